@@ -1,0 +1,20 @@
+# setup_module(NAME SOURCES ... [FIRMWARE_SOURCES ...] [HOST_SOURCES ...] [DEPS ...])
+# A static library of product code. Include paths name the module from the tree's root
+# ("engine/core/hooks/hooks.h"), and warnings are errors in both toolchains.
+set(SETUP_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+
+function(setup_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;FIRMWARE_SOURCES;HOST_SOURCES;DEPS" ${ARGN})
+  set(sources ${M_SOURCES})
+  if(SETUP_TARGET STREQUAL "firmware")
+    list(APPEND sources ${M_FIRMWARE_SOURCES})
+  else()
+    list(APPEND sources ${M_HOST_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${SETUP_GENERATED_DIR})
+  target_compile_options(${name} PRIVATE ${SETUP_WARNINGS})
+  if(M_DEPS)
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,10 @@
+# The board's built-in values, in one place. Every layer reads them from the generated
+# header build_settings.h; nothing else spells them out.
+set(SETUP_BOARD_MODEL "QX570 Aurora" CACHE STRING "board model, as update images must name it")
+set(SETUP_BOARD_VENDOR "Qiv Boards" CACHE STRING "board maker")
+set(SETUP_FIRMWARE_VERSION "1.00" CACHE STRING "firmware version")
+set(SETUP_FIRMWARE_DATE "12/29/2026" CACHE STRING "firmware build date, MM/DD/YYYY")
+set(SETUP_UPDATE_SERVER "update.qivboards.example" CACHE STRING "host name of the update server")
+set(SETUP_UPDATE_INDEX_PATH "/bios/QX570/index.xml" CACHE STRING "path of the update index on the server")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${SETUP_GENERATED_DIR}/build_settings.h @ONLY)
