@@ -1,4 +1,4 @@
-"""GUIDs as the tools write them: text in registry format, bytes in the UEFI layout
+"""GUIDs as the tools write them: text as 8-4-4-4-12 hex digits, bytes in the UEFI layout
 (the first three fields little-endian, the last eight bytes as written)."""
 
 import re
@@ -15,7 +15,7 @@ def parse(text):
 
 
 def format(data):
-    """The registry form of 16 GUID bytes, upper case."""
+    """The 8-4-4-4-12 text of 16 GUID bytes, upper case."""
     return str(uuid.UUID(bytes_le=bytes(data))).upper()
 
 

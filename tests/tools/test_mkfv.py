@@ -5,20 +5,16 @@ import re
 import shutil
 import struct
 import subprocess
-from pathlib import Path
-
 import pytest
 
 import guid
 import mkfv
+import probe
 
 SETUP = "85757FCB-22F3-4DE1-BCEA-B4986C7F422A"
-HELPER = "3C1D5E9A-7B42-4C0E-9F6D-2A8B1E4C7D05"
+SECOND = "3C1D5E9A-7B42-4C0E-9F6D-2A8B1E4C7D05"
 SETUP_DATA = "FE612B72-203C-47B1-8560-A66D946EB371"
 OTHER_DATA = "5A0E6C21-94B8-4F3D-A1C7-60E2D9B3F418"
-PROBE = Path(__file__).parent / "fv_probe"
-OVMF_CODE = Path("/usr/share/OVMF/OVMF_CODE_4M.fd")
-OVMF_VARS = Path("/usr/share/OVMF/OVMF_VARS_4M.fd")
 
 
 def fake_pe(size):
@@ -38,7 +34,7 @@ def fake_pe(size):
 @pytest.fixture
 def inputs(tmp_path):
     # Odd sizes, so that every section and file boundary needs padding.
-    files = {"setup.efi": fake_pe(0x413), "helper.efi": fake_pe(0x301),
+    files = {"setup.efi": fake_pe(0x413), "second.efi": fake_pe(0x301),
              "data.bin": b"setup data \x00\xff" * 5 + b"!", "other.bin": b"\x01\x02\x03",
              "raw.bin": b"raw payload."}
     for name, data in files.items():
@@ -51,7 +47,7 @@ def two_driver_arguments(tmp_path):
             "--freeform", SETUP_DATA, tmp_path / "data.bin",
             "--raw", tmp_path / "raw.bin",
             "--freeform", OTHER_DATA, tmp_path / "other.bin",
-            "--driver", HELPER, "Helper", tmp_path / "helper.efi"]
+            "--driver", SECOND, "Second", tmp_path / "second.efi"]
 
 
 def sum_words(data):
@@ -103,7 +99,7 @@ def test_volume_reads_back_with_every_section_in_place(tmp_path, inputs, tool):
         (SETUP, [(0x13, b"\x06\x08"), (0x10, inputs["setup.efi"]), (0x15, ui("Setup")),
                  (0x18, guid.parse(SETUP_DATA) + inputs["data.bin"]), (0x19, inputs["raw.bin"]),
                  (0x18, guid.parse(OTHER_DATA) + inputs["other.bin"])]),
-        (HELPER, [(0x13, b"\x06\x08"), (0x10, inputs["helper.efi"]), (0x15, ui("Helper"))]),
+        (SECOND, [(0x13, b"\x06\x08"), (0x10, inputs["second.efi"]), (0x15, ui("Second"))]),
     ]
 
 
@@ -123,7 +119,7 @@ def test_fixed_size_and_name_are_kept(tmp_path, inputs, tool):
     (["--driver", SETUP, "Setup", "{data.bin}"], "not a PE image"),
     (["--driver", "85757FCB-22F3", "Setup", "{setup.efi}"], "not a GUID"),
     (["--driver", SETUP, "Setup", "{missing.efi}"], "No such file"),
-    (["--driver", SETUP, "A", "{setup.efi}", "--driver", SETUP, "B", "{helper.efi}"], "two files are named"),
+    (["--driver", SETUP, "A", "{setup.efi}", "--driver", SETUP, "B", "{second.efi}"], "two files are named"),
     (["--block-size", "0x200", "--size", "0x400", "--driver", SETUP, "Setup", "{setup.efi}"],
      "more than the volume's 1024"),
     (["--size", "0x1800", "--driver", SETUP, "Setup", "{setup.efi}"], "not a multiple of the block size"),
@@ -166,7 +162,7 @@ def test_uefiextract_finds_no_fault(tmp_path, inputs, tool):
         ("Section", "Freeform subtype GUID", SETUP_DATA),
         ("Section", "Raw", "Raw section"),
         ("Section", "Freeform subtype GUID", OTHER_DATA),
-        ("File", "DXE driver", f"{HELPER} | Helper"),
+        ("File", "DXE driver", f"{SECOND} | Second"),
         ("Section", "DXE dependency", "DXE dependency section"),
         ("Section", "PE32 image", "PE32 image section"),
         ("Section", "UI", "UI section"),
@@ -174,49 +170,20 @@ def test_uefiextract_finds_no_fault(tmp_path, inputs, tool):
     ]
 
 
-def probe_tools_missing():
-    needed = ["clang-16", "lld-link-16", "qemu-system-x86_64"]
-    missing = [name for name in needed if shutil.which(name) is None]
-    missing += [str(path) for path in (OVMF_CODE, OVMF_VARS) if not path.exists()]
-    return missing
-
-
-def compile_efi(source, output, subsystem, defines=(), include=None):
-    objects = output.with_suffix(".obj")
-    flags = ["--target=x86_64-unknown-windows", "-ffreestanding", "-fno-stack-protector", "-mno-red-zone",
-             "-mno-stack-arg-probe", "-O2", "-c", *defines]
-    if include:
-        flags.append(f"-I{include}")
-    subprocess.run(["clang-16", *flags, str(source), "-o", str(objects)], check=True, timeout=120)
-    subprocess.run(["lld-link-16", f"/subsystem:{subsystem}", "/entry:EfiMain", "/nodefaultlib",
-                    f"/out:{output}", str(objects)], check=True, timeout=120)
-
-
-@pytest.mark.skipif(bool(probe_tools_missing()), reason=f"missing: {' '.join(probe_tools_missing())}")
+@pytest.mark.skipif(bool(probe.missing()), reason=f"missing: {' '.join(probe.missing())}")
 def test_dxe_core_accepts_the_volume_and_runs_both_drivers(tmp_path, inputs, tool):
     for name, defines in (("setup", ['-DMESSAGE="driver Setup ran\\n"', "-DREAD_SECTIONS"]),
-                          ("helper", ['-DMESSAGE="driver Helper ran\\n"'])):
-        compile_efi(PROBE / "driver.c", tmp_path / f"{name}.efi", "efi_boot_service_driver", defines)
+                          ("second", ['-DMESSAGE="driver Second ran\\n"'])):
+        probe.compile_efi(probe.SOURCES / "driver.c", tmp_path / f"{name}.efi", "efi_boot_service_driver", defines)
     volume = tmp_path / "setup.fv"
     assert tool("mkfv.py", "--out", volume, *two_driver_arguments(tmp_path)).returncode == 0
-    data = volume.read_bytes()
-    (tmp_path / "volume.inc").write_text(
-        "__attribute__((aligned(16))) static const unsigned char kVolume[] = {" + ",".join(map(str, data)) + "};\n")
-    compile_efi(PROBE / "loader.c", tmp_path / "loader.efi", "efi_application", include=tmp_path)
-    shutil.copy(OVMF_VARS, tmp_path / "vars.fd")
-    log = tmp_path / "debug.log"
-    subprocess.run(["qemu-system-x86_64", "-M", "q35", "-m", "256", "-display", "none", "-no-reboot", "-net", "none",
-                    "-drive", f"if=pflash,format=raw,readonly=on,file={OVMF_CODE}",
-                    "-drive", f"if=pflash,format=raw,file={tmp_path / 'vars.fd'}",
-                    "-kernel", str(tmp_path / "loader.efi"),
-                    "-debugcon", f"file:{log}", "-global", "isa-debugcon.iobase=0x402"],
-                   check=True, timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    lines = [line for line in log.read_bytes().decode("latin-1").splitlines()
-             if line.startswith(("probe:", "driver "))]
+    probe.embed(tmp_path / "volume.inc", "kVolume", volume.read_bytes())
+    probe.compile_efi(probe.SOURCES / "loader.c", tmp_path / "loader.efi", "efi_application", include=tmp_path)
+    lines = probe.run(tmp_path / "loader.efi", tmp_path, ("probe:", "driver "))
     # The Setup driver reads its sections back through the volume protocol: each freeform
     # section's subtype GUID and payload, and the raw section.
     assert lines == ["probe: started", "probe: process 0000000000000000", "driver Setup ran",
                      "driver section 1800 " + (guid.parse(SETUP_DATA) + inputs["data.bin"]).hex().upper(),
                      "driver section 1801 " + (guid.parse(OTHER_DATA) + inputs["other.bin"]).hex().upper(),
                      "driver section 1900 " + inputs["raw.bin"].hex().upper(),
-                     "driver Helper ran", "probe: dispatch 0000000000000000"]
+                     "driver Second ran", "probe: dispatch 0000000000000000"]

@@ -8,6 +8,7 @@ import subprocess
 import pytest
 
 import guid
+import probe
 import strings
 from conftest import ROOT
 
@@ -161,3 +162,22 @@ def test_shipped_strings_keep_the_ids_the_engine_relies_on(tmp_path, tool):
                          "static_assert(Str::SetupTitle == 3 && Str::VersionLine == 4);\n")
         subprocess.run(["clang++-16", "-std=c++20", "-fsyntax-only", "-Wall", "-Werror", f"-I{ROOT}", f"-I{tmp_path}",
                         str(probe)], check=True, timeout=60)
+
+
+@pytest.mark.skipif(bool(probe.missing()), reason=f"missing: {' '.join(probe.missing())}")
+def test_firmware_reads_every_string_back_in_each_language(tmp_path, sources):
+    ids, english, german = sources
+    _, package = strings.compile_strings(ids, [english, german])
+    probe.embed(tmp_path / "package.inc", "kPackageList", package)
+    probe.compile_efi(probe.SOURCES / "hii.c", tmp_path / "hii.efi", "efi_application", ["-DLAST_ID=301"],
+                      include=tmp_path)
+    lines = probe.run(tmp_path / "hii.efi", tmp_path, ("hii:",))
+    assert lines[:3] == ["hii: started", "hii: register 0000000000000000", "hii: languages en-US;de-DE"]
+    languages, _ = read_package_list(package)
+    seen = {}
+    for line in lines[3:]:
+        _, code, number, kind, value = line.split(" ")
+        seen[code, int(number, 16)] = bytes.fromhex(value).decode("utf-16-be") if kind == "text" else None
+    expected = {(code, string_id): texts.get(string_id)
+                for code, (_, texts) in languages.items() for string_id in range(1, 302)}
+    assert seen == expected, "skipped ids read as absent, every other id as its text"
