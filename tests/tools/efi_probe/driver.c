@@ -4,8 +4,8 @@
 // Offsets are those of the UEFI boot services and loaded-image protocol.
 typedef unsigned long long u64;
 typedef u64 (*HandleProtocolFn)(void* handle, const void* guid, void** interface);
-typedef u64 (*ReadSectionFn)(void* self, const void* name, unsigned char type, u64 instance, void** buffer,
-                             u64* size, unsigned* authentication);
+typedef u64 (*ReadSectionFn)(void* self, const void* name, unsigned char type, u64 instance, void** buffer, u64* size,
+                             unsigned* authentication);
 
 enum {
   kBootServicesOffset = 96,
