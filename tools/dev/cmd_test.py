@@ -15,7 +15,7 @@ def add_arguments(parser):
 
 def _host(name):
     cmd_build.build(("host",))
-    command = ["ctest", "--test-dir", str(common.HOST_BUILD), "--output-on-failure", "-j", "4"]
+    command = ["ctest", "--test-dir", str(common.HOST_BUILD), "--output-on-failure", "--no-tests=error", "-j", "4"]
     if name:
         command += ["-R", name]
     return common.run(command, check=False).returncode == 0
