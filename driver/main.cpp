@@ -9,7 +9,8 @@
 EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   // For turning a fault address into a source line.
   if (auto* image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(imageHandle)) {
-    DebugPrint("image setup loaded at 0x%llx\n", static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
+    DebugPrint("image setup loaded at 0x%llx\n",
+               static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
   }
   return SetupEngineEntryPoint(imageHandle, systemTable);
 }

@@ -64,8 +64,7 @@ inline constexpr UINT8 kKeyStateExposed = 0x40;
 }  // namespace toggle_state
 
 struct KEY_CODE_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {
-      0x0ADFB62D, 0xFF74, 0x484C, {0x89, 0x44, 0xF8, 0x5C, 0x4B, 0xEA, 0x87, 0xA8}};
+  static constexpr EFI_GUID kGuid = {0x0ADFB62D, 0xFF74, 0x484C, {0x89, 0x44, 0xF8, 0x5C, 0x4B, 0xEA, 0x87, 0xA8}};
 
   EFI_STATUS(EFIAPI* Reset)(KEY_CODE_PROTOCOL* self, BOOLEAN extendedVerification);
   // An error (typically EFI_NOT_READY) when no key is waiting.

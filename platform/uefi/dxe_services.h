@@ -26,8 +26,8 @@ struct EFI_DXE_SERVICES {
   EFI_STATUS(EFIAPI* Dispatch)();
   void* Schedule;
   void* Trust;
-  EFI_STATUS(EFIAPI* ProcessFirmwareVolume)(const void* firmwareVolumeHeader, UINTN size,
-                                            EFI_HANDLE* firmwareVolumeHandle);
+  EFI_STATUS(EFIAPI* ProcessFirmwareVolume)
+  (const void* firmwareVolumeHeader, UINTN size, EFI_HANDLE* firmwareVolumeHandle);
   void* SetMemorySpaceCapabilities;
 };
 static_assert(offsetof(EFI_DXE_SERVICES, Dispatch) == 0x80);

@@ -124,8 +124,7 @@ EFI_STATUS LocateHiiProtocols() {
   RETURN_IF_ERROR(gBS->LocateProtocol(&EFI_HII_FONT_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&gHiiFont)));
   RETURN_IF_ERROR(
       gBS->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&gHiiDatabase)));
-  RETURN_IF_ERROR(
-      gBS->LocateProtocol(&EFI_HII_STRING_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&gHiiString)));
+  RETURN_IF_ERROR(gBS->LocateProtocol(&EFI_HII_STRING_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&gHiiString)));
   if (gHiiConfigRouting == nullptr) {
     RETURN_IF_ERROR(gBS->LocateProtocol(&EFI_HII_CONFIG_ROUTING_PROTOCOL::kGuid, nullptr,
                                         reinterpret_cast<void**>(&gHiiConfigRouting)));
@@ -134,8 +133,8 @@ EFI_STATUS LocateHiiProtocols() {
 }
 
 EFI_STATUS LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL** protocol) {
-  if (!EFI_ERROR(gBS->LocateProtocol(&EFI_UNICODE_COLLATION_PROTOCOL::kGuid2, nullptr,
-                                     reinterpret_cast<void**>(protocol)))) {
+  if (!EFI_ERROR(
+          gBS->LocateProtocol(&EFI_UNICODE_COLLATION_PROTOCOL::kGuid2, nullptr, reinterpret_cast<void**>(protocol)))) {
     return EFI_SUCCESS;
   }
   return gBS->LocateProtocol(&EFI_UNICODE_COLLATION_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(protocol));
@@ -145,7 +144,8 @@ const CHAR8* GetPlatformLanguage(BOOLEAN reload) {
   if (gPlatformLanguage == nullptr || reload) {
     IgnoreStatus(FreePoolAndClear(&gPlatformLanguage));
     UINTN size = 0;
-    gPlatformLanguage = static_cast<CHAR8*>(ReadVariableToBuffer(kPlatformLangName, &EFI_GLOBAL_VARIABLE, nullptr, &size));
+    gPlatformLanguage =
+        static_cast<CHAR8*>(ReadVariableToBuffer(kPlatformLangName, &EFI_GLOBAL_VARIABLE, nullptr, &size));
   }
   return gPlatformLanguage;
 }
@@ -279,7 +279,7 @@ EFI_STRING_ID SetOrAddHiiString(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID stringId
   if (!best) return kNoStringId;
   if (stringId != 0) {
     return EFI_ERROR(gHiiString->SetString(gHiiString, hiiHandle, stringId, best.Get(), text, nullptr)) ? kNoStringId
-                                                                                                         : stringId;
+                                                                                                        : stringId;
   }
   EFI_STRING_ID newId = 0;
   if (EFI_ERROR(gHiiString->NewString(gHiiString, hiiHandle, &newId, best.Get(), nullptr, text, nullptr))) {
@@ -364,8 +364,8 @@ EFI_STATUS RenderStringToImage(const CHAR16* string, EFI_GRAPHICS_OUTPUT_BLT_PIX
   image.Image.Bitmap = PoolAllocZeroArray<EFI_GRAPHICS_OUTPUT_BLT_PIXEL>(lineWidth * lineHeight);
   if (image.Image.Bitmap == nullptr) return EFI_OUT_OF_RESOURCES;
   EFI_IMAGE_OUTPUT* target = &image;
-  const EFI_STATUS status = gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, string, &info, &target, 0, 0,
-                                                    nullptr, nullptr, nullptr);
+  const EFI_STATUS status =
+      gHiiFont->StringToImage(gHiiFont, EFI_HII_OUT_FLAG_WRAP, string, &info, &target, 0, 0, nullptr, nullptr, nullptr);
   if (EFI_ERROR(status)) {
     IgnoreStatus(FreePoolAndClear(&image.Image.Bitmap));
     return status;
@@ -473,7 +473,8 @@ EFI_STATUS SetBrowserVarData(UINTN size, const UINT8* data, const EFI_GUID* vend
   PoolPtr<CHAR16> request(static_cast<CHAR16*>(PoolAllocZero(requestSize)));
   if (!request) return EFI_OUT_OF_RESOURCES;
   memcpy(request.Get(), kDummyHeader, kHeaderLength * sizeof(CHAR16));
-  RETURN_IF_ERROR(browser->BrowserCallback(browser, &resultsSize, request.Get() + kHeaderLength, TRUE, vendorGuid, name));
+  RETURN_IF_ERROR(
+      browser->BrowserCallback(browser, &resultsSize, request.Get() + kHeaderLength, TRUE, vendorGuid, name));
   RETURN_IF_ERROR(StripConfigValues(request.Get(), requestSize));
 
   EFI_STRING config = nullptr;

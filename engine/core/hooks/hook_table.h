@@ -53,9 +53,9 @@ struct HookTableEntry {
   enum class Kind : UINT8 { Group, Handler, End };
 
   Kind kind;
-  UINT32 id;                 // Group entries
-  const char* dispatcher;    // Group entries: recorded for reference, never called
-  HookHandler handler;       // Handler entries
+  UINT32 id;               // Group entries
+  const char* dispatcher;  // Group entries: recorded for reference, never called
+  HookHandler handler;     // Handler entries
 
   static constexpr HookTableEntry Group(UINT32 hookId, const char* dispatcherName) {
     return {Kind::Group, hookId, dispatcherName, HookHandler{PlainHookHandler{nullptr}}};

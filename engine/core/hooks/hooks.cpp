@@ -135,7 +135,9 @@ ACTION_CODE MapMouseToActionHook(POINTER_ACTION* pointer) {
 void BootOverrideHook() { RunHook(HOOK_BOOT_OVERRIDE, DoNothing); }
 void PostScreenInitializedHook() { RunHook(HOOK_POST_SCREEN_INITIALIZED, DoNothing); }
 void PostScreenRedrawnHook() { RunHook(HOOK_POST_SCREEN_REDRAWN, DoNothing); }
-void ReservedHook24(void* context, UINT64 value) { RunHookWithArgs(HOOK_RESERVED_24, DoNothingWithArgs, context, value); }
+void ReservedHook24(void* context, UINT64 value) {
+  RunHookWithArgs(HOOK_RESERVED_24, DoNothingWithArgs, context, value);
+}
 void LogoDismissedHook() { RunHook(HOOK_LOGO_DISMISSED, DoNothing); }
 void SetupStartedHook() { RunHook(HOOK_SETUP_STARTED, DoNothing); }
 void ReservedHook27() { RunHook(HOOK_RESERVED_27, DoNothing); }

@@ -30,7 +30,8 @@ const EFI_GUID* OwnFileName(const EFI_DEVICE_PATH_PROTOCOL* path) {
 
 EFI_STATUS FindSetupData(EFI_HANDLE imageHandle) {
   EFI_LOADED_IMAGE_PROTOCOL* image = nullptr;
-  RETURN_IF_ERROR(gBS->HandleProtocol(imageHandle, &EFI_LOADED_IMAGE_PROTOCOL::kGuid, reinterpret_cast<void**>(&image)));
+  RETURN_IF_ERROR(
+      gBS->HandleProtocol(imageHandle, &EFI_LOADED_IMAGE_PROTOCOL::kGuid, reinterpret_cast<void**>(&image)));
   EFI_FIRMWARE_VOLUME2_PROTOCOL* volume = nullptr;
   RETURN_IF_ERROR(gBS->HandleProtocol(image->DeviceHandle, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid,
                                       reinterpret_cast<void**>(&volume)));

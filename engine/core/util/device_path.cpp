@@ -50,8 +50,7 @@ EFI_DEVICE_PATH_PROTOCOL* DevPathDup(const EFI_DEVICE_PATH_PROTOCOL* path) {
   return static_cast<EFI_DEVICE_PATH_PROTOCOL*>(copy);
 }
 
-EFI_DEVICE_PATH_PROTOCOL* DevPathAppend(const EFI_DEVICE_PATH_PROTOCOL* first,
-                                        const EFI_DEVICE_PATH_PROTOCOL* second) {
+EFI_DEVICE_PATH_PROTOCOL* DevPathAppend(const EFI_DEVICE_PATH_PROTOCOL* first, const EFI_DEVICE_PATH_PROTOCOL* second) {
   if (first == nullptr && second == nullptr) return NewEndPath();
   if (first == nullptr) return DevPathDup(second);
   if (second == nullptr) return DevPathDup(first);

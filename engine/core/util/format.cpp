@@ -5,20 +5,22 @@
 namespace {
 
 constexpr const CHAR8* kErrorNames[] = {
-    "EFI_LOAD_ERROR",          "EFI_INVALID_PARAMETER", "EFI_UNSUPPORTED",       "EFI_BAD_BUFFER_SIZE",
-    "EFI_BUFFER_TOO_SMALL",    "EFI_NOT_READY",         "EFI_DEVICE_ERROR",      "EFI_WRITE_PROTECTED",
-    "EFI_OUT_OF_RESOURCES",    "EFI_VOLUME_CORRUPTED",  "EFI_VOLUME_FULL",       "EFI_NO_MEDIA",
-    "EFI_MEDIA_CHANGED",       "EFI_NOT_FOUND",         "EFI_ACCESS_DENIED",     "EFI_NO_RESPONSE",
-    "EFI_NO_MAPPING",          "EFI_TIMEOUT",           "EFI_NOT_STARTED",       "EFI_ALREADY_STARTED",
-    "EFI_ABORTED",             "EFI_ICMP_ERROR",        "EFI_TFTP_ERROR",        "EFI_PROTOCOL_ERROR",
-    "EFI_INCOMPATIBLE_VERSION", "EFI_SECURITY_VIOLATION", "EFI_CRC_ERROR",       "EFI_END_OF_MEDIA",
-    "EFI_UNDEFINED_29",        "EFI_UNDEFINED_30",
+    "EFI_LOAD_ERROR",           "EFI_INVALID_PARAMETER",  "EFI_UNSUPPORTED",
+    "EFI_BAD_BUFFER_SIZE",      "EFI_BUFFER_TOO_SMALL",   "EFI_NOT_READY",
+    "EFI_DEVICE_ERROR",         "EFI_WRITE_PROTECTED",    "EFI_OUT_OF_RESOURCES",
+    "EFI_VOLUME_CORRUPTED",     "EFI_VOLUME_FULL",        "EFI_NO_MEDIA",
+    "EFI_MEDIA_CHANGED",        "EFI_NOT_FOUND",          "EFI_ACCESS_DENIED",
+    "EFI_NO_RESPONSE",          "EFI_NO_MAPPING",         "EFI_TIMEOUT",
+    "EFI_NOT_STARTED",          "EFI_ALREADY_STARTED",    "EFI_ABORTED",
+    "EFI_ICMP_ERROR",           "EFI_TFTP_ERROR",         "EFI_PROTOCOL_ERROR",
+    "EFI_INCOMPATIBLE_VERSION", "EFI_SECURITY_VIOLATION", "EFI_CRC_ERROR",
+    "EFI_END_OF_MEDIA",         "EFI_UNDEFINED_29",       "EFI_UNDEFINED_30",
 };
 constexpr const CHAR8* kPlatformErrorNames[] = {"EFI_INTERRUPT_PENDING", "EFI_REQUEST_UNLOAD_IMAGE",
                                                 "EFI_NOT_AVAILABLE_YET"};
 constexpr const CHAR8* kDatabaseErrorNames[] = {"EFI_DBE_EOF", "EFI_DBE_BOF"};
-constexpr const CHAR8* kWarningNames[] = {"EFI_WARN_UNKNOWN_GLYPH", "EFI_WARN_DELETE_FAILURE",
-                                          "EFI_WARN_WRITE_FAILURE", "EFI_WARN_BUFFER_TOO_SMALL"};
+constexpr const CHAR8* kWarningNames[] = {"EFI_WARN_UNKNOWN_GLYPH", "EFI_WARN_DELETE_FAILURE", "EFI_WARN_WRITE_FAILURE",
+                                          "EFI_WARN_BUFFER_TOO_SMALL"};
 constexpr const CHAR8* kInterruptWarningNames[] = {"EFI_WARN_INTERRUPT_SOURCE_PENDING",
                                                    "EFI_WARN_INTERRUPT_SOURCE_QUIESCED"};
 
@@ -71,10 +73,10 @@ void PutNumber(Output& out, INT64 value, UINT32 base, bool isLong, bool upper, U
 
 void PutGuid(Output& out, const EFI_GUID* guid, bool upper) {
   CHAR16 text[40];
-  FormatStringN(text, 40, u"%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", UINT64{guid->Data1},
-                UINT64{guid->Data2}, UINT64{guid->Data3}, UINT64{guid->Data4[0]}, UINT64{guid->Data4[1]},
-                UINT64{guid->Data4[2]}, UINT64{guid->Data4[3]}, UINT64{guid->Data4[4]}, UINT64{guid->Data4[5]},
-                UINT64{guid->Data4[6]}, UINT64{guid->Data4[7]});
+  FormatStringN(text, 40, u"%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", UINT64{guid->Data1}, UINT64{guid->Data2},
+                UINT64{guid->Data3}, UINT64{guid->Data4[0]}, UINT64{guid->Data4[1]}, UINT64{guid->Data4[2]},
+                UINT64{guid->Data4[3]}, UINT64{guid->Data4[4]}, UINT64{guid->Data4[5]}, UINT64{guid->Data4[6]},
+                UINT64{guid->Data4[7]});
   if (upper) {
     for (CHAR16* p = text; *p != 0; ++p) {
       if (*p >= u'a' && *p <= u'z') *p = static_cast<CHAR16>(*p - u'a' + u'A');

@@ -21,8 +21,7 @@ constexpr UINT16 kCmosBank2Data = 0x73;
 constexpr UINT8 kCmosResetFlagRegister = 0x84;
 constexpr UINT8 kCmosResetFlagBit = 0x02;
 
-constexpr EFI_GUID kDiskIoProtocolGuid = {
-    0xCE345171, 0xBA0B, 0x11D2, {0x8E, 0x4F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+constexpr EFI_GUID kDiskIoProtocolGuid = {0xCE345171, 0xBA0B, 0x11D2, {0x8E, 0x4F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
 
 // Asks one driver for the name, in the languages a display name is looked up in.
 bool AskDriverForName(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16** name) {

@@ -41,7 +41,8 @@ TEST(FormatString, Numbers) {
       {u"%05d", static_cast<UINT64>(-42), u"00-42"},
       {u"%i", 7, u"7"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Format(0, c.format, c.value), c.expected) << std::string(c.format, c.format + 4);
+  for (const Case& c : cases)
+    EXPECT_EQ(Format(0, c.format, c.value), c.expected) << std::string(c.format, c.format + 4);
 }
 
 TEST(FormatString, StringsCharactersAndOddConversions) {

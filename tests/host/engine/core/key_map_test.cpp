@@ -55,9 +55,10 @@ TEST(MapKeyToAction, DefaultRowsAndFallbacks) {
 
 TEST(MapMouseToAction, KnownKindsOnly) {
   EXPECT_EQ(MapMouseToAction(nullptr), ActionNone);
-  const std::pair<UINT32, ACTION_CODE> cases[] = {{1, ActionEscape}, {2, ActionPointerClick}, {4, ActionSelect},
-                                                  {6, ActionScrollColumnPress}, {9, ActionPointerOther}, {3, ActionNone},
-                                                  {5, ActionNone}, {7, ActionNone}, {8, ActionNone}};
+  const std::pair<UINT32, ACTION_CODE> cases[] = {
+      {1, ActionEscape},       {2, ActionPointerClick}, {4, ActionSelect}, {6, ActionScrollColumnPress},
+      {9, ActionPointerOther}, {3, ActionNone},         {5, ActionNone},   {7, ActionNone},
+      {8, ActionNone}};
   for (const auto& [kind, action] : cases) {
     POINTER_ACTION pointer = {0, 0, kind};
     EXPECT_EQ(MapMouseToAction(&pointer), action) << kind;
