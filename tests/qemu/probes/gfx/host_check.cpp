@@ -1,13 +1,15 @@
 // The graphics libraries on the host, under the sanitizers: a label drawn with Cairo and
-// FreeType from the full CJK collection, a PNG decoded by libpng, a stream inflated by
-// zlib. Prints one line a check and "N passed, N failed" last.
+// FreeType from the full CJK collection, a PNG decoded by libpng, streams unpacked by zlib
+// and by the LZMA decoder. Prints one line a check and "N passed, N failed" last.
 //
 //     gfx_host_check FONT.ttc FIXTURES_DIR
 
+#include <LzmaDec.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,9 +117,14 @@ void CheckPng(const std::vector<std::uint8_t>& file) {
   Check(refused, "damaged PNG refused");
 }
 
+std::string FixtureText() {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "gfx probe: inflate ";
+  return text;
+}
+
 void CheckInflate(const std::vector<std::uint8_t>& stream) {
-  std::string expected;
-  for (int i = 0; i < 200; ++i) expected += "gfx probe: inflate ";
+  const std::string expected = FixtureText();
   std::vector<std::uint8_t> out(expected.size() + 16);
   uLongf length = out.size();
   const int status = uncompress(out.data(), &length, stream.data(), stream.size());
@@ -128,6 +135,41 @@ void CheckInflate(const std::vector<std::uint8_t>& stream) {
   damaged[damaged.size() / 2] ^= 0x55;
   length = out.size();
   Check(uncompress(out.data(), &length, damaged.data(), damaged.size()) != Z_OK, "damaged zlib stream refused");
+}
+
+void* LzmaAlloc(void*, size_t size) { return std::malloc(size); }
+void LzmaFree(void*, void* address) { std::free(address); }
+
+// Unpacks the raw LZMA layout: properties, 64-bit length (all ones when the stream ends
+// with a marker instead), stream.
+std::optional<std::string> Unlzma(std::span<const std::uint8_t> file) {
+  constexpr size_t kHeader = LZMA_PROPS_SIZE + 8;
+  constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+  constexpr std::uint64_t kLimit = 1u << 20;
+  if (file.size() < kHeader) return std::nullopt;
+  std::uint64_t length = 0;
+  for (int i = 7; i >= 0; --i) length = (length << 8) | file[LZMA_PROPS_SIZE + i];
+  if (length != kUnknown && length > kLimit) return std::nullopt;
+  std::string out(length == kUnknown ? kLimit : length, '\0');
+  SizeT outLength = out.size();
+  SizeT inLength = file.size() - kHeader;
+  ELzmaStatus status;
+  ISzAlloc alloc = {LzmaAlloc, LzmaFree};
+  const SRes result = LzmaDecode(reinterpret_cast<Byte*>(out.data()), &outLength, file.data() + kHeader, &inLength,
+                                 file.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &alloc);
+  const bool ended = length == kUnknown ? status == LZMA_STATUS_FINISHED_WITH_MARK : outLength == length;
+  if (result != SZ_OK || !ended) return std::nullopt;
+  out.resize(outLength);
+  return out;
+}
+
+void CheckLzma(const std::vector<std::uint8_t>& file) {
+  const auto text = Unlzma(file);
+  Check(text && *text == FixtureText(), "LZMA stream unpacked", text ? std::to_string(text->size()) + " bytes" : "");
+  std::vector<std::uint8_t> damaged = file;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const auto garbled = Unlzma(damaged);
+  Check(!garbled || *garbled != FixtureText(), "damaged LZMA stream does not pass for the text");
 }
 
 }  // namespace
@@ -141,13 +183,15 @@ int main(int argc, char** argv) {
   const std::string fixtures = argv[2];
   const std::vector<std::uint8_t> png = ReadFile(fixtures + "/fixture.png");
   const std::vector<std::uint8_t> stream = ReadFile(fixtures + "/fixture.z");
-  if (font.empty() || png.empty() || stream.empty()) {
+  const std::vector<std::uint8_t> lzma = ReadFile(fixtures + "/fixture.lzma");
+  if (font.empty() || png.empty() || stream.empty() || lzma.empty()) {
     std::fprintf(stderr, "gfx_host_check: cannot read the font or the fixtures\n");
     return 2;
   }
   CheckLabel(font);
   CheckPng(png);
   CheckInflate(stream);
+  CheckLzma(lzma);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

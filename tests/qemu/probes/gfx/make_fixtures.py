@@ -1,10 +1,11 @@
 """Writes the host check's fixtures: a small PNG with known straight-alpha pixels, made by
-PIL, and a zlib stream of a known text, made by Python's zlib. Both come from encoders other
+PIL, and a known text as a zlib stream and as an LZMA stream, made by Python's modules. Both come from encoders other
 than the ones we build, so a decoding fault cannot cancel out against an encoding one.
 
     make_fixtures.py OUTPUT_DIR
 """
 
+import lzma
 import sys
 import zlib
 from pathlib import Path
@@ -26,6 +27,8 @@ def main(output):
     image.putdata([pixel for row in PIXELS for pixel in row])
     image.save(output / "fixture.png")
     (output / "fixture.z").write_bytes(zlib.compress(TEXT, 9))
+    # The raw LZMA layout: 5 bytes of properties, the 64-bit length, then the stream.
+    (output / "fixture.lzma").write_bytes(lzma.compress(TEXT, format=lzma.FORMAT_ALONE))
 
 
 if __name__ == "__main__":
