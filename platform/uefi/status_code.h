@@ -29,7 +29,6 @@ inline constexpr UINT32 EfiStringAscii = 0;
 struct EFI_STATUS_CODE_STRING_DATA {
   EFI_STATUS_CODE_DATA DataHeader;
   UINT32 StringType;
-  UINT32 Pad;
   const CHAR8* Ascii;
 };
 static_assert(sizeof(EFI_STATUS_CODE_STRING_DATA) == 32);
