@@ -2,9 +2,9 @@
 // The one way bytes from outside (IFR, variables, files, pictures, packets) are read:
 // every access is checked against what is left, by subtraction, so no sum can wrap.
 
+#include <string.h>
 #include <optional>
 #include <span>
-#include <string.h>
 #include <type_traits>
 
 #include "platform/uefi/types.h"

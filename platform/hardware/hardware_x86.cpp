@@ -39,7 +39,8 @@ void WriteMsr(UINT32 index, UINT64 value) {
 
 CpuidResult Cpuid(UINT32 leaf, UINT32 subleaf) {
   CpuidResult result;
-  asm volatile("cpuid" : "=a"(result.eax), "=b"(result.ebx), "=c"(result.ecx), "=d"(result.edx)
+  asm volatile("cpuid"
+               : "=a"(result.eax), "=b"(result.ebx), "=c"(result.ecx), "=d"(result.edx)
                : "a"(leaf), "c"(subleaf));
   return result;
 }

@@ -16,24 +16,23 @@ inline constexpr UINT64 EFI_FILE_ARCHIVE = 0x20;
 
 struct EFI_FILE_PROTOCOL {
   UINT64 Revision;
-  EFI_STATUS(EFIAPI* Open)(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** newHandle, const CHAR16* fileName,
-                           UINT64 openMode, UINT64 attributes);
+  EFI_STATUS(EFIAPI* Open)
+  (EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** newHandle, const CHAR16* fileName, UINT64 openMode, UINT64 attributes);
   EFI_STATUS(EFIAPI* Close)(EFI_FILE_PROTOCOL* self);
   EFI_STATUS(EFIAPI* Delete)(EFI_FILE_PROTOCOL* self);
   EFI_STATUS(EFIAPI* Read)(EFI_FILE_PROTOCOL* self, UINTN* bufferSize, void* buffer);
   EFI_STATUS(EFIAPI* Write)(EFI_FILE_PROTOCOL* self, UINTN* bufferSize, const void* buffer);
   EFI_STATUS(EFIAPI* GetPosition)(EFI_FILE_PROTOCOL* self, UINT64* position);
   EFI_STATUS(EFIAPI* SetPosition)(EFI_FILE_PROTOCOL* self, UINT64 position);
-  EFI_STATUS(EFIAPI* GetInfo)(EFI_FILE_PROTOCOL* self, const EFI_GUID* informationType, UINTN* bufferSize,
-                              void* buffer);
-  EFI_STATUS(EFIAPI* SetInfo)(EFI_FILE_PROTOCOL* self, const EFI_GUID* informationType, UINTN bufferSize,
-                              const void* buffer);
+  EFI_STATUS(EFIAPI* GetInfo)
+  (EFI_FILE_PROTOCOL* self, const EFI_GUID* informationType, UINTN* bufferSize, void* buffer);
+  EFI_STATUS(EFIAPI* SetInfo)
+  (EFI_FILE_PROTOCOL* self, const EFI_GUID* informationType, UINTN bufferSize, const void* buffer);
   EFI_STATUS(EFIAPI* Flush)(EFI_FILE_PROTOCOL* self);
 };
 
 struct EFI_SIMPLE_FILE_SYSTEM_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {
-      0x964E5B22, 0x6459, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+  static constexpr EFI_GUID kGuid = {0x964E5B22, 0x6459, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
 
   UINT64 Revision;
   EFI_STATUS(EFIAPI* OpenVolume)(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root);

@@ -16,18 +16,17 @@ inline constexpr EFI_SECTION_TYPE EFI_SECTION_FREEFORM_SUBTYPE_GUID = 0x18;
 inline constexpr EFI_SECTION_TYPE EFI_SECTION_RAW = 0x19;
 
 struct EFI_FIRMWARE_VOLUME2_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {
-      0x220E73B6, 0x6BDB, 0x4413, {0x84, 0x05, 0xB9, 0x74, 0xB1, 0x08, 0x61, 0x9A}};
+  static constexpr EFI_GUID kGuid = {0x220E73B6, 0x6BDB, 0x4413, {0x84, 0x05, 0xB9, 0x74, 0xB1, 0x08, 0x61, 0x9A}};
 
   void* GetVolumeAttributes;
   void* SetVolumeAttributes;
-  EFI_STATUS(EFIAPI* ReadFile)(const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, const EFI_GUID* nameGuid,
-                               void** buffer, UINTN* bufferSize, EFI_FV_FILETYPE* foundType,
-                               EFI_FV_FILE_ATTRIBUTES* fileAttributes, UINT32* authenticationStatus);
+  EFI_STATUS(EFIAPI* ReadFile)
+  (const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, const EFI_GUID* nameGuid, void** buffer, UINTN* bufferSize,
+   EFI_FV_FILETYPE* foundType, EFI_FV_FILE_ATTRIBUTES* fileAttributes, UINT32* authenticationStatus);
   // A NULL *buffer asks the volume to allocate one from the pool; the caller frees it.
-  EFI_STATUS(EFIAPI* ReadSection)(const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, const EFI_GUID* nameGuid,
-                                  EFI_SECTION_TYPE sectionType, UINTN sectionInstance, void** buffer,
-                                  UINTN* bufferSize, UINT32* authenticationStatus);
+  EFI_STATUS(EFIAPI* ReadSection)
+  (const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, const EFI_GUID* nameGuid, EFI_SECTION_TYPE sectionType,
+   UINTN sectionInstance, void** buffer, UINTN* bufferSize, UINT32* authenticationStatus);
   void* WriteFile;
   void* GetNextFile;
   UINT32 KeySize;

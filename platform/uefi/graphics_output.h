@@ -56,14 +56,15 @@ enum EFI_GRAPHICS_OUTPUT_BLT_OPERATION : UINT32 {
 };
 
 struct EFI_GRAPHICS_OUTPUT_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {
-      0x9042A9DE, 0x23DC, 0x4A38, {0x96, 0xFB, 0x7A, 0xDE, 0xD0, 0x80, 0x51, 0x6A}};
+  static constexpr EFI_GUID kGuid = {0x9042A9DE, 0x23DC, 0x4A38, {0x96, 0xFB, 0x7A, 0xDE, 0xD0, 0x80, 0x51, 0x6A}};
 
-  EFI_STATUS(EFIAPI* QueryMode)(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, UINT32 modeNumber, UINTN* sizeOfInfo,
-                                EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** info);
+  EFI_STATUS(EFIAPI* QueryMode)
+  (EFI_GRAPHICS_OUTPUT_PROTOCOL* self, UINT32 modeNumber, UINTN* sizeOfInfo,
+   EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** info);
   EFI_STATUS(EFIAPI* SetMode)(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, UINT32 modeNumber);
-  EFI_STATUS(EFIAPI* Blt)(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* bltBuffer,
-                          EFI_GRAPHICS_OUTPUT_BLT_OPERATION bltOperation, UINTN sourceX, UINTN sourceY,
-                          UINTN destinationX, UINTN destinationY, UINTN width, UINTN height, UINTN delta);
+  EFI_STATUS(EFIAPI* Blt)
+  (EFI_GRAPHICS_OUTPUT_PROTOCOL* self, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* bltBuffer,
+   EFI_GRAPHICS_OUTPUT_BLT_OPERATION bltOperation, UINTN sourceX, UINTN sourceY, UINTN destinationX, UINTN destinationY,
+   UINTN width, UINTN height, UINTN delta);
   EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE* Mode;
 };

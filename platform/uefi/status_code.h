@@ -34,11 +34,11 @@ struct EFI_STATUS_CODE_STRING_DATA {
 static_assert(sizeof(EFI_STATUS_CODE_STRING_DATA) == 32);
 
 struct EFI_STATUS_CODE_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {
-      0xD2B2B828, 0x0826, 0x48A7, {0xB3, 0xDF, 0x98, 0x3C, 0x00, 0x60, 0x24, 0xF0}};
+  static constexpr EFI_GUID kGuid = {0xD2B2B828, 0x0826, 0x48A7, {0xB3, 0xDF, 0x98, 0x3C, 0x00, 0x60, 0x24, 0xF0}};
 
-  EFI_STATUS(EFIAPI* ReportStatusCode)(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32 instance,
-                                       const EFI_GUID* callerId, const EFI_STATUS_CODE_DATA* data);
+  EFI_STATUS(EFIAPI* ReportStatusCode)
+  (EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32 instance, const EFI_GUID* callerId,
+   const EFI_STATUS_CODE_DATA* data);
 };
 
 using EFI_RSC_HANDLER_CALLBACK = EFI_STATUS(EFIAPI*)(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value,
@@ -46,8 +46,7 @@ using EFI_RSC_HANDLER_CALLBACK = EFI_STATUS(EFIAPI*)(EFI_STATUS_CODE_TYPE type, 
                                                      const EFI_STATUS_CODE_DATA* data);
 
 struct EFI_RSC_HANDLER_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {
-      0x86212936, 0x0E76, 0x41C8, {0xA0, 0x3A, 0x2A, 0xF2, 0xFC, 0x1C, 0x39, 0xE2}};
+  static constexpr EFI_GUID kGuid = {0x86212936, 0x0E76, 0x41C8, {0xA0, 0x3A, 0x2A, 0xF2, 0xFC, 0x1C, 0x39, 0xE2}};
 
   EFI_STATUS(EFIAPI* Register)(EFI_RSC_HANDLER_CALLBACK callback, EFI_TPL tpl);
   EFI_STATUS(EFIAPI* Unregister)(EFI_RSC_HANDLER_CALLBACK callback);

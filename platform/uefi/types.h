@@ -87,10 +87,10 @@ inline constexpr EFI_STATUS EFI_WARN_WRITE_FAILURE = EfiWarning(3);
 inline constexpr EFI_STATUS EFI_WARN_BUFFER_TOO_SMALL = EfiWarning(4);
 
 // Passes a failure on to the caller; the one way a status travels up unchanged.
-#define RETURN_IF_ERROR(expression)                 \
-  do {                                              \
-    const EFI_STATUS status_ = (expression);        \
-    if (EFI_ERROR(status_)) return status_;         \
+#define RETURN_IF_ERROR(expression)          \
+  do {                                       \
+    const EFI_STATUS status_ = (expression); \
+    if (EFI_ERROR(status_)) return status_;  \
   } while (false)
 
 struct EFI_GUID {

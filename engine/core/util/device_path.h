@@ -1,0 +1,22 @@
+#pragma once
+// Device-path helpers. Every function that returns a path hands over a new pool buffer.
+
+#include "platform/uefi/device_path.h"
+#include "platform/uefi/types.h"
+
+// Size including the end node; 0 for NULL. A node of type 0 or length 0 stops the walk.
+UINTN DevPathSize(const EFI_DEVICE_PATH_PROTOCOL* path);
+EFI_DEVICE_PATH_PROTOCOL* DevPathDup(const EFI_DEVICE_PATH_PROTOCOL* path);
+EFI_DEVICE_PATH_PROTOCOL* DevPathAppend(const EFI_DEVICE_PATH_PROTOCOL* first, const EFI_DEVICE_PATH_PROTOCOL* second);
+EFI_DEVICE_PATH_PROTOCOL* DevPathAppendNode(const EFI_DEVICE_PATH_PROTOCOL* path, const EFI_DEVICE_PATH_PROTOCOL* node);
+// A file-path media node for fileName, behind the device path of deviceHandle when given.
+EFI_DEVICE_PATH_PROTOCOL* DevPathForFile(EFI_HANDLE deviceHandle, const CHAR16* fileName);
+// Whether the handle's path has a USB, USB-class or USB-WWID messaging node.
+BOOLEAN IsUsbOrUsbClassDevice(EFI_HANDLE handle);
+
+inline bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL* node) {
+  return node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire;
+}
+inline const EFI_DEVICE_PATH_PROTOCOL* NextNode(const EFI_DEVICE_PATH_PROTOCOL* node) {
+  return reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(reinterpret_cast<const UINT8*>(node) + node->NodeLength());
+}

@@ -1,0 +1,93 @@
+#include "engine/core/util/platform_lookup.h"
+
+#include "engine/core/util/memory.h"
+#include "platform/hardware/hardware.h"
+#include "platform/runtime/services.h"
+#include "platform/uefi/component_name.h"
+
+namespace {
+
+// PI hand-off block header (PI 1.8, volume 3, section 5.2).
+struct HobHeader {
+  UINT16 HobType;
+  UINT16 HobLength;
+  UINT32 Reserved;
+};
+constexpr UINT16 kHobTypeCapsule = 0x000B;
+constexpr UINT16 kHobTypeEndOfList = 0xFFFF;
+
+constexpr UINT16 kCmosBank2Index = 0x72;
+constexpr UINT16 kCmosBank2Data = 0x73;
+constexpr UINT8 kCmosResetFlagRegister = 0x84;
+constexpr UINT8 kCmosResetFlagBit = 0x02;
+
+constexpr EFI_GUID kDiskIoProtocolGuid = {0xCE345171, 0xBA0B, 0x11D2, {0x8E, 0x4F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
+// Asks one driver for the name, in the languages a display name is looked up in.
+bool AskDriverForName(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16** name) {
+  if (auto* names2 = HandleProtocol<EFI_COMPONENT_NAME2_PROTOCOL>(agent)) {
+    constexpr const CHAR8* kLanguages[] = {"en-US", "en"};
+    for (const CHAR8* language : kLanguages) {
+      if (!EFI_ERROR(names2->GetControllerName(names2, controller, child, language, name))) return true;
+    }
+  }
+  if (auto* names = HandleProtocol<EFI_COMPONENT_NAME_PROTOCOL>(agent)) {
+    if (!EFI_ERROR(names->GetControllerName(names, controller, child, "eng", name))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void* FindConfigTable(const EFI_GUID* guid) {
+  for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
+    if (gST->ConfigurationTable[i].VendorGuid == *guid) return gST->ConfigurationTable[i].VendorTable;
+  }
+  return nullptr;
+}
+
+EFI_STATUS FindNextCapsuleHob(const void** hob) {
+  if (hob == nullptr) return EFI_INVALID_PARAMETER;
+  const auto* header = static_cast<const HobHeader*>(*hob);
+  if (header->HobType == kHobTypeEndOfList) return EFI_NOT_FOUND;
+  for (;;) {
+    header = reinterpret_cast<const HobHeader*>(reinterpret_cast<const UINT8*>(header) + header->HobLength);
+    if (header->HobType == kHobTypeEndOfList) return EFI_NOT_FOUND;
+    if (header->HobType == kHobTypeCapsule) {
+      *hob = header;
+      return EFI_SUCCESS;
+    }
+  }
+}
+
+BOOLEAN GetControllerDisplayName(EFI_HANDLE controller, EFI_HANDLE child, CHAR16** name, BOOLEAN* isChild) {
+  if (isChild != nullptr) *isChild = FALSE;
+  EFI_GUID** protocols = nullptr;
+  UINTN protocolCount = 0;
+  if (EFI_ERROR(gBS->ProtocolsPerHandle(controller, &protocols, &protocolCount))) return FALSE;
+
+  const UINT32 wanted = child == nullptr ? EFI_OPEN_PROTOCOL_BY_DRIVER : EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
+  bool found = false;
+  for (UINTN p = 0; p < protocolCount && !found; ++p) {
+    if (*protocols[p] == kDiskIoProtocolGuid) continue;
+    EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* entries = nullptr;
+    UINTN entryCount = 0;
+    if (EFI_ERROR(gBS->OpenProtocolInformation(controller, protocols[p], &entries, &entryCount))) continue;
+    for (UINTN e = 0; e < entryCount && !found; ++e) {
+      if ((entries[e].Attributes & wanted) == 0) continue;
+      if (child != nullptr && entries[e].ControllerHandle != child) continue;
+      if (child != nullptr && isChild != nullptr) *isChild = TRUE;
+      found = AskDriverForName(entries[e].AgentHandle, controller, child, name);
+    }
+    IgnoreStatus(FreePoolAndClear(&entries));
+  }
+  IgnoreStatus(FreePoolAndClear(&protocols));
+  return found ? TRUE : FALSE;
+}
+
+void ClearCmosResetFlag() {
+  IoWrite8(kCmosBank2Index, kCmosResetFlagRegister);
+  const UINT8 value = IoRead8(kCmosBank2Data);
+  IoWrite8(kCmosBank2Index, kCmosResetFlagRegister);
+  IoWrite8(kCmosBank2Data, static_cast<UINT8>(value & ~kCmosResetFlagBit));
+}
