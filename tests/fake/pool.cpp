@@ -120,7 +120,7 @@ EFI_STATUS FakePool::AllocatePages(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYPE memor
     if (*memory % kPageSize != 0) return EFI_NOT_FOUND;
     hint = reinterpret_cast<void*>(*memory);
     flags |= MAP_FIXED_NOREPLACE;
-  } else if (type == AllocateMaxAddress && *memory < 0xFFFFFFFFull) {
+  } else if (type == AllocateMaxAddress && *memory <= 0xFFFFFFFFull) {
     // Below 4 GiB only the kernel's low window can promise an address.
     flags |= MAP_32BIT;
   }

@@ -131,4 +131,7 @@ void FakeSystemControl::PublishTables() {
   if (system_ == nullptr) return;
   system_->NumberOfTableEntries = tables_.size();
   system_->ConfigurationTable = tables_.empty() ? nullptr : tables_.data();
+  // The header's CRC covers the table count and pointer, so it follows them.
+  system_->Hdr.CRC32 = 0;
+  system_->Hdr.CRC32 = Crc32({reinterpret_cast<const UINT8*>(system_), sizeof(*system_)});
 }
