@@ -1,6 +1,6 @@
 #pragma once
 // The services around the machine itself: resets (recorded, never performed), the
-// watchdog, the monotonic counters, configuration tables, and the CRC and memory helpers.
+// watchdog, the monotonic counters, configuration tables, and the CRC and memory services.
 
 #include <span>
 #include <string>

@@ -1,11 +1,13 @@
 // The stateful services whose answers product tests read back: variables, the console
 // grid, HII strings and glyphs, the volume, the clock on the wall.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/hardware/hardware.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
 #include "tests/fake/string_package.h"
@@ -253,6 +255,29 @@ TEST_F(ServicesTest, ResetsAreRecordedAndTheCrcIsTheStandardOne) {
   copy.Hdr.CRC32 = 0;
   ASSERT_EQ(gBS->CalculateCrc32(&copy, sizeof(copy), &crc), EFI_SUCCESS);
   EXPECT_EQ(crc, gST->Hdr.CRC32);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServicesTest, TheHardwareSeamRecordsAccessesAndKeepsTheClocksTime) {
+  const UINT64 start = ReadTimeStamp();
+  ASSERT_EQ(gBS->Stall(1'000), EFI_SUCCESS);
+  EXPECT_EQ(ReadTimeStamp() - start, TimeStampFrequency() / 1'000);
+
+  FakeHardware& hardware = firmware_.Hardware();
+  // A device behind an index/data pair: the data port answers for the index last written.
+  hardware.OnPort(0x71, [&](UINT16, UINT8) { return hardware.Port(0x70) == 0x0A ? 0x26u : 0u; });
+  IoWrite8(0x70, 0x0A);
+  EXPECT_EQ(IoRead8(0x71), 0x26);
+  EXPECT_EQ(IoRead16(0x80), 0xFFFF);  // nothing answers there
+  EXPECT_EQ(PciConfigRead32(0, 31, 0, 0), 0xFFFFFFFFu);
+  hardware.SetPci(0, 31, 0, 0, 0x29188086);
+  EXPECT_EQ(PciConfigRead32(0, 31, 0, 0), 0x29188086u);
+  ASSERT_EQ(hardware.Writes(FakeHardware::Space::Io).size(), 1u);
+  EXPECT_EQ(hardware.Writes(FakeHardware::Space::Io)[0].value, 0x0Au);
+  EXPECT_NONFATAL_FAILURE(ReadMsr(0x1A0), "lacks");
 }
 
 }  // namespace
