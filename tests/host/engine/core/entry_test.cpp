@@ -47,9 +47,9 @@ TEST_F(EntryTest, RegistersItsStringsAndFindsItsSetupData) {
 }
 
 TEST_F(EntryTest, WithoutSetupDataTheEntryFailsAndResetsTheConsole) {
-  firmware_.ConOut().Write(u"left over");
+  IgnoreStatus(firmware_.ConOut().Output(u"left over"));
   EXPECT_EQ(SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable()), EFI_NOT_FOUND);
-  EXPECT_EQ(firmware_.ConOut().Text().find(u"left over"), std::u16string::npos);
+  EXPECT_EQ(firmware_.ConOut().ScreenText().find("left over"), std::string::npos);
 }
 
 TEST_F(EntryTest, ReleaseReturnsTheStatusItWasGiven) {

@@ -23,14 +23,19 @@ std::vector<UINT8> Package(const char* language, std::map<EFI_STRING_ID, std::u1
   return WriteStringPackage(package);
 }
 
+void IgnoreCache(const CHAR8*) {}
+
 class HiiStringsTest : public FirmwareTest {
  protected:
   void SetUp() override {
     gCurrentLanguage[0] = 0;
-    const auto list = WritePackageList(kListGuid, {Package("en-US", {{1, u"English"}, {5, u"Enabled"}, {6, u"Disabled"}}),
-                                                   Package("fr-FR", {{1, u"Français"}, {5, u"Activé"}})});
-    ASSERT_EQ(gHiiDatabase_()->NewPackageList(gHiiDatabase_(), reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
-                                            nullptr, &gEngineHiiHandle),
+    IgnoreCache(GetPlatformLanguage(TRUE));
+    const auto list =
+        WritePackageList(kListGuid, {Package("en-US", {{1, u"English"}, {5, u"Enabled"}, {6, u"Disabled"}}),
+                                     Package("fr-FR", {{1, u"Français"}, {5, u"Activé"}})});
+    ASSERT_EQ(gHiiDatabase_()->NewPackageList(gHiiDatabase_(),
+                                              reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                              nullptr, &gEngineHiiHandle),
               EFI_SUCCESS);
   }
   void TearDown() override {
@@ -56,8 +61,9 @@ TEST_F(HiiStringsTest, TheCurrentLanguageComesFromPlatformLangAndFallsBackToEngl
 
   gCurrentLanguage[0] = 0;
   firmware_.Variables().Write(u"PlatformLang", EFI_GLOBAL_VARIABLE, 7, {'f', 'r', '-', 'F', 'R', 0});
+  EXPECT_STREQ(GetPlatformLanguage(TRUE), "fr-FR");
   EXPECT_EQ(Localized(5), u"Activé");
-  EXPECT_EQ(Localized(6), u"Disabled");  // French lacks it: any language that has it
+  EXPECT_EQ(Localized(6), u"Disabled");         // French lacks it: any language that has it
   EXPECT_EQ(Localized(5, "de-DE"), u"Activé");  // not served: the platform language
   EXPECT_EQ(Localized(99), u"<none>");
 }

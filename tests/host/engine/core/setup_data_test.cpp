@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
 
 namespace {
