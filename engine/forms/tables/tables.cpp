@@ -483,18 +483,7 @@ EFI_STATUS FinishPageTable() {
   gTableBounds.PageBaseSize = size;
   IgnoreStatus(FreePoolAndClear(&old));
 
-  EFI_STATUS result = EFI_SUCCESS;
-  for (UINT32 page = 0; page < count; ++page) {
-    UINT32 controls = 0;
-    if (EFI_ERROR(GetPageControlCount(page, &controls))) continue;
-    for (UINT32 i = 0; i < controls; ++i) {
-      CONTROL_RECORD* control = nullptr;
-      if (EFI_ERROR(GetPageControl(page, i, &control))) continue;
-      const EFI_STATUS status = ResolveCrossFormSetLinks(page, control);
-      if (EFI_ERROR(status) && status != EFI_NOT_FOUND) result = status;
-    }
-  }
-  return result;
+  return EFI_SUCCESS;
 }
 
 void ResetTablesToSetupData() {

@@ -123,8 +123,6 @@ EFI_STATUS GetPageControlCount(UINT32 pageNumber, UINT32* count);
 
 // Resizes the value caches to a new variable count; provided by the value caches.
 EFI_STATUS ResizeValueCaches(UINT32 newCount);
-// Called for every control once the page table is joined; provided by form-set loading.
-EFI_STATUS ResolveCrossFormSetLinks(UINT32 pageNumber, CONTROL_RECORD* control);
 // Reports a limit of the tables to the user; provided by the parser.
 EFI_STATUS ReportFatalSetupError(const CHAR16* message);
 

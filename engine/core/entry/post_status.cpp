@@ -1,0 +1,3 @@
+#include "engine/core/entry/post_status.h"
+
+UINT8 gPostStatus = 0;
