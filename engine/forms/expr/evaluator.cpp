@@ -60,7 +60,7 @@ void UpperAsciiLetters(CHAR16* text) {
 
 EFI_STATUS NewString(UINT64 handle, const CHAR16* text, IFR_VALUE* out) {
   const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(handle), text);
-  if (id == 0) return EFI_OUT_OF_RESOURCES;
+  if (id == kNoStringId || id == 0) return EFI_OUT_OF_RESOURCES;
   *out = Number(IFR_TYPE_STRING, id);
   return EFI_SUCCESS;
 }
@@ -682,6 +682,8 @@ EFI_STATUS EvaluateIfrExpression(const CONTROL_RECORD* control, IFR_VALUE* resul
       first != kDisableIf && first != kValue) {
     return EFI_SUCCESS;
   }
+  // Without its scope bit the opcode holds no expression; nothing after it belongs to it.
+  if (!OpensScope(start)) return EFI_SUCCESS;
   // The scope stack is shared with the parser: this evaluation owns only what it pushes.
   const UINTN base = gScopeStack.Depth();
   RETURN_IF_ERROR(PushScopeOpcode(first));

@@ -22,6 +22,8 @@ inline constexpr UINT32 PAGE_FLAG_FORM_MAP = 0x40;
 inline constexpr UINT64 kNoFormSet = 0;
 inline constexpr UINT64 kRemovedFormSet = 0xFFFF;
 
+// Stored records start on 4-byte boundaries only.
+#pragma pack(push, 4)
 struct PAGE_RECORD {
   UINT64 Handle;
   UINT16 PageIdIndex;
@@ -35,6 +37,7 @@ struct PAGE_RECORD {
   UINT32 ControlCount;
   UINT32 ControlOffsets[];
 };
+#pragma pack(pop)
 static_assert(sizeof(PAGE_RECORD) == 32);
 static_assert(offsetof(PAGE_RECORD, PageIdIndex) == 8 && offsetof(PAGE_RECORD, FormId) == 10);
 static_assert(offsetof(PAGE_RECORD, TitleStringId) == 14 && offsetof(PAGE_RECORD, PageNumber) == 16);
@@ -89,6 +92,8 @@ inline constexpr UINT32 RefreshTicks(UINT32 flags) { return (flags & CONTROL_FLA
 inline constexpr UINT64 kEngineInternalHandle = ~UINT64{0};
 inline constexpr UINT16 kNoDestinationPage = 0xFFFF;
 
+// Stored records start on 4-byte boundaries only.
+#pragma pack(push, 4)
 struct CONTROL_RECORD {
   UINT64 Handle;
   UINT32 VariableSlot;
@@ -119,6 +124,7 @@ struct CONTROL_RECORD {
   const UINT8* ManufacturingDefault() const { return reinterpret_cast<const UINT8*>(this + 1); }
   const UINT8* StandardDefault() const { return ManufacturingDefault() + DefaultSize; }
 };
+#pragma pack(pop)
 static_assert(sizeof(CONTROL_RECORD) == 64);
 static_assert(offsetof(CONTROL_RECORD, VariableSlot) == 8 && offsetof(CONTROL_RECORD, QuestionId) == 12);
 static_assert(offsetof(CONTROL_RECORD, DevicePathStringId) == 14 && offsetof(CONTROL_RECORD, PerStoreDefaultCount) == 16);
@@ -145,6 +151,8 @@ inline constexpr UINTN kVariableNameChars = 40;
 // Non-volatile, boot-service and runtime access: what attributes 0 stand for.
 inline constexpr UINT32 kDefaultVariableAttributes = 7;
 
+// Stored records start on 4-byte boundaries only.
+#pragma pack(push, 4)
 struct VARIABLE_RECORD {
   EFI_GUID Guid;
   CHAR16 Name[kVariableNameChars];
@@ -157,6 +165,7 @@ struct VARIABLE_RECORD {
   UINT16 Size;
   UINT8 Reserved122[6];
 };
+#pragma pack(pop)
 static_assert(sizeof(VARIABLE_RECORD) == 128);
 static_assert(offsetof(VARIABLE_RECORD, Name) == 16 && offsetof(VARIABLE_RECORD, Attributes) == 96);
 static_assert(offsetof(VARIABLE_RECORD, VarStoreId) == 100 && offsetof(VARIABLE_RECORD, Flags) == 104);
