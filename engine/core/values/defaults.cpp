@@ -24,7 +24,7 @@ constexpr EFI_GUID kDefaultDriverOrderGuid = {
 struct SNAPSHOT_ENTRY_HEADER {
   UINT32 Slot;
   UINT16 DataSize;
-  EFI_GUID Guid;
+  UINT8 Guid[sizeof(EFI_GUID)];
   CHAR16 Name[kVariableNameChars];
 };
 #pragma pack(pop)
@@ -35,7 +35,8 @@ bool IsSnapshotSlot(UINT32 slot) {
 }
 
 bool SameVariable(const VARIABLE_RECORD& variable, const SNAPSHOT_ENTRY_HEADER& entry) {
-  return variable.Guid == entry.Guid && memcmp(variable.Name, entry.Name, sizeof(entry.Name)) == 0;
+  return memcmp(&variable.Guid, entry.Guid, sizeof(entry.Guid)) == 0 &&
+         memcmp(variable.Name, entry.Name, sizeof(entry.Name)) == 0;
 }
 
 void FreeEntry(VALUE_CACHE_ENTRY* entry) {
@@ -199,7 +200,7 @@ void SaveUserDefaults() {
     SNAPSHOT_ENTRY_HEADER header = {};
     header.Slot = slot;
     header.DataSize = static_cast<UINT16>(entry.Size);
-    header.Guid = variable->Guid;
+    memcpy(header.Guid, &variable->Guid, sizeof(header.Guid));
     memcpy(header.Name, variable->Name, sizeof(header.Name));
     memcpy(buffer + position, &header, sizeof(header));
     position += sizeof(header);

@@ -16,6 +16,7 @@ VALUE_CACHE gStandardDefaults;
 VALUE_CACHE gManufacturingDefaults;
 VALUE_CACHE gLoadedValues;
 VALUE_CACHE_ENTRY gStoredPlatformLanguage = {};
+BOOLEAN gCacheBuffersLent = FALSE;
 UINT8 gValuesChanged = 0;
 UINT8 gResetRequired = 0;
 UINT8 gInDriverCallback = 0;
@@ -204,11 +205,14 @@ EFI_STATUS CloneLoadedValues(VALUE_CACHE* out) {
 
 EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults) {
   // The old array goes only once the new one is built: engine-internal slots are read from
-  // it on the way. Its buffers stay, since other drivers may hold pointers into them.
+  // it on the way. Its buffers stay when other drivers may hold pointers into them.
   VALUE_CACHE previous = gCurrentValues;
   if (previous) FreeLoadedValues();
   const EFI_STATUS cloned = CloneLoadedValues(&gCurrentValues);
-  if (previous.Entries != gCurrentValues.Entries) IgnoreStatus(FreePoolAndClear(&previous.Entries));
+  if (previous.Entries != gCurrentValues.Entries) {
+    if (!gCacheBuffersLent) FreeValueCache(&previous);
+    IgnoreStatus(FreePoolAndClear(&previous.Entries));
+  }
   RETURN_IF_ERROR(cloned);
   EFI_STATUS result = EFI_SUCCESS;
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {

@@ -28,6 +28,14 @@ extern VALUE_CACHE gLoadedValues;
 // Slot 1's bytes as stored when the defaults were loaded; discarding restores them.
 extern VALUE_CACHE_ENTRY gStoredPlatformLanguage;
 
+// Set once the current-values buffers were handed to other drivers (the setup services):
+// from then on a rebuild leaves the old buffers allocated, since those drivers may still hold
+// pointers into them.
+extern BOOLEAN gCacheBuffersLent;
+
+// The option number that stands for "Disabled" in the orders; the boot option lists set it.
+extern UINT16 gFreeBootOptionNumber;
+
 extern UINT8 gValuesChanged;
 extern UINT8 gResetRequired;
 extern UINT8 gInDriverCallback;

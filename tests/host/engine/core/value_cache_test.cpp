@@ -1,0 +1,166 @@
+// The value caches over the fake variable store: slot bytes, conversions, flags and the user
+// defaults snapshot.
+
+#include "engine/core/values/value_cache.h"
+
+#include "engine/core/nvar/nvar_store.h"
+#include "tests/host/engine/forms/forms_fixture.h"
+
+namespace {
+
+class ValueCacheTest : public FormsTest {
+ protected:
+  // Slots 0 to `count` - 1: "Setup" first, then engine-internal fillers, unless replaced.
+  void Build(UINT32 count, std::map<UINT32, std::pair<std::u16string, std::vector<UINT8>>> stored = {}) {
+    for (UINT32 slot = 0; slot < count; ++slot) {
+      auto found = stored.find(slot);
+      if (found != stored.end()) {
+        AddVariable(found->second.first, static_cast<UINT16>(slot + 1), found->second.second);
+      } else {
+        AddVariable(u"Internal", static_cast<UINT16>(slot + 1), {}, VARIABLE_FLAG_INTERNAL);
+      }
+    }
+    JoinTables();
+  }
+  std::vector<UINT8> Cached(UINT32 slot) {
+    const VALUE_CACHE_ENTRY* entry = gCurrentValues.Entry(slot);
+    if (entry == nullptr || entry->Buffer == nullptr) return {};
+    const auto* bytes = static_cast<const UINT8*>(entry->Buffer);
+    return std::vector<UINT8>(bytes, bytes + entry->Size);
+  }
+};
+
+TEST_F(ValueCacheTest, SlotBytesGrowOnWriteAndReadZeroFilled) {
+  Build(2, {{0, {u"Setup", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}});
+  const UINT8 four[4] = {0xA, 0xB, 0xC, 0xD};
+  ASSERT_EQ(WriteCachedValueSilently(1, 10, 4, four), EFI_SUCCESS);
+  EXPECT_EQ(Cached(1), (std::vector<UINT8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA, 0xB, 0xC, 0xD}));
+  UINT8 read[8];
+  ASSERT_EQ(ReadCachedValue(0, 10, 8, read, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(std::vector<UINT8>(read, read + 8), (std::vector<UINT8>{11, 12, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadCachedValue(2, 0, 1, read, FALSE), EFI_INVALID_PARAMETER);  // no such slot
+  EXPECT_EQ(ReadCachedValue(0, 0, 0, read, FALSE), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ValueCacheTest, OnlyUserSlotsCountAsChanges) {
+  Build(17, {{0, {u"Setup", {0}}}});
+  const UINT8 one = 1;
+  ASSERT_EQ(WriteCachedValue(9, 0, 1, &one), EFI_SUCCESS);
+  EXPECT_EQ(gValuesChanged, 0);
+  EXPECT_EQ(Cached(9), (std::vector<UINT8>{1}));
+  ASSERT_EQ(WriteCachedValue(16, 0, 1, &one), EFI_SUCCESS);
+  EXPECT_EQ(gValuesChanged, 1);
+}
+
+TEST_F(ValueCacheTest, TheLanguageIsAnIndexToQuestionsAndACodeInItsStore) {
+  LANGUAGE_ENTRY languages[2] = {{const_cast<CHAR8*>("en-US"), nullptr, nullptr, 0},
+                                 {const_cast<CHAR8*>("fr-FR"), nullptr, nullptr, 0}};
+  gLanguageList = languages;
+  gLanguageCount = 2;
+  Build(2, {{0, {u"Setup", {0}}}, {1, {u"Lang", {'e', 'n', '-', 'U', 'S', 0}}}});
+  UINT16 index = 0xFFFF;
+  ASSERT_EQ(ReadCachedValue(slot::kPlatformLanguage, 0, 2, &index, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(index, 0);
+  const UINT16 french = 1;
+  ASSERT_EQ(WriteCachedValue(slot::kPlatformLanguage, 0, 2, &french), EFI_SUCCESS);
+  const auto stored = firmware_.Variables().Read(u"Lang", kFormsTestGuid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->data, (std::vector<UINT8>{'f', 'r', '-', 'F', 'R', 0}));
+  ASSERT_EQ(ReadCachedValue(slot::kPlatformLanguage, 0, 2, &index, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(index, 1);
+  const UINT16 unknown = 2;
+  UINTN offset = 0, size = 2;
+  void* converted = nullptr;
+  EXPECT_EQ(ConvertValueForStore(slot::kPlatformLanguage, &offset, &size, &unknown, &converted), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ValueCacheTest, AStoreWriteReloadsTheSlot) {
+  Build(1, {{0, {u"Setup", {1, 2}}}});
+  const UINT8 bytes[3] = {7, 8, 9};
+  ASSERT_EQ(WriteVariableByIndex(0, bytes, 3), EFI_SUCCESS);
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{7, 8, 9}));
+  firmware_.Variables().FailWrites(EFI_DEVICE_ERROR);
+  EXPECT_EQ(WriteVariableByIndex(0, bytes, 2), EFI_DEVICE_ERROR);
+  EXPECT_EQ(WriteVariableByIndex(0, nullptr, 2), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ValueCacheTest, TheUserDefaultsSnapshotFindsItsVariableByNameWhenSlotsMoved) {
+  Build(4, {{0, {u"Setup", {1, 1}}}, {1, {u"Lang", {0}}}, {2, {u"Other", {5, 5, 5}}},
+            {3, {u"Snapshot", {}}}});
+  SaveUserDefaults();
+  ASSERT_FALSE(Cached(slot::kUserDefaults).empty());
+  const UINT8 changed[3] = {9, 9, 9};
+  ASSERT_EQ(WriteCachedValueSilently(2, 0, 3, changed), EFI_SUCCESS);
+  ASSERT_EQ(WriteCachedValueSilently(0, 0, 2, changed), EFI_SUCCESS);
+
+  // Move "Other" in the snapshot to a slot that no longer holds it.
+  auto snapshot = Cached(slot::kUserDefaults);
+  size_t position = 4;
+  for (UINT32 n = 0; n < 3; ++n) {
+    UINT32 entrySlot;
+    UINT16 size;
+    memcpy(&entrySlot, snapshot.data() + position, 4);
+    memcpy(&size, snapshot.data() + position + 4, 2);
+    if (entrySlot == 2) {
+      const UINT32 wrong = 1;
+      memcpy(snapshot.data() + position, &wrong, 4);
+    }
+    position += 102 + size;
+  }
+  ASSERT_EQ(WriteCachedValueSilently(slot::kUserDefaults, 0, snapshot.size(), snapshot.data()), EFI_SUCCESS);
+  RestoreUserDefaults();
+  EXPECT_EQ(Cached(2), (std::vector<UINT8>{5, 5, 5}));
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{1, 1}));
+  EXPECT_EQ(gResetRequired, 1);
+}
+
+TEST_F(ValueCacheTest, ADamagedSnapshotRestoresOnlyWhatItHolds) {
+  Build(4, {{0, {u"Setup", {1, 1}}}, {3, {u"Snapshot", {}}}});
+  // A count of a million and an entry that claims more bytes than follow.
+  std::vector<UINT8> snapshot = {0x40, 0x42, 0x0F, 0x00};
+  std::vector<UINT8> entry(102, 0);
+  entry[4] = 0xFF;
+  entry[5] = 0x7F;
+  snapshot.insert(snapshot.end(), entry.begin(), entry.end());
+  snapshot.push_back(3);
+  ASSERT_EQ(WriteCachedValueSilently(slot::kUserDefaults, 0, snapshot.size(), snapshot.data()), EFI_SUCCESS);
+  RestoreUserDefaults();
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{1, 1}));
+}
+
+TEST_F(ValueCacheTest, DisabledLegacyDevicesReadAsTheFreeNumber) {
+  gFreeBootOptionNumber = 0x1234;
+  // One group: device type, length 6 (two devices), devices 0x0002 and 0xFF03 (disabled).
+  Build(9, {{0, {u"Setup", {0}}}, {8, {u"LegacyDevOrder", {1, 0, 0, 0, 6, 0, 2, 0, 3, 0xFF}}}});
+  EXPECT_EQ(Cached(slot::kLegacyDevOrder), (std::vector<UINT8>{1, 0, 0, 0, 6, 0, 2, 0, 0x34, 0x12}));
+  gFreeBootOptionNumber = 0;
+}
+
+TEST_F(ValueCacheTest, NvarDefaultsNeverReplaceThePasswords) {
+  std::vector<UINT8> current(81, 0x11);
+  Build(6, {{0, {u"Setup", {0}}}, {5, {u"Passwords", current}}});
+  // An NVAR image holding "Passwords" with 81 bytes of 0x22.
+  std::vector<UINT8> image = {'N', 'V', 'A', 'R', 0, 0, 0xFF, 0xFF, 0xFF, NVAR_FLAG_ENTRY | NVAR_FLAG_GUID_IN_RECORD};
+  const auto* guid = reinterpret_cast<const UINT8*>(&kFormsTestGuid);
+  image.insert(image.end(), guid, guid + 16);
+  for (char16_t c : std::u16string(u"Passwords")) {
+    image.push_back(static_cast<UINT8>(c));
+    image.push_back(0);
+  }
+  image.insert(image.end(), {0, 0});
+  image.insert(image.end(), 81, 0x22);
+  image[4] = static_cast<UINT8>(image.size());
+  image.insert(image.end(), 16, 0xFF);
+  NVAR_STORE store;
+  store.Base = image.data();
+  store.Size = image.size();
+  NvarStoreInit(&store, 0, 0, 0);
+  LoadDefaultFromNvarStore(slot::kPasswords, &store, gCurrentValues.Entry(slot::kPasswords));
+  const auto bytes = Cached(slot::kPasswords);
+  ASSERT_EQ(bytes.size(), 81u);
+  EXPECT_EQ(bytes[0], 0x11);
+  EXPECT_EQ(bytes[79], 0x11);
+  EXPECT_EQ(bytes[80], 0x22);
+}
+
+}  // namespace
