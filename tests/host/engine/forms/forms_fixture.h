@@ -79,6 +79,11 @@ class FormsTest : public FirmwareTest {
     gScopeStack.Release();
     gLanguageList = nullptr;
     gLanguageCount = 0;
+    // Located in this test's firmware, which goes with the test.
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiConfigRouting = nullptr;
+    gHiiFont = nullptr;
     gCurrentPage = 0;
     gValuesChanged = 0;
     gResetRequired = 0;
