@@ -7,3 +7,6 @@
 inline constexpr UINT8 kPostStatusBeforeFrontEnd = 4;
 
 extern UINT8 gPostStatus;
+
+// Set while interactive setup runs; another setup is then refused.
+extern UINT8 gSetupRunning;

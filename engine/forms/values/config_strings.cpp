@@ -364,3 +364,20 @@ EFI_STATUS SaveVarstoreViaConfigRouting(const VARIABLE_RECORD* variable, const v
   IgnoreStatus(FreePoolAndClear(&text));
   return status;
 }
+
+EFI_STATUS BuildCachedConfigResponse(const VARIABLE_RECORD* variable, const UINT8* bytes, UINTN size,
+                                     const CHAR16* header, CHAR16** response) {
+  if ((variable->Flags & VARIABLE_FLAG_NAME_VALUE) != 0) return EFI_UNSUPPORTED;
+  if (gHiiConfigRouting == nullptr) return EFI_NOT_READY;
+  WideText request;
+  if (!request.Append(header) || !AppendNumber(&request, u"&OFFSET=%lx", 0) ||
+      !AppendNumber(&request, u"&WIDTH=%lx", size)) {
+    return EFI_OUT_OF_RESOURCES;
+  }
+  CHAR16* text = request.Release();
+  EFI_STRING progress = nullptr;
+  const EFI_STATUS status =
+      gHiiConfigRouting->BlockToConfig(gHiiConfigRouting, text, bytes, size, response, &progress);
+  IgnoreStatus(FreePoolAndClear(&text));
+  return status;
+}

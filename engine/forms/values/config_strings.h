@@ -25,5 +25,9 @@ EFI_STATUS AppendOffsetWidth(CHAR16** string, UINTN* length, UINTN offset, UINTN
 EFI_STATUS CheckConfigKeywordOrder(const CHAR16* string, BOOLEAN isNameValue);
 // Hex digits to a little-endian number in a new buffer of *size bytes (at least `width`).
 EFI_STATUS ConfigHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINTN width);
+// header&OFFSET=0&WIDTH=size&VALUE=... of a buffer variable's cached bytes, through the
+// routing's BlockToConfig; EFI_UNSUPPORTED for a name/value variable.
+EFI_STATUS BuildCachedConfigResponse(const VARIABLE_RECORD* variable, const UINT8* bytes, UINTN size,
+                                     const CHAR16* header, CHAR16** response);
 // Writes the value of every OFFSET/WIDTH/VALUE block that lies inside the buffer.
 EFI_STATUS ApplyConfigToCache(UINT8* buffer, UINTN size, const CHAR16* config);
