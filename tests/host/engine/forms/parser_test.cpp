@@ -1,0 +1,239 @@
+// A driver's form set, as OVMF's drivers publish theirs, loaded from the fake HII database and
+// parsed into the tables; values edited in the cache reach the variable store on submit.
+
+#include "engine/forms/parser/parser.h"
+
+#include "engine/core/ifr/ifr.h"
+#include "engine/forms/browser/form_browser.h"
+#include "engine/forms/loading/loading.h"
+#include "engine/forms/values/callbacks.h"
+#include "tests/host/engine/forms/forms_fixture.h"
+
+namespace {
+
+constexpr EFI_GUID kDriverFormSet = {0x12345678, 0x1111, 0x2222, {3, 3, 3, 3, 3, 3, 3, 3}};
+constexpr EFI_GUID kStoreGuid = {0x87654321, 0x4444, 0x5555, {6, 6, 6, 6, 6, 6, 6, 6}};
+
+std::vector<UINT8> Guid(const EFI_GUID& guid) {
+  const auto* bytes = reinterpret_cast<const UINT8*>(&guid);
+  return std::vector<UINT8>(bytes, bytes + 16);
+}
+std::vector<UINT8> FormSet(const EFI_GUID& classGuid) {
+  return Op(0x0E, Cat({Guid(kDriverFormSet), U16(10), U16(11), {1}, Guid(classGuid)}), true);
+}
+std::vector<UINT8> VarStoreEfi(UINT16 id, const char* name, UINT16 size) {
+  std::vector<UINT8> text(name, name + strlen(name) + 1);
+  return Op(0x26, Cat({U16(id), Guid(kStoreGuid), {7, 0, 0, 0}, U16(size), text}));
+}
+std::vector<UINT8> Form(UINT16 id, UINT16 title) { return Op(0x01, Cat({U16(id), U16(title)}), true); }
+std::vector<UINT8> OneOfOption(UINT16 text, UINT8 flags, UINT8 value) { return Op(0x09, Cat({U16(text), {flags, 0, value}})); }
+std::vector<UINT8> Default(UINT16 store, UINT8 value) { return Op(0x5B, Cat({U16(store), {0}, {value}})); }
+std::vector<UINT8> Question1(UINT16 id, UINT16 varStore, UINT16 offset, UINT8 flags = 0) {
+  return Question(id, varStore, offset, flags);
+}
+std::vector<UINT8> CheckBox(UINT16 id, UINT16 offset, UINT8 flags = 0) {
+  return Op(0x06, Cat({Question1(id, 1, offset), {flags}}));
+}
+std::vector<UINT8> Ref(UINT16 id, UINT16 formId) { return Op(0x0F, Cat({Question1(id, 0, 0), U16(formId)})); }
+std::vector<UINT8> Numeric(UINT16 id, UINT16 varStore, UINT16 offset) {
+  return Op(0x07, Cat({Question1(id, varStore, offset), {0, 0, 100, 1}}), true);
+}
+
+std::vector<UINT8> FormsPackage(std::vector<UINT8> opcodes) {
+  const UINT32 lengthAndType = static_cast<UINT32>(opcodes.size() + 4) | (0x02u << 24);
+  std::vector<UINT8> package(4);
+  memcpy(package.data(), &lengthAndType, 4);
+  package.insert(package.end(), opcodes.begin(), opcodes.end());
+  return package;
+}
+
+class ParserTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    FreeTableBlocks();
+    // The setup data fix the slots with a meaning of their own; drivers' variables follow.
+    const UINT32 count = 30;
+    setupVariables_.assign(4 + 4 * count + sizeof(VARIABLE_RECORD) * count, 0);
+    memcpy(setupVariables_.data(), &count, 4);
+    for (UINT32 i = 0; i < count; ++i) {
+      const UINT32 offset = 4 + 4 * count + static_cast<UINT32>(sizeof(VARIABLE_RECORD)) * i;
+      memcpy(setupVariables_.data() + 4 + 4 * i, &offset, 4);
+      VARIABLE_RECORD record = {};
+      record.Flags = VARIABLE_FLAG_INTERNAL;
+      record.VarStoreId = 0x1000 + i;
+      memcpy(setupVariables_.data() + offset, &record, sizeof(record));
+    }
+    gSetupVariableList = reinterpret_cast<OFFSET_LIST*>(setupVariables_.data());
+    gTableBounds.VariableListSize = setupVariables_.size();
+    RememberSetupTables();
+    ResetTablesToSetupData();
+  }
+  void TearDown() override {
+    IgnoreStatus(FreeFormSetTables());
+    FormsTest::TearDown();
+    gSetupVariableList = nullptr;
+    gTableBounds = {};
+    RememberSetupTables();
+    ResetTablesToSetupData();
+  }
+  std::vector<UINT8> setupVariables_;
+
+  // A driver's package list with the forms and their strings; its driver handle carries the
+  // configuration access protocol.
+  EFI_HII_HANDLE Publish(const std::vector<UINT8>& opcodes) {
+    StringPackage strings;
+    strings.language = "en-US";
+    strings.languageName = 1;
+    strings.strings = {{1, u"English"}, {10, u"Driver Setup"}, {11, u"Help"}};
+    const auto list = WritePackageList(kDriverFormSet, {WriteStringPackage(strings), FormsPackage(opcodes)});
+    ifr_.push_back(list);
+    EFI_HII_HANDLE handle = nullptr;
+    auto* database = firmware_.HiiDatabase().Protocol();
+    EXPECT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                       nullptr, &handle),
+              EFI_SUCCESS);
+    return handle;
+  }
+
+  // Every control of every page of the handle, in place (their defaults follow them).
+  std::vector<const CONTROL_RECORD*> ControlsOf(EFI_HII_HANDLE handle) {
+    std::vector<const CONTROL_RECORD*> controls;
+    for (UINT32 n = 1; n < PageCount(); ++n) {
+      const PAGE_RECORD* page = PageAt(n);
+      if (page->Handle != reinterpret_cast<UINTN>(handle)) continue;
+      for (UINT32 i = 0; i < page->ControlCount; ++i) controls.push_back(ControlAtOffset(page->ControlOffsets[i]));
+    }
+    return controls;
+  }
+};
+
+std::vector<UINT8> DriverForms() {
+  return Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4),
+              Form(1, 20),
+              OneOf(5, 0, true), OneOfOption(30, 0x10, 2), OneOfOption(31, 0x20, 3), End(),
+              Op(0x0A, {}, true), Op(0x46), CheckBox(6, 1, 0x01), End(),
+              Ref(7, 2),
+              End(),
+              Form(2, 21),
+              Numeric(8, 1, 2), Default(0, 42), Default(0x20, 7), Op(0x11, U16(40), true), Op(0x47), End(), End(),
+              Numeric(9, 0, 0), End(),
+              End(),
+              End()});
+}
+
+TEST_F(ParserTest, ADriversFormSetBecomesPagesControlsAndVariables) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  EFI_HII_HANDLE handle = Publish(DriverForms());
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+
+  ASSERT_EQ(PageCount(), 3u);  // the root page and the two forms
+  EXPECT_EQ(PageAt(1)->FormId, 1);
+  EXPECT_EQ(PageAt(2)->FormId, 2);
+  EXPECT_EQ(PageAt(2)->ParentPage, 1);  // the REF on form 1 makes it the parent
+  EXPECT_EQ(gDynamicFormSetCount, 1u);
+  const auto dynamic = firmware_.Variables().Read(u"DynamicPageCount", kDynamicPageCountGuid);
+  ASSERT_TRUE(dynamic.has_value());
+  EXPECT_EQ(dynamic->data[0], 1);
+
+  // The root page links to the form set's first page.
+  CONTROL_RECORD* link = nullptr;
+  const PAGE_RECORD* root = PageAt(0);
+  ASSERT_EQ(root->ControlCount, 2u);  // the spacer entry and the link
+  link = ControlAtOffset(root->ControlOffsets[1]);
+  EXPECT_EQ(link->Type, CONTROL_TYPE_SUBMENU);
+  EXPECT_EQ(link->DestinationPage, 1);
+
+  const auto controls = ControlsOf(handle);
+  ASSERT_EQ(controls.size(), 6u);
+  const CONTROL_RECORD& oneOf = *controls[0];
+  EXPECT_EQ(oneOf.Type, CONTROL_TYPE_POPUP);
+  EXPECT_EQ(oneOf.QuestionId, 5);
+  EXPECT_EQ(oneOf.DefaultSize, 1);
+  EXPECT_EQ(oneOf.StandardDefault()[0], 2);
+  EXPECT_EQ(oneOf.ManufacturingDefault()[0], 3);
+  const VARIABLE_RECORD* store = GetVariableRecord(oneOf.VariableSlot);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Flags, VARIABLE_FLAG_EFI);
+  EXPECT_EQ(store->Size, 4);
+  EXPECT_EQ(memcmp(store->Name, u"DriverConfig", 24), 0);
+
+  const CONTROL_RECORD& checkbox = *controls[1];
+  EXPECT_EQ(checkbox.Type, CONTROL_TYPE_CHECKBOX);
+  EXPECT_NE(checkbox.ConditionChain, 0u);  // inside the SUPPRESS_IF
+  EXPECT_EQ(checkbox.StandardDefault()[0], 1);
+  EXPECT_EQ(controls[2]->Type, CONTROL_TYPE_SUBMENU);
+  EXPECT_EQ(controls[2]->DestinationPage, 2);
+
+  const CONTROL_RECORD& numeric = *controls[3];
+  EXPECT_EQ(numeric.StandardDefault()[0], 42);
+  EXPECT_EQ(numeric.ManufacturingDefault()[0], 7);
+  EXPECT_EQ(numeric.PerStoreDefaultCount, 2);
+  EXPECT_EQ(controls[4]->Type, CONTROL_TYPE_INCONSISTENT_IF);
+  EXPECT_EQ(controls[4]->QuestionId, 8);
+  EXPECT_EQ(controls[4]->Opcode, 0u);
+
+  // The values come from the store.
+  UINT8 value = 0;
+  ASSERT_EQ(ReadCachedValue(numeric.VariableSlot, 2, 1, &value, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(value, 5);
+}
+
+TEST_F(ParserTest, AQuestionWithoutStorageKeepsAPrivateValueThatIsNeverSaved) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  EFI_HII_HANDLE handle = Publish(DriverForms());
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  const auto controls = ControlsOf(handle);
+  const CONTROL_RECORD& orphan = *controls[5];
+  ASSERT_EQ(orphan.QuestionId, 9);
+  ASSERT_NE(orphan.VariableSlot, 0u);
+  const VARIABLE_RECORD* own = GetVariableRecord(orphan.VariableSlot);
+  EXPECT_NE(own->Flags & VARIABLE_FLAG_INTERNAL, 0u);
+
+  const size_t before = firmware_.Variables().List().size();
+  const UINT8 edited = 77;
+  ASSERT_EQ(WriteCachedValue(orphan.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
+  ASSERT_EQ(SubmitPageValues(2), EFI_SUCCESS);
+  ClearVisitedPages();
+  EXPECT_EQ(firmware_.Variables().List().size(), before);
+  UINT8 read = 0;
+  ASSERT_EQ(ReadCachedValue(orphan.VariableSlot, 0, 1, &read, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(read, 77);
+}
+
+TEST_F(ParserTest, AnEditedValueIsWrittenToItsStoreOnSubmit) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  EFI_HII_HANDLE handle = Publish(DriverForms());
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  const auto controls = ControlsOf(handle);
+  const UINT8 edited = 9;
+  ASSERT_EQ(WriteCachedValue(controls[3]->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  // Page 1 links to page 2, which links nowhere: both are written, each once.
+  ASSERT_EQ(SubmitPageValues(1), EFI_SUCCESS);
+  ClearVisitedPages();
+  const auto stored = firmware_.Variables().Read(u"DriverConfig", kStoreGuid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->data, (std::vector<UINT8>{1, 0, 9, 0}));
+}
+
+TEST_F(ParserTest, FormSetsOfOtherClassesAndBrokenPackagesAreLeftOut) {
+  const EFI_GUID otherClass = {0xDEAD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  Publish(Cat({FormSet(otherClass), Form(1, 20), End(), End()}));
+  // A package whose form never ends.
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20)}));
+  // A zero-length opcode.
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), {0x05, 0x00}, End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  EXPECT_EQ(PageCount(), 1u);
+  EXPECT_EQ(gDynamicFormSetCount, 0u);
+  EXPECT_EQ(PageAt(0)->ControlCount, 0u);  // no root link either
+}
+
+TEST_F(ParserTest, TheEighthRootLinkTakesTwoSpacers) {
+  for (int i = 0; i < 9; ++i) Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  // Nine links, each after one spacer, and one spacer more before the eighth.
+  EXPECT_EQ(PageAt(0)->ControlCount, 9u * 2u + 1u);
+}
+
+}  // namespace
