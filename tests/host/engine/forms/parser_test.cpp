@@ -3,7 +3,10 @@
 
 #include "engine/forms/parser/parser.h"
 
+#include <functional>
+
 #include "engine/core/ifr/ifr.h"
+#include "engine/core/util/memory.h"
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/values/callbacks.h"
@@ -234,6 +237,139 @@ TEST_F(ParserTest, TheEighthRootLinkTakesTwoSpacers) {
   ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
   // Nine links, each after one spacer, and one spacer more before the eighth.
   EXPECT_EQ(PageAt(0)->ControlCount, 9u * 2u + 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A driver that answers callbacks as the test says and records what it was asked.
+struct FakeDriver {
+  EFI_HII_CONFIG_ACCESS_PROTOCOL protocol;
+  std::vector<EFI_BROWSER_ACTION> actions;
+  EFI_STATUS changingAnswer = EFI_SUCCESS;
+  std::function<void(EFI_IFR_TYPE_VALUE*)> during;
+};
+FakeDriver* gDriver = nullptr;
+
+EFI_STATUS EFIAPI DriverCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION action, EFI_QUESTION_ID,
+                                 UINT8, EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST*) {
+  gDriver->actions.push_back(action);
+  if (gDriver->during) gDriver->during(value);
+  return action == EFI_BROWSER_ACTION_CHANGING ? gDriver->changingAnswer : EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI DriverExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*, EFI_STRING*) {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS EFIAPI DriverRoute(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*) {
+  return EFI_UNSUPPORTED;
+}
+
+class CallbackTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    driver_.protocol = {DriverExtract, DriverRoute, DriverCallback};
+    gDriver = &driver_;
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    // An interactive one-of on the driver's EFI store, and an interactive password on a
+    // buffer store.
+    handle_ = reinterpret_cast<UINTN>(Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4),
+                                                   Form(1, 20),
+                                                   Op(0x05, Cat({Question(5, 1, 0, ifr::kQuestionCallback), {0, 0, 9, 1}})),
+                                                   Op(0x08, Cat({Question(6, 0, 0, ifr::kQuestionCallback), U16(0), U16(8)})),
+                                                   End(), End()})));
+    EFI_HANDLE driver = nullptr;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&driver, &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &driver_.protocol),
+              EFI_SUCCESS);
+    firmware_.HiiDatabase().Find(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_)))->driver = driver;
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+    oneOf_ = *ControlAtOffset(PageAt(1)->ControlOffsets[0]);
+    password_ = *ControlAtOffset(PageAt(1)->ControlOffsets[1]);
+  }
+  void TearDown() override {
+    gDriver = nullptr;
+    ParserTest::TearDown();
+  }
+  UINT8 Cached() {
+    UINT8 value = 0;
+    EXPECT_EQ(ReadCachedValue(oneOf_.VariableSlot, 0, 1, &value, FALSE), EFI_SUCCESS);
+    return value;
+  }
+  FakeDriver driver_{};
+  CONTROL_RECORD oneOf_{};
+  CONTROL_RECORD password_{};
+};
+
+TEST_F(CallbackTest, ASuccessfulChangingIsFollowedByChanged) {
+  SavePreviousValue(&oneOf_);
+  const UINT8 edited = 4;
+  ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
+  ASSERT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(driver_.actions, (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING, EFI_BROWSER_ACTION_CHANGED}));
+  EXPECT_EQ(Cached(), 4);
+}
+
+TEST_F(CallbackTest, UnsupportedFromChangingKeepsTheEditOfAnotherDriversForm) {
+  // The platform's own form set is another one: this driver's answer means "use the value".
+  gPlatformFormSetHandle = 0x9999;
+  driver_.changingAnswer = EFI_UNSUPPORTED;
+  SavePreviousValue(&oneOf_);
+  const UINT8 edited = 6;
+  ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
+  EXPECT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(driver_.actions.back(), EFI_BROWSER_ACTION_CHANGED);
+  EXPECT_EQ(Cached(), 6);
+
+  // For the platform's own form set the answer stays a refusal and the old value stays.
+  gPlatformFormSetHandle = handle_;
+  driver_.actions.clear();
+  SavePreviousValue(&oneOf_);
+  const UINT8 refused = 8;
+  ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &refused), EFI_SUCCESS);
+  EXPECT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_UNSUPPORTED);
+  EXPECT_EQ(driver_.actions, (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING}));
+  EXPECT_EQ(Cached(), 6);
+  gPlatformFormSetHandle = 0;
+}
+
+TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
+  EFI_STRING_ID seen = 0;
+  std::u16string textSeen;
+  driver_.during = [&](EFI_IFR_TYPE_VALUE* value) {
+    memcpy(&seen, value->Bytes, sizeof(seen));
+    textSeen = StringOf(seen);
+  };
+  const CHAR16 typed[8] = u"secret";
+  ASSERT_EQ(WriteCachedValueSilently(password_.VariableSlot, 0, 14, typed), EFI_SUCCESS);
+  ASSERT_EQ(InvokeQuestionCallback(&password_, 6, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(textSeen, u"secret");  // the driver reads the text during its callback
+  EXPECT_EQ(StringOf(seen), u"");  // and afterwards it is gone
+}
+
+TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
+  // The password question has no storage: its callback's request must not reach slot 0.
+  firmware_.ConfigRouting().blockToConfig = [](EFI_CONST_STRING request, const UINT8* block, UINTN size,
+                                              EFI_STRING* config, EFI_STRING*) {
+    std::u16string answer = std::u16string(request) + u"&VALUE=";
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    for (UINTN i = size; i-- > 0;) {
+      answer += kDigits[block[i] >> 4];
+      answer += kDigits[block[i] & 15];
+    }
+    *config = static_cast<CHAR16*>(PoolAllocZero((answer.size() + 1) * 2));
+    memcpy(*config, answer.data(), answer.size() * 2);
+    return EFI_SUCCESS;
+  };
+  EFI_STATUS seen = EFI_SUCCESS;
+  UINTN size = 0;
+  driver_.during = [&](EFI_IFR_TYPE_VALUE*) {
+    seen = gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, nullptr, TRUE, nullptr, nullptr);
+  };
+  ASSERT_EQ(InvokeQuestionCallback(&password_, 6, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+  // The form set has only an EFI store, which the browser does not serve: nothing is found
+  // rather than slot 0's variable.
+  EXPECT_EQ(seen, EFI_NOT_FOUND);
 }
 
 }  // namespace
