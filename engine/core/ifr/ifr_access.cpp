@@ -164,8 +164,8 @@ UINT16 GetIfrVarOffset(const UINT8* opcode) {
   for (UINT32 slot = 0; page != nullptr && slot < count; ++slot) {
     const VARIABLE_RECORD* variable = GetVariableRecord(slot);
     // A name/value question's storage info names its value; it is no offset.
-    if (variable != nullptr && (variable->Flags & VARIABLE_FLAG_NAME_VALUE) != 0 &&
-        variable->Handle == page->Handle && variable->VarStoreId == QuestionVarStoreId(opcode)) {
+    if (variable != nullptr && (variable->Flags & VARIABLE_FLAG_NAME_VALUE) != 0 && variable->Handle == page->Handle &&
+        variable->VarStoreId == QuestionVarStoreId(opcode)) {
       return 0;
     }
   }

@@ -4,9 +4,9 @@
 
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/util/device_path.h"
+#include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
-#include "engine/core/util/memory.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "platform/uefi/loaded_image.h"

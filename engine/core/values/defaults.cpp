@@ -235,8 +235,8 @@ void RestoreUserDefaults() {
     UINT32 target = header.Slot;
     const VARIABLE_RECORD* variable = GetVariableRecord(target);
     const VALUE_CACHE_ENTRY* cached = gCurrentValues.Entry(target);
-    const bool sameSlot = variable != nullptr && cached != nullptr && cached->Size == header.DataSize &&
-                          SameVariable(*variable, header);
+    const bool sameSlot =
+        variable != nullptr && cached != nullptr && cached->Size == header.DataSize && SameVariable(*variable, header);
     if (!sameSlot) {
       target = ~UINT32{0};
       for (UINT32 slot = 0; slot < VariableCount(); ++slot) {
@@ -249,8 +249,8 @@ void RestoreUserDefaults() {
       if (target == ~UINT32{0}) continue;
     }
     if (header.DataSize != 0) {
-      IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gCurrentValues, target, 0, header.DataSize,
-                                    const_cast<UINT8*>(data)));
+      IgnoreStatus(
+          AccessCacheBytes(CacheAccess::Write, gCurrentValues, target, 0, header.DataSize, const_cast<UINT8*>(data)));
     }
   }
   IgnoreStatus(FreePoolAndClear(&bytes));

@@ -228,8 +228,7 @@ EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults) {
   return result;
 }
 
-EFI_STATUS AccessCacheBytes(CacheAccess mode, VALUE_CACHE& cache, UINT32 slot, UINTN offset, UINTN size,
-                            void* buffer) {
+EFI_STATUS AccessCacheBytes(CacheAccess mode, VALUE_CACHE& cache, UINT32 slot, UINTN offset, UINTN size, void* buffer) {
   VALUE_CACHE_ENTRY* entry = cache.Entry(slot);
   if (slot >= VariableCount() || entry == nullptr || buffer == nullptr || size == 0) return EFI_INVALID_PARAMETER;
   if (offset > 0xFFFFFFFF || size > 0xFFFFFFFF) return EFI_INVALID_PARAMETER;

@@ -68,8 +68,7 @@ BOOLEAN IsDirectEfiVariable(UINT32 slot, const VARIABLE_RECORD* variable);
 // a default size and an opcode.
 bool HasStorableDefault(const CONTROL_RECORD& control);
 
-EFI_STATUS AccessCacheBytes(CacheAccess mode, VALUE_CACHE& cache, UINT32 slot, UINTN offset, UINTN size,
-                            void* buffer);
+EFI_STATUS AccessCacheBytes(CacheAccess mode, VALUE_CACHE& cache, UINT32 slot, UINTN offset, UINTN size, void* buffer);
 void* ReadVariableByIndex(UINT32 slot, UINTN* size);
 EFI_STATUS WriteVariableByIndex(UINT32 slot, const void* data, UINTN size);
 void ReloadCacheEntry(VALUE_CACHE_ENTRY* entry, UINT32 slot);

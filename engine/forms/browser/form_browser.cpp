@@ -198,8 +198,8 @@ void UninstallOtherFormBrowser() {
   void* interface = nullptr;
   if (!EFI_ERROR(status) &&
       !EFI_ERROR(gBS->HandleProtocol(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &interface))) {
-    IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, interface,
-                                                          nullptr));
+    IgnoreStatus(
+        gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, interface, nullptr));
   }
   IgnoreStatus(FreePoolAndClear(&handles));
 }

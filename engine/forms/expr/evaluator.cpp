@@ -139,7 +139,8 @@ EFI_STATUS ReadQuestion(const CONTROL_RECORD* control, IFR_VALUE* value, UINTN d
     auto* text = static_cast<CHAR16*>(PoolAllocZero(width + sizeof(CHAR16)));
     if (text == nullptr) return EFI_OUT_OF_RESOURCES;
     Text owned(text);
-    if (width != 0) RETURN_IF_ERROR(ReadCachedValue(question->VariableSlot, GetIfrVarOffset(questionOp), width, text, FALSE));
+    if (width != 0)
+      RETURN_IF_ERROR(ReadCachedValue(question->VariableSlot, GetIfrVarOffset(questionOp), width, text, FALSE));
     if (text[0] == 0) return EFI_NOT_STARTED;
     return NewString(control->Handle, text, value);
   }
@@ -608,14 +609,59 @@ EFI_STATUS Evaluation::Step(const UINT8* op) {
 // Whether an opcode takes part in an expression (anything else ends it).
 bool IsExpressionOpcode(UINT8 opcode) {
   switch (opcode) {
-    case kEqIdVal: case kEqIdId: case kEqIdValList: case kAnd: case kOr: case kNot: case kToLower:
-    case kToUpper: case kVersion: case kMatch: case kEqual: case kNotEqual: case kGreaterThan:
-    case kGreaterEqual: case kLessThan: case kLessEqual: case kBitwiseAnd: case kBitwiseOr: case kBitwiseNot:
-    case kShiftLeft: case kShiftRight: case kAdd: case kSubtract: case kMultiply: case kDivide: case kModulo:
-    case kQuestionRef1: case kQuestionRef2: case kUint8: case kUint16: case kUint32: case kUint64: case kTrue:
-    case kFalse: case kToUint: case kToString: case kToBoolean: case kMid: case kFind: case kToken:
-    case kStringRef1: case kStringRef2: case kConditional: case kQuestionRef3: case kZero: case kOne:
-    case kOnes: case kUndefined: case kLength: case kDup: case kThis: case kSpan: case kCatenate:
+    case kEqIdVal:
+    case kEqIdId:
+    case kEqIdValList:
+    case kAnd:
+    case kOr:
+    case kNot:
+    case kToLower:
+    case kToUpper:
+    case kVersion:
+    case kMatch:
+    case kEqual:
+    case kNotEqual:
+    case kGreaterThan:
+    case kGreaterEqual:
+    case kLessThan:
+    case kLessEqual:
+    case kBitwiseAnd:
+    case kBitwiseOr:
+    case kBitwiseNot:
+    case kShiftLeft:
+    case kShiftRight:
+    case kAdd:
+    case kSubtract:
+    case kMultiply:
+    case kDivide:
+    case kModulo:
+    case kQuestionRef1:
+    case kQuestionRef2:
+    case kUint8:
+    case kUint16:
+    case kUint32:
+    case kUint64:
+    case kTrue:
+    case kFalse:
+    case kToUint:
+    case kToString:
+    case kToBoolean:
+    case kMid:
+    case kFind:
+    case kToken:
+    case kStringRef1:
+    case kStringRef2:
+    case kConditional:
+    case kQuestionRef3:
+    case kZero:
+    case kOne:
+    case kOnes:
+    case kUndefined:
+    case kLength:
+    case kDup:
+    case kThis:
+    case kSpan:
+    case kCatenate:
       return true;
     default:
       return false;

@@ -136,7 +136,8 @@ UINT8* ExportFormsPackage(EFI_HII_HANDLE handle, UINTN* size) {
   *size = 0;
   if (gHiiDatabase == nullptr) return nullptr;
   UINTN listSize = 0;
-  if (gHiiDatabase->ExportPackageLists(gHiiDatabase, handle, &listSize, nullptr) != EFI_BUFFER_TOO_SMALL) return nullptr;
+  if (gHiiDatabase->ExportPackageLists(gHiiDatabase, handle, &listSize, nullptr) != EFI_BUFFER_TOO_SMALL)
+    return nullptr;
   auto* list = static_cast<UINT8*>(PoolAllocZero(listSize));
   if (list == nullptr) return nullptr;
   if (EFI_ERROR(gHiiDatabase->ExportPackageLists(gHiiDatabase, handle, &listSize,
@@ -150,7 +151,8 @@ UINT8* ExportFormsPackage(EFI_HII_HANDLE handle, UINTN* size) {
   const UINTN end = declared < listSize ? declared : listSize;
   for (UINTN at = kListHeaderSize; at + kPackageHeaderSize <= end;) {
     const EFI_HII_PACKAGE_HEADER header = PackageHeaderAt(list + at);
-    if (header.Type() == EFI_HII_PACKAGE_END || header.Length() < kPackageHeaderSize || header.Length() > end - at) break;
+    if (header.Type() == EFI_HII_PACKAGE_END || header.Length() < kPackageHeaderSize || header.Length() > end - at)
+      break;
     if (header.Type() == EFI_HII_PACKAGE_FORMS) {
       forms = static_cast<UINT8*>(PoolAlloc(header.Length()));
       if (forms != nullptr) memcpy(forms, list + at, header.Length());

@@ -214,7 +214,8 @@ void StoreIfrTypedValue(UINT8 type, const UINT8* value, UINTN available, UINT16*
 
 class FormSetParser {
  public:
-  FormSetParser(FORM_SET_ENTRY* entry, const UINT8* begin, const UINT8* end) : entry_(entry), begin_(begin), end_(end) {}
+  FormSetParser(FORM_SET_ENTRY* entry, const UINT8* begin, const UINT8* end)
+      : entry_(entry), begin_(begin), end_(end) {}
   EFI_STATUS Run();
 
  private:
@@ -227,8 +228,7 @@ class FormSetParser {
   const UINT8* ParseFormStatements(const UINT8* form, FormState* form_state);
   EFI_STATUS MakeControl(const UINT8* op, UINT16 type, FormState* form);
   EFI_STATUS MakeCheckRecords(const UINT8* question, UINT16 questionId, UINT8 checkOpcode, FormState* form);
-  EFI_STATUS AppendControl(const CONTROL_RECORD& record, const QuestionInfo* info, FormState* form,
-                           bool refreshEvent);
+  EFI_STATUS AppendControl(const CONTROL_RECORD& record, const QuestionInfo* info, FormState* form, bool refreshEvent);
   void ParseQuestionDefaults(const UINT8* question, const UINT8* chainStart, QuestionInfo* info);
   void SetDefault(QuestionInfo* info, UINT16 storeId, const UINT8* bytes, UINT16 size);
   EFI_STATUS AddRootLink(UINT16 destination);
@@ -551,7 +551,8 @@ const UINT8* FormSetParser::ParseForm(const UINT8* op) {
       if (driverHealth) state_.Result = EFI_ABORTED;
       header.Flags |= PAGE_FLAG_NOT_A_TAB;
     } else {
-      const bool named = gSendFormGuid != nullptr ? (*gSendFormGuid == state_.Guid) : (!driverHealth && !userCredential);
+      const bool named =
+          gSendFormGuid != nullptr ? (*gSendFormGuid == state_.Guid) : (!driverHealth && !userCredential);
       if (named) {
         header.Flags &= ~PAGE_FLAG_NOT_A_TAB;
       } else {
@@ -655,12 +656,18 @@ const UINT8* FormSetParser::ParseFormStatements(const UINT8* formOp, FormState* 
         static constexpr struct {
           UINT8 Opcode;
           UINT16 Type;
-        } kTypes[] = {{kSubtitle, CONTROL_TYPE_SUBTITLE}, {kText, CONTROL_TYPE_TEXT},
-                      {kOneOf, CONTROL_TYPE_POPUP},       {kCheckBox, CONTROL_TYPE_POPUP},
-                      {kNumeric, CONTROL_TYPE_NUMERIC},   {kPassword, CONTROL_TYPE_PASSWORD},
-                      {kAction, CONTROL_TYPE_ACTION},     {kResetButton, CONTROL_TYPE_RESET_BUTTON},
-                      {kRef, CONTROL_TYPE_SUBMENU},       {kDate, CONTROL_TYPE_DATE},
-                      {kTime, CONTROL_TYPE_TIME},         {kString, CONTROL_TYPE_STRING},
+        } kTypes[] = {{kSubtitle, CONTROL_TYPE_SUBTITLE},
+                      {kText, CONTROL_TYPE_TEXT},
+                      {kOneOf, CONTROL_TYPE_POPUP},
+                      {kCheckBox, CONTROL_TYPE_POPUP},
+                      {kNumeric, CONTROL_TYPE_NUMERIC},
+                      {kPassword, CONTROL_TYPE_PASSWORD},
+                      {kAction, CONTROL_TYPE_ACTION},
+                      {kResetButton, CONTROL_TYPE_RESET_BUTTON},
+                      {kRef, CONTROL_TYPE_SUBMENU},
+                      {kDate, CONTROL_TYPE_DATE},
+                      {kTime, CONTROL_TYPE_TIME},
+                      {kString, CONTROL_TYPE_STRING},
                       {kOrderedList, CONTROL_TYPE_ORDERED_LIST}};
         UINT16 type = 0;
         for (const auto& entry : kTypes) {
@@ -668,8 +675,7 @@ const UINT8* FormSetParser::ParseFormStatements(const UINT8* formOp, FormState* 
         }
         status = MakeControl(op, type, form);
         // A subtitle's statements belong to the form; every other statement's scope is its own.
-        const bool subtitleWithStatements =
-            code == kSubtitle && OpensScope(op) && OpCode(NextOp(op)) != kEnd;
+        const bool subtitleWithStatements = code == kSubtitle && OpensScope(op) && OpCode(NextOp(op)) != kEnd;
         if (OpensScope(op) && !subtitleWithStatements) {
           const UINT8* after = SkipScope(op);
           for (const UINT8* p = NextOp(op); p < after; p = NextOp(p)) ++form->ScopedCount;
@@ -732,8 +738,10 @@ EFI_STATUS FormSetParser::AppendControl(const CONTROL_RECORD& base, const Questi
     UINT8* at = bytes + sizeof(record);
     const UINT8* manufacturing = d <= 8 ? info->Manufacturing : info->LongManufacturing.Data;
     const UINT8* standard = d <= 8 ? info->Standard : info->LongStandard.Data;
-    if (manufacturing != nullptr) memcpy(at, manufacturing, d <= 8 ? d : (info->LongManufacturing.Used < d ? info->LongManufacturing.Used : d));
-    if (standard != nullptr) memcpy(at + d, standard, d <= 8 ? d : (info->LongStandard.Used < d ? info->LongStandard.Used : d));
+    if (manufacturing != nullptr)
+      memcpy(at, manufacturing, d <= 8 ? d : (info->LongManufacturing.Used < d ? info->LongManufacturing.Used : d));
+    if (standard != nullptr)
+      memcpy(at + d, standard, d <= 8 ? d : (info->LongStandard.Used < d ? info->LongStandard.Used : d));
     at += 2 * UINTN{d};
     for (UINT8 i = 0; i < k; ++i) {
       memcpy(at, &info->PerStore[i].StoreId, 2);
@@ -750,7 +758,8 @@ EFI_STATUS FormSetParser::AppendControl(const CONTROL_RECORD& base, const Questi
     const UINT8* op = control->OpcodeBytes();
     const UINT8* after = SkipScope(op);
     for (const UINT8* p = NextOp(op); p < after; p = NextOp(p)) {
-      if (OpCode(p) == kMap || OpCode(p) == kRead || OpCode(p) == kWrite) control->Flags |= CONTROL_FLAG_STORAGE_EXPRESSION;
+      if (OpCode(p) == kMap || OpCode(p) == kRead || OpCode(p) == kWrite)
+        control->Flags |= CONTROL_FLAG_STORAGE_EXPRESSION;
     }
   }
   EFI_STATUS status = EFI_SUCCESS;
@@ -856,7 +865,9 @@ void FormSetParser::ParseQuestionDefaults(const UINT8* question, const UINT8* ch
           info->Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
           break;
         }
-        UINT16 size = type == 0x0B ? static_cast<UINT16>(OpLength(op) > 5 ? OpLength(op) - 5 : 0) : type == 0x0C ? 22 : 0;
+        UINT16 size = type == 0x0B   ? static_cast<UINT16>(OpLength(op) > 5 ? OpLength(op) - 5 : 0)
+                      : type == 0x0C ? 22
+                                     : 0;
         UINT8 value[128] = {};
         const UINTN available = OpLength(op) > 5 ? OpLength(op) - 5 : 0;
         StoreIfrTypedValue(type, op + 5, available, &size, value, op);
@@ -951,7 +962,8 @@ bool IsWalkableFormsPackage(const UINT8* package, UINTN size) {
   if (package == nullptr || size < sizeof(EFI_HII_PACKAGE_HEADER)) return false;
   EFI_HII_PACKAGE_HEADER header;
   memcpy(&header, package, sizeof(header));
-  if (header.Type() != EFI_HII_PACKAGE_FORMS || header.Length() < sizeof(header) || header.Length() > size) return false;
+  if (header.Type() != EFI_HII_PACKAGE_FORMS || header.Length() < sizeof(header) || header.Length() > size)
+    return false;
   return ValidateIfrOpcodes(package + sizeof(header), header.Length() - sizeof(header));
 }
 

@@ -29,14 +29,15 @@ EFI_STATUS RegisterRefreshEvent(const CONTROL_RECORD* control) {
   if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
   memcpy(copy, control, sizeof(*copy));
   EFI_EVENT event = nullptr;
-  if (EFI_ERROR(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnRefreshEventSignaled, copy,
-                                   &gRefreshEventGuid, &event)) ||
+  if (EFI_ERROR(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnRefreshEventSignaled, copy, &gRefreshEventGuid,
+                                   &event)) ||
       event == nullptr) {
     IgnoreStatus(FreePoolAndClear(&copy));
     return EFI_UNSUPPORTED;
   }
-  auto* grown = static_cast<REFRESH_EVENT_ENTRY*>(ResizePoolBuffer(
-      gRefreshEvents, gRefreshEventCount * sizeof(REFRESH_EVENT_ENTRY), (gRefreshEventCount + 1) * sizeof(REFRESH_EVENT_ENTRY)));
+  auto* grown = static_cast<REFRESH_EVENT_ENTRY*>(
+      ResizePoolBuffer(gRefreshEvents, gRefreshEventCount * sizeof(REFRESH_EVENT_ENTRY),
+                       (gRefreshEventCount + 1) * sizeof(REFRESH_EVENT_ENTRY)));
   if (grown == nullptr) {
     IgnoreStatus(gBS->CloseEvent(event));
     IgnoreStatus(FreePoolAndClear(&copy));

@@ -127,7 +127,8 @@ struct CONTROL_RECORD {
 #pragma pack(pop)
 static_assert(sizeof(CONTROL_RECORD) == 64);
 static_assert(offsetof(CONTROL_RECORD, VariableSlot) == 8 && offsetof(CONTROL_RECORD, QuestionId) == 12);
-static_assert(offsetof(CONTROL_RECORD, DevicePathStringId) == 14 && offsetof(CONTROL_RECORD, PerStoreDefaultCount) == 16);
+static_assert(offsetof(CONTROL_RECORD, DevicePathStringId) == 14 &&
+              offsetof(CONTROL_RECORD, PerStoreDefaultCount) == 16);
 static_assert(offsetof(CONTROL_RECORD, RefQuestionId) == 18 && offsetof(CONTROL_RECORD, Type) == 20);
 static_assert(offsetof(CONTROL_RECORD, PageNumber) == 22 && offsetof(CONTROL_RECORD, DestinationPage) == 24);
 static_assert(offsetof(CONTROL_RECORD, Flags) == 28 && offsetof(CONTROL_RECORD, HelpStringId) == 32);

@@ -158,8 +158,8 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
     }
     // The cache holds the old value while the driver decides.
     if (gSaved.Bytes != nullptr) {
-      IgnoreStatus(WriteCachedValue(control->VariableSlot, offset, gSaved.Size < width ? gSaved.Size : width,
-                                    gSaved.Bytes));
+      IgnoreStatus(
+          WriteCachedValue(control->VariableSlot, offset, gSaved.Size < width ? gSaved.Size : width, gSaved.Bytes));
     }
   }
   if (kind != CALLBACK_KIND_FORM_OPEN) {
@@ -182,7 +182,8 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
           return EFI_OUT_OF_RESOURCES;
         }
         memcpy(copy, chars, length * sizeof(CHAR16));
-        addedString = AddStringToAllLanguages(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), copy);
+        addedString =
+            AddStringToAllLanguages(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), copy);
         addedLength = length;
         memset(copy, 0, length * sizeof(CHAR16));
         IgnoreStatus(FreePoolAndClear(&copy));
@@ -220,8 +221,8 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
     status = Call(control, questionId, type, ifrValue, ActionOf(kind));
     // UEFI reads EFI_UNSUPPORTED from CHANGING as "use the value": other drivers' forms keep
     // the edit and hear CHANGED. The platform's own form set keeps the engine's old handling.
-    const bool keepEdit = kind == CALLBACK_KIND_CHANGING && status == EFI_UNSUPPORTED &&
-                          control->Handle != gPlatformFormSetHandle;
+    const bool keepEdit =
+        kind == CALLBACK_KIND_CHANGING && status == EFI_UNSUPPORTED && control->Handle != gPlatformFormSetHandle;
     if (keepEdit) status = EFI_SUCCESS;
     const bool stored = control->Type != CONTROL_TYPE_SUBMENU && (status == EFI_SUCCESS || status == EFI_NOT_FOUND) &&
                         opcode != kAction && opcode != kRef && !gChangedByAction && width != 0 &&
@@ -231,7 +232,8 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
     } else if (stored && text) {
       EFI_STRING_ID id;
       memcpy(&id, value, sizeof(id));
-      CHAR16* left = GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), id, nullptr);
+      CHAR16* left =
+          GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), id, nullptr);
       // An encoded password is stored only through the platform's encoding, never as text.
       if (left != nullptr && !(opcode == kPassword && IsEncodedPasswordControl(control))) {
         auto* bytes = static_cast<UINT8*>(PoolAllocZero(width));
@@ -285,8 +287,8 @@ void SavePreviousValue(const CONTROL_RECORD* control) {
   gSaved.Bytes = static_cast<UINT8*>(PoolAllocZero(size));
   if (gSaved.Bytes == nullptr) return;
   gSaved.Size = size;
-  IgnoreStatus(ReadCachedValue(control->VariableSlot, GetIfrVarOffset(control->OpcodeBytes()), size, gSaved.Bytes,
-                               FALSE));
+  IgnoreStatus(
+      ReadCachedValue(control->VariableSlot, GetIfrVarOffset(control->OpcodeBytes()), size, gSaved.Bytes, FALSE));
 }
 
 void SavePreviousPassword(const CONTROL_RECORD* control, const CHAR16* text) {

@@ -290,8 +290,8 @@ EFI_STATUS ExtractVarStoreConfig(const VARIABLE_RECORD* variable, void** buffer,
                        gHiiDatabase, reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(variable->Handle)), &driver)
                  : EFI_NOT_READY;
     auto* access = EFI_ERROR(status) ? nullptr : HandleProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>(driver);
-    if (!EFI_ERROR(status)) status = access != nullptr ? access->ExtractConfig(access, request, &progress, &results)
-                                                         : EFI_NOT_FOUND;
+    if (!EFI_ERROR(status))
+      status = access != nullptr ? access->ExtractConfig(access, request, &progress, &results) : EFI_NOT_FOUND;
   } else if (gHiiConfigRouting != nullptr) {
     status = gHiiConfigRouting->ExtractConfig(gHiiConfigRouting, request, &progress, &results);
   }
@@ -376,8 +376,7 @@ EFI_STATUS BuildCachedConfigResponse(const VARIABLE_RECORD* variable, const UINT
   }
   CHAR16* text = request.Release();
   EFI_STRING progress = nullptr;
-  const EFI_STATUS status =
-      gHiiConfigRouting->BlockToConfig(gHiiConfigRouting, text, bytes, size, response, &progress);
+  const EFI_STATUS status = gHiiConfigRouting->BlockToConfig(gHiiConfigRouting, text, bytes, size, response, &progress);
   IgnoreStatus(FreePoolAndClear(&text));
   return status;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Question values between their stores and the current-values cache.
 
-#include "engine/forms/tables/records.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/tables/records.h"
 #include "platform/uefi/types.h"
 
 // The bytes a control's value takes in its variable.

@@ -8,11 +8,11 @@
 #include <string.h>
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/tables/tables.h"
-#include "engine/core/setup/setup_data.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "tests/fake/firmware_test.h"
@@ -77,8 +77,8 @@ TEST_F(EntryTest, AfterTheEntryOnlyOurFormBrowserIsInstalled) {
   // Outside a driver callback the browser serves no variable.
   UINTN size = 0;
   EXPECT_EQ(gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, nullptr, TRUE, nullptr, nullptr), EFI_UNSUPPORTED);
-  IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid,
-                                                        &gFormBrowser2, nullptr));
+  IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2,
+                                                        nullptr));
 }
 
 TEST_F(EntryTest, WithoutSetupDataTheEntryFailsAndResetsTheConsole) {

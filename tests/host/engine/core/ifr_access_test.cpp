@@ -75,8 +75,8 @@ TEST_F(OptionListTest, SuppressedOptionsAreLeftOutAndTheArraysGrow) {
   AddVariable(u"Setup", 1, {1});
   JoinTables();
   // Three options, the third inside SUPPRESS_IF TRUE.
-  auto oneOf = Cat({OneOf(5, 0, true), Option(10, 0, {0}), Option(11, 1, U16(0x1234)), Op(0x0A, {}, true),
-                    Op(0x46), Option(12, 0, {2}), End(), End()});
+  auto oneOf = Cat({OneOf(5, 0, true), Option(10, 0, {0}), Option(11, 1, U16(0x1234)), Op(0x0A, {}, true), Op(0x46),
+                    Option(12, 0, {2}), End(), End()});
   CONTROL_RECORD control = {};
   control.Handle = handle_;
   control.Opcode = reinterpret_cast<UINTN>(oneOf.data());
@@ -111,8 +111,8 @@ TEST_F(OptionListTest, SuppressedOptionsAreLeftOutAndTheArraysGrow) {
 
 TEST_F(OptionListTest, ACheckboxOffersTheEnginesOwnTwoChoices) {
   JoinTables();
-  auto checkbox = Cat({Op(0x06, Cat({Question(5, 1, 0, ifr::kQuestionCallback), {0}}), true), Option(99, 0, {7}),
-                       End()});
+  auto checkbox =
+      Cat({Op(0x06, Cat({Question(5, 1, 0, ifr::kQuestionCallback), {0}}), true), Option(99, 0, {7}), End()});
   CONTROL_RECORD control = {};
   control.Opcode = reinterpret_cast<UINTN>(checkbox.data());
   UINT16* ids = nullptr;

@@ -51,9 +51,16 @@ std::vector<UINT8> Record(const RecordSpec& spec) {
     body.push_back(static_cast<UINT8>(size >> 8));
   }
   const UINT16 size = static_cast<UINT16>(10 + body.size());
-  std::vector<UINT8> record = {'N', 'V', 'A', 'R', static_cast<UINT8>(size), static_cast<UINT8>(size >> 8),
-                               static_cast<UINT8>(spec.next), static_cast<UINT8>(spec.next >> 8),
-                               static_cast<UINT8>(spec.next >> 16), spec.flags};
+  std::vector<UINT8> record = {'N',
+                               'V',
+                               'A',
+                               'R',
+                               static_cast<UINT8>(size),
+                               static_cast<UINT8>(size >> 8),
+                               static_cast<UINT8>(spec.next),
+                               static_cast<UINT8>(spec.next >> 8),
+                               static_cast<UINT8>(spec.next >> 16),
+                               spec.flags};
   record.insert(record.end(), body.begin(), body.end());
   return record;
 }

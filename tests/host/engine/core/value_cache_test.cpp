@@ -85,8 +85,7 @@ TEST_F(ValueCacheTest, AStoreWriteReloadsTheSlot) {
 }
 
 TEST_F(ValueCacheTest, TheUserDefaultsSnapshotFindsItsVariableByNameWhenSlotsMoved) {
-  Build(4, {{0, {u"Setup", {1, 1}}}, {1, {u"Lang", {0}}}, {2, {u"Other", {5, 5, 5}}},
-            {3, {u"Snapshot", {}}}});
+  Build(4, {{0, {u"Setup", {1, 1}}}, {1, {u"Lang", {0}}}, {2, {u"Other", {5, 5, 5}}}, {3, {u"Snapshot", {}}}});
   SaveUserDefaults();
   ASSERT_FALSE(Cached(slot::kUserDefaults).empty());
   const UINT8 changed[3] = {9, 9, 9};

@@ -20,9 +20,9 @@ class ConfigApplyTest : public FirmwareTest {};
 
 TEST_F(ConfigApplyTest, EveryBlockIsAppliedWithinTheVariable) {
   std::vector<UINT8> variable(8, 0);
-  ASSERT_EQ(ApplyConfigToCache(variable.data(), variable.size(),
-                               u"OFFSET=0&WIDTH=2&VALUE=0201&OFFSET=6&WIDTH=2&VALUE=beef"),
-            EFI_SUCCESS);
+  ASSERT_EQ(
+      ApplyConfigToCache(variable.data(), variable.size(), u"OFFSET=0&WIDTH=2&VALUE=0201&OFFSET=6&WIDTH=2&VALUE=beef"),
+      EFI_SUCCESS);
   EXPECT_EQ(variable, (std::vector<UINT8>{1, 2, 0, 0, 0, 0, 0xEF, 0xBE}));
   // A block beyond the variable changes nothing and is reported.
   std::vector<UINT8> small(4, 0);
@@ -67,8 +67,7 @@ TEST_F(ConfigRoutingTest, ABufferVariableIsSentWholeAsOneNumber) {
             u"GUID=a0a0a0a0b0b0c0c00102030405060708&NAME=00530065007400750070&PATH=7fff0400"
             u"&OFFSET=0&WIDTH=2&VALUE=0201");
 
-  firmware_.ConfigRouting().extractConfig = [&](EFI_CONST_STRING request, EFI_STRING* progress,
-                                                EFI_STRING* results) {
+  firmware_.ConfigRouting().extractConfig = [&](EFI_CONST_STRING request, EFI_STRING* progress, EFI_STRING* results) {
     routed = request;
     const std::u16string answer = std::u16string(request) + u"&VALUE=0a0b";
     *results = static_cast<CHAR16*>(PoolAllocZero((answer.size() + 1) * 2));

@@ -106,8 +106,8 @@ class FormsTest : public FirmwareTest {
   }
 
   // A control on the page being built; `ifr` is kept alive by the fixture.
-  void AddControl(CONTROL_RECORD control, const std::vector<UINT8>& ifr, size_t opcodeAt, std::vector<UINT8> defaults = {},
-                  long chainAt = -1) {
+  void AddControl(CONTROL_RECORD control, const std::vector<UINT8>& ifr, size_t opcodeAt,
+                  std::vector<UINT8> defaults = {}, long chainAt = -1) {
     ifr_.push_back(ifr);
     const UINT8* base = ifr_.back().data();
     control.Handle = control.Handle != 0 ? control.Handle : handle_;

@@ -29,7 +29,9 @@ std::vector<UINT8> VarStoreEfi(UINT16 id, const char* name, UINT16 size) {
   return Op(0x26, Cat({U16(id), Guid(kStoreGuid), {7, 0, 0, 0}, U16(size), text}));
 }
 std::vector<UINT8> Form(UINT16 id, UINT16 title) { return Op(0x01, Cat({U16(id), U16(title)}), true); }
-std::vector<UINT8> OneOfOption(UINT16 text, UINT8 flags, UINT8 value) { return Op(0x09, Cat({U16(text), {flags, 0, value}})); }
+std::vector<UINT8> OneOfOption(UINT16 text, UINT8 flags, UINT8 value) {
+  return Op(0x09, Cat({U16(text), {flags, 0, value}}));
+}
 std::vector<UINT8> Default(UINT16 store, UINT8 value) { return Op(0x5B, Cat({U16(store), {0}, {value}})); }
 std::vector<UINT8> Question1(UINT16 id, UINT16 varStore, UINT16 offset, UINT8 flags = 0) {
   return Question(id, varStore, offset, flags);
@@ -112,15 +114,29 @@ class ParserTest : public FormsTest {
 };
 
 std::vector<UINT8> DriverForms() {
-  return Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4),
+  return Cat({FormSet(kPlatformSetupFormSetGuid),
+              VarStoreEfi(1, "DriverConfig", 4),
               Form(1, 20),
-              OneOf(5, 0, true), OneOfOption(30, 0x10, 2), OneOfOption(31, 0x20, 3), End(),
-              Op(0x0A, {}, true), Op(0x46), CheckBox(6, 1, 0x01), End(),
+              OneOf(5, 0, true),
+              OneOfOption(30, 0x10, 2),
+              OneOfOption(31, 0x20, 3),
+              End(),
+              Op(0x0A, {}, true),
+              Op(0x46),
+              CheckBox(6, 1, 0x01),
+              End(),
               Ref(7, 2),
               End(),
               Form(2, 21),
-              Numeric(8, 1, 2), Default(0, 42), Default(0x20, 7), Op(0x11, U16(40), true), Op(0x47), End(), End(),
-              Numeric(9, 0, 0), End(),
+              Numeric(8, 1, 2),
+              Default(0, 42),
+              Default(0x20, 7),
+              Op(0x11, U16(40), true),
+              Op(0x47),
+              End(),
+              End(),
+              Numeric(9, 0, 0),
+              End(),
               End(),
               End()});
 }
@@ -274,11 +290,10 @@ class CallbackTest : public ParserTest {
     firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
     // An interactive one-of on the driver's EFI store, and an interactive password on a
     // buffer store.
-    handle_ = reinterpret_cast<UINTN>(Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4),
-                                                   Form(1, 20),
-                                                   Op(0x05, Cat({Question(5, 1, 0, ifr::kQuestionCallback), {0, 0, 9, 1}})),
-                                                   Op(0x08, Cat({Question(6, 0, 0, ifr::kQuestionCallback), U16(0), U16(8)})),
-                                                   End(), End()})));
+    handle_ = reinterpret_cast<UINTN>(
+        Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4), Form(1, 20),
+                     Op(0x05, Cat({Question(5, 1, 0, ifr::kQuestionCallback), {0, 0, 9, 1}})),
+                     Op(0x08, Cat({Question(6, 0, 0, ifr::kQuestionCallback), U16(0), U16(8)})), End(), End()})));
     EFI_HANDLE driver = nullptr;
     ASSERT_EQ(firmware_.Handles().InstallProtocol(&driver, &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &driver_.protocol),
               EFI_SUCCESS);
@@ -306,7 +321,8 @@ TEST_F(CallbackTest, ASuccessfulChangingIsFollowedByChanged) {
   const UINT8 edited = 4;
   ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
   ASSERT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
-  EXPECT_EQ(driver_.actions, (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING, EFI_BROWSER_ACTION_CHANGED}));
+  EXPECT_EQ(driver_.actions,
+            (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING, EFI_BROWSER_ACTION_CHANGED}));
   EXPECT_EQ(Cached(), 4);
 }
 
@@ -350,7 +366,7 @@ TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
 TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
   // The password question has no storage: its callback's request must not reach slot 0.
   firmware_.ConfigRouting().blockToConfig = [](EFI_CONST_STRING request, const UINT8* block, UINTN size,
-                                              EFI_STRING* config, EFI_STRING*) {
+                                               EFI_STRING* config, EFI_STRING*) {
     std::u16string answer = std::u16string(request) + u"&VALUE=";
     static const char16_t kDigits[] = u"0123456789abcdef";
     for (UINTN i = size; i-- > 0;) {
