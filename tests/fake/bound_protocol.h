@@ -10,7 +10,5 @@ struct BoundProtocol {
   Protocol protocol{};
   Owner* owner = nullptr;
 
-  static Owner& From(const Protocol* self) {
-    return *reinterpret_cast<const BoundProtocol*>(self)->owner;
-  }
+  static Owner& From(const Protocol* self) { return *reinterpret_cast<const BoundProtocol*>(self)->owner; }
 };

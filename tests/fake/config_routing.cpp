@@ -17,8 +17,7 @@ EFI_STATUS EFIAPI RouteConfigService(const EFI_HII_CONFIG_ROUTING_PROTOCOL* self
   return Bound::From(self).routeConfig(configuration, progress);
 }
 EFI_STATUS EFIAPI BlockToConfigService(const EFI_HII_CONFIG_ROUTING_PROTOCOL* self, EFI_CONST_STRING request,
-                                       const UINT8* block, UINTN blockSize, EFI_STRING* config,
-                                       EFI_STRING* progress) {
+                                       const UINT8* block, UINTN blockSize, EFI_STRING* config, EFI_STRING* progress) {
   return Bound::From(self).blockToConfig(request, block, blockSize, config, progress);
 }
 EFI_STATUS EFIAPI ConfigToBlockService(const EFI_HII_CONFIG_ROUTING_PROTOCOL* self, EFI_CONST_STRING response,
@@ -26,9 +25,8 @@ EFI_STATUS EFIAPI ConfigToBlockService(const EFI_HII_CONFIG_ROUTING_PROTOCOL* se
   return Bound::From(self).configToBlock(response, block, blockSize, progress);
 }
 EFI_STATUS EFIAPI GetAltConfigService(const EFI_HII_CONFIG_ROUTING_PROTOCOL* self, EFI_CONST_STRING response,
-                                      const EFI_GUID* guid, EFI_CONST_STRING name,
-                                      const EFI_DEVICE_PATH_PROTOCOL* path, const UINT16* altCfgId,
-                                      EFI_STRING* altCfgResp) {
+                                      const EFI_GUID* guid, EFI_CONST_STRING name, const EFI_DEVICE_PATH_PROTOCOL* path,
+                                      const UINT16* altCfgId, EFI_STRING* altCfgResp) {
   return Bound::From(self).getAltConfig(response, guid, name, path, altCfgId, altCfgResp);
 }
 }  // namespace

@@ -36,8 +36,7 @@ FakeConsoleIn::FakeConsoleIn(FakeEvents& events) : events_(events) {
   extended_.protocol.ReadKeyStrokeEx = ReadKeyStrokeExService;
   extended_.protocol.SetState = SetStateService;
   IgnoreStatus(events_.Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, CheckKeys, this, nullptr, &simple_.protocol.WaitForKey));
-  IgnoreStatus(
-      events_.Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, CheckKeys, this, nullptr, &extended_.protocol.WaitForKeyEx));
+  IgnoreStatus(events_.Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, CheckKeys, this, nullptr, &extended_.protocol.WaitForKeyEx));
 }
 
 FakeConsoleIn::~FakeConsoleIn() {

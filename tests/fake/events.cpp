@@ -225,9 +225,9 @@ bool FakeEvents::FireNext(UINT64 limit) {
       action = it;
     }
   }
-  const bool actionFirst = action != actions_.end() &&
-                           (earliest == nullptr || action->due < earliest->due ||
-                            (action->due == earliest->due && action->order < earliest->armOrder));
+  const bool actionFirst =
+      action != actions_.end() && (earliest == nullptr || action->due < earliest->due ||
+                                   (action->due == earliest->due && action->order < earliest->armOrder));
   if (actionFirst) {
     clock_.MoveTo(action->due);
     const std::function<void()> run = std::move(action->run);
@@ -259,13 +259,15 @@ void FakeEvents::RunUntil(UINT64 ticks) {
   clock_.MoveTo(ticks);
 }
 
-void FakeEvents::Advance(UINT64 microseconds) { RunUntil(clock_.Ticks() + microseconds * FakeClock::kTicksPerMicrosecond); }
+void FakeEvents::Advance(UINT64 microseconds) {
+  RunUntil(clock_.Ticks() + microseconds * FakeClock::kTicksPerMicrosecond);
+}
 
 void FakeEvents::Stall(UINT64 microseconds) { Advance(microseconds); }
 
 void FakeEvents::At(UINT64 microsecondsFromNow, std::function<void()> action) {
-  actions_.push_back({clock_.Ticks() + microsecondsFromNow * FakeClock::kTicksPerMicrosecond, ++order_,
-                      std::move(action)});
+  actions_.push_back(
+      {clock_.Ticks() + microsecondsFromNow * FakeClock::kTicksPerMicrosecond, ++order_, std::move(action)});
 }
 
 EFI_STATUS FakeEvents::Wait(UINTN count, EFI_EVENT* events, UINTN* index) {

@@ -6,8 +6,8 @@
 #include "tests/fake/missing_service.h"
 
 namespace {
-constexpr UINT64 kSystemTableSignature = 0x5453595320494249;    // "IBI SYST"
-constexpr UINT64 kBootServicesSignature = 0x56524553544F4F42;   // "BOOTSERV"
+constexpr UINT64 kSystemTableSignature = 0x5453595320494249;      // "IBI SYST"
+constexpr UINT64 kBootServicesSignature = 0x56524553544F4F42;     // "BOOTSERV"
 constexpr UINT64 kRuntimeServicesSignature = 0x56524553544E5552;  // "RUNTSERV"
 constexpr UINT32 kRevision = (2 << 16) | 70;
 

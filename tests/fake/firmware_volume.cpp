@@ -76,8 +76,8 @@ EFI_STATUS FakeFirmwareVolume::ReadFile(const EFI_GUID* name, void** buffer, UIN
   return Deliver(bytes, buffer, size);
 }
 
-EFI_STATUS FakeFirmwareVolume::ReadSection(const EFI_GUID* name, EFI_SECTION_TYPE type, UINTN instance,
-                                           void** buffer, UINTN* size, UINT32* authentication) {
+EFI_STATUS FakeFirmwareVolume::ReadSection(const EFI_GUID* name, EFI_SECTION_TYPE type, UINTN instance, void** buffer,
+                                           UINTN* size, UINT32* authentication) {
   if (name == nullptr || buffer == nullptr || size == nullptr || authentication == nullptr) {
     return EFI_INVALID_PARAMETER;
   }

@@ -40,8 +40,8 @@ Pairs ReadPairs(__builtin_ms_va_list& arguments) {
   }
 }
 
-EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE* handle, const EFI_GUID* protocol,
-                                                  EFI_INTERFACE_TYPE type, void* interface) {
+EFI_STATUS EFIAPI InstallProtocolInterfaceService(EFI_HANDLE* handle, const EFI_GUID* protocol, EFI_INTERFACE_TYPE type,
+                                                  void* interface) {
   if (type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   return FakeHandles::Active().InstallProtocol(handle, protocol, interface);
 }
@@ -273,9 +273,8 @@ EFI_STATUS FakeHandles::CloseProtocol(EFI_HANDLE handle, const EFI_GUID* protoco
   if (controller != nullptr && !handles_.contains(controller)) return EFI_INVALID_PARAMETER;
   Interface* entry = Find(handle, *protocol);
   if (entry == nullptr) return EFI_NOT_FOUND;
-  const size_t removed = std::erase_if(entry->opens, [&](const auto& open) {
-    return open.AgentHandle == agent && open.ControllerHandle == controller;
-  });
+  const size_t removed = std::erase_if(
+      entry->opens, [&](const auto& open) { return open.AgentHandle == agent && open.ControllerHandle == controller; });
   return removed == 0 ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
@@ -389,8 +388,8 @@ std::optional<EFI_HANDLE> FakeHandles::HandleWithPath(const EFI_DEVICE_PATH_PROT
   const auto wanted = DevicePathBytes(path);
   if (!wanted) return std::nullopt;
   for (EFI_HANDLE handle : HandlesWith(EFI_DEVICE_PATH_PROTOCOL::kGuid)) {
-    const auto bytes = DevicePathBytes(static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(*InterfaceOf(handle,
-                                                                                EFI_DEVICE_PATH_PROTOCOL::kGuid)));
+    const auto bytes = DevicePathBytes(
+        static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(*InterfaceOf(handle, EFI_DEVICE_PATH_PROTOCOL::kGuid)));
     if (bytes && *bytes == *wanted) return handle;
   }
   return std::nullopt;

@@ -73,8 +73,7 @@ std::vector<FakeHardware::Access> FakeHardware::Writes(Space space) const {
 UINT32 FakeHardware::ReadPort(UINT16 port, UINT8 width) {
   const auto device = devices_.find(port);
   const UINT32 value =
-      (device != devices_.end() && device->second.first ? device->second.first(port, width) : Port(port)) &
-      Mask(width);
+      (device != devices_.end() && device->second.first ? device->second.first(port, width) : Port(port)) & Mask(width);
   accesses_.push_back({Space::Io, false, port, width, value});
   return value;
 }

@@ -9,9 +9,8 @@
 namespace {
 using Bound = BoundProtocol<EFI_HII_DATABASE_PROTOCOL, FakeHiiDatabase>;
 
-EFI_STATUS EFIAPI NewPackageListService(const EFI_HII_DATABASE_PROTOCOL* self,
-                                        const EFI_HII_PACKAGE_LIST_HEADER* list, EFI_HANDLE driver,
-                                        EFI_HII_HANDLE* handle) {
+EFI_STATUS EFIAPI NewPackageListService(const EFI_HII_DATABASE_PROTOCOL* self, const EFI_HII_PACKAGE_LIST_HEADER* list,
+                                        EFI_HANDLE driver, EFI_HII_HANDLE* handle) {
   return Bound::From(self).NewPackageList(list, driver, handle);
 }
 EFI_STATUS EFIAPI RemovePackageListService(const EFI_HII_DATABASE_PROTOCOL* self, EFI_HII_HANDLE handle) {
@@ -25,8 +24,8 @@ EFI_STATUS EFIAPI ListPackageListsService(const EFI_HII_DATABASE_PROTOCOL* self,
                                           UINTN* length, EFI_HII_HANDLE* handles) {
   return Bound::From(self).ListPackageLists(type, guid, length, handles);
 }
-EFI_STATUS EFIAPI ExportPackageListsService(const EFI_HII_DATABASE_PROTOCOL* self, EFI_HII_HANDLE handle,
-                                            UINTN* size, EFI_HII_PACKAGE_LIST_HEADER* buffer) {
+EFI_STATUS EFIAPI ExportPackageListsService(const EFI_HII_DATABASE_PROTOCOL* self, EFI_HII_HANDLE handle, UINTN* size,
+                                            EFI_HII_PACKAGE_LIST_HEADER* buffer) {
   return Bound::From(self).ExportPackageLists(handle, size, buffer);
 }
 EFI_STATUS EFIAPI GetPackageListHandleService(const EFI_HII_DATABASE_PROTOCOL* self, EFI_HII_HANDLE handle,

@@ -15,7 +15,7 @@ class FakeHiiDatabase {
  public:
   struct Package {
     UINT8 type;
-    std::vector<UINT8> bytes;                // as given; unused for string packages
+    std::vector<UINT8> bytes;              // as given; unused for string packages
     std::optional<StringPackage> strings;  // string packages only
   };
   struct PackageList {

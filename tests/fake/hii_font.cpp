@@ -57,8 +57,8 @@ EFI_STATUS FakeHiiFont::NewImage(UINT16 width, UINT16 height, EFI_IMAGE_OUTPUT**
   return EFI_SUCCESS;
 }
 
-void FakeHiiFont::Draw(CHAR16 character, const EFI_FONT_DISPLAY_INFO* info, bool transparent,
-                       EFI_IMAGE_OUTPUT& image, UINTN x, UINTN y) const {
+void FakeHiiFont::Draw(CHAR16 character, const EFI_FONT_DISPLAY_INFO* info, bool transparent, EFI_IMAGE_OUTPUT& image,
+                       UINTN x, UINTN y) const {
   const auto ink = info != nullptr ? info->ForegroundColor : kDefaultInk;
   const auto paper = info != nullptr ? info->BackgroundColor : kDefaultPaper;
   for (UINTN row = 0; row < kHeight && y + row < image.Height; ++row) {
@@ -87,9 +87,9 @@ EFI_STATUS FakeHiiFont::GetGlyph(CHAR16 character, const EFI_FONT_DISPLAY_INFO* 
   return result;
 }
 
-EFI_STATUS FakeHiiFont::StringToImage(EFI_HII_OUT_FLAGS flags, const CHAR16* string,
-                                      const EFI_FONT_DISPLAY_INFO* info, EFI_IMAGE_OUTPUT** blt, UINTN x, UINTN y,
-                                      EFI_HII_ROW_INFO** rows, UINTN* rowCount, UINTN* columns) {
+EFI_STATUS FakeHiiFont::StringToImage(EFI_HII_OUT_FLAGS flags, const CHAR16* string, const EFI_FONT_DISPLAY_INFO* info,
+                                      EFI_IMAGE_OUTPUT** blt, UINTN x, UINTN y, EFI_HII_ROW_INFO** rows,
+                                      UINTN* rowCount, UINTN* columns) {
   if (string == nullptr || blt == nullptr || (rows != nullptr && rowCount == nullptr)) return EFI_INVALID_PARAMETER;
   if (flags & EFI_HII_DIRECT_TO_SCREEN) {
     ADD_FAILURE() << "StringToImage straight to the screen needs a graphics output, which the fake lacks";

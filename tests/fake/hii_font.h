@@ -39,8 +39,8 @@ class FakeHiiFont {
 
  private:
   EFI_STATUS NewImage(UINT16 width, UINT16 height, EFI_IMAGE_OUTPUT** image);
-  void Draw(CHAR16 character, const EFI_FONT_DISPLAY_INFO* info, bool transparent, EFI_IMAGE_OUTPUT& image,
-            UINTN x, UINTN y) const;
+  void Draw(CHAR16 character, const EFI_FONT_DISPLAY_INFO* info, bool transparent, EFI_IMAGE_OUTPUT& image, UINTN x,
+            UINTN y) const;
 
   BoundProtocol<EFI_HII_FONT_PROTOCOL, FakeHiiFont> bound_;
   FakePool& pool_;

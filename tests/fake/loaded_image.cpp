@@ -23,8 +23,7 @@ FakeLoadedImage::FakeLoadedImage(FakeHandles& handles, FakeFirmwareVolume& volum
 
 FakeLoadedImage::~FakeLoadedImage() {
   if (packageListInstalled_) {
-    IgnoreStatus(
-        handles_.UninstallProtocol(imageHandle_, &EFI_HII_PACKAGE_LIST_PROTOCOL::kGuid, packageList_.data()));
+    IgnoreStatus(handles_.UninstallProtocol(imageHandle_, &EFI_HII_PACKAGE_LIST_PROTOCOL::kGuid, packageList_.data()));
   }
 }
 

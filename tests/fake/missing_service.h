@@ -25,5 +25,4 @@ struct MissingService<Name, EFI_STATUS(EFIAPI*)(Arguments...)> {
   }
 };
 
-#define FAKE_MISSING_SLOT(table, slot) \
-  (table).slot = MissingService<#slot, decltype((table).slot)>::Call
+#define FAKE_MISSING_SLOT(table, slot) (table).slot = MissingService<#slot, decltype((table).slot)>::Call

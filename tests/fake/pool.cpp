@@ -95,7 +95,7 @@ EFI_STATUS FakePool::Free(void* buffer) {
   const auto found = live_.find(buffer);
   if (found == live_.end()) {
     ADD_FAILURE() << "FreePool(" << buffer << "): "
-                  << (buffer == nullptr        ? "a NULL buffer"
+                  << (buffer == nullptr         ? "a NULL buffer"
                       : freed_.contains(buffer) ? "the buffer was already freed"
                                                 : "the buffer did not come from AllocatePool");
     return EFI_INVALID_PARAMETER;

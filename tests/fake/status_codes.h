@@ -25,8 +25,8 @@ class FakeStatusCodes {
   FakeStatusCodes& operator=(const FakeStatusCodes&) = delete;
 
   EFI_STATUS_CODE_PROTOCOL* Protocol() { return &protocol_; }
-  EFI_STATUS Record(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32 instance,
-                    const EFI_GUID* caller, const EFI_STATUS_CODE_DATA* data);
+  EFI_STATUS Record(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value, UINT32 instance, const EFI_GUID* caller,
+                    const EFI_STATUS_CODE_DATA* data);
 
   const std::vector<Report>& Reports() const { return reports_; }
   // The strings of the debug reports, in order.

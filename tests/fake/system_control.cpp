@@ -78,7 +78,8 @@ void FakeSystemControl::Install(EFI_SYSTEM_TABLE& system, EFI_BOOT_SERVICES& boo
 
 void FakeSystemControl::ResetSystem(EFI_RESET_TYPE type, EFI_STATUS status, UINTN size, const void* data) {
   const auto* bytes = static_cast<const UINT8*>(data);
-  resets_.push_back(Reset{type, status, bytes == nullptr ? std::vector<UINT8>{} : std::vector<UINT8>(bytes, bytes + size)});
+  resets_.push_back(
+      Reset{type, status, bytes == nullptr ? std::vector<UINT8>{} : std::vector<UINT8>(bytes, bytes + size)});
 }
 
 EFI_STATUS FakeSystemControl::SetWatchdog(UINTN timeout, UINT64 code, UINTN size, const CHAR16* data) {

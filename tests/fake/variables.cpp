@@ -7,8 +7,8 @@
 namespace {
 FakeVariables* gActive = nullptr;
 
-constexpr UINT32 kKnownAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                    EFI_VARIABLE_RUNTIME_ACCESS | kVariableAppendWrite;
+constexpr UINT32 kKnownAttributes =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS | kVariableAppendWrite;
 
 EFI_STATUS EFIAPI GetVariableService(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size,
                                      void* data) {
@@ -40,7 +40,7 @@ void FakeVariables::Install(EFI_RUNTIME_SERVICES& services) {
 }
 
 std::vector<FakeVariables::Variable>::iterator FakeVariables::FindVariable(std::u16string_view name,
-                                                                          const EFI_GUID& guid) {
+                                                                           const EFI_GUID& guid) {
   for (auto it = store_.begin(); it != store_.end(); ++it) {
     if (it->name == name && it->guid == guid) return it;
   }
@@ -123,8 +123,7 @@ EFI_STATUS FakeVariables::Set(const CHAR16* name, const EFI_GUID* guid, UINT32 a
   return EFI_SUCCESS;
 }
 
-void FakeVariables::Write(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes,
-                          std::vector<UINT8> data) {
+void FakeVariables::Write(std::u16string_view name, const EFI_GUID& guid, UINT32 attributes, std::vector<UINT8> data) {
   const auto found = FindVariable(name, guid);
   if (found != store_.end()) {
     found->attributes = attributes;

@@ -115,8 +115,7 @@ TEST_F(EventsTest, AWaitThatNothingCanEndFailsInsteadOfHanging) {
   EFI_EVENT ticker = Make(EVT_TIMER, 0, nullptr);
   ASSERT_EQ(gBS->SetTimer(ticker, TimerPeriodic, 10'000'000), EFI_SUCCESS);
   firmware_.Events().SetWaitLimit(60'000'000);
-  EXPECT_NONFATAL_FAILURE(EXPECT_THROW(IgnoreStatus(gBS->WaitForEvent(1, &plain, &index)), FirmwareHang),
-                          "wait limit");
+  EXPECT_NONFATAL_FAILURE(EXPECT_THROW(IgnoreStatus(gBS->WaitForEvent(1, &plain, &index)), FirmwareHang), "wait limit");
   EXPECT_GE(firmware_.Clock().Microseconds(), 60'000'000u);
 
   // A key that the test schedules is something a wait can end on.

@@ -144,9 +144,9 @@ TEST_F(HandlesTest, LocateDevicePathFindsTheLongestWholeNodePrefix) {
             EFI_SUCCESS);
   // The same path twice is refused.
   EFI_HANDLE duplicate = nullptr;
-  EXPECT_EQ(gBS->InstallMultipleProtocolInterfaces(&duplicate, &EFI_DEVICE_PATH_PROTOCOL::kGuid, volume.Data(),
-                                                   nullptr),
-            EFI_ALREADY_STARTED);
+  EXPECT_EQ(
+      gBS->InstallMultipleProtocolInterfaces(&duplicate, &EFI_DEVICE_PATH_PROTOCOL::kGuid, volume.Data(), nullptr),
+      EFI_ALREADY_STARTED);
 
   EFI_DEVICE_PATH_PROTOCOL* path = request.Data();
   EFI_HANDLE device = nullptr;

@@ -183,8 +183,8 @@ TEST_F(ServicesTest, GlyphsHaveTheirWidthsAndMissingOnesAreReplacedOrRefused) {
   EXPECT_EQ(font->GetGlyph(font, u'Q', nullptr, &glyph, nullptr), EFI_NOT_FOUND);
 
   EFI_IMAGE_OUTPUT* image = nullptr;
-  ASSERT_EQ(font->StringToImage(font, EFI_HII_IGNORE_IF_NO_GLYPH, u"a\x4E2DQ", nullptr, &image, 0, 0, nullptr,
-                                nullptr, nullptr),
+  ASSERT_EQ(font->StringToImage(font, EFI_HII_IGNORE_IF_NO_GLYPH, u"a\x4E2DQ", nullptr, &image, 0, 0, nullptr, nullptr,
+                                nullptr),
             EFI_SUCCESS);
   EXPECT_EQ(image->Width, 24);
   EXPECT_EQ(image->Height, 19);

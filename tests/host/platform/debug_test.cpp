@@ -26,9 +26,9 @@ TEST_F(DebugTest, LinesArriveAsDebugCodesCarryingTheirText) {
 
 TEST_F(DebugTest, NothingHappensWithoutTheProtocol) {
   EFI_HANDLE handle = firmware_.Handles().HandlesWith(EFI_STATUS_CODE_PROTOCOL::kGuid).at(0);
-  ASSERT_EQ(gBS->UninstallProtocolInterface(handle, &EFI_STATUS_CODE_PROTOCOL::kGuid,
-                                            firmware_.StatusCodes().Protocol()),
-            EFI_SUCCESS);
+  ASSERT_EQ(
+      gBS->UninstallProtocolInterface(handle, &EFI_STATUS_CODE_PROTOCOL::kGuid, firmware_.StatusCodes().Protocol()),
+      EFI_SUCCESS);
   DebugPrint("lost");
   EXPECT_TRUE(firmware_.StatusCodes().Reports().empty());
 }
