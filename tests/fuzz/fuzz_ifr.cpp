@@ -4,17 +4,39 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string.h>
+
 #include <vector>
 
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/forms/expr/conditions.h"
 #include "engine/forms/expr/evaluator.h"
+#include "engine/forms/loading/loading.h"
+#include "engine/forms/parser/parser.h"
+#include "engine/forms/parser/refresh.h"
+#include "engine/forms/tables/tables.h"
 #include "tests/fake/fake_firmware.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FakeFirmware* firmware = new FakeFirmware();
   (void)firmware;
+  // The whole input as a forms package goes through the parser into fresh tables.
+  std::vector<UINT8> package(4 + size);
+  const UINT32 lengthAndType = static_cast<UINT32>(package.size()) | (UINT32{EFI_HII_PACKAGE_FORMS} << 24);
+  memcpy(package.data(), &lengthAndType, 4);
+  if (size != 0) memcpy(package.data() + 4, data, size);
+  FORM_SET_ENTRY entry = {};
+  entry.Package = package.data();
+  entry.Handle = 1;
+  IgnoreStatus(ParseFormSet(&entry));
+  IgnoreStatus(FinishPageIdTable());
+  IgnoreStatus(FinishVariableTable());
+  IgnoreStatus(FinishPageTable());
+  FreeTableBlocks();
+  FreeRefreshEvents();
+  gRootLinkCount = 0;
+
   std::vector<UINT8> opcodes(data, data + size);
   if (!ifr::ValidateIfrOpcodes(opcodes.data(), opcodes.size())) return 0;
   const UINT8* end = opcodes.data() + opcodes.size();

@@ -155,6 +155,12 @@ void ReloadCacheEntry(VALUE_CACHE_ENTRY* entry, UINT32 slot) {
   UINTN size = 0;
   void* data = ReadVariableByIndex(slot, &size);
   if (data == nullptr) return;
+  // A buffer lent to other drivers keeps its address when the value still fits it.
+  if (gCacheBuffersLent && entry->Buffer != nullptr && entry->Size == size) {
+    memcpy(entry->Buffer, data, size);
+    IgnoreStatus(FreePoolAndClear(&data));
+    return;
+  }
   FreeEntry(entry);
   entry->Buffer = data;
   entry->Size = size;

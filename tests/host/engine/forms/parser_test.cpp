@@ -7,6 +7,7 @@
 
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/values/save.h"
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/values/callbacks.h"
@@ -386,6 +387,86 @@ TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
   // The form set has only an EFI store, which the browser does not serve: nothing is found
   // rather than slot 0's variable.
   EXPECT_EQ(seen, EFI_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+class SaveTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    // Another driver's store comes first among the slots.
+    firmware_.Variables().Write(u"OtherConfig", kStoreGuid, 7, {8});
+    Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "OtherConfig", 1), Form(1, 20), OneOf(3, 0), End(),
+                 End()}));
+    handle_ = reinterpret_cast<UINTN>(Publish(DriverForms()));
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+    ASSERT_EQ(LoadDefaultsCaches(), EFI_SUCCESS);
+    ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+    for (UINT32 n = 1; n < PageCount() && numeric_ == nullptr; ++n) {
+      for (UINT32 i = 0; i < PageAt(n)->ControlCount; ++i) {
+        const CONTROL_RECORD* control = ControlAtOffset(PageAt(n)->ControlOffsets[i]);
+        if (control->QuestionId == 8 && control->Type == CONTROL_TYPE_NUMERIC) numeric_ = control;
+      }
+    }
+    ASSERT_NE(numeric_, nullptr);
+  }
+  void TearDown() override {
+    gResetRequired = 0;
+    gChangesSaved = 0;
+    ParserTest::TearDown();
+  }
+  std::vector<UINT8> Stored() { return firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data; }
+  const CONTROL_RECORD* numeric_ = nullptr;
+};
+
+TEST_F(SaveTest, DefaultsCoverOnlyEachControlsOwnBytes) {
+  // The numeric's standard default is 42 at offset 2; the one-of's is 2 at offset 0; the
+  // checkbox's is 1 at offset 1; byte 3 belongs to no control.
+  const UINT8 edited[4] = {9, 9, 9, 9};
+  ASSERT_EQ(WriteCachedValueSilently(numeric_->VariableSlot, 0, 4, edited), EFI_SUCCESS);
+  LoadValuesFromCache(gStandardDefaults, nullptr);
+  UINT8 bytes[4] = {};
+  ASSERT_EQ(ReadCachedValue(numeric_->VariableSlot, 0, 4, bytes, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(std::vector<UINT8>(bytes, bytes + 4), (std::vector<UINT8>{2, 1, 42, 9}));
+  EXPECT_EQ(gResetRequired, 1);
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 5, 0}));  // nothing reaches the store yet
+}
+
+TEST_F(SaveTest, SavingWritesEveryStoreAndDiscardingRereadsThem) {
+  const UINT8 edited = 33;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  EXPECT_TRUE(SaveChanges(nullptr));
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 33, 0}));
+
+  const UINT8 again = 44;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &again), EFI_SUCCESS);
+  EXPECT_EQ(DiscardChanges(FALSE), 0u);
+  UINT8 value = 0;
+  ASSERT_EQ(ReadCachedValue(numeric_->VariableSlot, 2, 1, &value, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(value, 33);
+}
+
+TEST_F(SaveTest, AFailedWriteMakesTheSaveFailButEveryStoreIsTried) {
+  const UINT8 edited = 55;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  // The first write fails; the driver's store comes later and is still written.
+  firmware_.Variables().FailNthWrite(1, EFI_DEVICE_ERROR);
+  const UINTN before = firmware_.Variables().WritesAttempted();
+  EXPECT_FALSE(SaveChanges(nullptr));
+  EXPECT_GT(firmware_.Variables().WritesAttempted() - before, 1u);
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 55, 0}));
+}
+
+TEST_F(SaveTest, AQuestionThatIsNotAnsweredSavesNothing) {
+  const UINT8 edited = 66;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  const auto* question = reinterpret_cast<const MESSAGE_BOX_DESCRIPTOR*>(&edited);
+  EXPECT_FALSE(SaveChanges(question));
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 5, 0}));
 }
 
 }  // namespace
