@@ -163,3 +163,45 @@ TEST_F(ValueCacheTest, NvarDefaultsNeverReplaceThePasswords) {
 }
 
 }  // namespace
+
+#include "engine/core/hooks/hooks.h"
+#include "engine/core/setup/setup_services.h"
+#include "platform/runtime/services.h"
+
+namespace {
+
+class SetupServicesTest : public ValueCacheTest {
+ protected:
+  void TearDown() override {
+    gCacheBuffersLent = FALSE;
+    ValueCacheTest::TearDown();
+  }
+};
+
+TEST_F(SetupServicesTest, ACachedVariableIsHandedOutLiveByItsWholeName) {
+  Build(1, {{0, {u"Setup", {1, 2, 3}}}});
+  void* buffer = nullptr;
+  UINTN size = 0;
+  ASSERT_EQ(gSetupServices.GetVariableCacheBuffer(u"Setup", &kFormsTestGuid, &buffer, &size), EFI_SUCCESS);
+  EXPECT_EQ(buffer, gCurrentValues.Entries[0].Buffer);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(gSetupServices.GetVariableCacheBuffer(u"Set", &kFormsTestGuid, &buffer, &size), EFI_NOT_FOUND);
+  // A byte written through it is what the next write of the slot stores.
+  static_cast<UINT8*>(buffer)[1] = 9;
+  ASSERT_EQ(WriteVariableByIndex(0, gCurrentValues.Entries[0].Buffer, 3), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"Setup", kFormsTestGuid)->data, (std::vector<UINT8>{1, 9, 3}));
+  // The lent buffer keeps its address across the reload.
+  EXPECT_EQ(gCurrentValues.Entries[0].Buffer, buffer);
+}
+
+TEST_F(SetupServicesTest, StartingSetupTwiceLeavesOneInterface) {
+  Build(1, {{0, {u"Setup", {1}}}});
+  RunHook(HOOK_SETUP_STARTED, nullptr);
+  RunHook(HOOK_SETUP_STARTED, nullptr);
+  const auto handles = firmware_.Handles().HandlesWith(SETUP_SERVICES_PROTOCOL::kGuid);
+  ASSERT_EQ(handles.size(), 1u);
+  IgnoreStatus(
+      gBS->UninstallMultipleProtocolInterfaces(handles[0], &SETUP_SERVICES_PROTOCOL::kGuid, &gSetupServices, nullptr));
+}
+
+}  // namespace
