@@ -83,7 +83,11 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
   UninstallOtherFormBrowser();
   const EFI_STATUS installed = gBS->InstallMultipleProtocolInterfaces(
       &gEngineProtocolHandle, &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2, nullptr);
-  if (EFI_ERROR(installed)) DebugPrint("setup: the form browser could not be installed\n");
+  if (EFI_ERROR(installed)) {
+    DebugPrint("setup: the form browser could not be installed\n");
+  } else {
+    DebugPrint("setup: form browser installed; %u setup variables cached\n", gCurrentValues.Count);
+  }
   return installed;
 }
 

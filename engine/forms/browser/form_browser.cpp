@@ -197,9 +197,10 @@ void UninstallOtherFormBrowser() {
   status = gBS->LocateHandle(ByProtocol, &EFI_FORM_BROWSER2_PROTOCOL::kGuid, nullptr, &size, handles);
   void* interface = nullptr;
   if (!EFI_ERROR(status) &&
-      !EFI_ERROR(gBS->HandleProtocol(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &interface))) {
-    IgnoreStatus(
-        gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, interface, nullptr));
+      !EFI_ERROR(gBS->HandleProtocol(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &interface)) &&
+      !EFI_ERROR(gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, interface,
+                                                          nullptr))) {
+    DebugPrint("setup: another form browser was removed\n");
   }
   IgnoreStatus(FreePoolAndClear(&handles));
 }
