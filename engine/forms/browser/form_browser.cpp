@@ -11,6 +11,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/loading.h"
+#include "engine/forms/loading/notifications.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
@@ -183,6 +184,7 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL*, EFI_HII_HANDLE* ha
     if (actionRequest != nullptr) *actionRequest = EFI_BROWSER_ACTION_REQUEST_RESET;
     gSendFormResetRequested = 0;
   }
+  DiscardPackageNotifications();
   FreeLoadedValues();
   return status;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/loading/notifications.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/parser/refresh.h"
 #include "engine/forms/tables/tables.h"
@@ -212,6 +213,7 @@ UINTN FindFormSetIndex(const PAGE_ID_RECORD* pageId, UINT16 formSetClass, UINT16
 EFI_STATUS LoadFormSetTables() {
   if (gParseTables.Active || gFormSetEntries != nullptr || gControlData != nullptr) IgnoreStatus(FreeFormSetTables());
   gRootLinkCount = 0;
+  RETURN_IF_ERROR(RegisterPackageNotifications());
   RETURN_IF_ERROR(ExportAllFormSets());
   UINTN setupSize = 0;
   const UINT32 setupPages = PageCount();
@@ -280,6 +282,8 @@ EFI_STATUS LoadFormSetTables() {
 }
 
 EFI_STATUS FreeFormSetTables() {
+  UnregisterPackageNotifications();
+  DiscardPackageNotifications();
   FreeRefreshEvents();
   FreeEntries();
   FreeTableBlocks();

@@ -470,3 +470,73 @@ TEST_F(SaveTest, AQuestionThatIsNotAnsweredSavesNothing) {
 }
 
 }  // namespace
+
+#include "engine/forms/loading/notifications.h"
+
+namespace {
+
+class DynamicFormSetTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    first_ = Publish(DriverForms());
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  }
+  void Queue(EFI_HII_HANDLE handle, UINT64 type) {
+    UINTN size = 0;
+    UINT8* package = type == kNotifyRemovePackage ? nullptr : ExportFormsPackage(handle, &size);
+    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(handle), type, package, size), EFI_SUCCESS);
+  }
+  UINT64 DynamicPageCount() {
+    UINT64 count = 0;
+    memcpy(&count, firmware_.Variables().Read(u"DynamicPageCount", kDynamicPageCountGuid)->data.data(), 8);
+    return count;
+  }
+  UINT32 PagesOf(EFI_HII_HANDLE handle) {
+    UINT32 pages = 0;
+    for (UINT32 n = 1; n < PageCount(); ++n) pages += PageAt(n)->Handle == reinterpret_cast<UINTN>(handle);
+    return pages;
+  }
+  EFI_HII_HANDLE first_ = nullptr;
+};
+
+TEST_F(DynamicFormSetTest, AFormSetArrivesAndGoes) {
+  EFI_HII_HANDLE second = Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  Queue(second, kNotifyNewPackageList);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PagesOf(second), 1u);
+  EXPECT_EQ(PagesOf(first_), 2u);
+  EXPECT_EQ(DynamicPageCount(), 2u);
+
+  Queue(second, kNotifyRemovePackage);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PagesOf(second), 0u);
+  EXPECT_EQ(DynamicPageCount(), 1u);
+  // Removing what is already gone changes nothing, and the count never drops below 0.
+  Queue(second, kNotifyRemovePackage);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(DynamicPageCount(), 1u);
+}
+
+TEST_F(DynamicFormSetTest, TheQueueCoalescesToEachHandlesNetChange) {
+  // A known form set removed and published again is rebuilt from its newest forms.
+  Queue(first_, kNotifyRemovePackage);
+  Queue(first_, kNotifyAddPackage);
+  // A form set that came and went before the queue was applied leaves no trace.
+  EFI_HII_HANDLE passing = Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  Queue(passing, kNotifyNewPackageList);
+  Queue(passing, kNotifyRemovePackage);
+  ASSERT_EQ(CoalescePackageNotifications(), EFI_SUCCESS);
+  ASSERT_EQ(gPackageNotifyQueue.Count, 1u);
+  EXPECT_EQ(gPackageNotifyQueue.Oldest->Handle, reinterpret_cast<UINTN>(first_));
+  EXPECT_EQ(gPackageNotifyQueue.Oldest->Type, kNotifyAddPackage);
+
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PagesOf(first_), 2u);
+  EXPECT_EQ(PagesOf(passing), 0u);
+  EXPECT_EQ(DynamicPageCount(), 1u);
+  EXPECT_EQ(gPackageNotifyQueue.Count, 0u);
+}
+
+}  // namespace
