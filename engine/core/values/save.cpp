@@ -124,8 +124,8 @@ UINTN DiscardChanges(BOOLEAN confirm) {
   FreeLoadedValues();
   IgnoreStatus(BuildVariableCache(nullptr));
   if (gStoredPlatformLanguage.Buffer != nullptr && gStoredPlatformLanguage.Size != 0) {
-    IgnoreStatus(WriteVariableByIndex(slot::kPlatformLanguage, gStoredPlatformLanguage.Buffer,
-                                      gStoredPlatformLanguage.Size));
+    IgnoreStatus(
+        WriteVariableByIndex(slot::kPlatformLanguage, gStoredPlatformLanguage.Buffer, gStoredPlatformLanguage.Size));
   }
   ChangesDiscardedHook();
   if (!gChangesSaved) gResetRequired = 0;
