@@ -108,6 +108,19 @@ EFI_STATUS ExportAllFormSets() {
   return EFI_SUCCESS;
 }
 
+// Every control of every page, once the page table is joined.
+void ResolveAllLinks() {
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 0; number < pages; ++number) {
+    UINT32 count = 0;
+    if (EFI_ERROR(GetPageControlCount(number, &count))) continue;
+    for (UINT32 i = 0; i < count; ++i) {
+      CONTROL_RECORD* control = nullptr;
+      if (!EFI_ERROR(GetPageControl(number, i, &control))) IgnoreStatus(ResolveCrossFormSetLinks(number, control));
+    }
+  }
+}
+
 }  // namespace
 
 EFI_HII_HANDLE* ListHiiHandles(UINTN* count) {
@@ -277,6 +290,7 @@ EFI_STATUS LoadFormSetTables() {
   RETURN_IF_ERROR(FinishPageIdTable());
   RETURN_IF_ERROR(FinishVariableTable());
   RETURN_IF_ERROR(FinishPageTable());
+  ResolveAllLinks();
   ReloadVariable(slot::kDynamicPageCount);
   return EFI_SUCCESS;
 }
@@ -297,6 +311,7 @@ EFI_STATUS ParseFormSetIntoTables(FORM_SET_ENTRY* entry) {
   RETURN_IF_ERROR(FinishPageIdTable());
   RETURN_IF_ERROR(FinishVariableTable());
   RETURN_IF_ERROR(FinishPageTable());
+  ResolveAllLinks();
   return status;
 }
 
@@ -307,5 +322,46 @@ EFI_STATUS PurgeRemovedPages() {
     PAGE_RECORD* page = PageAt(number);
     if (page != nullptr && page->Handle == kRemovedFormSet) page->Handle = kNoFormSet;
   }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS FindPageByGuidAndFormId(const EFI_GUID* guid, UINT16 formId, UINT16* page) {
+  const UINT32 pages = PageCount();
+  if (gPageBase == nullptr || PageIdTable().Count() == 0) return EFI_INVALID_PARAMETER;
+  for (UINT32 number = 1; number < pages; ++number) {
+    const PAGE_RECORD* record = PageAt(number);
+    if (record == nullptr || record->Handle == kNoFormSet || record->Handle == kRemovedFormSet ||
+        record->FormId != formId) {
+      continue;
+    }
+    const PAGE_ID_RECORD* id = GetPageIdRecord(record->PageIdIndex);
+    if (id != nullptr && id->FormSetGuid == *guid) {
+      *page = static_cast<UINT16>(number);
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_INVALID_PARAMETER;
+}
+
+EFI_STATUS ResolveCrossFormSetLinks(UINT32 pageNumber, CONTROL_RECORD* control) {
+  const UINT8* op = control->OpcodeBytes();
+  if (op == nullptr || OpCode(op) != kRef || control->Handle == kNoFormSet ||
+      control->Handle == kEngineInternalHandle) {
+    return EFI_SUCCESS;
+  }
+  const UINT8 length = OpLength(op);
+  if (length <= 15) return EFI_SUCCESS;
+  control->RefQuestionId = Field<UINT16>(op, 15);
+  if (length < 33) return EFI_SUCCESS;
+  EFI_GUID guid = {};
+  memcpy(&guid, op + 17, sizeof(guid));
+  if (guid == EFI_GUID{}) return EFI_SUCCESS;
+  UINT16 destination = 0;
+  if (!EFI_ERROR(FindPageByGuidAndFormId(&guid, Field<UINT16>(op, 13), &destination))) {
+    control->DestinationPage = destination;
+    PAGE_RECORD* target = PageAt(destination);
+    if (target != nullptr) target->ParentPage = static_cast<UINT16>(pageNumber);
+  }
+  // Otherwise the form id was looked up in the holding page's own form set by the parser.
   return EFI_SUCCESS;
 }

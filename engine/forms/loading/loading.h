@@ -27,5 +27,9 @@ EFI_HII_HANDLE* ListHiiHandles(UINTN* count);
 EFI_STATUS ReadFormSetClass(FORM_SET_ENTRY* entry);
 UINTN FindFormSetIndex(const PAGE_ID_RECORD* pageId, UINT16 formSetClass, UINT16 subClass, UINT16 formId);
 EFI_STATUS ParseFormSetIntoTables(FORM_SET_ENTRY* entry);
+// The first page with a handle, the form id and a page-id record of the GUID.
+EFI_STATUS FindPageByGuidAndFormId(const EFI_GUID* guid, UINT16 formId, UINT16* page);
+// Links into other form sets: the REF's question, and a REF3's form set by GUID.
+EFI_STATUS ResolveCrossFormSetLinks(UINT32 pageNumber, CONTROL_RECORD* control);
 // Removed pages (handle 0xFFFF) become pages of no form set.
 EFI_STATUS PurgeRemovedPages();

@@ -205,3 +205,118 @@ TEST_F(SetupServicesTest, StartingSetupTwiceLeavesOneInterface) {
 }
 
 }  // namespace
+
+#include "engine/core/setup/setup_data.h"
+
+namespace {
+
+// Setup data with ten engine-internal variables and one page of two controls: one on the boot
+// order (slot 7) and one on slot 9, each with a one-byte default.
+class SetupDataTablesTest : public FirmwareTest {
+ protected:
+  void SetUp() override {
+    oneOf_ = OneOf(1, 3);
+    std::vector<UINT8> blob(68, 0);
+    auto put32 = [&](size_t at, UINT32 v) { memcpy(blob.data() + at, &v, 4); };
+    auto align = [&] {
+      while (blob.size() % 8 != 0) blob.push_back(0);
+    };
+    put32(40, static_cast<UINT32>(blob.size()));
+    blob.resize(blob.size() + 16, 0);  // screen strings
+    align();
+    // Page list: two pages, offsets from the blob's start.
+    const UINT32 pageList = static_cast<UINT32>(blob.size());
+    put32(44, pageList);
+    blob.resize(blob.size() + 12 + 32 + 40, 0);
+    put32(pageList, 2);
+    put32(pageList + 4, pageList + 12);
+    put32(pageList + 8, pageList + 12 + 32);
+    PAGE_RECORD page = {};
+    page.ControlCount = 2;
+    page.PageNumber = 1;
+    memcpy(blob.data() + pageList + 12 + 32, &page, sizeof(page));
+    put32(pageList + 12 + 32 + 32, 0);
+    put32(pageList + 12 + 32 + 36, 72);
+    align();
+    // Control area: two records of 64 + 2 bytes each, 8-aligned.
+    const UINT32 controls = static_cast<UINT32>(blob.size());
+    put32(48, controls);
+    for (UINT32 slot : {7u, 9u}) {
+      CONTROL_RECORD control = {};
+      control.VariableSlot = slot;
+      control.DefaultSize = 1;
+      control.Opcode = reinterpret_cast<UINTN>(oneOf_.data());
+      std::vector<UINT8> bytes(72, 0);
+      memcpy(bytes.data(), &control, sizeof(control));
+      bytes[64] = 0x11;  // manufacturing
+      bytes[65] = 0x22;  // standard
+      blob.insert(blob.end(), bytes.begin(), bytes.end());
+    }
+    // Variable list.
+    const UINT32 variables = static_cast<UINT32>(blob.size());
+    put32(52, variables);
+    const UINT32 count = 10;
+    blob.resize(blob.size() + 4 + 4 * count, 0);
+    put32(variables, count);
+    for (UINT32 i = 0; i < count; ++i) {
+      put32(variables + 4 + 4 * i, static_cast<UINT32>(4 + 4 * count + 128 * i));
+      VARIABLE_RECORD record = {};
+      record.Flags = VARIABLE_FLAG_INTERNAL;
+      const UINT8* raw = reinterpret_cast<const UINT8*>(&record);
+      blob.insert(blob.end(), raw, raw + sizeof(record));
+    }
+    align();
+    put32(56, static_cast<UINT32>(blob.size()));
+    put32(60, static_cast<UINT32>(blob.size()));
+    put32(64, static_cast<UINT32>(blob.size()));
+    blob.resize(blob.size() + 8, 0);
+    blob_ = blob;
+    gSetupData = blob_.data();
+    gSetupDataSize = blob_.size();
+  }
+  void TearDown() override {
+    FreeValueCache(&gCurrentValues);
+    FreeValueCache(&gStandardDefaults);
+    FreeValueCache(&gManufacturingDefaults);
+    FreeLoadedValues();
+    IgnoreStatus(FreePoolAndClear(&gProgressBarState));
+    gSetupData = nullptr;
+    gSetupDataSize = 0;
+    gSetupPageList = gSetupVariableList = gSetupPageIdList = gSpecialGuidList = nullptr;
+    gSetupControlArea = nullptr;
+    gPageBase = nullptr;
+    gFirstPageIdRecord = nullptr;
+    gTableBounds = {};
+    RememberSetupTables();
+    ResetTablesToSetupData();
+  }
+  std::vector<UINT8> blob_;
+  std::vector<UINT8> oneOf_;
+};
+
+TEST_F(SetupDataTablesTest, PagesAreReadInPlaceAndDefaultsSkipTheOrders) {
+  ASSERT_EQ(ParseSetupDataHeader(), EFI_SUCCESS);
+  PAGE_RECORD* page = nullptr;
+  ASSERT_EQ(GetPageRecord(1, &page), EFI_SUCCESS);
+  EXPECT_EQ(page->ControlCount, 2u);
+  EXPECT_EQ(GetPageRecord(2, &page), EFI_INVALID_PARAMETER);
+  EXPECT_FALSE(IsModalPage(2));
+
+  ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+  ASSERT_EQ(LoadNvarDefaults(), EFI_SUCCESS);
+  ASSERT_EQ(GetPageRecord(1, &page), EFI_SUCCESS);
+  ASSERT_EQ(StoreControlDefaults(page, 0), EFI_SUCCESS);
+  EXPECT_EQ(gStandardDefaults.Entries[7].Buffer, nullptr);  // the boot order's come from elsewhere
+  ASSERT_EQ(gStandardDefaults.Entries[9].Size, 4u);         // offset 3 + one byte
+  EXPECT_EQ(static_cast<UINT8*>(gStandardDefaults.Entries[9].Buffer)[3], 0x22);
+  EXPECT_EQ(static_cast<UINT8*>(gManufacturingDefaults.Entries[9].Buffer)[3], 0x11);
+  EXPECT_EQ(static_cast<UINT8*>(gCurrentValues.Entries[9].Buffer)[3], 0x22);  // above the lowest slot
+}
+
+TEST_F(SetupDataTablesTest, AnOffsetOutsideTheDataIsRefused) {
+  const UINT32 outside = static_cast<UINT32>(blob_.size());
+  memcpy(blob_.data() + 52, &outside, 4);
+  EXPECT_EQ(ParseSetupDataHeader(), EFI_VOLUME_CORRUPTED);
+}
+
+}  // namespace

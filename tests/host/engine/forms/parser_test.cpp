@@ -22,8 +22,8 @@ std::vector<UINT8> Guid(const EFI_GUID& guid) {
   const auto* bytes = reinterpret_cast<const UINT8*>(&guid);
   return std::vector<UINT8>(bytes, bytes + 16);
 }
-std::vector<UINT8> FormSet(const EFI_GUID& classGuid) {
-  return Op(0x0E, Cat({Guid(kDriverFormSet), U16(10), U16(11), {1}, Guid(classGuid)}), true);
+std::vector<UINT8> FormSet(const EFI_GUID& classGuid, const EFI_GUID& formSet = kDriverFormSet) {
+  return Op(0x0E, Cat({Guid(formSet), U16(10), U16(11), {1}, Guid(classGuid)}), true);
 }
 std::vector<UINT8> VarStoreEfi(UINT16 id, const char* name, UINT16 size) {
   std::vector<UINT8> text(name, name + strlen(name) + 1);
@@ -537,6 +537,26 @@ TEST_F(DynamicFormSetTest, TheQueueCoalescesToEachHandlesNetChange) {
   EXPECT_EQ(PagesOf(passing), 0u);
   EXPECT_EQ(DynamicPageCount(), 1u);
   EXPECT_EQ(gPackageNotifyQueue.Count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, ALinkIntoAnotherFormSetFindsItsPageByGuid) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  Publish(DriverForms());
+  const EFI_GUID other = {0xABCDEF01, 0x7777, 0x8888, {9, 9, 9, 9, 9, 9, 9, 9}};
+  // REF3: form 2 of the driver's form set, question 8 there.
+  const auto ref3 = Op(0x0F, Cat({Question(20, 0, 0), U16(2), U16(8), Guid(kDriverFormSet)}));
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid, other), Form(1, 20), ref3, End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  ASSERT_EQ(PageCount(), 4u);
+  const CONTROL_RECORD* link = ControlAtOffset(PageAt(3)->ControlOffsets[0]);
+  ASSERT_EQ(link->Type, CONTROL_TYPE_SUBMENU);
+  EXPECT_EQ(link->DestinationPage, 2);
+  EXPECT_EQ(link->RefQuestionId, 8);
+  EXPECT_EQ(PageAt(2)->ParentPage, 3);
 }
 
 }  // namespace
