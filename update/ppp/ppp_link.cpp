@@ -118,10 +118,18 @@ void Credentials::Wipe() {
   for (size_t i = 0; i < sizeof(*this); ++i) bytes[i] = 0;
 }
 
+namespace {
+size_t BoundedLength(const CHAR8* text, size_t limit) {
+  size_t length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  return length;
+}
+}  // namespace
+
 bool Credentials::Set(const CHAR8* userName, const CHAR8* userPassword) {
   Wipe();
-  const size_t n = strnlen(userName, kMaxCredentialLength + 1);
-  const size_t p = strnlen(userPassword, kMaxCredentialLength + 1);
+  const size_t n = BoundedLength(userName, kMaxCredentialLength + 1);
+  const size_t p = BoundedLength(userPassword, kMaxCredentialLength + 1);
   if (n > kMaxCredentialLength || p > kMaxCredentialLength) return false;
   memcpy(name, userName, n);
   memcpy(password, userPassword, p);
