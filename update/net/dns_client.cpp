@@ -274,5 +274,7 @@ EFI_STATUS EFIAPI DNS_GetIdxIPbyName(NET_DNS_PROTOCOL*, DnsState* dns) {
   return dns->Resolve(kUpdateServer, "DNS_GetIdxIPbyName");
 }
 
+void FreeDnsState(DnsState* state) { delete state; }
+
 NET_DNS_PROTOCOL gNetDnsProtocol = {nullptr,         nullptr,         DNS_DeviceHandle,  DNS_Init,
                                     DNS_Connect,     DNS_GetIPbyName, DNS_GetIdxIPbyName};

@@ -392,6 +392,8 @@ const update_index::Record* NewestIndexRecord(const HttpState* http) {
   return http == nullptr ? nullptr : update_index::Newest(http->index);
 }
 
+void FreeHttpState(HttpState* state) { delete state; }
+
 NET_HTTP_PROTOCOL gNetHttpProtocol = {nullptr,  nullptr,      nullptr, HTTP_DeviceHandle, HTTP_StrToIp,
                                       HTTP_Init, HTTP_Connect, GET_Idx, nullptr,           HTTP_Disconnect};
 NET_DOWNLOAD_PROTOCOL gNetDownloadProtocol = {nullptr, Download_File, Download_GetProgress};

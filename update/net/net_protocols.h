@@ -108,6 +108,12 @@ extern NET_HTTP_PROTOCOL gNetHttpProtocol;
 extern NET_DOWNLOAD_PROTOCOL gNetDownloadProtocol;
 extern NET_PPPOE_PROTOCOL gNetPppoeProtocol;
 
+// The states that DNSInit, HTTPInit and PPPOEInit hand out stay for the rest of the update;
+// these release them with their children.
+void FreeDnsState(DnsState* state);
+void FreeHttpState(HttpState* state);
+void FreePppoeState(PppoeState* state);
+
 // Set by the internet update before DNSInit: the station's own address and the DNS server.
 extern EFI_IPv4_ADDRESS gNetStationAddress;
 extern EFI_IPv4_ADDRESS gNetDnsServerAddress;
