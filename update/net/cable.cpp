@@ -7,9 +7,9 @@
 #include "engine/core/util/memory.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
-#include "update/net/net_debug.h"
 #include "platform/uefi/dhcp4.h"
 #include "update/net/net_child.h"
+#include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
 #include "update/net/net_wait.h"
 
@@ -46,8 +46,8 @@ EFI_STATUS ConfigureAndStart(EFI_DHCP4_PROTOCOL* dhcp, EFI_DHCP4_MODE_DATA& mode
     return status;
   }
   doneFlag = 0;
-  status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Dhcp4_Done_Notify, const_cast<UINT8*>(&doneFlag),
-                            done.Out());
+  status =
+      gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Dhcp4_Done_Notify, const_cast<UINT8*>(&doneFlag), done.Out());
   if (EFI_ERROR(status)) {
     DebugPrint("Cable_Init create event fail -%s!\n", StatusName(status));
     return status;
@@ -57,7 +57,8 @@ EFI_STATUS ConfigureAndStart(EFI_DHCP4_PROTOCOL* dhcp, EFI_DHCP4_MODE_DATA& mode
     DebugPrint("Cable_Init start fail -%s!\n", StatusName(status));
     return status;
   }
-  status = PollUntil(kDhcpWaitMicroseconds, [&] { return doneFlag != 0; }, [] {});
+  status = PollUntil(
+      kDhcpWaitMicroseconds, [&] { return doneFlag != 0; }, [] {});
   if (EFI_ERROR(status)) DebugPrint("Cable_Init timeout fail -%s!\n", StatusName(status));
   return status;
 }
@@ -65,8 +66,8 @@ EFI_STATUS ConfigureAndStart(EFI_DHCP4_PROTOCOL* dhcp, EFI_DHCP4_MODE_DATA& mode
 }  // namespace
 
 EFI_STATUS EFIAPI Cable_DeviceHandle(NET_CABLE_PROTOCOL* self, UINTN* handleCount, EFI_HANDLE** handleBuffer) {
-  const EFI_STATUS status = gBS->LocateHandleBuffer(ByProtocol, &EFI_DHCP4_PROTOCOL::kServiceBindingGuid, nullptr,
-                                                    handleCount, handleBuffer);
+  const EFI_STATUS status =
+      gBS->LocateHandleBuffer(ByProtocol, &EFI_DHCP4_PROTOCOL::kServiceBindingGuid, nullptr, handleCount, handleBuffer);
   if (EFI_ERROR(status)) DebugPrint("Locate Handle Buffer support Ip4 Config2 = %s\n", StatusName(status));
   return status;
 }

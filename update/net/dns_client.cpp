@@ -7,10 +7,10 @@
 #include "build_settings.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
-#include "update/net/net_debug.h"
 #include "platform/uefi/udp4.h"
 #include "update/net/dns_message.h"
 #include "update/net/net_child.h"
+#include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
 #include "update/net/net_wait.h"
 #include "update/net/time_random.h"
@@ -90,8 +90,8 @@ EFI_STATUS DnsState::Transmit(std::span<const UINT8> message) {
   token.Packet.TxData = &data;
   txFlag = 0;
   RETURN_IF_ERROR(udp->Transmit(udp.Get(), &token));
-  const EFI_STATUS waited = PollUntil(kDnsWaitMicroseconds, [&] { return txFlag != 0; },
-                                      [&] { IgnoreStatus(udp->Poll(udp.Get())); });
+  const EFI_STATUS waited = PollUntil(
+      kDnsWaitMicroseconds, [&] { return txFlag != 0; }, [&] { IgnoreStatus(udp->Poll(udp.Get())); });
   if (EFI_ERROR(waited)) {
     Abandon(udp.Get(), token);
     return waited;
@@ -111,7 +111,8 @@ EFI_STATUS DnsState::Receive(UINT8 (&response)[kMaxResponse], size_t* length) {
     DebugPrint("DNSReceive failed: %s\n", StatusName(status));
     return status;
   }
-  status = PollUntil(kDnsWaitMicroseconds, [&] { return rxFlag != 0; }, [&] { IgnoreStatus(udp->Poll(udp.Get())); });
+  status = PollUntil(
+      kDnsWaitMicroseconds, [&] { return rxFlag != 0; }, [&] { IgnoreStatus(udp->Poll(udp.Get())); });
   if (EFI_ERROR(status)) {
     Abandon(udp.Get(), token);
     return status;
@@ -188,8 +189,8 @@ EFI_STATUS DnsState::Resolve(const CHAR8* hostName, const char* traceName) {
 }
 
 EFI_STATUS EFIAPI DNS_DeviceHandle(NET_DNS_PROTOCOL*, UINTN* handleCount, EFI_HANDLE** handleBuffer) {
-  const EFI_STATUS status = gBS->LocateHandleBuffer(ByProtocol, &EFI_UDP4_PROTOCOL::kServiceBindingGuid, nullptr,
-                                                    handleCount, handleBuffer);
+  const EFI_STATUS status =
+      gBS->LocateHandleBuffer(ByProtocol, &EFI_UDP4_PROTOCOL::kServiceBindingGuid, nullptr, handleCount, handleBuffer);
   if (EFI_ERROR(status)) DebugPrint("DNS : Locate Handle Buffer = %s\n", StatusName(status));
   return status;
 }
@@ -276,5 +277,5 @@ EFI_STATUS EFIAPI DNS_GetIdxIPbyName(NET_DNS_PROTOCOL*, DnsState* dns) {
 
 void FreeDnsState(DnsState* state) { delete state; }
 
-NET_DNS_PROTOCOL gNetDnsProtocol = {nullptr,         nullptr,         DNS_DeviceHandle,  DNS_Init,
-                                    DNS_Connect,     DNS_GetIPbyName, DNS_GetIdxIPbyName};
+NET_DNS_PROTOCOL gNetDnsProtocol = {nullptr,     nullptr,         DNS_DeviceHandle,  DNS_Init,
+                                    DNS_Connect, DNS_GetIPbyName, DNS_GetIdxIPbyName};

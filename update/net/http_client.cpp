@@ -7,10 +7,10 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "platform/runtime/debug.h"
-#include "update/net/net_debug.h"
 #include "update/net/http_response.h"
 #include "update/net/http_state.h"
 #include "update/net/ip_text.h"
+#include "update/net/net_debug.h"
 #include "update/net/net_wait.h"
 #include "update/net/zip_member.h"
 
@@ -90,7 +90,8 @@ EFI_STATUS HttpState::Transmit(size_t length) {
   DebugPrint("HttpTransmit Status = %s\n", StatusName(status));
   if (EFI_ERROR(status)) return status;
   // The request lives on this frame: wait for the driver to be done with it.
-  status = PollUntil(kTransmitMicroseconds, [&] { return txFlag != 0; }, [&] { IgnoreStatus(tcp->Poll(tcp.Get())); });
+  status = PollUntil(
+      kTransmitMicroseconds, [&] { return txFlag != 0; }, [&] { IgnoreStatus(tcp->Poll(tcp.Get())); });
   if (EFI_ERROR(status)) {
     IgnoreStatus(tcp->Cancel(tcp.Get(), &token.CompletionToken));
     return status;
@@ -119,7 +120,8 @@ EFI_STATUS HttpState::ReceiveResponse(UINT8** body, UINTN* size) {
       DebugPrint("HTTP Receive Fail: %s\n", StatusName(status));
       break;
     }
-    status = PollUntil(kSegmentMicroseconds, [&] { return rxFlag != 0; }, [&] { IgnoreStatus(tcp->Poll(tcp.Get())); });
+    status = PollUntil(
+        kSegmentMicroseconds, [&] { return rxFlag != 0; }, [&] { IgnoreStatus(tcp->Poll(tcp.Get())); });
     if (EFI_ERROR(status)) {
       IgnoreStatus(tcp->Cancel(tcp.Get(), &token.CompletionToken));
       break;
@@ -163,8 +165,7 @@ EFI_STATUS HttpState::Get(const CHAR8* host, const CHAR8* path, UINT8** body, UI
   request[0] = '\0';
   const bool fits = Append(request, &length, "GET ") && Append(request, &length, path) &&
                     Append(request, &length, " HTTP/1.1\r\nAccept: */*\r\nAccept-Encoding: gzip, deflate\r\nHost: ") &&
-                    Append(request, &length, host) &&
-                    Append(request, &length, "\r\nConnection: Keep-Alive\r\n\r\n");
+                    Append(request, &length, host) && Append(request, &length, "\r\nConnection: Keep-Alive\r\n\r\n");
   if (!fits) return EFI_INVALID_PARAMETER;
   EFI_STATUS status = Transmit(length);
   if (EFI_ERROR(status)) {
@@ -175,8 +176,8 @@ EFI_STATUS HttpState::Get(const CHAR8* host, const CHAR8* path, UINT8** body, UI
 }
 
 EFI_STATUS EFIAPI HTTP_DeviceHandle(NET_HTTP_PROTOCOL*, UINTN* handleCount, EFI_HANDLE** handleBuffer) {
-  const EFI_STATUS status = gBS->LocateHandleBuffer(ByProtocol, &EFI_TCP4_PROTOCOL::kServiceBindingGuid, nullptr,
-                                                    handleCount, handleBuffer);
+  const EFI_STATUS status =
+      gBS->LocateHandleBuffer(ByProtocol, &EFI_TCP4_PROTOCOL::kServiceBindingGuid, nullptr, handleCount, handleBuffer);
   if (EFI_ERROR(status)) DebugPrint("Locate Handle Buffer = %s\n", StatusName(status));
   return status;
 }
@@ -257,8 +258,7 @@ EFI_STATUS Configure(HttpState* http) {
 
 }  // namespace
 
-EFI_STATUS EFIAPI HTTP_Connect(NET_HTTP_PROTOCOL*, EFI_HANDLE deviceHandle, NET_IP_CONFIG* routeInfo,
-                               HttpState* http) {
+EFI_STATUS EFIAPI HTTP_Connect(NET_HTTP_PROTOCOL*, EFI_HANDLE deviceHandle, NET_IP_CONFIG* routeInfo, HttpState* http) {
   if (deviceHandle == nullptr || http == nullptr) return EFI_ABORTED;
   DebugPrint("HTTP Connect\n");
   http->route = routeInfo;
@@ -294,8 +294,9 @@ EFI_STATUS EFIAPI HTTP_Connect(NET_HTTP_PROTOCOL*, EFI_HANDLE deviceHandle, NET_
     DebugPrint("Connect to Server Fail\n");
     return status;
   }
-  status = PollUntil(kConnectMicroseconds, [&] { return http->connectFlag != 0; },
-                     [&] { IgnoreStatus(http->tcp->Poll(http->tcp.Get())); });
+  status = PollUntil(
+      kConnectMicroseconds, [&] { return http->connectFlag != 0; },
+      [&] { IgnoreStatus(http->tcp->Poll(http->tcp.Get())); });
   if (EFI_ERROR(status)) {
     IgnoreStatus(http->tcp->Cancel(http->tcp.Get(), &token.CompletionToken));
   } else {
@@ -340,8 +341,9 @@ EFI_STATUS EFIAPI HTTP_Disconnect(NET_HTTP_PROTOCOL*, HttpState* http) {
   http->closeFlag = 0;
   EFI_STATUS status = http->tcp->Close(http->tcp.Get(), &token);
   if (!EFI_ERROR(status)) {
-    status = PollUntil(kCloseMicroseconds, [&] { return http->closeFlag != 0; },
-                       [&] { IgnoreStatus(http->tcp->Poll(http->tcp.Get())); });
+    status = PollUntil(
+        kCloseMicroseconds, [&] { return http->closeFlag != 0; },
+        [&] { IgnoreStatus(http->tcp->Poll(http->tcp.Get())); });
     if (EFI_ERROR(status)) {
       IgnoreStatus(http->tcp->Cancel(http->tcp.Get(), &token.CompletionToken));
     } else {
@@ -394,6 +396,6 @@ const update_index::Record* NewestIndexRecord(const HttpState* http) {
 
 void FreeHttpState(HttpState* state) { delete state; }
 
-NET_HTTP_PROTOCOL gNetHttpProtocol = {nullptr,  nullptr,      nullptr, HTTP_DeviceHandle, HTTP_StrToIp,
+NET_HTTP_PROTOCOL gNetHttpProtocol = {nullptr,   nullptr,      nullptr, HTTP_DeviceHandle, HTTP_StrToIp,
                                       HTTP_Init, HTTP_Connect, GET_Idx, nullptr,           HTTP_Disconnect};
 NET_DOWNLOAD_PROTOCOL gNetDownloadProtocol = {nullptr, Download_File, Download_GetProgress};

@@ -6,10 +6,10 @@
 #include "engine/core/util/memory.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
-#include "update/net/net_debug.h"
 #include "platform/uefi/device_path.h"
 #include "platform/uefi/file.h"
 #include "update/net/http_state.h"
+#include "update/net/net_debug.h"
 #include "update/net/zip_member.h"
 
 namespace {

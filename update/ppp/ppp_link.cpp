@@ -138,8 +138,7 @@ bool Credentials::Set(const CHAR8* userName, const CHAR8* userPassword) {
   return true;
 }
 
-Link::Link(LinkIo& io, const Credentials& credentials)
-    : io_(io), credentials_(credentials), magic_(io.NewMagic()) {}
+Link::Link(LinkIo& io, const Credentials& credentials) : io_(io), credentials_(credentials), magic_(io.NewMagic()) {}
 
 void Link::Receive(std::span<const UINT8> frame) {
   if (frame.size() < 2) return;
@@ -147,8 +146,7 @@ void Link::Receive(std::span<const UINT8> frame) {
   // A first protocol byte of 0x21 is IPv4 with a compressed protocol field; both are ignored.
   if (protocol == kProtocolIpv4 || frame[0] == 0x21) return;
   const std::span<const UINT8> bytes = frame.subspan(2);
-  if (protocol != kProtocolLcp && protocol != kProtocolIpcp && protocol != kProtocolPap &&
-      protocol != kProtocolChap) {
+  if (protocol != kProtocolLcp && protocol != kProtocolIpcp && protocol != kProtocolPap && protocol != kProtocolChap) {
     IgnoreStatus(SendProtocolReject(frame));
     return;
   }
@@ -193,7 +191,8 @@ EFI_STATUS Link::SendAnswer(UINT16 protocol, UINT8 code, const Packet& packet, s
 EFI_STATUS Link::SendCodeReject(UINT16 protocol, const Packet& packet) {
   // The rejected packet goes back whole, cut to what one packet holds.
   const size_t room = kMaxPacket - kPacketHeader;
-  return Send(protocol, kCodeReject, packet.identifier, packet.whole.first(packet.whole.size() < room ? packet.whole.size() : room));
+  return Send(protocol, kCodeReject, packet.identifier,
+              packet.whole.first(packet.whole.size() < room ? packet.whole.size() : room));
 }
 
 EFI_STATUS Link::SendEchoReply(const Packet& packet) {
@@ -266,7 +265,6 @@ EFI_STATUS Link::SendIpcpConfigureRequest() {
 void Link::BeginIpcp() {
   if (ipcp_ < kReqSent) ipcp_ = kReqSent;
 }
-
 
 // The peer's Configure-Request: true when it was acknowledged, false when it was answered
 // with a Nak or a Reject.

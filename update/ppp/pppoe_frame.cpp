@@ -63,8 +63,7 @@ std::optional<Tag> TagWalker::Next() {
   return Tag{type, *value};
 }
 
-FrameBuilder::FrameBuilder(const Mac& destination, const Mac& source, UINT16 etherType, UINT8 code,
-                           UINT16 sessionId) {
+FrameBuilder::FrameBuilder(const Mac& destination, const Mac& source, UINT16 etherType, UINT8 code, UINT16 sessionId) {
   memset(bytes_, 0, kHeaderSize);
   memcpy(bytes_, destination.bytes, kMacSize);
   memcpy(bytes_ + 6, source.bytes, kMacSize);

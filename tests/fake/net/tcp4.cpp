@@ -60,7 +60,8 @@ EFI_STATUS EFIAPI FakeTcp4Child::Transmit(EFI_TCP4_PROTOCOL* self, EFI_TCP4_IO_T
   const EFI_TCP4_TRANSMIT_DATA& data = *token->Packet.TxData;
   std::string request;
   for (UINT32 i = 0; i < data.FragmentCount; ++i) {
-    request.append(static_cast<const char*>(data.FragmentTable[i].FragmentBuffer), data.FragmentTable[i].FragmentLength);
+    request.append(static_cast<const char*>(data.FragmentTable[i].FragmentBuffer),
+                   data.FragmentTable[i].FragmentLength);
   }
   EXPECT_EQ(request.size(), data.DataLength);
   me.server_.requests.push_back(request);

@@ -27,9 +27,8 @@ FakeUdp4Child::~FakeUdp4Child() {
   }
 }
 
-EFI_STATUS EFIAPI FakeUdp4Child::GetModeData(EFI_UDP4_PROTOCOL* self, EFI_UDP4_CONFIG_DATA* config,
-                                             EFI_IP4_MODE_DATA*, EFI_MANAGED_NETWORK_CONFIG_DATA*,
-                                             EFI_SIMPLE_NETWORK_MODE*) {
+EFI_STATUS EFIAPI FakeUdp4Child::GetModeData(EFI_UDP4_PROTOCOL* self, EFI_UDP4_CONFIG_DATA* config, EFI_IP4_MODE_DATA*,
+                                             EFI_MANAGED_NETWORK_CONFIG_DATA*, EFI_SIMPLE_NETWORK_MODE*) {
   auto& me = decltype(bound_)::From(self);
   if (!me.config_) return EFI_NOT_STARTED;
   if (config != nullptr) *config = *me.config_;
@@ -112,9 +111,9 @@ void FakeUdp4Child::Deliver() {
   auto datagram = std::make_unique<Datagram>();
   datagram->bytes = answers_.front();
   answers_.pop_front();
-  EXPECT_EQ(FakeEvents::Active().Create(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Recycled, datagram.get(), nullptr,
-                                        &datagram->recycle),
-            EFI_SUCCESS);
+  EXPECT_EQ(
+      FakeEvents::Active().Create(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Recycled, datagram.get(), nullptr, &datagram->recycle),
+      EFI_SUCCESS);
   datagram->data.RecycleSignal = datagram->recycle;
   datagram->data.DataLength = static_cast<UINT32>(datagram->bytes.size());
   datagram->data.FragmentCount = 1;

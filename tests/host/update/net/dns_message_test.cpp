@@ -21,7 +21,7 @@ Bytes ResponseTo(const dns::Query& query, UINT16 answers, const Bytes& records) 
 
 Bytes Record(const Bytes& owner, UINT16 type, const Bytes& data) {
   Bytes r = owner;
-  const Bytes fixed = {static_cast<UINT8>(type >> 8), static_cast<UINT8>(type), 0, 1, 0, 0, 0x0E, 0x10,
+  const Bytes fixed = {static_cast<UINT8>(type >> 8),        static_cast<UINT8>(type),       0, 1, 0, 0, 0x0E, 0x10,
                        static_cast<UINT8>(data.size() >> 8), static_cast<UINT8>(data.size())};
   r.insert(r.end(), fixed.begin(), fixed.end());
   r.insert(r.end(), data.begin(), data.end());
@@ -33,9 +33,9 @@ const Bytes kPointer = {0xC0, 0x0C};
 TEST(DnsQuery, LabelsHeaderAndQuestion) {
   const auto query = dns::BuildQuery("update.qivboards.example", 0xBEEF);
   ASSERT_TRUE(query);
-  const Bytes expected = {0xBE, 0xEF, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0, 6, 'u', 'p', 'd', 'a', 't', 'e', 9,
-                          'q',  'i',  'v',  'b',  'o', 'a', 'r', 'd', 's', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0,
-                          0,    1,    0,    1};
+  const Bytes expected = {0xBE, 0xEF, 0x01, 0x00, 0,   1,   0,   0,   0,   0,   0,   0,   6,   'u',
+                          'p',  'd',  'a',  't',  'e', 9,   'q', 'i', 'v', 'b', 'o', 'a', 'r', 'd',
+                          's',  7,    'e',  'x',  'a', 'm', 'p', 'l', 'e', 0,   0,   1,   0,   1};
   EXPECT_EQ(Bytes(query->bytes, query->bytes + query->length), expected);
   EXPECT_EQ(query->nameLength, 25u);
   EXPECT_TRUE(dns::BuildQuery("localhost", 1));
@@ -79,8 +79,8 @@ TEST(DnsResponse, FailuresHaveTheirVerdict) {
   };
   std::vector<Case> cases;
   cases.push_back({"no answers", ResponseTo(query, 0, {}), dns::Verdict::NoAddress});
-  cases.push_back({"only a CNAME", ResponseTo(query, 1, Record(kPointer, 5, {3, 'a', 'b', 'c', 0})),
-                   dns::Verdict::NoAddress});
+  cases.push_back(
+      {"only a CNAME", ResponseTo(query, 1, Record(kPointer, 5, {3, 'a', 'b', 'c', 0})), dns::Verdict::NoAddress});
   Bytes wrongId = ResponseTo(query, 1, a);
   wrongId[1] ^= 1;
   cases.push_back({"other id", wrongId, dns::Verdict::WrongId});

@@ -149,8 +149,8 @@ TEST_F(NetworkClientTest, IndexOverSplitSegmentsPicksTheNewestRecordWhole) {
   nic_.http.answer = [&](const std::string&) {
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(index.size()) + "\r\n\r\n";
     // Cut inside the status line, inside the length field and right after the blank line.
-    return FakeHttpServer::Reply{{head.substr(0, 20), head.substr(20, 15), head.substr(35) + index.substr(0, 7),
-                                  index.substr(7)}};
+    return FakeHttpServer::Reply{
+        {head.substr(0, 20), head.substr(20, 15), head.substr(35) + index.substr(0, 7), index.substr(7)}};
   };
   HttpState* http = Connect();
   ASSERT_EQ(gNetHttpProtocol.GetIdx(&gNetHttpProtocol, http, "update.qivboards.example", "/pub/idx/Q.idx"),
@@ -176,7 +176,8 @@ TEST_F(NetworkClientTest, FailedResponsesEndWithTheirStatus) {
   const Case cases[] = {
       {"not found", {{"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!"}}, EFI_NOT_FOUND},
       {"no length, then closed", {{"HTTP/1.1 200 OK\r\n\r\nbody"}, FakeHttpServer::After::Close}, EFI_PROTOCOL_ERROR},
-      {"closed before the length", {{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, FakeHttpServer::After::Close},
+      {"closed before the length",
+       {{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}, FakeHttpServer::After::Close},
        EFI_CONNECTION_FIN},
       {"stalled body", {{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc"}}, EFI_TIMEOUT},
       {"length above the cap", {{"HTTP/1.1 200 OK\r\nContent-Length: 999999999\r\n\r\n"}}, EFI_BAD_BUFFER_SIZE},
@@ -241,9 +242,8 @@ TEST_F(NetworkClientTest, DownloadInflatesTheMemberAndChecksItsCrc) {
     gNetDownloadProtocol.State = http;
     UINT8* rom = nullptr;
     UINTN size = 0;
-    const EFI_STATUS status =
-        gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, "h.example", "/Z2/new/Q4100.zip", TRUE, FALSE, &rom,
-                                          &size);
+    const EFI_STATUS status = gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, "h.example", "/Z2/new/Q4100.zip",
+                                                                TRUE, FALSE, &rom, &size);
     if (corrupt) {
       EXPECT_EQ(status, EFI_CRC_ERROR);
       EXPECT_EQ(rom, nullptr);

@@ -30,7 +30,7 @@ class ScriptedPeer : public ppp::LinkIo {
 
   // A packet of the peer with a correct length field.
   static Bytes Frame(UINT16 protocol, UINT8 code, UINT8 id, const Bytes& data) {
-    Bytes f = {static_cast<UINT8>(protocol >> 8), static_cast<UINT8>(protocol), code, id,
+    Bytes f = {static_cast<UINT8>(protocol >> 8),          static_cast<UINT8>(protocol),       code, id,
                static_cast<UINT8>((data.size() + 4) >> 8), static_cast<UINT8>(data.size() + 4)};
     f.insert(f.end(), data.begin(), data.end());
     return f;
@@ -166,7 +166,9 @@ TEST_F(PppLinkTest, PeerRequestOptionsAreCheckedOneByOne) {
     Bytes answerData;
   };
   const Case cases[] = {
-      {"quality protocol is rejected", Join({kPapOption, {4, 8, 0xC0, 0x25, 0, 0, 0, 0}}), 4,
+      {"quality protocol is rejected",
+       Join({kPapOption, {4, 8, 0xC0, 0x25, 0, 0, 0, 0}}),
+       4,
        {4, 8, 0xC0, 0x25, 0, 0, 0, 0}},
       {"our own magic means a loop", {5, 6, 0x11, 0x22, 0x33, 0x44}, 3, {5, 6, 0x11, 0x22, 0x33, 0x45}},
       {"an unknown authentication is turned to PAP", {3, 4, 0xC0, 0x27}, 3, {3, 4, 0xC0, 0x23}},
@@ -187,8 +189,8 @@ TEST_F(PppLinkTest, PeerRequestOptionsAreCheckedOneByOne) {
 TEST_F(PppLinkTest, MalformedPacketsAreDroppedUnanswered) {
   link_.BeginLcp();
   const Bytes cases[] = {
-      {0xC0, 0x21, 1, 1, 0, 12, 1, 4, 5, 0xDC},  // length beyond the frame
-      {0xC0, 0x21, 1, 1, 0, 3},                  // length below the header
+      {0xC0, 0x21, 1, 1, 0, 12, 1, 4, 5, 0xDC},                       // length beyond the frame
+      {0xC0, 0x21, 1, 1, 0, 3},                                       // length below the header
       ScriptedPeer::Frame(ppp::kProtocolLcp, 1, 1, {1, 0, 5, 0xDC}),  // option length 0
       ScriptedPeer::Frame(ppp::kProtocolLcp, 1, 1, {1, 1}),           // option length 1
       ScriptedPeer::Frame(ppp::kProtocolLcp, 1, 1, {1, 9, 5, 0xDC}),  // option beyond the packet

@@ -26,9 +26,9 @@ TEST(PppoeFrame, BuildsAndReadsBack) {
   const UINT8 uniq[] = {1, 0, 0, 0};
   ASSERT_EQ(builder.AddTag(pppoe::kTagServiceName, service), EFI_SUCCESS);
   ASSERT_EQ(builder.AddTag(pppoe::kTagHostUniq, uniq), EFI_SUCCESS);
-  const Bytes expected = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x52, 0x54, 0x00, 0x11, 0x22, 0x33, 0x88, 0x63,
-                          0x11, 0x09, 0, 0, 0, 16, 0x01, 0x01, 0, 4, 'B', 'I', 'O', 'S', 0x01, 0x03, 0, 4,
-                          1, 0, 0, 0};
+  const Bytes expected = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x52, 0x54, 0x00, 0x11, 0x22, 0x33,
+                          0x88, 0x63, 0x11, 0x09, 0,    0,    0,    16,   0x01, 0x01, 0,    4,
+                          'B',  'I',  'O',  'S',  0x01, 0x03, 0,    4,    1,    0,    0,    0};
   EXPECT_EQ(Bytes(builder.Bytes().begin(), builder.Bytes().end()), expected);
 
   pppoe::FrameError error;
