@@ -262,6 +262,13 @@ EFI_STATUS Link::SendIpcpConfigureRequest() {
   return Send(kProtocolIpcp, kConfigureRequest, NextIdentifier(), {options, length});
 }
 
+void Link::LcpOpened() {
+  lcp_ = kOpened;
+  echoFailures_ = 0;
+  // Without authentication the peer may start IPCP at once: be ready for its request.
+  if (auth_ == Auth::None) BeginIpcp();
+}
+
 void Link::BeginIpcp() {
   if (ipcp_ < kReqSent) ipcp_ = kReqSent;
 }
@@ -354,10 +361,7 @@ void Link::Lcp(const Packet& packet) {
       if (state == kOpened && EFI_ERROR(SendLcpConfigureRequest())) return;
       if (LcpRequestCheck(packet)) {
         if (state == kReqSent || state == kOpened) lcp_ = kAckSent;
-        if (state == kAckRcvd) {
-          lcp_ = kOpened;
-          echoFailures_ = 0;
-        }
+        if (state == kAckRcvd) LcpOpened();
       } else if (state == kAckSent || state == kOpened) {
         lcp_ = kReqSent;
       }
@@ -365,10 +369,7 @@ void Link::Lcp(const Packet& packet) {
     case kConfigureAck:
       if (state == kClosing || state == kStopping) break;
       if (state == kReqSent) lcp_ = kAckRcvd;
-      if (state == kAckSent) {
-        lcp_ = kOpened;
-        echoFailures_ = 0;
-      }
+      if (state == kAckSent) LcpOpened();
       if (state == kAckRcvd || state == kOpened) {
         IgnoreStatus(SendLcpConfigureRequest());
         lcp_ = kReqSent;

@@ -103,6 +103,7 @@ class Link {
     std::span<const UINT8> whole;
   };
 
+  void LcpOpened();
   void Lcp(const Packet& packet);
   void Ipcp(const Packet& packet);
   void Pap(const Packet& packet);

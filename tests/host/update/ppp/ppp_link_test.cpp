@@ -154,7 +154,8 @@ TEST_F(PppLinkTest, ChapAnswersWithMd5OfIdentifierPasswordAndChallenge) {
 TEST_F(PppLinkTest, NoAuthenticationGoesStraightToIpcp) {
   OpenLcp({});
   EXPECT_EQ(link_.ChosenAuth(), ppp::Auth::None);
-  link_.BeginIpcp();
+  // Ready for the peer's IPCP request as soon as LCP opens, with nothing to wait for.
+  EXPECT_EQ(link_.IpcpState(), ppp::kReqSent);
   OpenIpcp();
 }
 
