@@ -1,0 +1,74 @@
+"""A private network for one QEMU run: a user and network namespace (unshare -n, or -rn when not
+root) holding a tap device, dnsmasq (DHCP and DNS) and lighttpd serving a folder, with QEMU started inside it.
+Nothing in the namespace reaches any other network.
+
+    with UpdateServer(folder, state) as server:
+        process = server.run_qemu(args)
+"""
+
+import os
+import shutil
+import subprocess
+import textwrap
+from pathlib import Path
+
+SERVER_ADDRESS = "10.0.2.1"
+HOST_NAME = "update.qivboards.example"
+
+
+def available():
+    return all(shutil.which(tool) for tool in ("unshare", "ip", "dnsmasq", "lighttpd"))
+
+
+class UpdateServer:
+    def __init__(self, root, state):
+        self.root = Path(root)
+        self.state = Path(state)
+        self.state.mkdir(parents=True, exist_ok=True)
+
+    def script(self, qemu_args):
+        lighttpd = self.state / "lighttpd.conf"
+        lighttpd.write_text(textwrap.dedent(f"""\
+            server.document-root = "{self.root}"
+            server.bind = "{SERVER_ADDRESS}"
+            server.port = 80
+            server.errorlog = "{self.state}/lighttpd.log"
+            mimetype.assign = ("" => "application/octet-stream")
+            """))
+        dnsmasq = [
+            "dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null",
+            "--interface=tap0", "--bind-dynamic", "--no-resolv", "--no-hosts",
+            f"--pid-file={self.state}/dnsmasq.pid", f"--dhcp-leasefile={self.state}/leases",
+            "--dhcp-range=10.0.2.50,10.0.2.99,255.255.255.0,1h", f"--dhcp-option=3,{SERVER_ADDRESS}",
+            f"--dhcp-option=6,{SERVER_ADDRESS}", f"--address=/{HOST_NAME}/{SERVER_ADDRESS}",
+            f"--log-facility={self.state}/dnsmasq.log", "--log-queries", "--log-dhcp",
+        ]
+        quoted = " ".join(f"'{a}'" for a in qemu_args)
+        return textwrap.dedent(f"""\
+            set -e
+            ip link set lo up
+            ip tuntap add tap0 mode tap
+            ip addr add {SERVER_ADDRESS}/24 dev tap0
+            ip link set tap0 up
+            {" ".join(dnsmasq)} &
+            lighttpd -D -f '{lighttpd}' &
+            exec {quoted} -netdev tap,id=net0,ifname=tap0,script=no,downscript=no \\
+                -device virtio-net-pci,netdev=net0,romfile=
+            """)
+
+    def run_qemu(self, qemu_args, timeout):
+        """Runs QEMU to its end inside the namespace; the servers go with the namespace."""
+        script = self.state / "netns.sh"
+        script.write_text(self.script(qemu_args))
+        # A fresh process group, so a time-out ends the servers with QEMU.
+        # As root a bare network namespace will do; otherwise a user namespace maps us to root.
+        isolate = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
+        process = subprocess.Popen([*isolate, "--kill-child", "sh", str(script)],
+                                   stdout=open(self.state / "netns.out", "wb"), stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise

@@ -1,0 +1,48 @@
+"""The network client in OVMF against real servers (dnsmasq, lighttpd) in a private network
+namespace: DHCP, a DNS lookup, the update index and a zip download over HTTP."""
+
+import io
+import zipfile
+import zlib
+
+import pytest
+
+from qemu import launcher
+
+import netns
+
+PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "net" / "net_probe.efi"
+
+pytestmark = pytest.mark.skipif(not netns.available(), reason="unshare, ip, dnsmasq or lighttpd missing")
+
+
+def publish(root, versions, image):
+    index = ""
+    for version in versions:
+        index += f"<version>\t{version}\r\n<release-date>  05/09/2027\r\n<path>  /Z2/bios/Q{version}.zip\r\n"
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr(f"Q{version}.CAP", image)
+        (root / "Z2" / "bios").mkdir(parents=True, exist_ok=True)
+        (root / "Z2" / "bios" / f"Q{version}.zip").write_bytes(archive.getvalue())
+    folder = root / "pub" / "PEXU" / "mb" / "idx" / "Z2"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "MORVA-Q110-K.idx").write_text(index)
+
+
+@pytest.mark.deadline(240)
+def test_dhcp_dns_index_and_download_through_ovmf(tmp_path):
+    image = bytes((i * 7919 + (i >> 5)) & 0xFF for i in range(1 << 20))
+    root = tmp_path / "www"
+    publish(root, [4100, 4050], image)
+    config = launcher.Config(state=tmp_path / "state", kernel=PROBE, display="none")
+    launcher.prepare_state(config)
+    args = launcher.command(config, launcher.accelerator())
+    server = netns.UpdateServer(root, tmp_path / "net")
+    server.run_qemu(args, timeout=200)
+    log = config.debug_log.read_text(errors="replace")
+    assert "net probe: dhcp EFI_SUCCESS 10.0.2." in log, log
+    assert "net probe: dns EFI_SUCCESS 10.0.2.1" in log, log
+    assert "net probe: index EFI_SUCCESS 4100 /Z2/bios/Q4100.zip" in log, log
+    assert f"download EFI_SUCCESS {len(image)} bytes crc {zlib.crc32(image):08x}" in log, log
+    assert "net probe: PASS" in log, log
