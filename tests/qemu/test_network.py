@@ -25,6 +25,11 @@ def publish(root, versions, image):
             z.writestr(f"Q{version}.CAP", image)
         (root / "Z2" / "bios").mkdir(parents=True, exist_ok=True)
         (root / "Z2" / "bios" / f"Q{version}.zip").write_bytes(archive.getvalue())
+    # The same archive with one bit of its CRC flipped.
+    good = (root / "Z2" / "bios" / f"Q{versions[0]}.zip").read_bytes()
+    corrupt = bytearray(good)
+    corrupt[14] ^= 1
+    (root / "Z2" / "bios" / "corrupt.zip").write_bytes(bytes(corrupt))
     folder = root / "pub" / "PEXU" / "mb" / "idx" / "Z2"
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "MORVA-Q110-K.idx").write_text(index)
@@ -45,4 +50,7 @@ def test_dhcp_dns_index_and_download_through_ovmf(tmp_path):
     assert "net probe: dns EFI_SUCCESS 10.0.2.1" in log, log
     assert "net probe: index EFI_SUCCESS 4100 /Z2/bios/Q4100.zip" in log, log
     assert f"download EFI_SUCCESS {len(image)} bytes crc {zlib.crc32(image):08x}" in log, log
+    assert "net probe: corrupt EFI_CRC_ERROR" in log, log
+    assert "net probe: missing EFI_NOT_FOUND" in log, log
+    assert "net probe: again EFI_SUCCESS" in log, log
     assert "net probe: PASS" in log, log

@@ -107,6 +107,17 @@ bool Run(EFI_HANDLE image) {
     if (!EFI_ERROR(status)) IgnoreStatus(gBS->CalculateCrc32(rom, size, &crc));
     Report("net probe: download %s %llu bytes crc %08x", Name(status), static_cast<unsigned long long>(size), crc);
     passed = !EFI_ERROR(status);
+    // Failures on the same connection: each ends with its status, and the next request works.
+    status = gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, kHost, "/Z2/bios/corrupt.zip", TRUE, FALSE, &rom,
+                                               &size);
+    Report("net probe: corrupt %s", Name(status));
+    passed = passed && status == EFI_CRC_ERROR;
+    status = gNetHttpProtocol.GetIdx(&gNetHttpProtocol, http, kHost, "/pub/missing.idx");
+    Report("net probe: missing %s", Name(status));
+    passed = passed && status == EFI_NOT_FOUND;
+    status = gNetHttpProtocol.GetIdx(&gNetHttpProtocol, http, kHost, kIndexPath);
+    Report("net probe: again %s", Name(status));
+    passed = passed && !EFI_ERROR(status);
   }
   if (http != nullptr) {
     status = gNetHttpProtocol.HTTPDisconnect(&gNetHttpProtocol, http);
