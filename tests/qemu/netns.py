@@ -8,6 +8,7 @@ Nothing in the namespace reaches any other network.
 
 import os
 import shutil
+import signal
 import subprocess
 import textwrap
 from pathlib import Path
@@ -21,12 +22,14 @@ def available():
 
 
 class UpdateServer:
-    def __init__(self, root, state):
-        self.root = Path(root)
+    def __init__(self, root, state, servers=None):
+        self.root = Path(root) if root else None
         self.state = Path(state)
         self.state.mkdir(parents=True, exist_ok=True)
+        # Shell commands run in the background inside the namespace; by default DHCP, DNS and HTTP.
+        self.servers = servers
 
-    def script(self, qemu_args):
+    def default_servers(self):
         lighttpd = self.state / "lighttpd.conf"
         lighttpd.write_text(textwrap.dedent(f"""\
             server.document-root = "{self.root}"
@@ -43,6 +46,12 @@ class UpdateServer:
             f"--dhcp-option=6,{SERVER_ADDRESS}", f"--address=/{HOST_NAME}/{SERVER_ADDRESS}",
             f"--log-facility={self.state}/dnsmasq.log", "--log-queries", "--log-dhcp",
         ]
+        return [" ".join(dnsmasq), f"lighttpd -D -f '{lighttpd}'"]
+
+    def script(self, qemu_args):
+        servers = self.servers if self.servers is not None else self.default_servers()
+        # Each server's process id is kept, so they end with QEMU and the namespace goes too.
+        background = "".join(f"{command} &\nservers=\"$servers $!\"\n" for command in servers)
         quoted = " ".join(f"'{a}'" for a in qemu_args)
         return textwrap.dedent(f"""\
             set -e
@@ -50,9 +59,11 @@ class UpdateServer:
             ip tuntap add tap0 mode tap
             ip addr add {SERVER_ADDRESS}/24 dev tap0
             ip link set tap0 up
-            {" ".join(dnsmasq)} &
-            lighttpd -D -f '{lighttpd}' &
-            exec {quoted} -netdev tap,id=net0,ifname=tap0,script=no,downscript=no \\
+            servers=""
+            """) + background + textwrap.dedent(f"""
+            trap 'kill $servers 2>/dev/null' EXIT
+            set +e
+            {quoted} -netdev tap,id=net0,ifname=tap0,script=no,downscript=no \\
                 -device virtio-net-pci,netdev=net0,romfile=
             """)
 
@@ -69,6 +80,7 @@ class UpdateServer:
         try:
             return process.wait(timeout)
         except subprocess.TimeoutExpired:
-            process.kill()
+            # The group is the one this call started: QEMU and its servers, nothing else.
+            os.killpg(process.pid, signal.SIGKILL)
             process.wait()
             raise

@@ -2,8 +2,10 @@
 namespace: DHCP, a DNS lookup, the update index and a zip download over HTTP."""
 
 import io
+import sys
 import zipfile
 import zlib
+from pathlib import Path
 
 import pytest
 
@@ -54,3 +56,41 @@ def test_dhcp_dns_index_and_download_through_ovmf(tmp_path):
     assert "net probe: missing EFI_NOT_FOUND" in log, log
     assert "net probe: again EFI_SUCCESS" in log, log
     assert "net probe: PASS" in log, log
+
+
+PPPOE_PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "net" / "pppoe_probe.efi"
+PEER = Path(__file__).with_name("pppoe_peer.py")
+
+
+def run_pppoe(tmp_path, *peer_args):
+    config = launcher.Config(state=tmp_path / "state", kernel=PPPOE_PROBE, display="none")
+    launcher.prepare_state(config)
+    args = launcher.command(config, launcher.accelerator())
+    peer_log = tmp_path / "peer.log"
+    peer = " ".join([sys.executable, str(PEER), "tap0", str(peer_log), *peer_args])
+    server = netns.UpdateServer(None, tmp_path / "net", servers=[peer])
+    server.run_qemu(args, timeout=150)
+    log = config.debug_log.read_text(errors="replace")
+    # Nothing the firmware printed, on either console, holds the password.
+    assert "s3cret" not in log + config.serial_log.read_text(errors="replace")
+    return log, peer_log.read_text()
+
+
+@pytest.mark.deadline(200)
+@pytest.mark.parametrize("auth", ["pap", "chap", "none"])
+def test_pppoe_reaches_an_open_ipcp(tmp_path, auth):
+    log, peer = run_pppoe(tmp_path, "--auth", auth)
+    assert "pppoe probe: session EFI_SUCCESS 10.64.0.2 dns 10.64.0.1" in log, log + peer
+    assert "pppoe probe: PASS" in log, log
+    assert "PADR with cookie" in peer and "IPCP acked" in peer and "PADT" in peer, peer
+    assert "MALFORMED" not in peer, peer
+    if auth != "none":
+        assert f"{auth.upper()} accepted" in peer, peer
+
+
+@pytest.mark.deadline(200)
+@pytest.mark.parametrize("auth", ["pap", "chap"])
+def test_pppoe_wrong_password_fails(tmp_path, auth):
+    log, peer = run_pppoe(tmp_path, "--auth", auth, "--password", "other")
+    assert "pppoe probe: session EFI_INVALID_PARAMETER" in log, log + peer
+    assert "pppoe probe: FAIL" in log, log
