@@ -9,9 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from qemu import launcher
-
-import netns
+from qemu import launcher, netns
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "net" / "net_probe.efi"
 

@@ -2,8 +2,7 @@
 root) holding a tap device, dnsmasq (DHCP and DNS) and lighttpd serving a folder, with QEMU started inside it.
 Nothing in the namespace reaches any other network.
 
-    with UpdateServer(folder, state) as server:
-        process = server.run_qemu(args)
+    UpdateServer(folder, state).run_qemu(launcher.command(config, accel), timeout)
 """
 
 import os
@@ -67,8 +66,9 @@ class UpdateServer:
                 -device virtio-net-pci,netdev=net0,romfile=
             """)
 
-    def run_qemu(self, qemu_args, timeout):
-        """Runs QEMU to its end inside the namespace; the servers go with the namespace."""
+    def run_qemu(self, qemu_args, timeout=None):
+        """Runs QEMU to its end inside the namespace (without a timeout, until Ctrl-C); the
+        servers end with it."""
         script = self.state / "netns.sh"
         script.write_text(self.script(qemu_args))
         # A fresh process group, so a time-out ends the servers with QEMU.
@@ -79,7 +79,7 @@ class UpdateServer:
                                    start_new_session=True)
         try:
             return process.wait(timeout)
-        except subprocess.TimeoutExpired:
+        except (subprocess.TimeoutExpired, KeyboardInterrupt):
             # The group is the one this call started: QEMU and its servers, nothing else.
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
