@@ -8,6 +8,7 @@
 
 #include "tests/fake/firmware_test.h"
 #include "tests/fake/net/interface.h"
+#include "tests/fake/net/usb_volume.h"
 #include "update/net/dns_message.h"
 #include "update/net/http_state.h"
 #include "update/net/net_protocols.h"
@@ -253,6 +254,54 @@ TEST_F(NetworkClientTest, DownloadInflatesTheMemberAndChecksItsCrc) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(rom), size), image);
       EXPECT_EQ(std::u16string(http->outFileName), u"\\Q4100.CAP");
     }
+    IgnoreStatus(gNetHttpProtocol.HTTPDisconnect(&gNetHttpProtocol, http));
+    FreeHttpState(http);
+    http_ = nullptr;
+  }
+}
+
+TEST_F(NetworkClientTest, ImageLandsOnEveryUsbDriveUnderItsLastNameOnly) {
+  const std::string image(9000, 'Z');
+  struct Case {
+    std::string member;
+    const char16_t* written;  // nullptr: nothing is written
+  };
+  const Case cases[] = {
+      {"EFI/BOOT/BOOTX64.EFI", u"BOOTX64.EFI"},
+      {"Q4100.CAP", u"Q4100.CAP"},
+      {"..", nullptr},
+  };
+  for (const auto& c : cases) {
+    FakeDriveVolume usb(FakeDriveVolume::Bus::Usb);
+    FakeDriveVolume second(FakeDriveVolume::Bus::Usb);
+    FakeDriveVolume bridged(FakeDriveVolume::Bus::UsbBehindBridge);
+    FakeDriveVolume disk(FakeDriveVolume::Bus::Sata);
+    // An older, longer file of the same name must not keep its tail.
+    if (c.written != nullptr) second.files[c.written] = std::vector<UINT8>(20000, 'o');
+    const std::string zip = ZipOf(c.member, image, false);
+    nic_.http.answer = [&](const std::string&) {
+      return FakeHttpServer::Reply{
+          {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(zip.size()) + "\r\n\r\n" + zip}};
+    };
+    HttpState* http = Connect();
+    gNetDownloadProtocol.State = http;
+    UINT8* rom = nullptr;
+    UINTN size = 0;
+    ASSERT_EQ(gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, "h.example", "/f.zip", TRUE, TRUE, &rom, &size),
+              EFI_SUCCESS)
+        << c.member;
+    const std::vector<UINT8> expected(image.begin(), image.end());
+    for (FakeDriveVolume* drive : {&usb, &second}) {
+      if (c.written == nullptr) {
+        EXPECT_TRUE(drive->files.empty()) << c.member;
+      } else {
+        ASSERT_EQ(drive->files.size(), 1u) << c.member;
+        EXPECT_EQ(drive->files[c.written], expected) << c.member;
+      }
+      EXPECT_EQ(drive->OpenFiles(), 0u);
+    }
+    EXPECT_TRUE(bridged.files.empty());
+    EXPECT_TRUE(disk.files.empty());
     IgnoreStatus(gNetHttpProtocol.HTTPDisconnect(&gNetHttpProtocol, http));
     FreeHttpState(http);
     http_ = nullptr;
