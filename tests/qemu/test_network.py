@@ -2,6 +2,7 @@
 namespace: DHCP, a DNS lookup, the update index and a zip download over HTTP."""
 
 import io
+import re
 import sys
 import zipfile
 import zlib
@@ -54,6 +55,20 @@ def test_dhcp_dns_index_and_download_through_ovmf(tmp_path):
     assert "net probe: missing EFI_NOT_FOUND" in log, log
     assert "net probe: again EFI_SUCCESS" in log, log
     assert "net probe: PASS" in log, log
+
+
+@pytest.mark.deadline(240)
+def test_a_silent_dns_server_ends_the_lookup(tmp_path):
+    root = tmp_path / "www"
+    publish(root, [4100], b"image")
+    config = launcher.Config(state=tmp_path / "state", kernel=PROBE, display="none")
+    launcher.prepare_state(config)
+    server = netns.UpdateServer(root, tmp_path / "net", dns=False)
+    server.run_qemu(launcher.command(config, launcher.accelerator()), timeout=200)
+    log = config.debug_log.read_text(errors="replace")
+    assert "net probe: dhcp EFI_SUCCESS" in log, log
+    assert re.search(r"net probe: dns EFI_(TIMEOUT|ICMP_ERROR|PORT_UNREACHABLE)", log), log
+    assert "net probe: FAIL" in log, log
 
 
 PPPOE_PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "net" / "pppoe_probe.efi"

@@ -21,12 +21,14 @@ def available():
 
 
 class UpdateServer:
-    def __init__(self, root, state, servers=None):
+    def __init__(self, root, state, servers=None, dns=True):
         self.root = Path(root) if root else None
         self.state = Path(state)
         self.state.mkdir(parents=True, exist_ok=True)
         # Shell commands run in the background inside the namespace; by default DHCP, DNS and HTTP.
         self.servers = servers
+        # Without DNS, dnsmasq still leases addresses but answers no name: a silent resolver.
+        self.dns = dns
 
     def default_servers(self):
         lighttpd = self.state / "lighttpd.conf"
@@ -45,6 +47,8 @@ class UpdateServer:
             f"--dhcp-option=6,{SERVER_ADDRESS}", f"--address=/{HOST_NAME}/{SERVER_ADDRESS}",
             f"--log-facility={self.state}/dnsmasq.log", "--log-queries", "--log-dhcp",
         ]
+        if not self.dns:
+            dnsmasq.append("--port=0")
         return [" ".join(dnsmasq), f"lighttpd -D -f '{lighttpd}'"]
 
     def script(self, qemu_args):

@@ -13,6 +13,7 @@
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
 #include "update/net/http_state.h"
+#include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
 
 namespace {
@@ -31,10 +32,7 @@ __attribute__((format(printf, 1, 2))) void Report(const char* format, ...) {
   IoWrite8(kDebugConsolePort, '\n');
 }
 
-const char* Name(EFI_STATUS status) {
-  const char* name = StatusToText(status);
-  return name != nullptr ? name : "unknown";
-}
+const char* Name(EFI_STATUS status) { return StatusName(status); }
 
 // -kernel runs before the firmware connects anything: bring the network stack up.
 void ConnectEverything() {

@@ -11,6 +11,7 @@
 #include "platform/hardware/hardware.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
+#include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
 #include "update/ppp/pppoe_config.h"
 
@@ -28,10 +29,7 @@ __attribute__((format(printf, 1, 2))) void Report(const char* format, ...) {
   IoWrite8(kDebugConsolePort, '\n');
 }
 
-const char* Name(EFI_STATUS status) {
-  const char* name = StatusToText(status);
-  return name != nullptr ? name : "unknown";
-}
+const char* Name(EFI_STATUS status) { return StatusName(status); }
 
 void ConnectEverything() {
   UINTN count = 0;
