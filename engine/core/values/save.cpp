@@ -7,10 +7,10 @@
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
-#include "engine/forms/expr/conditions.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
+#include "engine/forms/values/question_values.h"
 #include "platform/runtime/debug.h"
 
 UINTN (*gRunMessageBox)(const MESSAGE_BOX_DESCRIPTOR* question) = nullptr;
@@ -45,24 +45,6 @@ bool NeverLoadedFromDefaults(UINT32 slot) {
   }
 }
 
-// A no-submit condition that holds refuses the save.
-bool AnyNoSubmitHolds() {
-  const UINT32 pages = PageCount();
-  for (UINT32 number = 0; number < pages; ++number) {
-    const PAGE_RECORD* page = PageAt(number);
-    if (page == nullptr || page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) continue;
-    for (UINT32 i = 0; i < page->ControlCount; ++i) {
-      const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
-      if (control != nullptr && control->Type == CONTROL_TYPE_NO_SUBMIT_IF &&
-          EvaluateControlConditions(control) == CONTROL_STATE_NO_SUBMIT) {
-        DebugPrint("setup: a no-submit condition holds; nothing is saved\n");
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 void CopyDefault(VALUE_CACHE& defaults, const CONTROL_RECORD* control) {
   const UINT8* op = control->OpcodeBytes();
   const UINT32 slot = control->VariableSlot;
@@ -92,7 +74,7 @@ void CopyDefault(VALUE_CACHE& defaults, const CONTROL_RECORD* control) {
 
 BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
   if (question != nullptr && !AnsweredYes(question)) return FALSE;
-  if (AnyNoSubmitHolds()) return FALSE;
+  if (ReportNoSubmitControl()) return FALSE;
   IgnoreStatus(SignalProtocolEvent(&BEFORE_SAVE_SIGNAL_GUID));
   UINT32 resetSlot = 0;
   if (gResetRequired && FindResetRequestVariable(&resetSlot) != nullptr) {

@@ -2,12 +2,17 @@
 
 #include <string.h>
 
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
+#include "engine/forms/expr/conditions.h"
+#include "engine/forms/loading/loading.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
+#include "engine/forms/values/config_strings.h"
+#include "platform/runtime/debug.h"
 
 using namespace ifr;
 
@@ -152,4 +157,64 @@ EFI_STATUS LoadControlDefaults(VALUE_CACHE* cache, UINT16 which) {
     }
   }
   return EFI_SUCCESS;
+}
+
+EFI_STATUS NotifyQuestionChanged(UINT64 hiiHandle, UINT16 questionId, UINT64 value) {
+  EFI_IFR_TYPE_VALUE typed = {};
+  memcpy(typed.Bytes, &value, sizeof(value));
+  // The driver's answer and its action request are not ours to act on here.
+  IgnoreStatus(CallConfigAccessCallback(hiiHandle, questionId, 3, &typed, EFI_BROWSER_ACTION_CHANGED));
+  return PurgeRemovedPages();
+}
+
+EFI_STATUS RouteActionConfigString(const CONTROL_RECORD* control) {
+  const UINT8* op = control != nullptr ? control->OpcodeBytes() : nullptr;
+  if (op == nullptr) return EFI_UNSUPPORTED;
+  if (OpLength(op) != 15) return EFI_SUCCESS;
+  const UINT16 id = Field<UINT16>(op, 13);
+  if (id == 0 || id == 0xFFFF) return EFI_SUCCESS;
+  CHAR16* text = GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), id, nullptr);
+  if (text == nullptr || text[0] == 0 || gHiiConfigRouting == nullptr) {
+    IgnoreStatus(FreePoolAndClear(&text));
+    return EFI_SUCCESS;
+  }
+  const UINT8 wasSet = gBrowserCallFlag;
+  gBrowserCallFlag = 1;
+  EFI_STRING progress = nullptr;
+  const EFI_STATUS status = gHiiConfigRouting->RouteConfig(gHiiConfigRouting, text, &progress);
+  gBrowserCallFlag = wasSet;
+  IgnoreStatus(FreePoolAndClear(&text));
+  return status;
+}
+
+namespace {
+
+bool FailingCheck(const PAGE_RECORD* page, UINT16 type, UINT8 state) {
+  for (UINT32 i = 0; i < page->ControlCount; ++i) {
+    const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
+    if (control == nullptr || control->Type != type || EvaluateControlConditions(control) != state) continue;
+    // The check's error string is at +2 of its own opcode.
+    const UINT16 error = Field<UINT16>(control->ChainBytes(), 2);
+    DebugPrint("setup: %s check on question %u fails (string %u)\n",
+               type == CONTROL_TYPE_INCONSISTENT_IF ? "an inconsistency" : "a submit", control->QuestionId, error);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOLEAN ReportInconsistentControl(const PAGE_RECORD* page) {
+  if (page == nullptr) return FALSE;
+  return FailingCheck(page, CONTROL_TYPE_INCONSISTENT_IF, CONTROL_STATE_INCONSISTENT) ? TRUE : FALSE;
+}
+
+BOOLEAN ReportNoSubmitControl() {
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 0; number < pages; ++number) {
+    const PAGE_RECORD* page = PageAt(number);
+    if (page == nullptr || page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) continue;
+    if (FailingCheck(page, CONTROL_TYPE_NO_SUBMIT_IF, CONTROL_STATE_NO_SUBMIT)) return TRUE;
+  }
+  return FALSE;
 }

@@ -15,3 +15,12 @@ BOOLEAN IsEncodedPasswordControl(const CONTROL_RECORD* control);
 // A fresh cache of the loaded values with every form control's built-in default laid over it
 // (which = 0x20: manufacturing, otherwise standard).
 EFI_STATUS LoadControlDefaults(VALUE_CACHE* cache, UINT16 which);
+
+// Tells a form set's driver that a question changed (CHANGED, a 64-bit value).
+EFI_STATUS NotifyQuestionChanged(UINT64 hiiHandle, UINT16 questionId, UINT64 value);
+// Routes the question-configuration string of an ACTION.
+EFI_STATUS RouteActionConfigString(const CONTROL_RECORD* control);
+// The first failing inconsistent-if of the page, or no-submit-if of any page: TRUE when one
+// holds. Its error string is shown when the engine's message boxes are there.
+BOOLEAN ReportInconsistentControl(const PAGE_RECORD* page);
+BOOLEAN ReportNoSubmitControl();

@@ -11,6 +11,7 @@
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/values/callbacks.h"
+#include "engine/forms/values/question_values.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
 namespace {
@@ -557,6 +558,30 @@ TEST_F(ParserTest, ALinkIntoAnotherFormSetFindsItsPageByGuid) {
   EXPECT_EQ(link->DestinationPage, 2);
   EXPECT_EQ(link->RefQuestionId, 8);
   EXPECT_EQ(PageAt(2)->ParentPage, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, ANoSubmitConditionThatHoldsRefusesTheSave) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  // Question 8 may not be submitted while it holds 9.
+  const auto noSubmit = Cat({Op(0x10, U16(41), true), Op(0x12, Cat({U16(8), U16(9)})), End()});
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4), Form(1, 20), Numeric(8, 1, 2),
+               noSubmit, End(), End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  const CONTROL_RECORD* numeric = ControlAtOffset(PageAt(1)->ControlOffsets[0]);
+  EXPECT_FALSE(ReportNoSubmitControl());
+  const UINT8 blocked = 9;
+  ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &blocked), EFI_SUCCESS);
+  EXPECT_TRUE(ReportNoSubmitControl());
+  EXPECT_FALSE(SaveChanges(nullptr));
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 5, 0}));
+  const UINT8 allowed = 10;
+  ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &allowed), EFI_SUCCESS);
+  EXPECT_TRUE(SaveChanges(nullptr));
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 10, 0}));
 }
 
 }  // namespace
