@@ -3,6 +3,8 @@ all of them one after another, or only NAME, each for --seconds. Every target ke
 in build/fuzz/corpus/NAME; a crash leaves its input in build/fuzz/findings/NAME and fails the
 command. A finding becomes a row in a host test."""
 
+import re
+
 import common
 import packages
 import sources
@@ -28,9 +30,16 @@ def configure():
                 "-DCMAKE_C_COMPILER_LAUNCHER=ccache", "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], quiet=True)
 
 
+TARGET = re.compile(r"^\s*setup_(?:fuzz_target|update_fuzz)\((fuzz_\w+)", re.M)
+
+
 def targets():
+    """Every target that tests/fuzz's CMake files declare."""
     folder = common.ROOT / "tests" / "fuzz"
-    return sorted(path.stem for path in folder.glob("fuzz_*.cpp"))
+    names = set()
+    for listing in folder.rglob("CMakeLists.txt"):
+        names.update(TARGET.findall(listing.read_text()))
+    return sorted(names)
 
 
 def run(args):
