@@ -87,8 +87,17 @@ def header_text(compiled, namespace, source_name):
               "  const UINT8* standardDefaults;",
               "  const UINT8* manufacturingDefaults;",
               "};", "",
+              "// A question's place: the variable (index into kVariables) and its bytes there.",
+              "struct QuestionInfo {",
+              "  UINT16 id;",
+              "  UINT16 variable;",
+              "  UINT16 offset;",
+              "  UINT16 width;",
+              "};", "",
               "extern const VariableInfo kVariables[];",
               "extern const UINTN kVariableCount;",
+              "extern const QuestionInfo kQuestions[];",
+              "extern const UINTN kQuestionCount;",
               "// The HII package list: the forms and the strings of every language.",
               "extern const UINT8 kPackageList[];",
               "extern const UINTN kPackageListSize;",
@@ -116,6 +125,15 @@ def source_text(compiled, namespace, header_name, package_list, std_image, mfg_i
                      f"{variable.attributes}, {variable.size}, {config_access}, k{camel(variable.name)}Standard, "
                      f"k{camel(variable.name)}Manufacturing}},")
     lines += ["};", f"const UINTN kVariableCount = {len(stored)};", ""]
+    index_of = {variable.name: index for index, variable in enumerate(stored)}
+    lines.append("const QuestionInfo kQuestions[] = {")
+    questions = sorted(compiled.question_ids.items(), key=lambda item: item[1])
+    for (variable, field_name), question in questions:
+        declared = formset.variables[variable].fields[field_name]
+        lines.append(f"    {{{question}, {index_of[variable]}, {declared.offset}, {declared.width}}},")
+    if not questions:
+        lines.append("    {0, 0, 0, 0},")
+    lines += ["};", f"const UINTN kQuestionCount = {len(questions)};", ""]
     lines.append(byte_array("kPackageList", package_list))
     lines.append(byte_array("kStdDefaultsImage", std_image))
     lines.append(byte_array("kMfgDefaultsImage", mfg_image))
