@@ -103,7 +103,8 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
   UINTN size = sizeof(current) - 1;
   const bool have = !EFI_ERROR(gRT->GetVariable(u"PlatformLang", &kGlobalVariable, nullptr, &size, current));
   // A code counts when it stands whole between separators.
-  const UINTN length = have ? strnlen(current, size) : 0;
+  UINTN length = 0;
+  while (have && length < size && current[length] != 0) ++length;
   for (const char* at = codes; length != 0 && *at != 0;) {
     const char* end = strchr(at, ';');
     const UINTN codeLength = end != nullptr ? static_cast<UINTN>(end - at) : strlen(at);
