@@ -1,0 +1,80 @@
+"""The reference board inside OVMF: its forms accepted by the HII database with the routing
+extracting "Setup" and its defaults, and keys and pointer events arriving through the two
+input protocols. The board probe runs the board's drivers as the -kernel image."""
+
+import re
+
+from qemu import launcher
+
+PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "board" / "board_probe.efi"
+SETUP_SIZE = 457
+# First-boot values of "Setup": start in easy mode, F8 boot menu, the DEL/F2 prompt.
+SETUP_DEFAULTS = {438: 1, 443: 1, 449: 1}
+
+
+def setup_text(machine):
+    """The routing's answer, which the probe prints in pieces."""
+    machine.wait_for_log(r"forms: setup end", 120)
+    parts = re.findall(r"forms: setup \d+: (.*)", machine.log_text())
+    return "".join(parts)
+
+
+def elements(section):
+    """{offset: bytes} of OFFSET/WIDTH/VALUE elements; a VALUE is one little-endian number."""
+    out = {}
+    for offset, width, value in re.findall(r"OFFSET=([0-9a-fA-F]+)&WIDTH=([0-9a-fA-F]+)&VALUE=([0-9a-fA-F]+)", section):
+        data = bytes.fromhex(value)[::-1]
+        assert len(data) == int(width, 16)
+        out[int(offset, 16)] = data
+    return out
+
+
+def test_hii_accepts_the_forms_and_the_routing_extracts_setup_with_its_defaults(boot):
+    machine = boot(kernel=PROBE)
+    machine.wait_for_log(r"forms: package list accepted", 120)
+    machine.wait_for_log(r"forms: routing extract done", 30)
+    text = setup_text(machine)
+    header = "GUID=43d687eca4ebb54ba1e53f3e36b20da9&NAME=00530065007400750070"
+    assert text.startswith(header), text[:200]
+    # The routing asks the board for every question's bytes, then adds the defaults of each
+    # default store, computed from the IFR.
+    parts = text.split("&GUID=")
+    current = elements(parts[0])
+    assert {offset: current[offset][0] for offset in SETUP_DEFAULTS} == SETUP_DEFAULTS
+    assert current[8] == (10000).to_bytes(2, "little"), "the BCLK numeric's default"
+    stores = {re.search(r"&ALTCFG=([0-9a-fA-F]{4})", part).group(1): elements(part) for part in parts[1:]}
+    assert set(stores) == {"0000", "0001"}
+    assert {offset: stores["0000"][offset][0] for offset in SETUP_DEFAULTS} == SETUP_DEFAULTS
+    assert all(offset < SETUP_SIZE for offset in current)
+
+
+def test_keys_and_pointer_events_arrive_through_the_board_protocols(boot):
+    machine = boot(kernel=PROBE)
+    machine.wait_for_log(r"input: ready", 120)
+    mark = machine.log_mark()
+    machine.press("+", changes=False)  # Shift and =
+    machine.wait_for_log(r"input: key scan=0000 char=002b shift=8000000", 20, after=mark)
+    assert re.search(r"input: key scan=0000 char=002b shift=80000000$", machine.log_text()[mark:], re.M), \
+        "'+' arrives without Shift bits"
+    machine.press("F2", changes=False)
+    machine.wait_for_log(r"input: key scan=000c char=0000", 20, after=mark)
+
+    # The tablet spans the screen QEMU shows; the probe set the pointer's limits to 1024x768.
+    width, height = machine.screenshot().size
+    mark = machine.log_mark()
+    machine.move_pointer(width // 4, height // 4)
+    match = machine.wait_for_log(r"input: pointer x=(\d+) y=(\d+) event=0", 20, after=mark)
+    assert abs(int(match.group(1)) - 256) <= 2 and abs(int(match.group(2)) - 192) <= 2
+    mark = machine.log_mark()
+    machine.click(width // 2, height // 2)
+    match = machine.wait_for_log(r"input: pointer x=(\d+) y=(\d+) event=6 busy=1", 20, after=mark)
+    assert abs(int(match.group(1)) - 512) <= 2 and abs(int(match.group(2)) - 384) <= 2
+    machine.wait_for_log(r"input: pointer x=\d+ y=\d+ event=0 busy=0", 20, after=mark)
+    mark = machine.log_mark()
+    machine.wheel(1)
+    machine.wait_for_log(r"input: pointer x=\d+ y=\d+ event=7", 20, after=mark)
+    mark = machine.log_mark()
+    machine.wheel(-1)
+    machine.wait_for_log(r"input: pointer x=\d+ y=\d+ event=10", 20, after=mark)
+    machine.press("Escape", changes=False)
+    machine.wait_for_log(r"input: done", 20)
