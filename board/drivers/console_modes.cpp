@@ -58,6 +58,64 @@ bool IsMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, UINT32 mode, UINT32 width, UINT32
   return info->HorizontalResolution == width && (anyHeight || info->VerticalResolution == height);
 }
 
+// The firmware keeps "PlatformLangCodes" read-only. Until the operating system takes over, the
+// board answers it with its own codes; at ExitBootServices the firmware's own GetVariable comes
+// back, since the board's code goes away with boot-services memory.
+constexpr EFI_GUID kExitBootServicesGroup = {
+    0x27ABF055, 0xB1B8, 0x4C26, {0x80, 0x48, 0x74, 0x8F, 0x37, 0xBA, 0xA2, 0xDF}};
+decltype(EFI_RUNTIME_SERVICES::GetVariable) gFirmwareGetVariable = nullptr;
+const char* gLanguageCodes = nullptr;
+EFI_EVENT gExitBootServices = nullptr;
+
+void UpdateRuntimeChecksum() {
+  gRT->Hdr.CRC32 = 0;
+  UINT32 crc = 0;
+  if (!EFI_ERROR(gBS->CalculateCrc32(gRT, gRT->Hdr.HeaderSize, &crc))) gRT->Hdr.CRC32 = crc;
+}
+
+bool SameName(const CHAR16* a, const CHAR16* b) {
+  for (; *a != 0 && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+EFI_STATUS EFIAPI GetVariableWithOwnCodes(const CHAR16* name, const EFI_GUID* vendor, UINT32* attributes,
+                                          UINTN* size, void* data) {
+  constexpr CHAR16 kCodes[] = u"PlatformLangCodes";
+  if (name == nullptr || vendor == nullptr || size == nullptr || !(*vendor == kGlobalVariable) ||
+      !SameName(name, kCodes)) {
+    return gFirmwareGetVariable(name, vendor, attributes, size, data);
+  }
+  const UINTN needed = strlen(gLanguageCodes) + 1;
+  if (attributes != nullptr) *attributes = kLangCodesAttributes;
+  if (*size < needed || data == nullptr) {
+    const bool tooSmall = *size < needed;
+    *size = needed;
+    return tooSmall ? EFI_BUFFER_TOO_SMALL : EFI_INVALID_PARAMETER;
+  }
+  memcpy(data, gLanguageCodes, needed);
+  *size = needed;
+  return EFI_SUCCESS;
+}
+
+void EFIAPI RestoreFirmwareGetVariable(EFI_EVENT event, void*) {
+  gRT->GetVariable = gFirmwareGetVariable;
+  UpdateRuntimeChecksum();
+  IgnoreStatus(gBS->CloseEvent(event));
+}
+
+EFI_STATUS ServeLanguageCodes(const char* codes) {
+  gLanguageCodes = codes;
+  if (gRT->GetVariable == GetVariableWithOwnCodes) return EFI_SUCCESS;
+  RETURN_IF_ERROR(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RestoreFirmwareGetVariable, nullptr,
+                                     &kExitBootServicesGroup, &gExitBootServices));
+  gFirmwareGetVariable = gRT->GetVariable;
+  gRT->GetVariable = GetVariableWithOwnCodes;
+  UpdateRuntimeChecksum();
+  DebugPrint("board: PlatformLangCodes is read-only here; the board answers it until the OS starts\n");
+  return EFI_SUCCESS;
+}
+
 }  // namespace
 
 void ModeOrder::Learn(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
@@ -98,7 +156,13 @@ EFI_STATUS OfferScreenModes() {
 
 EFI_STATUS SetPlatformLanguages(const char* codes) {
   const UINTN codesSize = strlen(codes) + 1;
-  RETURN_IF_ERROR(gRT->SetVariable(u"PlatformLangCodes", &kGlobalVariable, kLangCodesAttributes, codesSize, codes));
+  const EFI_STATUS written =
+      gRT->SetVariable(u"PlatformLangCodes", &kGlobalVariable, kLangCodesAttributes, codesSize, codes);
+  if (written == EFI_WRITE_PROTECTED) {
+    RETURN_IF_ERROR(ServeLanguageCodes(codes));
+  } else if (EFI_ERROR(written)) {
+    return written;
+  }
   char current[32] = {};
   UINTN size = sizeof(current) - 1;
   const bool have = !EFI_ERROR(gRT->GetVariable(u"PlatformLang", &kGlobalVariable, nullptr, &size, current));

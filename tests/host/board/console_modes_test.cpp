@@ -83,4 +83,25 @@ TEST_F(ConsoleModesTest, PlatformLanguageBecomesOneOfTheOfferedCodes) {
   }
 }
 
+TEST_F(ConsoleModesTest, ReadOnlyCodesAreAnsweredByTheBoardAndOtherVariablesStayTheFirmwares) {
+  firmware_.Variables().FailNthWrite(1, EFI_WRITE_PROTECTED);
+  firmware_.Variables().Write(u"PlatformLang", kGlobal, 7, {'e', 'n', 0});
+  firmware_.Variables().Write(u"Other", kGlobal, 7, {1, 2});
+  ASSERT_EQ(SetPlatformLanguages("en-US;de-DE"), EFI_SUCCESS);
+  char codes[16] = {};
+  UINTN size = 4;
+  UINT32 attributes = 0;
+  EXPECT_EQ(gRT->GetVariable(u"PlatformLangCodes", &kGlobal, &attributes, &size, codes), EFI_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, 12u);
+  ASSERT_EQ(gRT->GetVariable(u"PlatformLangCodes", &kGlobal, &attributes, &size, codes), EFI_SUCCESS);
+  EXPECT_STREQ(codes, "en-US;de-DE");
+  EXPECT_EQ(attributes, 6u);
+  UINT8 other[2] = {};
+  size = sizeof(other);
+  ASSERT_EQ(gRT->GetVariable(u"Other", &kGlobal, nullptr, &size, other), EFI_SUCCESS);
+  EXPECT_EQ(other[1], 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(firmware_.Variables().Read(u"PlatformLang", kGlobal)->data.data()),
+               "en-US");
+}
+
 }  // namespace
