@@ -36,7 +36,8 @@ const EFI_DEVICE_PATH_PROTOCOL* DevicePath() { return &gDevicePath.vendor; }
 const VariableInfo* FindVariable(const EFI_GUID& guid, const CHAR16* name) {
   for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
     const VariableInfo& info = board_forms::kVariables[i];
-    if (info.configAccess && info.guid == guid && memcmp(info.name, name, (ConfigStringLength(info.name) + 1) * 2) == 0) {
+    if (info.configAccess && info.guid == guid &&
+        memcmp(info.name, name, (ConfigStringLength(info.name) + 1) * 2) == 0) {
       return &info;
     }
   }
@@ -48,8 +49,7 @@ const VariableInfo* FindVariable(const EFI_GUID& guid, const CHAR16* name) {
 void ReadValue(const VariableInfo& info, UINT8* block) {
   UINTN size = info.size;
   UINT32 attributes = 0;
-  const EFI_STATUS status =
-      gRT->GetVariable(info.name, &info.guid, &attributes, &size, block);
+  const EFI_STATUS status = gRT->GetVariable(info.name, &info.guid, &attributes, &size, block);
   if (EFI_ERROR(status) || size != info.size) memcpy(block, info.standardDefaults, info.size);
 }
 
@@ -164,8 +164,7 @@ EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_S
     UINTN size = info->size;
     EFI_STRING inner = nullptr;
     RETURN_IF_ERROR(routing->ConfigToBlock(routing, one.Get(), block.Get(), &size, &inner));
-    RETURN_IF_ERROR(gRT->SetVariable(info->name, &info->guid,
-                                     info->attributes, info->size, block.Get()));
+    RETURN_IF_ERROR(gRT->SetVariable(info->name, &info->guid, info->attributes, info->size, block.Get()));
     segment = *end == u'&' ? end + 1 : end;
   }
   *progress = const_cast<EFI_STRING>(configuration + ConfigStringLength(configuration));
@@ -199,7 +198,8 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_AC
     case browser_action::kDefaultManufacturing:
       return DefaultValue(question, action == browser_action::kDefaultManufacturing, value);
     case browser_action::kChanged:
-      if (question == board_forms::kQuestionDelBootOptionOption) return DeleteLoadOption(LoadOptionKind::Boot, value->u16);
+      if (question == board_forms::kQuestionDelBootOptionOption)
+        return DeleteLoadOption(LoadOptionKind::Boot, value->u16);
       if (question == board_forms::kQuestionDelDriverOptionOption) {
         return DeleteLoadOption(LoadOptionKind::Driver, value->u16);
       }
@@ -214,14 +214,11 @@ EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Call
 bool SameVariable(const CHAR16* name, const EFI_GUID& guid, const UINT8* data, UINTN size) {
   PoolPtr<UINT8> stored;
   UINTN storedSize = 0;
-  if (gRT->GetVariable(name, &guid, nullptr, &storedSize, nullptr) !=
-          EFI_BUFFER_TOO_SMALL ||
-      storedSize != size) {
+  if (gRT->GetVariable(name, &guid, nullptr, &storedSize, nullptr) != EFI_BUFFER_TOO_SMALL || storedSize != size) {
     return false;
   }
   if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, size, reinterpret_cast<void**>(stored.Out())))) return false;
-  if (EFI_ERROR(gRT->GetVariable(name, &guid, nullptr, &storedSize,
-                                 stored.Get()))) {
+  if (EFI_ERROR(gRT->GetVariable(name, &guid, nullptr, &storedSize, stored.Get()))) {
     return false;
   }
   return memcmp(stored.Get(), data, size) == 0;
@@ -245,12 +242,11 @@ EFI_STATUS WriteFirstBootDefaults() {
   for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
     const VariableInfo& info = board_forms::kVariables[i];
     UINTN size = 0;
-    if (gRT->GetVariable(info.name, &info.guid, nullptr, &size,
-                         nullptr) != EFI_NOT_FOUND) {
+    if (gRT->GetVariable(info.name, &info.guid, nullptr, &size, nullptr) != EFI_NOT_FOUND) {
       continue;
     }
-    const EFI_STATUS status = gRT->SetVariable(info.name, &info.guid,
-                                               info.attributes, info.size, info.standardDefaults);
+    const EFI_STATUS status =
+        gRT->SetVariable(info.name, &info.guid, info.attributes, info.size, info.standardDefaults);
     if (EFI_ERROR(status)) result = status;
   }
   struct Image {
@@ -262,8 +258,8 @@ EFI_STATUS WriteFirstBootDefaults() {
                           {u"MfgDefaults", board_forms::kMfgDefaultsImage, board_forms::kMfgDefaultsImageSize}};
   for (const Image& image : images) {
     if (SameVariable(image.name, kDefaultsVendor, image.data, image.size)) continue;
-    const EFI_STATUS status = gRT->SetVariable(image.name, &kDefaultsVendor,
-                                               kDefaultsAttributes, image.size, image.data);
+    const EFI_STATUS status =
+        gRT->SetVariable(image.name, &kDefaultsVendor, kDefaultsAttributes, image.size, image.data);
     if (EFI_ERROR(status)) result = status;
   }
   if (EFI_ERROR(result)) DebugPrint("board: a first-boot default could not be written\n");

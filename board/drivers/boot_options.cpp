@@ -131,7 +131,8 @@ UINTN OptionPathFor(const EFI_DEVICE_PATH_PROTOCOL* device, bool withFile, UINT8
   UINT8* at = out + deviceSize - kEndSize;
   if (withFile) {
     const UINT16 length = static_cast<UINT16>(fileSize);
-    const EFI_DEVICE_PATH_PROTOCOL node = {device_path::kMedia, device_path::kMediaFilePath,
+    const EFI_DEVICE_PATH_PROTOCOL node = {device_path::kMedia,
+                                           device_path::kMediaFilePath,
                                            {static_cast<UINT8>(length), static_cast<UINT8>(length >> 8)}};
     memcpy(at, &node, sizeof(node));
     memcpy(at + sizeof(node), kRemovableFile, sizeof(kRemovableFile));
@@ -246,8 +247,8 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
 EFI_STATUS CreateDiskBootOptions() {
   EFI_HANDLE* handles = nullptr;
   UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, nullptr, &count,
-                                        &handles))) {
+  if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, nullptr, &count, &handles))) {
     return EFI_NOT_FOUND;
   }
   PoolPtr<EFI_HANDLE> owner(handles);
@@ -264,8 +265,8 @@ EFI_STATUS CreateDiskBootOptions() {
     UINT16 number = 0;
     if (pathSize == 0 || FindOption(path, pathSize, &number)) continue;
     UINT8 option[kMaxOptionSize];
-    const UINTN size = BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option,
-                                       sizeof(option));
+    const UINTN size =
+        BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option, sizeof(option));
     CHAR16 name[16];
     OptionName(LoadOptionKind::Boot, number, name);
     if (size == 0 || EFI_ERROR(gRT->SetVariable(name, &kGlobalVariable, kBootAttributes, size, option))) continue;

@@ -23,8 +23,8 @@ EFI_STATUS EFIAPI GetMode(CONSOLE_CONTROL_PROTOCOL*, CONSOLE_CONTROL_SCREEN_MODE
 // The text console draws over the graphics screen, so graphics mode only hides its cursor.
 EFI_STATUS EFIAPI SetMode(CONSOLE_CONTROL_PROTOCOL*, CONSOLE_CONTROL_SCREEN_MODE mode) {
   if (mode >= ConsoleControlScreenMaxValue) return EFI_INVALID_PARAMETER;
-  if (mode == ConsoleControlScreenGraphics && HandleProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>(gST->ConsoleOutHandle) ==
-                                                  nullptr) {
+  if (mode == ConsoleControlScreenGraphics &&
+      HandleProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>(gST->ConsoleOutHandle) == nullptr) {
     return EFI_UNSUPPORTED;
   }
   gScreenMode = mode;

@@ -79,8 +79,8 @@ bool SameName(const CHAR16* a, const CHAR16* b) {
   return *a == *b;
 }
 
-EFI_STATUS EFIAPI GetVariableWithOwnCodes(const CHAR16* name, const EFI_GUID* vendor, UINT32* attributes,
-                                          UINTN* size, void* data) {
+EFI_STATUS EFIAPI GetVariableWithOwnCodes(const CHAR16* name, const EFI_GUID* vendor, UINT32* attributes, UINTN* size,
+                                          void* data) {
   constexpr CHAR16 kCodes[] = u"PlatformLangCodes";
   if (name == nullptr || vendor == nullptr || size == nullptr || !(*vendor == kGlobalVariable) ||
       !SameName(name, kCodes)) {
@@ -135,8 +135,7 @@ void ModeOrder::Learn(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
 EFI_STATUS OfferScreenModes() {
   EFI_HANDLE* handles = nullptr;
   UINTN count = 0;
-  RETURN_IF_ERROR(
-      gBS->LocateHandleBuffer(ByProtocol, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, nullptr, &count, &handles));
+  RETURN_IF_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, nullptr, &count, &handles));
   PoolPtr<EFI_HANDLE> owner(handles);
   for (UINTN i = 0; i < count && gOutputCount < kMaxOutputs; ++i) {
     auto* gop = HandleProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>(handles[i]);

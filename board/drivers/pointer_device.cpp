@@ -76,7 +76,7 @@ EFI_STATUS StopPolling() {
 
 // A HID interface that is no keyboard, with an interrupt IN endpoint.
 bool BindTablet(EFI_USB_IO_PROTOCOL* usb) {
-  EFI_USB_INTERFACE_DESCRIPTOR interface{};
+  EFI_USB_INTERFACE_DESCRIPTOR interface {};
   if (EFI_ERROR(usb->UsbGetInterfaceDescriptor(usb, &interface)) || interface.InterfaceClass != kHidClass) return false;
   if (interface.InterfaceSubClass == kBootInterfaceSubClass && interface.InterfaceProtocol == kKeyboardProtocol) {
     return false;
@@ -169,16 +169,15 @@ void EFIAPI Service(void*) {
   if (gTablet.usb == nullptr && NowMs() - gTablet.lastScanMs >= kRescanMs) FindTablet();
 }
 
-POINTER_DEVICE_PROTOCOL gPointerDevice = {
-    1,       Update,  SetLimits, Resume,  Suspend, nullptr, GetPosition,  nullptr, SetReportMode, GetButtonEvent,
-    nullptr, nullptr, Reset,     nullptr, nullptr, nullptr, SetInputMode, nullptr, nullptr,       IsBusy,
-    Service};
+POINTER_DEVICE_PROTOCOL gPointerDevice = {1,           Update,  SetLimits,     Resume,         Suspend,      nullptr,
+                                          GetPosition, nullptr, SetReportMode, GetButtonEvent, nullptr,      nullptr,
+                                          Reset,       nullptr, nullptr,       nullptr,        SetInputMode, nullptr,
+                                          nullptr,     IsBusy,  Service};
 
 }  // namespace
 
 EFI_STATUS InstallPointerDevice() {
   FindTablet();
   EFI_HANDLE handle = nullptr;
-  return gBS->InstallProtocolInterface(&handle, &POINTER_DEVICE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
-                                       &gPointerDevice);
+  return gBS->InstallProtocolInterface(&handle, &POINTER_DEVICE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gPointerDevice);
 }

@@ -21,7 +21,7 @@ class BoardFormsTest : public FirmwareTest {
     ASSERT_NE(access_, nullptr);
     // The routing's block conversion, as the firmware does it for one byte at an offset.
     firmware_.ConfigRouting().blockToConfig = [this](EFI_CONST_STRING request, const UINT8* block, UINTN size,
-                                                      EFI_STRING* config, EFI_STRING*) {
+                                                     EFI_STRING* config, EFI_STRING*) {
       requests_.push_back(request);
       seenBlock_.assign(block, block + size);
       const std::u16string text = std::u16string(request) + u"&VALUE=00";

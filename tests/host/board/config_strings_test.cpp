@@ -38,7 +38,7 @@ TEST_F(ConfigStringsTest, BrokenHeadersAreRefused) {
   const CHAR16* broken[] = {
       u"NAME=0053&GUID=0403020106050807090a0b0c0d0e0f10&PATH=00",
       u"GUID=0403020106050807090a0b0c0d0e0f1&NAME=0053&PATH=00",  // 31 digits
-      u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=0053",          // no PATH
+      u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=0053",         // no PATH
       u"GUID=0403020106050807090a0b0c0d0e0fzz&NAME=0053&PATH=00",
   };
   ConfigHeader header;
