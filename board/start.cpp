@@ -1,7 +1,7 @@
 // The reference board's start-up. QEMU starts it from OVMF before anything is booted, and
 // again after every reset: it connects the devices, puts up the board's own protocols and
 // forms, hands the setup volume to the DXE dispatcher, completes the consoles and runs the
-// setup driver's power-on flow.
+// setup driver's power-on flow. The board is a boot-service driver and stays resident.
 
 #include <stdio.h>
 
@@ -104,17 +104,18 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   }
   ConnectAllControllers();
   PreparePlatform();
-  RETURN_IF_ERROR(DispatchSetupVolume());
+  // From here on the board's protocols are installed: the board answers success whatever
+  // follows, since a driver that fails is unloaded and its protocols would point nowhere.
+  if (EFI_ERROR(DispatchSetupVolume())) return EFI_SUCCESS;
   // Last of the consoles: its arrival starts the setup driver's logo and password prompt.
   LogStatus("console control", InstallConsoleControl());
 
   auto* post = LocateProtocol<POST_SERVICES_ENTRY>();
   if (post == nullptr) {
-    Log("board: the setup driver's power-on flow is missing\n");
-    return EFI_NOT_FOUND;
+    Log("board: the setup driver's power-on flow is missing; the firmware boots on its own\n");
+    return EFI_SUCCESS;
   }
   Log("board: running the power-on flow\n");
-  const EFI_STATUS status = post->RunPostAndBoot();
-  LogStatus("power-on flow returned", status);
-  return status;
+  LogStatus("power-on flow returned", post->RunPostAndBoot());
+  return EFI_SUCCESS;
 }

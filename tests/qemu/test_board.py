@@ -78,3 +78,19 @@ def test_keys_and_pointer_events_arrive_through_the_board_protocols(boot):
     machine.wait_for_log(r"input: pointer x=\d+ y=\d+ event=10", 20, after=mark)
     machine.press("Escape", changes=False)
     machine.wait_for_log(r"input: done", 20)
+
+
+def test_a_disk_gets_a_boot_option_and_the_payload_boots(boot):
+    stick = launcher.FIRMWARE / "payload_stick"
+    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv", usb=stick)
+    machine.wait_for_log(r"board: removed the firmware's own menu option Boot", 120)
+    created = machine.wait_for_log(r"board: Boot([0-9A-F]{4}) for a disk", 30)
+    machine.wait_for_log(r"payload: started", 120)
+    current = machine.wait_for_log(r"payload: BootCurrent Boot([0-9A-F]{4})", 10)
+    match = machine.wait_for_log(r"payload: file: (.*)", 10)
+    assert "BOOTX64.EFI" in match.group(1).upper() or "USB" in machine.log_text()
+    # A second start keeps the option: the board makes no duplicate.
+    mark = machine.reset()
+    machine.wait_for_log(r"board: disk boot options: done", 120, after=mark)
+    assert not re.search(r"board: Boot[0-9A-F]{4} for a disk", machine.log_text()[mark:])
+    assert created.group(1) and current.group(1)
