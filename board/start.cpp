@@ -62,9 +62,9 @@ void PreparePlatform() {
   LogStatus("key codes", InstallKeyCodeProtocol());
   LogStatus("pointer device", InstallPointerDevice());
   LogStatus("picture resources", InstallGuiResources(kBoardPictures, kBoardPicturesSize));
+  LogStatus("disk boot options", CreateDiskBootOptions());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
-  LogStatus("disk boot options", CreateDiskBootOptions());
 }
 
 EFI_STATUS DispatchSetupVolume() {

@@ -5,6 +5,7 @@
 #include "board/board_forms.h"
 #include "board/drivers/boot_options.h"
 #include "board/drivers/config_strings.h"
+#include "board/drivers/delete_choices.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
@@ -32,6 +33,14 @@ FormsDevicePath gDevicePath = {{device_path::kHardware, kVendorSubType, {20, 0}}
                                {device_path::kEnd, device_path::kEndEntire, {4, 0}}};
 
 const EFI_DEVICE_PATH_PROTOCOL* DevicePath() { return &gDevicePath.vendor; }
+
+EFI_HII_HANDLE gForms = nullptr;
+
+// Deletes a marked option and offers the choices that are left.
+EFI_STATUS DeleteMarkedOption(LoadOptionKind kind, UINT16 number) {
+  RETURN_IF_ERROR(DeleteLoadOption(kind, number));
+  return RefreshDeleteChoices(gForms);
+}
 
 const VariableInfo* FindVariable(const EFI_GUID& guid, const CHAR16* name) {
   for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
@@ -198,10 +207,11 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_AC
     case browser_action::kDefaultManufacturing:
       return DefaultValue(question, action == browser_action::kDefaultManufacturing, value);
     case browser_action::kChanged:
-      if (question == board_forms::kQuestionDelBootOptionOption)
-        return DeleteLoadOption(LoadOptionKind::Boot, value->u16);
+      if (question == board_forms::kQuestionDelBootOptionOption) {
+        return DeleteMarkedOption(LoadOptionKind::Boot, value->u16);
+      }
       if (question == board_forms::kQuestionDelDriverOptionOption) {
-        return DeleteLoadOption(LoadOptionKind::Driver, value->u16);
+        return DeleteMarkedOption(LoadOptionKind::Driver, value->u16);
       }
       return EFI_UNSUPPORTED;
     default:
@@ -234,7 +244,12 @@ EFI_STATUS InstallBoardForms(EFI_HII_HANDLE* hiiHandle) {
                                                          &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &gConfigAccess,
                                                          nullptr));
   const auto* list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(board_forms::kPackageList);
-  return database->NewPackageList(database, list, driver, hiiHandle);
+  RETURN_IF_ERROR(database->NewPackageList(database, list, driver, hiiHandle));
+  gForms = *hiiHandle;
+  // The delete-option questions offer the options there are now.
+  const EFI_STATUS choices = RefreshDeleteChoices(gForms);
+  if (EFI_ERROR(choices)) DebugPrint("board: the delete-option choices could not be filled\n");
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS WriteFirstBootDefaults() {

@@ -170,6 +170,31 @@ bool FindOption(const UINT8* path, UINTN pathSize, UINT16* freeNumber) {
 
 }  // namespace
 
+UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity) {
+  UINT16 all[kMaxOptions];
+  const UINTN count = ReadOrder(kind, all);
+  const UINTN taken = count < capacity ? count : capacity;
+  memcpy(order, all, taken * sizeof(UINT16));
+  return taken;
+}
+
+bool ReadLoadOptionDescription(LoadOptionKind kind, UINT16 number, CHAR16* description, UINTN capacity) {
+  if (capacity == 0) return false;
+  CHAR16 name[16];
+  OptionName(kind, number, name);
+  UINT8 option[kMaxOptionSize];
+  UINTN size = sizeof(option);
+  if (EFI_ERROR(gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option))) return false;
+  ByteReader reader(option, size);
+  if (!reader.Skip(sizeof(UINT32) + sizeof(UINT16))) return false;
+  UINTN length = 0;
+  for (auto c = reader.Read<CHAR16>(); c && *c != 0; c = reader.Read<CHAR16>()) {
+    if (length + 1 < capacity) description[length++] = *c;
+  }
+  description[length] = 0;
+  return true;
+}
+
 UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* path, UINTN pathSize, UINT8* out,
                       UINTN capacity) {
   UINTN descriptionSize = sizeof(CHAR16);

@@ -21,6 +21,12 @@ EFI_STATUS RemoveFirmwareMenuOptions();
 // chose stays as it is.
 EFI_STATUS CreateDiskBootOptions();
 
+// The stored order (BootOrder or DriverOrder), at most `capacity` numbers.
+UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity);
+
+// The description of Boot#### (or Driver####), cut to `capacity` characters with the terminator.
+bool ReadLoadOptionDescription(LoadOptionKind kind, UINT16 number, CHAR16* description, UINTN capacity);
+
 // The EFI_LOAD_OPTION bytes for a description and a device path.
 UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* path, UINTN pathSize, UINT8* out,
                       UINTN capacity);
