@@ -212,6 +212,27 @@ def test_pages_and_controls_point_into_the_live_package(board):
     assert u16(blob, at + 24) == 0xFFFF and blob[ratio + 8] == 0 and u32(blob, ratio + 48) != 0
 
 
+# The front end's default favourites and voltage read-outs name board questions by prompt id.
+DEFAULT_FAVOURITES = [(1946, 10009), (1991, 10009), (1810, 10009), (1814, 10009), (1813, 10009), (1817, 10009),
+                      (1820, 10009), (1909, 10009), (195, 10038), (502, 10010), (2840, 10010), (39, 10015),
+                      (2286, 10015), (37, 10082), (1745, 10082), (1191, 10015)]
+VOLTAGE_READOUTS = [1810, 1909]
+
+
+def test_default_favourites_and_readouts_find_their_questions(board):
+    package = forms_package(board["package"])
+    prompts, form, kind_of = {}, None, {}
+    for at, code, length, scope, depth in opcodes(package):
+        if code == ifr.FORM:
+            form = u16(package, at + 2)
+        elif code in QUESTION_OPCODES:
+            prompts.setdefault(form, set()).add(u16(package, at + 2))
+            kind_of[(form, u16(package, at + 2))] = code
+    missing = [pair for pair in DEFAULT_FAVOURITES if pair[0] not in prompts.get(pair[1], set())]
+    assert not missing
+    assert all(kind_of[(10009, prompt)] == ifr.ONE_OF for prompt in VOLTAGE_READOUTS)
+
+
 def test_stub_data_send_the_engine_to_the_live_ifr(board):
     blob = formsc.build(BOARD, stub=True)["setup_data"]
     seen = read_setup_data(blob)
