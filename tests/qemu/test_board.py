@@ -4,7 +4,7 @@ input protocols. The board probe runs the board's drivers as the -kernel image."
 
 import re
 
-from qemu import launcher
+from qemu import launcher, varstore
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "board" / "board_probe.efi"
 SETUP_SIZE = 457
@@ -94,3 +94,29 @@ def test_a_disk_gets_a_boot_option_and_the_payload_boots(boot):
     machine.wait_for_log(r"board: disk boot options: done", 120, after=mark)
     assert not re.search(r"board: Boot[0-9A-F]{4} for a disk", machine.log_text()[mark:])
     assert created.group(1) and current.group(1)
+
+
+SETUP_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
+QONFYK_GUID = "C811FA38-42C8-4579-A9BB-60E94EDDFB34"
+DEFAULTS_GUID = "4599D26F-1A11-49B8-B91F-858745CFF824"
+
+
+def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
+    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv")
+    machine.wait_for_log(r"board: console control: done", 120)
+    log = machine.log_text()
+    for step in ("first-boot defaults", "key codes", "pointer device", "picture resources", "board forms"):
+        assert f"board: {step}: done" in log, step
+    assert "board: 1024x768 is now the first 1024-wide mode" in log
+    assert "board: text mode 100x31 offered" in log
+    vars_fd = machine.config.vars
+    machine.stop()
+    store = varstore.VarStore(vars_fd)
+    setup = store.get("Setup", SETUP_GUID)
+    assert setup is not None and len(setup.data) == 457
+    assert (setup.data[438], setup.data[443], setup.data[449]) == (1, 1, 1)
+    assert store.get("QONFYKSetup", QONFYK_GUID).data[80] == 2
+    assert store.get("StdDefaults", DEFAULTS_GUID).data[:4] == b"NVAR"
+    assert store.get("MfgDefaults", DEFAULTS_GUID).data[:4] == b"NVAR"
+    assert store.get("PlatformLang").data.rstrip(b"\0") == b"en-US"
+    assert not [v.name for v in store.variables() if re.fullmatch(r"Key[0-9A-F]{4}", v.name)]
