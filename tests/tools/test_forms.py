@@ -153,6 +153,9 @@ def test_stores_of_our_own_avoid_the_slots_read_by_number_and_need_their_way(boa
         assert name == "Setup" or flags & tables.VARIABLE_FLAG_EFI, f"slot {slot} ({name}) has no way to its store"
     assert by_id[0xF017][1] == "ResetRequest"
     assert by_id[0xF017][0] not in compiler.DIRECT_SLOTS
+    # The "Setup" that the engine would make under the form set's GUID is there, cache-only.
+    own = [at for at in records if variable_name(blob, at) == "Setup" and blob[at:at + 16] == guid.parse(FORM_SET)]
+    assert len(own) == 1 and u32(blob, own[0] + 104) == tables.VARIABLE_FLAG_INTERNAL
 
 
 def test_special_records_name_variables_that_a_hidden_question_tests(board):
@@ -208,6 +211,10 @@ def test_pages_and_controls_point_into_the_live_package(board):
                 # A numeric's defaults: manufacturing, standard, then one entry a DEFAULT.
                 stores = blob[at + 16]
                 assert stores >= 1 and u16(blob, at + 64 + 2 * size) == ifr.DEFAULT_STANDARD
+    own_setup = next(slot for slot, at in enumerate(seen["variables"])
+                     if variable_name(blob, at) == "Setup" and blob[at:at + 16] == guid.parse(FORM_SET))
+    actions = [at for _, _, controls in pages.values() for at in controls if u16(blob, at + 20) == 0x1B]
+    assert actions and all(u32(blob, at + 8) == own_setup for at in actions)
     ratio = next(at for at in pages[10009][2] if u16(blob, at + 60) == 1991)
     assert u16(blob, at + 24) == 0xFFFF and blob[ratio + 8] == 0 and u32(blob, ratio + 48) != 0
 

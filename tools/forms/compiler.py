@@ -13,7 +13,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 import guid  # noqa: E402
 from forms import ifr  # noqa: E402
-from forms.description import CHAR16, INTEGER_TYPES, FormsError, Text  # noqa: E402
+from forms.description import CHAR16, INTEGER_TYPES, FormsError, Text, Variable  # noqa: E402
 
 LANGUAGE_NAME_ID = 1
 # Slots that the engine reads and writes as plain EFI variables by their number alone.
@@ -148,8 +148,20 @@ def assign_slots(formset):
         while number in slots or number in DIRECT_SLOTS:
             number += 1
         slots[number] = variable
+    # The engine binds questions without a store (actions, clock dates and times) to a "Setup"
+    # under the form set's own GUID, and makes one when the list has none; this one lives in
+    # its caches only, so nothing asks a driver for it.
+    if not any(v.name == "Setup" and v.guid == formset.guid for v in formset.variables.values()):
+        number = 0
+        while number in slots or number in DIRECT_SLOTS:
+            number += 1
+        slots[number] = Variable("Setup", formset.guid, 0, 0, 7, {"internal"}, number, formset.where)
     count = max(formset.slots, max(slots) + 1 if slots else 0)
     return [slots.get(number) for number in range(count)]
+
+
+def form_set_setup_slot(formset, slots):
+    return next(number for number, v in enumerate(slots) if v and v.name == "Setup" and v.guid == formset.guid)
 
 
 def assign_question_ids(formset):
@@ -188,7 +200,8 @@ class Emitter:
     def __init__(self, formset, strings, slots, question_ids):
         self.formset = formset
         self.strings = strings
-        self.slot_of = {variable.name: number for number, variable in enumerate(slots) if variable}
+        self.slot_of = {id(variable): number for number, variable in enumerate(slots) if variable}
+        self.unstored_slot = form_set_setup_slot(formset, slots)
         self.question_ids = question_ids
         self.stream = ifr.Stream()
         self.chain = []  # positions of the open condition opcodes
@@ -290,7 +303,9 @@ class Emitter:
         variable = declared = None
         if statement.storage:
             variable, declared = check_storage(self.formset, statement)
-            control.slot = self.slot_of[variable.name]
+            control.slot = self.slot_of[id(variable)]
+        elif statement.kind in ("action", "date", "time"):
+            control.slot = self.unstored_slot
         control.question_id = statement.question_id or 0
         header = ifr.question_header(control.prompt, control.help, control.question_id,
                                      variable.varstore_id if variable else 0, declared.offset if declared else 0,
