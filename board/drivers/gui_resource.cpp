@@ -76,9 +76,9 @@ EFI_STATUS EFIAPI GetImage(const EFI_GUID* file, UINT32 index, const void** buff
   return gArchive.Find(*file, index, buffer, size);
 }
 
-EFI_STATUS EFIAPI GetFrame(const EFI_GUID* file, UINT32 index, UINT32 frameCount, INT32 frame, const void** buffer,
+EFI_STATUS EFIAPI GetFrame(const EFI_GUID* file, UINT32 index, UINT32 frameSize, INT32 frame, const void** buffer,
                            UINTN* size) {
-  if (frame < 0 || static_cast<UINT32>(frame) >= frameCount) return EFI_INVALID_PARAMETER;
+  if (frame < 0 || frameSize == 0) return EFI_INVALID_PARAMETER;
   return GetImage(file, index, buffer, size);
 }
 

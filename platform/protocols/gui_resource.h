@@ -21,10 +21,10 @@ struct GUI_RESOURCE_PROTOCOL {
   // The buffer stays the provider's; it lives as long as the provider.
   EFI_STATUS(EFIAPI* GetImage)(const EFI_GUID* file, UINT32 index, const void** buffer, UINTN* size);
   EFI_STATUS(EFIAPI* CloseResourceFile)(const EFI_GUID* file);
-  // One frame of an animated strip: `index` names the frame's picture, frame its place among
-  // frameCount frames.
+  // One frame of an animated strip of square frames frameSize pixels wide: `index` names the
+  // frame's picture, frame its place in the strip (from 0).
   EFI_STATUS(EFIAPI* GetFrame)
-  (const EFI_GUID* file, UINT32 index, UINT32 frameCount, INT32 frame, const void** buffer, UINTN* size);
+  (const EFI_GUID* file, UINT32 index, UINT32 frameSize, INT32 frame, const void** buffer, UINTN* size);
 };
 static_assert(offsetof(GUI_RESOURCE_PROTOCOL, OpenResourceFile) == 0x80);
 static_assert(offsetof(GUI_RESOURCE_PROTOCOL, GetImage) == 0x88);

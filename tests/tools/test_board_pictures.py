@@ -31,6 +31,7 @@ def test_entries_point_at_their_pictures():
 
 @pytest.mark.parametrize("line, message", [
     ("CC5840D2-D8EA-459E-BAF4-349AC710EBBE x logo.svg", "expected `GUID INDEX FILE`"),
+    ("CC5840D2-D8EA-459E-BAF4-349AC710EBBE 9-3 spinner 28", "the strip ends before it starts"),
     ("not-a-guid 1 logo.svg", "not a GUID"),
 ])
 def test_list_mistakes_name_their_line(tmp_path, line, message):
@@ -48,5 +49,8 @@ def test_the_boards_pictures_render_and_the_logo_becomes_a_bmp(tmp_path, tool):
                   "--out", out, "--logo", logo)
     assert result.returncode == 0, result.stderr
     assert "kBoardPicturesSize" in out.read_text()
+    frames = pack_pictures.spinner_frames(4, 28)
+    assert len(frames) == 4 and len(set(frames)) == 4 and all(png[:4] == b"\x89PNG" for png in frames)
+    assert struct.unpack(">II", frames[0][16:24]) == (28, 28)
     data = logo.read_bytes()
     assert data[:2] == b"BM" and struct.unpack_from("<ii", data, 18) == (320, 160)

@@ -69,7 +69,9 @@ TEST_F(GuiResourceTest, PicturesAreHandedOutWhileTheirFileIsOpen) {
   EXPECT_EQ(memcmp(data, "png!", 4), 0);
   // A frame outside its strip, such as the -1 that the first picture of a strip asks for.
   EXPECT_EQ(resources->GetFrame(&SETUP_RESOURCE_FILE_GUID, 7, 28, -1, &data, &size), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(resources->GetFrame(&SETUP_RESOURCE_FILE_GUID, 9, 28, 0, &data, &size), EFI_SUCCESS);
+  EXPECT_EQ(resources->GetFrame(&SETUP_RESOURCE_FILE_GUID, 9, 28, 29, &data, &size), EFI_SUCCESS);
+  EXPECT_EQ(memcmp(data, "xy", 2), 0);
+  EXPECT_EQ(resources->GetFrame(&SETUP_RESOURCE_FILE_GUID, 9, 0, 0, &data, &size), EFI_INVALID_PARAMETER);
   ASSERT_EQ(resources->CloseResourceFile(&SETUP_RESOURCE_FILE_GUID), EFI_SUCCESS);
   EXPECT_EQ(resources->CloseResourceFile(&SETUP_RESOURCE_FILE_GUID), EFI_NOT_STARTED);
   EXPECT_EQ(resources->GetImage(&SETUP_RESOURCE_FILE_GUID, 7, &data, &size), EFI_NOT_STARTED);
