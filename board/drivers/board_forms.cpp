@@ -206,7 +206,13 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_AC
     case browser_action::kDefaultStandard:
     case browser_action::kDefaultManufacturing:
       return DefaultValue(question, action == browser_action::kDefaultManufacturing, value);
+    case browser_action::kChanging:
     case browser_action::kChanged:
+      if (question == board_forms::kQuestionRestoreBootOrder) {
+        RETURN_IF_ERROR(RestoreBootOrder());
+        return RefreshDeleteChoices(gForms);
+      }
+      if (action != browser_action::kChanged) return EFI_UNSUPPORTED;
       if (question == board_forms::kQuestionDelBootOptionOption) {
         return DeleteMarkedOption(LoadOptionKind::Boot, value->u16);
       }

@@ -170,6 +170,19 @@ bool FindOption(const UINT8* path, UINTN pathSize, UINT16* freeNumber) {
 
 }  // namespace
 
+EFI_STATUS RestoreBootOrder() {
+  UINT16 order[kMaxOptions];
+  const UINTN count = ReadOrder(LoadOptionKind::Boot, order);
+  if (count == 0) return EFI_NOT_FOUND;
+  for (UINTN i = 1; i < count; ++i) {
+    const UINT16 number = order[i];
+    UINTN j = i;
+    for (; j > 0 && order[j - 1] > number; --j) order[j] = order[j - 1];
+    order[j] = number;
+  }
+  return WriteOrder(LoadOptionKind::Boot, order, count);
+}
+
 UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity) {
   UINT16 all[kMaxOptions];
   const UINTN count = ReadOrder(kind, all);

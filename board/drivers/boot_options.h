@@ -21,6 +21,10 @@ EFI_STATUS RemoveFirmwareMenuOptions();
 // chose stays as it is.
 EFI_STATUS CreateDiskBootOptions();
 
+// Puts BootOrder back in the order the options were made: by their numbers, which the board
+// and the firmware give out from the lowest free one.
+EFI_STATUS RestoreBootOrder();
+
 // The stored order (BootOrder or DriverOrder), at most `capacity` numbers.
 UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity);
 

@@ -9,6 +9,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 import guid  # noqa: E402
+from forms import compiler  # noqa: E402
 from forms.description import CHAR16  # noqa: E402
 
 CPP_TYPES = {"u8": "UINT8", "u16": "UINT16", "u32": "UINT32", "u64": "UINT64", CHAR16: "CHAR16"}
@@ -66,6 +67,9 @@ def header_text(compiled, namespace, source_name):
     lines.append("")
     for (variable, field_name), question in sorted(compiled.question_ids.items(), key=lambda item: item[1]):
         lines.append(f"inline constexpr UINT16 kQuestion{camel(variable)}{camel(field_name)} = {question};")
+    for statement in compiler.all_statements(formset):
+        if statement.name:
+            lines.append(f"inline constexpr UINT16 kQuestion{camel(statement.name)} = {statement.question_id};")
     lines.append("")
     for variable in formset.variables.values():
         lines.append(f"inline constexpr EFI_GUID k{camel(variable.name)}Guid = {guid_initializer(variable.guid)};")

@@ -32,7 +32,8 @@ The language is line based. `#` starts a comment; a block ends with a line `end`
       grayoutif EXPR  ...  end
     end
 
-FLAGS: callback, reset, readonly, hidden, id N (pin the question id). A question's default
+FLAGS: callback, reset, readonly, hidden, id N (pin the question id); an action may take
+`name NAME` for its C++ constant. A question's default
 comes from its field unless `default V` / `mfg V` (or an option's flags) give one.
 EXPR (prefix): true | false | not E | and E E | or E E | eq VAR.FIELD VALUE.
 A quoted text may be followed by @N, which pins its string id.
@@ -128,6 +129,7 @@ class Statement:
     storage: tuple | None = None  # (variable name, field name)
     flags: set = field(default_factory=set)
     question_id: int | None = None
+    name: str | None = None  # for the C++ constant of a question without a store
     options: list = field(default_factory=list)  # (Text, value, {"default", "mfg"})
     minimum: int = 0
     maximum: int = 0
@@ -543,7 +545,7 @@ def read_statement(reader, line, keyword):
         read_options(line, statement, allowed=("help", "id") + QUESTION_FLAGS)
     elif keyword == "action":
         statement.prompt = line.text("the prompt")
-        read_options(line, statement, allowed=("help", "id") + QUESTION_FLAGS)
+        read_options(line, statement, allowed=("help", "id", "name") + QUESTION_FLAGS)
     elif keyword == "nosubmitif":
         statement.prompt = line.text("the message")
         statement.condition = read_expression(line)
@@ -576,6 +578,8 @@ def read_options(line, statement, allowed):
             statement.flags.add(word)
         elif word == "id":
             statement.question_id = line.number("the question id", 1, 0xFFFF)
+        elif word == "name":
+            statement.name = line.identifier("the question's name")
         elif word in ("min", "max", "step"):
             value = line.number(word, -(1 << 63), (1 << 64) - 1)
             setattr(statement, {"min": "minimum", "max": "maximum", "step": "step"}[word], value)

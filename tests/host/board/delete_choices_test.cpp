@@ -113,4 +113,22 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
             EFI_NOT_FOUND);
 }
 
+TEST_F(DeleteChoicesTest, RestoringTheBootOrderSortsItByOptionNumber) {
+  AddBootOption(1, u"Disk A");
+  AddBootOption(4, u"Disk B");
+  AddBootOption(2, u"Disk C");
+  firmware_.Variables().Write(u"BootOrder", kGlobal, 7, {4, 0, 1, 0, 2, 0});
+  EFI_HII_HANDLE hii = nullptr;
+  ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
+  auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
+  EFI_IFR_TYPE_VALUE value{};
+  EFI_BROWSER_ACTION_REQUEST request = 0;
+  ASSERT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionRestoreBootOrder,
+                             ifr_type::kNumber8, &value, &request),
+            EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, (std::vector<UINT8>{1, 0, 2, 0, 4, 0}));
+  EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
+            (std::vector<UINT16>{0xFFFF, 1, 2, 4}));
+}
+
 }  // namespace
