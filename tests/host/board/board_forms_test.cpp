@@ -64,7 +64,6 @@ TEST_F(BoardFormsTest, SetupIsExtractedFromNvramOrItsDefaults) {
 }
 
 TEST_F(BoardFormsTest, RequestsForOtherVariablesAreNotOurs) {
-  std::u16string request = requests_.empty() ? u"" : requests_[0];
   const std::u16string foreign = u"GUID=00000000000000000000000000000000&NAME=0058&PATH=00";
   Extract(foreign.c_str(), EFI_NOT_FOUND);
   Extract(u"NAME=0058", EFI_INVALID_PARAMETER);
