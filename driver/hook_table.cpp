@@ -5,6 +5,7 @@
 
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
+#include "engine/core/setup/setup_services.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
 
@@ -85,7 +86,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_LOGO_DISMISSED, "LogoDismissedHook"),
     Run(DoNothing),
     E::Group(HOOK_SETUP_STARTED, "SetupStartedHook"),
-    Run(DoNothing),
+    Run(InstallSetupServicesHook),
     Run(DoNothing),
     E::Group(HOOK_RESERVED_27, "ReservedHook27"),
     E::Group(kHookTableEnd, "DoNothing"),

@@ -1,9 +1,16 @@
 #include "engine/core/entry/entry.h"
 
+#include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/hooks/hooks.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/values/value_cache.h"
+#include "engine/forms/browser/form_browser.h"
+#include "engine/forms/loading/loading.h"
+#include "engine/forms/parser/refresh.h"
+#include "engine/forms/values/callbacks.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -45,6 +52,8 @@ void ReportStringsReadBack() {
 
 }  // namespace
 
+EFI_HANDLE gEngineProtocolHandle = nullptr;
+
 EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   if (gST == nullptr) InitializeServices(imageHandle, systemTable);
   RegisterOwnStrings(imageHandle);
@@ -58,10 +67,35 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
     return ReleaseSetupResources(found);
   }
   DebugPrint("setup: setup data found, %llu bytes\n", static_cast<unsigned long long>(gSetupDataSize));
-  return EFI_SUCCESS;
+  const EFI_STATUS parsed = ParseSetupDataHeader();
+  if (EFI_ERROR(parsed)) {
+    DebugPrint("setup: the setup data's header leads outside them\n");
+    return ReleaseSetupResources(parsed);
+  }
+  // The title and version lines are the engine's own strings 3 and 4.
+  if (gScreenStrings->TitleStringId != Str::SetupTitle) gScreenStrings->TitleStringId = Str::SetupTitle;
+  if (gScreenStrings->VersionStringId != Str::VersionLine) gScreenStrings->VersionStringId = Str::VersionLine;
+  RETURN_IF_ERROR(BuildVariableCache(nullptr));
+  // The table lists every hook, so no default runs here.
+  RunHook(HOOK_ENGINE_STARTED, nullptr);
+  gPostStatus = 0;
+
+  UninstallOtherFormBrowser();
+  const EFI_STATUS installed = gBS->InstallMultipleProtocolInterfaces(
+      &gEngineProtocolHandle, &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2, nullptr);
+  if (EFI_ERROR(installed)) {
+    DebugPrint("setup: the form browser could not be installed\n");
+  } else {
+    DebugPrint("setup: form browser installed; %u setup variables cached\n", gCurrentValues.Count);
+  }
+  return installed;
 }
 
 EFI_STATUS ReleaseSetupResources(EFI_STATUS status) {
+  FreeRefreshEvents();
+  CallAllInteractiveCallbacks(CALLBACK_KIND_FORM_CLOSE);
+  FreeValueCache(&gCurrentValues);
+  IgnoreStatus(FreeFormSetTables());
   FreeGlyphWidthCache();
   if (gST->ConOut != nullptr) {
     IgnoreStatus(gST->ConOut->Reset(gST->ConOut, FALSE));

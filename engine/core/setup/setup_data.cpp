@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include "engine/core/ifr/ifr_access.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/values/value_cache.h"
+#include "engine/forms/tables/tables.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "platform/uefi/loaded_image.h"
@@ -54,4 +57,88 @@ EFI_STATUS FindSetupData(EFI_HANDLE imageHandle) {
     IgnoreStatus(FreePoolAndClear(&buffer));
     if (EFI_ERROR(status)) return status;
   }
+}
+
+const SETUP_DATA_HEADER* gSetupDataHeader = nullptr;
+SCREEN_STRINGS_RECORD* gScreenStrings = nullptr;
+const PACKAGE_LENGTH_ENTRY* gPackageLengthTable = nullptr;
+UINTN gPackageLengthTableSize = 0;
+void* gProgressBarState = nullptr;
+
+EFI_STATUS ParseSetupDataHeader() {
+  if (gSetupData == nullptr || gSetupDataSize < sizeof(SETUP_DATA_HEADER)) return EFI_VOLUME_CORRUPTED;
+  const auto* header = reinterpret_cast<const SETUP_DATA_HEADER*>(gSetupData);
+  const UINT32 offsets[] = {header->ScreenStringsOffset,      header->PageListOffset,
+                            header->ControlAreaOffset,        header->VariableListOffset,
+                            header->PackageLengthTableOffset, header->SpecialVariableListOffset,
+                            header->PageIdListOffset};
+  for (const UINT32 offset : offsets) {
+    if (offset > gSetupDataSize || gSetupDataSize - offset < sizeof(UINT32)) return EFI_VOLUME_CORRUPTED;
+  }
+  if (gSetupDataSize - header->ScreenStringsOffset < sizeof(SCREEN_STRINGS_RECORD) ||
+      header->SpecialVariableListOffset < header->PackageLengthTableOffset) {
+    return EFI_VOLUME_CORRUPTED;
+  }
+  UINT8* data = const_cast<UINT8*>(gSetupData);
+  gSetupDataHeader = header;
+  gScreenStrings = reinterpret_cast<SCREEN_STRINGS_RECORD*>(data + header->ScreenStringsOffset);
+  gPageBase = data;
+  gSetupPageList = reinterpret_cast<OFFSET_LIST*>(data + header->PageListOffset);
+  gSetupControlArea = data + header->ControlAreaOffset;
+  gSetupVariableList = reinterpret_cast<OFFSET_LIST*>(data + header->VariableListOffset);
+  gSpecialGuidList = reinterpret_cast<OFFSET_LIST*>(data + header->SpecialVariableListOffset);
+  gSetupPageIdList = reinterpret_cast<OFFSET_LIST*>(data + header->PageIdListOffset);
+  gPackageLengthTable = reinterpret_cast<const PACKAGE_LENGTH_ENTRY*>(data + header->PackageLengthTableOffset);
+  gPackageLengthTableSize = header->SpecialVariableListOffset - header->PackageLengthTableOffset;
+
+  gTableBounds.PageBaseSize = gSetupDataSize;
+  gTableBounds.PageListSize = gSetupDataSize - header->PageListOffset;
+  gTableBounds.SetupControlAreaSize = gSetupDataSize - header->ControlAreaOffset;
+  gTableBounds.VariableListSize = gSetupDataSize - header->VariableListOffset;
+  gTableBounds.SpecialGuidListSize = gSetupDataSize - header->SpecialVariableListOffset;
+  gTableBounds.PageIdListSize = gSetupDataSize - header->PageIdListOffset;
+  gPageList = gSetupPageList;
+  gVariableList = gSetupVariableList;
+  gPageIdList = gSetupPageIdList;
+  gFirstPageIdRecord = nullptr;
+  const TableView pageIds = PageIdTable();
+  gFirstPageIdRecord = reinterpret_cast<PAGE_ID_RECORD*>(const_cast<UINT8*>(pageIds.Record(0, sizeof(PAGE_ID_RECORD))));
+  RememberSetupTables();
+
+  if (gProgressBarState == nullptr) gProgressBarState = PoolAllocZero(kProgressBarStateSize);
+  return gProgressBarState != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS GetPageRecord(UINT32 pageIndex, PAGE_RECORD** record) {
+  if (gPageList == nullptr && !gParseTables.Active) return EFI_NOT_READY;
+  if (pageIndex >= PageCount()) return EFI_INVALID_PARAMETER;
+  PAGE_RECORD* page = PageAt(pageIndex);
+  if (page == nullptr) return EFI_VOLUME_CORRUPTED;
+  *record = page;
+  return EFI_SUCCESS;
+}
+
+BOOLEAN IsModalPage(UINT32 pageIndex) {
+  PAGE_RECORD* page = nullptr;
+  if (gPageBase == nullptr || EFI_ERROR(GetPageRecord(pageIndex, &page))) return FALSE;
+  return (page->Flags & PAGE_FLAG_MODAL) != 0 ? TRUE : FALSE;
+}
+
+EFI_STATUS StoreControlDefaults(const PAGE_RECORD* page, UINT32 lowestSlot) {
+  for (UINT32 i = 0; i < page->ControlCount; ++i) {
+    const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
+    if (control == nullptr || !HasStorableDefault(*control)) continue;
+    const UINT16 offset = GetIfrVarOffset(control->OpcodeBytes());
+    const UINT16 size = control->DefaultSize;
+    // The cache grows the slot as needed; a slot that cannot be had keeps its defaults.
+    IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gManufacturingDefaults, control->VariableSlot, offset, size,
+                                  const_cast<UINT8*>(control->ManufacturingDefault())));
+    IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gStandardDefaults, control->VariableSlot, offset, size,
+                                  const_cast<UINT8*>(control->StandardDefault())));
+    if (control->VariableSlot > lowestSlot) {
+      IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gCurrentValues, control->VariableSlot, offset, size,
+                                    const_cast<UINT8*>(control->StandardDefault())));
+    }
+  }
+  return EFI_SUCCESS;
 }

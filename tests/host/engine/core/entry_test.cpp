@@ -9,6 +9,10 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/setup/setup_data.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/values/value_cache.h"
+#include "engine/forms/browser/form_browser.h"
+#include "engine/forms/tables/tables.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "tests/fake/firmware_test.h"
@@ -27,6 +31,18 @@ class EntryTest : public FirmwareTest {
     ASSERT_EQ(firmware_.Image().InstallPackageList(WritePackageList(guid, {WriteStringPackage(english)})), EFI_SUCCESS);
   }
   void TearDown() override {
+    IgnoreStatus(ReleaseSetupResources(EFI_SUCCESS));
+    FreeLoadedValues();
+    IgnoreStatus(FreePoolAndClear(&gProgressBarState));
+    gEngineProtocolHandle = nullptr;
+    // The tables point into the setup data, which go with the test.
+    gSetupPageList = gSetupVariableList = gSetupPageIdList = gSpecialGuidList = nullptr;
+    gSetupControlArea = nullptr;
+    gPageBase = nullptr;
+    gFirstPageIdRecord = nullptr;
+    gTableBounds = {};
+    RememberSetupTables();
+    ResetTablesToSetupData();
     if (gSetupData != nullptr) IgnoreStatus(gBS->FreePool(const_cast<UINT8*>(gSetupData) - sizeof(EFI_GUID)));
     gSetupData = nullptr;
     gEngineHiiHandle = nullptr;
@@ -44,6 +60,25 @@ TEST_F(EntryTest, RegistersItsStringsAndFindsItsSetupData) {
   EXPECT_NE(gEngineHiiHandle, nullptr);
   const auto lines = firmware_.StatusCodes().DebugLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "setup: strings registered, \"Enabled\" reads back\n"), lines.end());
+}
+
+TEST_F(EntryTest, AfterTheEntryOnlyOurFormBrowserIsInstalled) {
+  std::vector<UINT8> section(sizeof(EFI_GUID) + 68, 0);
+  memcpy(section.data(), &SETUP_DATA_SECTION_GUID, sizeof(EFI_GUID));
+  firmware_.Volume().AddSection(kFakeImageFileGuid, EFI_SECTION_FREEFORM_SUBTYPE_GUID, section);
+  EFI_FORM_BROWSER2_PROTOCOL other = {};
+  EFI_HANDLE otherHandle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&otherHandle, &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &other), EFI_SUCCESS);
+
+  ASSERT_EQ(SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable()), EFI_SUCCESS);
+  const auto handles = firmware_.Handles().HandlesWith(EFI_FORM_BROWSER2_PROTOCOL::kGuid);
+  ASSERT_EQ(handles.size(), 1u);
+  EXPECT_EQ(firmware_.Handles().InterfaceOf(handles[0], EFI_FORM_BROWSER2_PROTOCOL::kGuid), &gFormBrowser2);
+  // Outside a driver callback the browser serves no variable.
+  UINTN size = 0;
+  EXPECT_EQ(gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, nullptr, TRUE, nullptr, nullptr), EFI_UNSUPPORTED);
+  IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2,
+                                                        nullptr));
 }
 
 TEST_F(EntryTest, WithoutSetupDataTheEntryFailsAndResetsTheConsole) {

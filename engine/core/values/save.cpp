@@ -1,0 +1,177 @@
+#include "engine/core/values/save.h"
+
+#include <string.h>
+
+#include "engine/core/hooks/hooks.h"
+#include "engine/core/ifr/ifr.h"
+#include "engine/core/ifr/ifr_access.h"
+#include "engine/core/util/events.h"
+#include "engine/core/util/memory.h"
+#include "engine/forms/loading/loading.h"
+#include "engine/forms/tables/tables.h"
+#include "engine/forms/values/callbacks.h"
+#include "engine/forms/values/question_values.h"
+#include "platform/runtime/debug.h"
+
+UINTN (*gRunMessageBox)(const MESSAGE_BOX_DESCRIPTOR* question) = nullptr;
+UINT8 gChangesSaved = 0;
+
+namespace {
+
+bool AnsweredYes(const MESSAGE_BOX_DESCRIPTOR* question) {
+  const UINTN answer = gRunMessageBox != nullptr ? gRunMessageBox(question) : kMessageBoxUnanswered;
+  return answer == kMessageBoxYes;
+}
+
+// The orders and the legacy groups are saved with the boot option lists, which own them.
+bool SavedWithTheOptionLists(UINT32 slot) {
+  return slot == slot::kBootOrder || slot == slot::kDriverOrder || slot == slot::kLegacyDevOrder;
+}
+
+bool NeverLoadedFromDefaults(UINT32 slot) {
+  switch (slot) {
+    case 1:
+    case 3:
+    case 6:
+    case 9:
+    case 10:
+    case 13:
+    case 15:
+    case 24:
+    case 25:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CopyDefault(VALUE_CACHE& defaults, const CONTROL_RECORD* control) {
+  const UINT8* op = control->OpcodeBytes();
+  const UINT32 slot = control->VariableSlot;
+  const UINTN width = control->Type == CONTROL_TYPE_ORDERED_LIST ? control->DefaultSize : GetIfrStorageWidth(op);
+  const UINTN offset = GetIfrVarOffset(op);
+  const VALUE_CACHE_ENTRY* source = defaults.Entry(slot);
+  if (width == 0 || offset == 0xFFFF || source == nullptr || source->Buffer == nullptr ||
+      source->Size < offset + width || NeverLoadedFromDefaults(slot) || slot == slot::kLegacyDevOrder) {
+    return;
+  }
+  if (slot == slot::kBootOrder || slot == slot::kDriverOrder) {
+    VALUE_CACHE_ENTRY* current = gCurrentValues.Entry(slot);
+    if (current == nullptr) return;
+    void* copy = PoolAlloc(source->Size);
+    if (copy == nullptr) return;
+    memcpy(copy, source->Buffer, source->Size);
+    IgnoreStatus(FreePoolAndClear(&current->Buffer));
+    current->Buffer = copy;
+    current->Size = source->Size;
+    return;
+  }
+  IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gCurrentValues, slot, offset, width,
+                                static_cast<UINT8*>(source->Buffer) + offset));
+}
+
+}  // namespace
+
+BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
+  if (question != nullptr && !AnsweredYes(question)) return FALSE;
+  if (ReportNoSubmitControl()) return FALSE;
+  IgnoreStatus(SignalProtocolEvent(&BEFORE_SAVE_SIGNAL_GUID));
+  UINT32 resetSlot = 0;
+  if (gResetRequired && FindResetRequestVariable(&resetSlot) != nullptr) {
+    const UINT16 one = 1;
+    IgnoreStatus(WriteCachedValue(resetSlot, 0, sizeof(one), &one));
+  }
+  BOOLEAN saved = TRUE;
+  for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
+    if (SavedWithTheOptionLists(slot)) continue;
+    const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
+    // An empty slot has nothing to write.
+    if (entry.Buffer == nullptr || entry.Size == 0) continue;
+    const EFI_STATUS status = WriteVariableByIndex(slot, entry.Buffer, entry.Size);
+    if (EFI_ERROR(status)) {
+      DebugPrint("setup: slot %u was not saved\n", slot);
+      saved = FALSE;
+    }
+  }
+  ChangesSavedHook();
+  IgnoreStatus(SignalProtocolEvent(&AFTER_SAVE_SIGNAL_GUID));
+  return saved;
+}
+
+UINTN DiscardChanges(BOOLEAN confirm) {
+  if (confirm) {
+    const UINTN answer = gRunMessageBox != nullptr ? gRunMessageBox(nullptr) : kMessageBoxUnanswered;
+    if (answer != kMessageBoxYes) return answer;
+  }
+  FreeLoadedValues();
+  IgnoreStatus(BuildVariableCache(nullptr));
+  if (gStoredPlatformLanguage.Buffer != nullptr && gStoredPlatformLanguage.Size != 0) {
+    IgnoreStatus(
+        WriteVariableByIndex(slot::kPlatformLanguage, gStoredPlatformLanguage.Buffer, gStoredPlatformLanguage.Size));
+  }
+  ChangesDiscardedHook();
+  if (!gChangesSaved) gResetRequired = 0;
+  CallAllInteractiveCallbacks(CALLBACK_KIND_RETRIEVE);
+  IgnoreStatus(SignalProtocolEvent(&CHANGES_DISCARDED_SIGNAL_GUID));
+  return 0;
+}
+
+void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* question) {
+  if (question != nullptr && !AnsweredYes(question)) return;
+  gInDriverCallback = 1;
+  const UINT32 savedPage = gCurrentPage;
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 0; number < pages; ++number) {
+    const PAGE_RECORD* page = PageAt(number);
+    if (page == nullptr || page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) continue;
+    gCurrentPage = number;
+    for (UINT32 i = 0; i < PageAt(number)->ControlCount; ++i) {
+      const CONTROL_RECORD* control = ControlAtOffset(PageAt(number)->ControlOffsets[i]);
+      if (control == nullptr || control->OpcodeBytes() == nullptr) continue;
+      const CONTROL_RECORD copy = *control;
+      // A driver that sets its own defaults has the first word.
+      if ((copy.Flags & CONTROL_FLAG_INTERACTIVE) != 0 &&
+          InvokeQuestionCallback(&copy, copy.QuestionId, 0, CALLBACK_KIND_DEFAULT_STANDARD) != EFI_UNSUPPORTED) {
+        continue;
+      }
+      if ((copy.Flags & CONTROL_FLAG_DEFAULT_BY_EXPRESSION) != 0) continue;
+      CopyDefault(defaults, ControlAtOffset(PageAt(number)->ControlOffsets[i]));
+    }
+  }
+  gCurrentPage = savedPage;
+  IgnoreStatus(SignalProtocolEvent(&DEFAULTS_LOADED_SIGNAL_GUID));
+  gInDriverCallback = 0;
+  gResetRequired = 1;
+  DefaultsLoadedHook();
+}
+
+EFI_STATUS ReloadSetupState() {
+  EFI_STATUS status = LoadFormSetTables();
+  if (!EFI_ERROR(status)) {
+    CallAllInteractiveCallbacks(CALLBACK_KIND_FORM_OPEN);
+    status = LoadDefaultsCaches();
+  }
+  if (!EFI_ERROR(status)) status = BuildVariableCache(&gStandardDefaults);
+  if (!EFI_ERROR(status)) {
+    CallAllInteractiveCallbacks(CALLBACK_KIND_RETRIEVE);
+    // The password variable is always stored with its full 81 bytes.
+    UINTN size = 0;
+    void* stored = ReadVariableByIndex(slot::kPasswords, &size);
+    if (GetVariableRecord(slot::kPasswords) != nullptr && size <= kPasswordFieldsSize) {
+      UINT8 padded[kPasswordVariableSize] = {};
+      UINTN cachedSize = 0;
+      void* cached = GetCachedVariableCopy(slot::kPasswords, &cachedSize);
+      if (cached != nullptr) memcpy(padded, cached, cachedSize < sizeof(padded) ? cachedSize : sizeof(padded));
+      IgnoreStatus(WriteVariableByIndex(slot::kPasswords, padded, sizeof(padded)));
+      memset(padded, 0, sizeof(padded));
+      if (cached != nullptr) memset(cached, 0, cachedSize);
+      IgnoreStatus(FreePoolAndClear(&cached));
+      ReloadCacheEntry(gStandardDefaults.Entry(slot::kPasswords), slot::kPasswords);
+      ReloadCacheEntry(gManufacturingDefaults.Entry(slot::kPasswords), slot::kPasswords);
+    }
+    if (stored != nullptr) memset(stored, 0, size);
+    IgnoreStatus(FreePoolAndClear(&stored));
+  }
+  FreeLoadedValues();
+  return status;
+}

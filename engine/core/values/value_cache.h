@@ -1,0 +1,103 @@
+#pragma once
+// The value caches: one buffer per variable slot with the values being edited, the two
+// default sets and the values as first read. Questions read and write only here; saving
+// writes the caches to their stores.
+
+#include "engine/forms/tables/records.h"
+#include "platform/uefi/types.h"
+
+struct VALUE_CACHE_ENTRY {
+  void* Buffer;
+  UINT64 Size;
+};
+static_assert(sizeof(VALUE_CACHE_ENTRY) == 16);
+
+// An array of entries indexed by slot, with its length.
+struct VALUE_CACHE {
+  VALUE_CACHE_ENTRY* Entries = nullptr;
+  UINT32 Count = 0;
+
+  explicit operator bool() const { return Entries != nullptr; }
+  VALUE_CACHE_ENTRY* Entry(UINT32 slot) const { return slot < Count ? &Entries[slot] : nullptr; }
+};
+
+extern VALUE_CACHE gCurrentValues;
+extern VALUE_CACHE gStandardDefaults;
+extern VALUE_CACHE gManufacturingDefaults;
+extern VALUE_CACHE gLoadedValues;
+// Slot 1's bytes as stored when the defaults were loaded; discarding restores them.
+extern VALUE_CACHE_ENTRY gStoredPlatformLanguage;
+
+// Set once the current-values buffers were handed to other drivers (the setup services):
+// from then on a rebuild leaves the old buffers allocated, since those drivers may still hold
+// pointers into them.
+extern BOOLEAN gCacheBuffersLent;
+
+// The option number that stands for "Disabled" in the orders; the boot option lists set it.
+extern UINT16 gFreeBootOptionNumber;
+
+extern UINT8 gValuesChanged;
+extern UINT8 gResetRequired;
+extern UINT8 gInDriverCallback;
+extern UINT8 gInConfigRequest;
+
+// Slots whose meaning is fixed.
+namespace slot {
+inline constexpr UINT32 kPlatformLanguage = 1;
+inline constexpr UINT32 kBootTimeout = 2;
+inline constexpr UINT32 kUserDefaults = 3;
+inline constexpr UINT32 kPasswords = 5;
+inline constexpr UINT32 kDriveSecurity = 6;
+inline constexpr UINT32 kBootOrder = 7;
+inline constexpr UINT32 kLegacyDevOrder = 8;
+inline constexpr UINT32 kLegacyDeviceCount = 15;
+inline constexpr UINT32 kDynamicPageCount = 18;
+inline constexpr UINT32 kDriverOrder = 23;
+}  // namespace slot
+
+// The two 40-byte password fields at the front of slot 5, never replaced by defaults.
+inline constexpr UINTN kPasswordFieldsSize = 80;
+inline constexpr UINTN kPasswordVariableSize = 81;
+inline constexpr UINT32 kResetRequestVarStoreId = 0xF017;
+
+enum class CacheAccess : UINT8 { Read = 0, Write = 1 };
+
+// The store behind a slot: an EFI variable read with GetVariable, else configuration routing.
+BOOLEAN IsDirectEfiVariable(UINT32 slot, const VARIABLE_RECORD* variable);
+// A control whose built-in defaults go into the caches: not the language or the orders, with
+// a default size and an opcode.
+bool HasStorableDefault(const CONTROL_RECORD& control);
+
+EFI_STATUS AccessCacheBytes(CacheAccess mode, VALUE_CACHE& cache, UINT32 slot, UINTN offset, UINTN size, void* buffer);
+void* ReadVariableByIndex(UINT32 slot, UINTN* size);
+EFI_STATUS WriteVariableByIndex(UINT32 slot, const void* data, UINTN size);
+void ReloadCacheEntry(VALUE_CACHE_ENTRY* entry, UINT32 slot);
+void ReloadVariable(UINT32 slot);
+
+EFI_STATUS CloneLoadedValues(VALUE_CACHE* out);
+void FreeLoadedValues();
+void FreeValueCache(VALUE_CACHE* cache);
+EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults);
+
+EFI_STATUS ReadCachedValue(UINT32 slot, UINTN offset, UINTN size, void* buffer, BOOLEAN fromDefaults);
+EFI_STATUS WriteCachedValue(UINT32 slot, UINTN offset, UINTN size, const void* data);
+EFI_STATUS WriteCachedValueSilently(UINT32 slot, UINTN offset, UINTN size, const void* data);
+EFI_STATUS ConvertValueForStore(UINT32 slot, UINTN* offset, UINTN* size, const void* value, void** converted);
+EFI_STATUS LanguageCodeToIndex(UINT32 slot, UINTN offset, UINTN size, void* buffer);
+
+void* GetCachedVariableCopy(UINT32 slot, UINTN* size);
+void* ReadVariableCachedFirst(UINT32 slot, UINTN* size);
+VARIABLE_RECORD* FindResetRequestVariable(UINT32* slot);
+
+void SaveUserDefaults();
+void RestoreUserDefaults();
+
+EFI_STATUS LoadNvarDefaults();
+struct NVAR_STORE;
+void LoadDefaultFromNvarStore(UINT32 slot, const NVAR_STORE* store, VALUE_CACHE_ENTRY* entry);
+EFI_STATUS LoadDefaultsCaches();
+
+// The store operations of slots that go through configuration routing; provided by the
+// configuration-string module.
+EFI_STATUS ExtractVarStoreConfig(const VARIABLE_RECORD* variable, void** buffer, UINTN offset, UINTN width);
+EFI_STATUS SaveVarstoreViaConfigRouting(const VARIABLE_RECORD* variable, const void* bytes, UINTN size);

@@ -1,0 +1,322 @@
+// The value caches over the fake variable store: slot bytes, conversions, flags and the user
+// defaults snapshot.
+
+#include "engine/core/values/value_cache.h"
+
+#include "engine/core/nvar/nvar_store.h"
+#include "tests/host/engine/forms/forms_fixture.h"
+
+namespace {
+
+class ValueCacheTest : public FormsTest {
+ protected:
+  // Slots 0 to `count` - 1: "Setup" first, then engine-internal fillers, unless replaced.
+  void Build(UINT32 count, std::map<UINT32, std::pair<std::u16string, std::vector<UINT8>>> stored = {}) {
+    for (UINT32 slot = 0; slot < count; ++slot) {
+      auto found = stored.find(slot);
+      if (found != stored.end()) {
+        AddVariable(found->second.first, static_cast<UINT16>(slot + 1), found->second.second);
+      } else {
+        AddVariable(u"Internal", static_cast<UINT16>(slot + 1), {}, VARIABLE_FLAG_INTERNAL);
+      }
+    }
+    JoinTables();
+  }
+  std::vector<UINT8> Cached(UINT32 slot) {
+    const VALUE_CACHE_ENTRY* entry = gCurrentValues.Entry(slot);
+    if (entry == nullptr || entry->Buffer == nullptr) return {};
+    const auto* bytes = static_cast<const UINT8*>(entry->Buffer);
+    return std::vector<UINT8>(bytes, bytes + entry->Size);
+  }
+};
+
+TEST_F(ValueCacheTest, SlotBytesGrowOnWriteAndReadZeroFilled) {
+  Build(2, {{0, {u"Setup", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}});
+  const UINT8 four[4] = {0xA, 0xB, 0xC, 0xD};
+  ASSERT_EQ(WriteCachedValueSilently(1, 10, 4, four), EFI_SUCCESS);
+  EXPECT_EQ(Cached(1), (std::vector<UINT8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA, 0xB, 0xC, 0xD}));
+  UINT8 read[8];
+  ASSERT_EQ(ReadCachedValue(0, 10, 8, read, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(std::vector<UINT8>(read, read + 8), (std::vector<UINT8>{11, 12, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ReadCachedValue(2, 0, 1, read, FALSE), EFI_INVALID_PARAMETER);  // no such slot
+  EXPECT_EQ(ReadCachedValue(0, 0, 0, read, FALSE), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ValueCacheTest, OnlyUserSlotsCountAsChanges) {
+  Build(17, {{0, {u"Setup", {0}}}});
+  const UINT8 one = 1;
+  ASSERT_EQ(WriteCachedValue(9, 0, 1, &one), EFI_SUCCESS);
+  EXPECT_EQ(gValuesChanged, 0);
+  EXPECT_EQ(Cached(9), (std::vector<UINT8>{1}));
+  ASSERT_EQ(WriteCachedValue(16, 0, 1, &one), EFI_SUCCESS);
+  EXPECT_EQ(gValuesChanged, 1);
+}
+
+TEST_F(ValueCacheTest, TheLanguageIsAnIndexToQuestionsAndACodeInItsStore) {
+  LANGUAGE_ENTRY languages[2] = {{const_cast<CHAR8*>("en-US"), nullptr, nullptr, 0},
+                                 {const_cast<CHAR8*>("fr-FR"), nullptr, nullptr, 0}};
+  gLanguageList = languages;
+  gLanguageCount = 2;
+  Build(2, {{0, {u"Setup", {0}}}, {1, {u"Lang", {'e', 'n', '-', 'U', 'S', 0}}}});
+  UINT16 index = 0xFFFF;
+  ASSERT_EQ(ReadCachedValue(slot::kPlatformLanguage, 0, 2, &index, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(index, 0);
+  const UINT16 french = 1;
+  ASSERT_EQ(WriteCachedValue(slot::kPlatformLanguage, 0, 2, &french), EFI_SUCCESS);
+  const auto stored = firmware_.Variables().Read(u"Lang", kFormsTestGuid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->data, (std::vector<UINT8>{'f', 'r', '-', 'F', 'R', 0}));
+  ASSERT_EQ(ReadCachedValue(slot::kPlatformLanguage, 0, 2, &index, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(index, 1);
+  const UINT16 unknown = 2;
+  UINTN offset = 0, size = 2;
+  void* converted = nullptr;
+  EXPECT_EQ(ConvertValueForStore(slot::kPlatformLanguage, &offset, &size, &unknown, &converted), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ValueCacheTest, AStoreWriteReloadsTheSlot) {
+  Build(1, {{0, {u"Setup", {1, 2}}}});
+  const UINT8 bytes[3] = {7, 8, 9};
+  ASSERT_EQ(WriteVariableByIndex(0, bytes, 3), EFI_SUCCESS);
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{7, 8, 9}));
+  firmware_.Variables().FailWrites(EFI_DEVICE_ERROR);
+  EXPECT_EQ(WriteVariableByIndex(0, bytes, 2), EFI_DEVICE_ERROR);
+  EXPECT_EQ(WriteVariableByIndex(0, nullptr, 2), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ValueCacheTest, TheUserDefaultsSnapshotFindsItsVariableByNameWhenSlotsMoved) {
+  Build(4, {{0, {u"Setup", {1, 1}}}, {1, {u"Lang", {0}}}, {2, {u"Other", {5, 5, 5}}}, {3, {u"Snapshot", {}}}});
+  SaveUserDefaults();
+  ASSERT_FALSE(Cached(slot::kUserDefaults).empty());
+  const UINT8 changed[3] = {9, 9, 9};
+  ASSERT_EQ(WriteCachedValueSilently(2, 0, 3, changed), EFI_SUCCESS);
+  ASSERT_EQ(WriteCachedValueSilently(0, 0, 2, changed), EFI_SUCCESS);
+
+  // Move "Other" in the snapshot to a slot that no longer holds it.
+  auto snapshot = Cached(slot::kUserDefaults);
+  size_t position = 4;
+  for (UINT32 n = 0; n < 3; ++n) {
+    UINT32 entrySlot;
+    UINT16 size;
+    memcpy(&entrySlot, snapshot.data() + position, 4);
+    memcpy(&size, snapshot.data() + position + 4, 2);
+    if (entrySlot == 2) {
+      const UINT32 wrong = 1;
+      memcpy(snapshot.data() + position, &wrong, 4);
+    }
+    position += 102 + size;
+  }
+  ASSERT_EQ(WriteCachedValueSilently(slot::kUserDefaults, 0, snapshot.size(), snapshot.data()), EFI_SUCCESS);
+  RestoreUserDefaults();
+  EXPECT_EQ(Cached(2), (std::vector<UINT8>{5, 5, 5}));
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{1, 1}));
+  EXPECT_EQ(gResetRequired, 1);
+}
+
+TEST_F(ValueCacheTest, ADamagedSnapshotRestoresOnlyWhatItHolds) {
+  Build(4, {{0, {u"Setup", {1, 1}}}, {3, {u"Snapshot", {}}}});
+  // A count of a million and an entry that claims more bytes than follow.
+  std::vector<UINT8> snapshot = {0x40, 0x42, 0x0F, 0x00};
+  std::vector<UINT8> entry(102, 0);
+  entry[4] = 0xFF;
+  entry[5] = 0x7F;
+  snapshot.insert(snapshot.end(), entry.begin(), entry.end());
+  snapshot.push_back(3);
+  ASSERT_EQ(WriteCachedValueSilently(slot::kUserDefaults, 0, snapshot.size(), snapshot.data()), EFI_SUCCESS);
+  RestoreUserDefaults();
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{1, 1}));
+}
+
+TEST_F(ValueCacheTest, DisabledLegacyDevicesReadAsTheFreeNumber) {
+  gFreeBootOptionNumber = 0x1234;
+  // One group: device type, length 6 (two devices), devices 0x0002 and 0xFF03 (disabled).
+  Build(9, {{0, {u"Setup", {0}}}, {8, {u"LegacyDevOrder", {1, 0, 0, 0, 6, 0, 2, 0, 3, 0xFF}}}});
+  EXPECT_EQ(Cached(slot::kLegacyDevOrder), (std::vector<UINT8>{1, 0, 0, 0, 6, 0, 2, 0, 0x34, 0x12}));
+  gFreeBootOptionNumber = 0;
+}
+
+TEST_F(ValueCacheTest, NvarDefaultsNeverReplaceThePasswords) {
+  std::vector<UINT8> current(81, 0x11);
+  Build(6, {{0, {u"Setup", {0}}}, {5, {u"Passwords", current}}});
+  // An NVAR image holding "Passwords" with 81 bytes of 0x22.
+  std::vector<UINT8> image = {'N', 'V', 'A', 'R', 0, 0, 0xFF, 0xFF, 0xFF, NVAR_FLAG_ENTRY | NVAR_FLAG_GUID_IN_RECORD};
+  const auto* guid = reinterpret_cast<const UINT8*>(&kFormsTestGuid);
+  image.insert(image.end(), guid, guid + 16);
+  for (char16_t c : std::u16string(u"Passwords")) {
+    image.push_back(static_cast<UINT8>(c));
+    image.push_back(0);
+  }
+  image.insert(image.end(), {0, 0});
+  image.insert(image.end(), 81, 0x22);
+  image[4] = static_cast<UINT8>(image.size());
+  image.insert(image.end(), 16, 0xFF);
+  NVAR_STORE store;
+  store.Base = image.data();
+  store.Size = image.size();
+  NvarStoreInit(&store, 0, 0, 0);
+  LoadDefaultFromNvarStore(slot::kPasswords, &store, gCurrentValues.Entry(slot::kPasswords));
+  const auto bytes = Cached(slot::kPasswords);
+  ASSERT_EQ(bytes.size(), 81u);
+  EXPECT_EQ(bytes[0], 0x11);
+  EXPECT_EQ(bytes[79], 0x11);
+  EXPECT_EQ(bytes[80], 0x22);
+}
+
+}  // namespace
+
+#include "engine/core/hooks/hooks.h"
+#include "engine/core/setup/setup_services.h"
+#include "platform/runtime/services.h"
+
+namespace {
+
+class SetupServicesTest : public ValueCacheTest {
+ protected:
+  void TearDown() override {
+    gCacheBuffersLent = FALSE;
+    ValueCacheTest::TearDown();
+  }
+};
+
+TEST_F(SetupServicesTest, ACachedVariableIsHandedOutLiveByItsWholeName) {
+  Build(1, {{0, {u"Setup", {1, 2, 3}}}});
+  void* buffer = nullptr;
+  UINTN size = 0;
+  ASSERT_EQ(gSetupServices.GetVariableCacheBuffer(u"Setup", &kFormsTestGuid, &buffer, &size), EFI_SUCCESS);
+  EXPECT_EQ(buffer, gCurrentValues.Entries[0].Buffer);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(gSetupServices.GetVariableCacheBuffer(u"Set", &kFormsTestGuid, &buffer, &size), EFI_NOT_FOUND);
+  // A byte written through it is what the next write of the slot stores.
+  static_cast<UINT8*>(buffer)[1] = 9;
+  ASSERT_EQ(WriteVariableByIndex(0, gCurrentValues.Entries[0].Buffer, 3), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"Setup", kFormsTestGuid)->data, (std::vector<UINT8>{1, 9, 3}));
+  // The lent buffer keeps its address across the reload.
+  EXPECT_EQ(gCurrentValues.Entries[0].Buffer, buffer);
+}
+
+TEST_F(SetupServicesTest, StartingSetupTwiceLeavesOneInterface) {
+  Build(1, {{0, {u"Setup", {1}}}});
+  RunHook(HOOK_SETUP_STARTED, nullptr);
+  RunHook(HOOK_SETUP_STARTED, nullptr);
+  const auto handles = firmware_.Handles().HandlesWith(SETUP_SERVICES_PROTOCOL::kGuid);
+  ASSERT_EQ(handles.size(), 1u);
+  IgnoreStatus(
+      gBS->UninstallMultipleProtocolInterfaces(handles[0], &SETUP_SERVICES_PROTOCOL::kGuid, &gSetupServices, nullptr));
+}
+
+}  // namespace
+
+#include "engine/core/setup/setup_data.h"
+
+namespace {
+
+// Setup data with ten engine-internal variables and one page of two controls: one on the boot
+// order (slot 7) and one on slot 9, each with a one-byte default.
+class SetupDataTablesTest : public FirmwareTest {
+ protected:
+  void SetUp() override {
+    oneOf_ = OneOf(1, 3);
+    std::vector<UINT8> blob(68, 0);
+    auto put32 = [&](size_t at, UINT32 v) { memcpy(blob.data() + at, &v, 4); };
+    auto align = [&] {
+      while (blob.size() % 8 != 0) blob.push_back(0);
+    };
+    put32(40, static_cast<UINT32>(blob.size()));
+    blob.resize(blob.size() + 16, 0);  // screen strings
+    align();
+    // Page list: two pages, offsets from the blob's start.
+    const UINT32 pageList = static_cast<UINT32>(blob.size());
+    put32(44, pageList);
+    blob.resize(blob.size() + 12 + 32 + 40, 0);
+    put32(pageList, 2);
+    put32(pageList + 4, pageList + 12);
+    put32(pageList + 8, pageList + 12 + 32);
+    PAGE_RECORD page = {};
+    page.ControlCount = 2;
+    page.PageNumber = 1;
+    memcpy(blob.data() + pageList + 12 + 32, &page, sizeof(page));
+    put32(pageList + 12 + 32 + 32, 0);
+    put32(pageList + 12 + 32 + 36, 72);
+    align();
+    // Control area: two records of 64 + 2 bytes each, 8-aligned.
+    const UINT32 controls = static_cast<UINT32>(blob.size());
+    put32(48, controls);
+    for (UINT32 slot : {7u, 9u}) {
+      CONTROL_RECORD control = {};
+      control.VariableSlot = slot;
+      control.DefaultSize = 1;
+      control.Opcode = reinterpret_cast<UINTN>(oneOf_.data());
+      std::vector<UINT8> bytes(72, 0);
+      memcpy(bytes.data(), &control, sizeof(control));
+      bytes[64] = 0x11;  // manufacturing
+      bytes[65] = 0x22;  // standard
+      blob.insert(blob.end(), bytes.begin(), bytes.end());
+    }
+    // Variable list.
+    const UINT32 variables = static_cast<UINT32>(blob.size());
+    put32(52, variables);
+    const UINT32 count = 10;
+    blob.resize(blob.size() + 4 + 4 * count, 0);
+    put32(variables, count);
+    for (UINT32 i = 0; i < count; ++i) {
+      put32(variables + 4 + 4 * i, static_cast<UINT32>(4 + 4 * count + 128 * i));
+      VARIABLE_RECORD record = {};
+      record.Flags = VARIABLE_FLAG_INTERNAL;
+      const UINT8* raw = reinterpret_cast<const UINT8*>(&record);
+      blob.insert(blob.end(), raw, raw + sizeof(record));
+    }
+    align();
+    put32(56, static_cast<UINT32>(blob.size()));
+    put32(60, static_cast<UINT32>(blob.size()));
+    put32(64, static_cast<UINT32>(blob.size()));
+    blob.resize(blob.size() + 8, 0);
+    blob_ = blob;
+    gSetupData = blob_.data();
+    gSetupDataSize = blob_.size();
+  }
+  void TearDown() override {
+    FreeValueCache(&gCurrentValues);
+    FreeValueCache(&gStandardDefaults);
+    FreeValueCache(&gManufacturingDefaults);
+    FreeLoadedValues();
+    IgnoreStatus(FreePoolAndClear(&gProgressBarState));
+    gSetupData = nullptr;
+    gSetupDataSize = 0;
+    gSetupPageList = gSetupVariableList = gSetupPageIdList = gSpecialGuidList = nullptr;
+    gSetupControlArea = nullptr;
+    gPageBase = nullptr;
+    gFirstPageIdRecord = nullptr;
+    gTableBounds = {};
+    RememberSetupTables();
+    ResetTablesToSetupData();
+  }
+  std::vector<UINT8> blob_;
+  std::vector<UINT8> oneOf_;
+};
+
+TEST_F(SetupDataTablesTest, PagesAreReadInPlaceAndDefaultsSkipTheOrders) {
+  ASSERT_EQ(ParseSetupDataHeader(), EFI_SUCCESS);
+  PAGE_RECORD* page = nullptr;
+  ASSERT_EQ(GetPageRecord(1, &page), EFI_SUCCESS);
+  EXPECT_EQ(page->ControlCount, 2u);
+  EXPECT_EQ(GetPageRecord(2, &page), EFI_INVALID_PARAMETER);
+  EXPECT_FALSE(IsModalPage(2));
+
+  ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+  ASSERT_EQ(LoadNvarDefaults(), EFI_SUCCESS);
+  ASSERT_EQ(GetPageRecord(1, &page), EFI_SUCCESS);
+  ASSERT_EQ(StoreControlDefaults(page, 0), EFI_SUCCESS);
+  EXPECT_EQ(gStandardDefaults.Entries[7].Buffer, nullptr);  // the boot order's come from elsewhere
+  ASSERT_EQ(gStandardDefaults.Entries[9].Size, 4u);         // offset 3 + one byte
+  EXPECT_EQ(static_cast<UINT8*>(gStandardDefaults.Entries[9].Buffer)[3], 0x22);
+  EXPECT_EQ(static_cast<UINT8*>(gManufacturingDefaults.Entries[9].Buffer)[3], 0x11);
+  EXPECT_EQ(static_cast<UINT8*>(gCurrentValues.Entries[9].Buffer)[3], 0x22);  // above the lowest slot
+}
+
+TEST_F(SetupDataTablesTest, AnOffsetOutsideTheDataIsRefused) {
+  const UINT32 outside = static_cast<UINT32>(blob_.size());
+  memcpy(blob_.data() + 52, &outside, 4);
+  EXPECT_EQ(ParseSetupDataHeader(), EFI_VOLUME_CORRUPTED);
+}
+
+}  // namespace

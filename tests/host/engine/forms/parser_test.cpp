@@ -1,0 +1,587 @@
+// A driver's form set, as OVMF's drivers publish theirs, loaded from the fake HII database and
+// parsed into the tables; values edited in the cache reach the variable store on submit.
+
+#include "engine/forms/parser/parser.h"
+
+#include <functional>
+
+#include "engine/core/ifr/ifr.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/values/save.h"
+#include "engine/forms/browser/form_browser.h"
+#include "engine/forms/loading/loading.h"
+#include "engine/forms/values/callbacks.h"
+#include "engine/forms/values/question_values.h"
+#include "tests/host/engine/forms/forms_fixture.h"
+
+namespace {
+
+constexpr EFI_GUID kDriverFormSet = {0x12345678, 0x1111, 0x2222, {3, 3, 3, 3, 3, 3, 3, 3}};
+constexpr EFI_GUID kStoreGuid = {0x87654321, 0x4444, 0x5555, {6, 6, 6, 6, 6, 6, 6, 6}};
+
+std::vector<UINT8> Guid(const EFI_GUID& guid) {
+  const auto* bytes = reinterpret_cast<const UINT8*>(&guid);
+  return std::vector<UINT8>(bytes, bytes + 16);
+}
+std::vector<UINT8> FormSet(const EFI_GUID& classGuid, const EFI_GUID& formSet = kDriverFormSet) {
+  return Op(0x0E, Cat({Guid(formSet), U16(10), U16(11), {1}, Guid(classGuid)}), true);
+}
+std::vector<UINT8> VarStoreEfi(UINT16 id, const char* name, UINT16 size) {
+  std::vector<UINT8> text(name, name + strlen(name) + 1);
+  return Op(0x26, Cat({U16(id), Guid(kStoreGuid), {7, 0, 0, 0}, U16(size), text}));
+}
+std::vector<UINT8> Form(UINT16 id, UINT16 title) { return Op(0x01, Cat({U16(id), U16(title)}), true); }
+std::vector<UINT8> OneOfOption(UINT16 text, UINT8 flags, UINT8 value) {
+  return Op(0x09, Cat({U16(text), {flags, 0, value}}));
+}
+std::vector<UINT8> Default(UINT16 store, UINT8 value) { return Op(0x5B, Cat({U16(store), {0}, {value}})); }
+std::vector<UINT8> Question1(UINT16 id, UINT16 varStore, UINT16 offset, UINT8 flags = 0) {
+  return Question(id, varStore, offset, flags);
+}
+std::vector<UINT8> CheckBox(UINT16 id, UINT16 offset, UINT8 flags = 0) {
+  return Op(0x06, Cat({Question1(id, 1, offset), {flags}}));
+}
+std::vector<UINT8> Ref(UINT16 id, UINT16 formId) { return Op(0x0F, Cat({Question1(id, 0, 0), U16(formId)})); }
+std::vector<UINT8> Numeric(UINT16 id, UINT16 varStore, UINT16 offset) {
+  return Op(0x07, Cat({Question1(id, varStore, offset), {0, 0, 100, 1}}), true);
+}
+
+std::vector<UINT8> FormsPackage(std::vector<UINT8> opcodes) {
+  const UINT32 lengthAndType = static_cast<UINT32>(opcodes.size() + 4) | (0x02u << 24);
+  std::vector<UINT8> package(4);
+  memcpy(package.data(), &lengthAndType, 4);
+  package.insert(package.end(), opcodes.begin(), opcodes.end());
+  return package;
+}
+
+class ParserTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    FreeTableBlocks();
+    // The setup data fix the slots with a meaning of their own; drivers' variables follow.
+    const UINT32 count = 30;
+    setupVariables_.assign(4 + 4 * count + sizeof(VARIABLE_RECORD) * count, 0);
+    memcpy(setupVariables_.data(), &count, 4);
+    for (UINT32 i = 0; i < count; ++i) {
+      const UINT32 offset = 4 + 4 * count + static_cast<UINT32>(sizeof(VARIABLE_RECORD)) * i;
+      memcpy(setupVariables_.data() + 4 + 4 * i, &offset, 4);
+      VARIABLE_RECORD record = {};
+      record.Flags = VARIABLE_FLAG_INTERNAL;
+      record.VarStoreId = 0x1000 + i;
+      memcpy(setupVariables_.data() + offset, &record, sizeof(record));
+    }
+    gSetupVariableList = reinterpret_cast<OFFSET_LIST*>(setupVariables_.data());
+    gTableBounds.VariableListSize = setupVariables_.size();
+    RememberSetupTables();
+    ResetTablesToSetupData();
+  }
+  void TearDown() override {
+    IgnoreStatus(FreeFormSetTables());
+    FormsTest::TearDown();
+    gSetupVariableList = nullptr;
+    gTableBounds = {};
+    RememberSetupTables();
+    ResetTablesToSetupData();
+  }
+  std::vector<UINT8> setupVariables_;
+
+  // A driver's package list with the forms and their strings; its driver handle carries the
+  // configuration access protocol.
+  EFI_HII_HANDLE Publish(const std::vector<UINT8>& opcodes) {
+    StringPackage strings;
+    strings.language = "en-US";
+    strings.languageName = 1;
+    strings.strings = {{1, u"English"}, {10, u"Driver Setup"}, {11, u"Help"}};
+    const auto list = WritePackageList(kDriverFormSet, {WriteStringPackage(strings), FormsPackage(opcodes)});
+    ifr_.push_back(list);
+    EFI_HII_HANDLE handle = nullptr;
+    auto* database = firmware_.HiiDatabase().Protocol();
+    EXPECT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                       nullptr, &handle),
+              EFI_SUCCESS);
+    return handle;
+  }
+
+  // Every control of every page of the handle, in place (their defaults follow them).
+  std::vector<const CONTROL_RECORD*> ControlsOf(EFI_HII_HANDLE handle) {
+    std::vector<const CONTROL_RECORD*> controls;
+    for (UINT32 n = 1; n < PageCount(); ++n) {
+      const PAGE_RECORD* page = PageAt(n);
+      if (page->Handle != reinterpret_cast<UINTN>(handle)) continue;
+      for (UINT32 i = 0; i < page->ControlCount; ++i) controls.push_back(ControlAtOffset(page->ControlOffsets[i]));
+    }
+    return controls;
+  }
+};
+
+std::vector<UINT8> DriverForms() {
+  return Cat({FormSet(kPlatformSetupFormSetGuid),
+              VarStoreEfi(1, "DriverConfig", 4),
+              Form(1, 20),
+              OneOf(5, 0, true),
+              OneOfOption(30, 0x10, 2),
+              OneOfOption(31, 0x20, 3),
+              End(),
+              Op(0x0A, {}, true),
+              Op(0x46),
+              CheckBox(6, 1, 0x01),
+              End(),
+              Ref(7, 2),
+              End(),
+              Form(2, 21),
+              Numeric(8, 1, 2),
+              Default(0, 42),
+              Default(0x20, 7),
+              Op(0x11, U16(40), true),
+              Op(0x47),
+              End(),
+              End(),
+              Numeric(9, 0, 0),
+              End(),
+              End(),
+              End()});
+}
+
+TEST_F(ParserTest, ADriversFormSetBecomesPagesControlsAndVariables) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  EFI_HII_HANDLE handle = Publish(DriverForms());
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+
+  ASSERT_EQ(PageCount(), 3u);  // the root page and the two forms
+  EXPECT_EQ(PageAt(1)->FormId, 1);
+  EXPECT_EQ(PageAt(2)->FormId, 2);
+  EXPECT_EQ(PageAt(2)->ParentPage, 1);  // the REF on form 1 makes it the parent
+  EXPECT_EQ(gDynamicFormSetCount, 1u);
+  const auto dynamic = firmware_.Variables().Read(u"DynamicPageCount", kDynamicPageCountGuid);
+  ASSERT_TRUE(dynamic.has_value());
+  EXPECT_EQ(dynamic->data[0], 1);
+
+  // The root page links to the form set's first page.
+  CONTROL_RECORD* link = nullptr;
+  const PAGE_RECORD* root = PageAt(0);
+  ASSERT_EQ(root->ControlCount, 2u);  // the spacer entry and the link
+  link = ControlAtOffset(root->ControlOffsets[1]);
+  EXPECT_EQ(link->Type, CONTROL_TYPE_SUBMENU);
+  EXPECT_EQ(link->DestinationPage, 1);
+
+  const auto controls = ControlsOf(handle);
+  ASSERT_EQ(controls.size(), 6u);
+  const CONTROL_RECORD& oneOf = *controls[0];
+  EXPECT_EQ(oneOf.Type, CONTROL_TYPE_POPUP);
+  EXPECT_EQ(oneOf.QuestionId, 5);
+  EXPECT_EQ(oneOf.DefaultSize, 1);
+  EXPECT_EQ(oneOf.StandardDefault()[0], 2);
+  EXPECT_EQ(oneOf.ManufacturingDefault()[0], 3);
+  const VARIABLE_RECORD* store = GetVariableRecord(oneOf.VariableSlot);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Flags, VARIABLE_FLAG_EFI);
+  EXPECT_EQ(store->Size, 4);
+  EXPECT_EQ(memcmp(store->Name, u"DriverConfig", 24), 0);
+
+  const CONTROL_RECORD& checkbox = *controls[1];
+  EXPECT_EQ(checkbox.Type, CONTROL_TYPE_CHECKBOX);
+  EXPECT_NE(checkbox.ConditionChain, 0u);  // inside the SUPPRESS_IF
+  EXPECT_EQ(checkbox.StandardDefault()[0], 1);
+  EXPECT_EQ(controls[2]->Type, CONTROL_TYPE_SUBMENU);
+  EXPECT_EQ(controls[2]->DestinationPage, 2);
+
+  const CONTROL_RECORD& numeric = *controls[3];
+  EXPECT_EQ(numeric.StandardDefault()[0], 42);
+  EXPECT_EQ(numeric.ManufacturingDefault()[0], 7);
+  EXPECT_EQ(numeric.PerStoreDefaultCount, 2);
+  EXPECT_EQ(controls[4]->Type, CONTROL_TYPE_INCONSISTENT_IF);
+  EXPECT_EQ(controls[4]->QuestionId, 8);
+  EXPECT_EQ(controls[4]->Opcode, 0u);
+
+  // The values come from the store.
+  UINT8 value = 0;
+  ASSERT_EQ(ReadCachedValue(numeric.VariableSlot, 2, 1, &value, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(value, 5);
+}
+
+TEST_F(ParserTest, AQuestionWithoutStorageKeepsAPrivateValueThatIsNeverSaved) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  EFI_HII_HANDLE handle = Publish(DriverForms());
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  const auto controls = ControlsOf(handle);
+  const CONTROL_RECORD& orphan = *controls[5];
+  ASSERT_EQ(orphan.QuestionId, 9);
+  ASSERT_NE(orphan.VariableSlot, 0u);
+  const VARIABLE_RECORD* own = GetVariableRecord(orphan.VariableSlot);
+  EXPECT_NE(own->Flags & VARIABLE_FLAG_INTERNAL, 0u);
+
+  const size_t before = firmware_.Variables().List().size();
+  const UINT8 edited = 77;
+  ASSERT_EQ(WriteCachedValue(orphan.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
+  ASSERT_EQ(SubmitPageValues(2), EFI_SUCCESS);
+  ClearVisitedPages();
+  EXPECT_EQ(firmware_.Variables().List().size(), before);
+  UINT8 read = 0;
+  ASSERT_EQ(ReadCachedValue(orphan.VariableSlot, 0, 1, &read, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(read, 77);
+}
+
+TEST_F(ParserTest, AnEditedValueIsWrittenToItsStoreOnSubmit) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  EFI_HII_HANDLE handle = Publish(DriverForms());
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  const auto controls = ControlsOf(handle);
+  const UINT8 edited = 9;
+  ASSERT_EQ(WriteCachedValue(controls[3]->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  // Page 1 links to page 2, which links nowhere: both are written, each once.
+  ASSERT_EQ(SubmitPageValues(1), EFI_SUCCESS);
+  ClearVisitedPages();
+  const auto stored = firmware_.Variables().Read(u"DriverConfig", kStoreGuid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->data, (std::vector<UINT8>{1, 0, 9, 0}));
+}
+
+TEST_F(ParserTest, FormSetsOfOtherClassesAndBrokenPackagesAreLeftOut) {
+  const EFI_GUID otherClass = {0xDEAD, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  Publish(Cat({FormSet(otherClass), Form(1, 20), End(), End()}));
+  // A package whose form never ends.
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20)}));
+  // A zero-length opcode.
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), {0x05, 0x00}, End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  EXPECT_EQ(PageCount(), 1u);
+  EXPECT_EQ(gDynamicFormSetCount, 0u);
+  EXPECT_EQ(PageAt(0)->ControlCount, 0u);  // no root link either
+}
+
+TEST_F(ParserTest, TheEighthRootLinkTakesTwoSpacers) {
+  for (int i = 0; i < 9; ++i) Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  // Nine links, each after one spacer, and one spacer more before the eighth.
+  EXPECT_EQ(PageAt(0)->ControlCount, 9u * 2u + 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A driver that answers callbacks as the test says and records what it was asked.
+struct FakeDriver {
+  EFI_HII_CONFIG_ACCESS_PROTOCOL protocol;
+  std::vector<EFI_BROWSER_ACTION> actions;
+  EFI_STATUS changingAnswer = EFI_SUCCESS;
+  std::function<void(EFI_IFR_TYPE_VALUE*)> during;
+};
+FakeDriver* gDriver = nullptr;
+
+EFI_STATUS EFIAPI DriverCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION action, EFI_QUESTION_ID,
+                                 UINT8, EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST*) {
+  gDriver->actions.push_back(action);
+  if (gDriver->during) gDriver->during(value);
+  return action == EFI_BROWSER_ACTION_CHANGING ? gDriver->changingAnswer : EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI DriverExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*, EFI_STRING*) {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS EFIAPI DriverRoute(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*) {
+  return EFI_UNSUPPORTED;
+}
+
+class CallbackTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    driver_.protocol = {DriverExtract, DriverRoute, DriverCallback};
+    gDriver = &driver_;
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    // An interactive one-of on the driver's EFI store, and an interactive password on a
+    // buffer store.
+    handle_ = reinterpret_cast<UINTN>(
+        Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4), Form(1, 20),
+                     Op(0x05, Cat({Question(5, 1, 0, ifr::kQuestionCallback), {0, 0, 9, 1}})),
+                     Op(0x08, Cat({Question(6, 0, 0, ifr::kQuestionCallback), U16(0), U16(8)})), End(), End()})));
+    EFI_HANDLE driver = nullptr;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&driver, &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &driver_.protocol),
+              EFI_SUCCESS);
+    firmware_.HiiDatabase().Find(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_)))->driver = driver;
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+    oneOf_ = *ControlAtOffset(PageAt(1)->ControlOffsets[0]);
+    password_ = *ControlAtOffset(PageAt(1)->ControlOffsets[1]);
+  }
+  void TearDown() override {
+    gDriver = nullptr;
+    ParserTest::TearDown();
+  }
+  UINT8 Cached() {
+    UINT8 value = 0;
+    EXPECT_EQ(ReadCachedValue(oneOf_.VariableSlot, 0, 1, &value, FALSE), EFI_SUCCESS);
+    return value;
+  }
+  FakeDriver driver_{};
+  CONTROL_RECORD oneOf_{};
+  CONTROL_RECORD password_{};
+};
+
+TEST_F(CallbackTest, ASuccessfulChangingIsFollowedByChanged) {
+  SavePreviousValue(&oneOf_);
+  const UINT8 edited = 4;
+  ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
+  ASSERT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(driver_.actions,
+            (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING, EFI_BROWSER_ACTION_CHANGED}));
+  EXPECT_EQ(Cached(), 4);
+}
+
+TEST_F(CallbackTest, UnsupportedFromChangingKeepsTheEditOfAnotherDriversForm) {
+  // The platform's own form set is another one: this driver's answer means "use the value".
+  gPlatformFormSetHandle = 0x9999;
+  driver_.changingAnswer = EFI_UNSUPPORTED;
+  SavePreviousValue(&oneOf_);
+  const UINT8 edited = 6;
+  ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &edited), EFI_SUCCESS);
+  EXPECT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(driver_.actions.back(), EFI_BROWSER_ACTION_CHANGED);
+  EXPECT_EQ(Cached(), 6);
+
+  // For the platform's own form set the answer stays a refusal and the old value stays.
+  gPlatformFormSetHandle = handle_;
+  driver_.actions.clear();
+  SavePreviousValue(&oneOf_);
+  const UINT8 refused = 8;
+  ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &refused), EFI_SUCCESS);
+  EXPECT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_CHANGING), EFI_UNSUPPORTED);
+  EXPECT_EQ(driver_.actions, (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING}));
+  EXPECT_EQ(Cached(), 6);
+  gPlatformFormSetHandle = 0;
+}
+
+TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
+  EFI_STRING_ID seen = 0;
+  std::u16string textSeen;
+  driver_.during = [&](EFI_IFR_TYPE_VALUE* value) {
+    memcpy(&seen, value->Bytes, sizeof(seen));
+    textSeen = StringOf(seen);
+  };
+  const CHAR16 typed[8] = u"secret";
+  ASSERT_EQ(WriteCachedValueSilently(password_.VariableSlot, 0, 14, typed), EFI_SUCCESS);
+  ASSERT_EQ(InvokeQuestionCallback(&password_, 6, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(textSeen, u"secret");  // the driver reads the text during its callback
+  EXPECT_EQ(StringOf(seen), u"");  // and afterwards it is gone
+}
+
+TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
+  // The password question has no storage: its callback's request must not reach slot 0.
+  firmware_.ConfigRouting().blockToConfig = [](EFI_CONST_STRING request, const UINT8* block, UINTN size,
+                                               EFI_STRING* config, EFI_STRING*) {
+    std::u16string answer = std::u16string(request) + u"&VALUE=";
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    for (UINTN i = size; i-- > 0;) {
+      answer += kDigits[block[i] >> 4];
+      answer += kDigits[block[i] & 15];
+    }
+    *config = static_cast<CHAR16*>(PoolAllocZero((answer.size() + 1) * 2));
+    memcpy(*config, answer.data(), answer.size() * 2);
+    return EFI_SUCCESS;
+  };
+  EFI_STATUS seen = EFI_SUCCESS;
+  UINTN size = 0;
+  driver_.during = [&](EFI_IFR_TYPE_VALUE*) {
+    seen = gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, nullptr, TRUE, nullptr, nullptr);
+  };
+  ASSERT_EQ(InvokeQuestionCallback(&password_, 6, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+  // The form set has only an EFI store, which the browser does not serve: nothing is found
+  // rather than slot 0's variable.
+  EXPECT_EQ(seen, EFI_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+class SaveTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    // Another driver's store comes first among the slots.
+    firmware_.Variables().Write(u"OtherConfig", kStoreGuid, 7, {8});
+    Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "OtherConfig", 1), Form(1, 20), OneOf(3, 0), End(),
+                 End()}));
+    handle_ = reinterpret_cast<UINTN>(Publish(DriverForms()));
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+    ASSERT_EQ(LoadDefaultsCaches(), EFI_SUCCESS);
+    ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+    for (UINT32 n = 1; n < PageCount() && numeric_ == nullptr; ++n) {
+      for (UINT32 i = 0; i < PageAt(n)->ControlCount; ++i) {
+        const CONTROL_RECORD* control = ControlAtOffset(PageAt(n)->ControlOffsets[i]);
+        if (control->QuestionId == 8 && control->Type == CONTROL_TYPE_NUMERIC) numeric_ = control;
+      }
+    }
+    ASSERT_NE(numeric_, nullptr);
+  }
+  void TearDown() override {
+    gResetRequired = 0;
+    gChangesSaved = 0;
+    ParserTest::TearDown();
+  }
+  std::vector<UINT8> Stored() { return firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data; }
+  const CONTROL_RECORD* numeric_ = nullptr;
+};
+
+TEST_F(SaveTest, DefaultsCoverOnlyEachControlsOwnBytes) {
+  // The numeric's standard default is 42 at offset 2; the one-of's is 2 at offset 0; the
+  // checkbox's is 1 at offset 1; byte 3 belongs to no control.
+  const UINT8 edited[4] = {9, 9, 9, 9};
+  ASSERT_EQ(WriteCachedValueSilently(numeric_->VariableSlot, 0, 4, edited), EFI_SUCCESS);
+  LoadValuesFromCache(gStandardDefaults, nullptr);
+  UINT8 bytes[4] = {};
+  ASSERT_EQ(ReadCachedValue(numeric_->VariableSlot, 0, 4, bytes, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(std::vector<UINT8>(bytes, bytes + 4), (std::vector<UINT8>{2, 1, 42, 9}));
+  EXPECT_EQ(gResetRequired, 1);
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 5, 0}));  // nothing reaches the store yet
+}
+
+TEST_F(SaveTest, SavingWritesEveryStoreAndDiscardingRereadsThem) {
+  const UINT8 edited = 33;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  EXPECT_TRUE(SaveChanges(nullptr));
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 33, 0}));
+
+  const UINT8 again = 44;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &again), EFI_SUCCESS);
+  EXPECT_EQ(DiscardChanges(FALSE), 0u);
+  UINT8 value = 0;
+  ASSERT_EQ(ReadCachedValue(numeric_->VariableSlot, 2, 1, &value, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(value, 33);
+}
+
+TEST_F(SaveTest, AFailedWriteMakesTheSaveFailButEveryStoreIsTried) {
+  const UINT8 edited = 55;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  // The first write fails; the driver's store comes later and is still written.
+  firmware_.Variables().FailNthWrite(1, EFI_DEVICE_ERROR);
+  const UINTN before = firmware_.Variables().WritesAttempted();
+  EXPECT_FALSE(SaveChanges(nullptr));
+  EXPECT_GT(firmware_.Variables().WritesAttempted() - before, 1u);
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 55, 0}));
+}
+
+TEST_F(SaveTest, AQuestionThatIsNotAnsweredSavesNothing) {
+  const UINT8 edited = 66;
+  ASSERT_EQ(WriteCachedValue(numeric_->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+  const auto* question = reinterpret_cast<const MESSAGE_BOX_DESCRIPTOR*>(&edited);
+  EXPECT_FALSE(SaveChanges(question));
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 5, 0}));
+}
+
+}  // namespace
+
+#include "engine/forms/loading/notifications.h"
+
+namespace {
+
+class DynamicFormSetTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    first_ = Publish(DriverForms());
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  }
+  void Queue(EFI_HII_HANDLE handle, UINT64 type) {
+    UINTN size = 0;
+    UINT8* package = type == kNotifyRemovePackage ? nullptr : ExportFormsPackage(handle, &size);
+    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(handle), type, package, size), EFI_SUCCESS);
+  }
+  UINT64 DynamicPageCount() {
+    UINT64 count = 0;
+    memcpy(&count, firmware_.Variables().Read(u"DynamicPageCount", kDynamicPageCountGuid)->data.data(), 8);
+    return count;
+  }
+  UINT32 PagesOf(EFI_HII_HANDLE handle) {
+    UINT32 pages = 0;
+    for (UINT32 n = 1; n < PageCount(); ++n) pages += PageAt(n)->Handle == reinterpret_cast<UINTN>(handle);
+    return pages;
+  }
+  EFI_HII_HANDLE first_ = nullptr;
+};
+
+TEST_F(DynamicFormSetTest, AFormSetArrivesAndGoes) {
+  EFI_HII_HANDLE second = Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  Queue(second, kNotifyNewPackageList);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PagesOf(second), 1u);
+  EXPECT_EQ(PagesOf(first_), 2u);
+  EXPECT_EQ(DynamicPageCount(), 2u);
+
+  Queue(second, kNotifyRemovePackage);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PagesOf(second), 0u);
+  EXPECT_EQ(DynamicPageCount(), 1u);
+  // Removing what is already gone changes nothing, and the count never drops below 0.
+  Queue(second, kNotifyRemovePackage);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(DynamicPageCount(), 1u);
+}
+
+TEST_F(DynamicFormSetTest, TheQueueCoalescesToEachHandlesNetChange) {
+  // A known form set removed and published again is rebuilt from its newest forms.
+  Queue(first_, kNotifyRemovePackage);
+  Queue(first_, kNotifyAddPackage);
+  // A form set that came and went before the queue was applied leaves no trace.
+  EFI_HII_HANDLE passing = Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  Queue(passing, kNotifyNewPackageList);
+  Queue(passing, kNotifyRemovePackage);
+  ASSERT_EQ(CoalescePackageNotifications(), EFI_SUCCESS);
+  ASSERT_EQ(gPackageNotifyQueue.Count, 1u);
+  EXPECT_EQ(gPackageNotifyQueue.Oldest->Handle, reinterpret_cast<UINTN>(first_));
+  EXPECT_EQ(gPackageNotifyQueue.Oldest->Type, kNotifyAddPackage);
+
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PagesOf(first_), 2u);
+  EXPECT_EQ(PagesOf(passing), 0u);
+  EXPECT_EQ(DynamicPageCount(), 1u);
+  EXPECT_EQ(gPackageNotifyQueue.Count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, ALinkIntoAnotherFormSetFindsItsPageByGuid) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  Publish(DriverForms());
+  const EFI_GUID other = {0xABCDEF01, 0x7777, 0x8888, {9, 9, 9, 9, 9, 9, 9, 9}};
+  // REF3: form 2 of the driver's form set, question 8 there.
+  const auto ref3 = Op(0x0F, Cat({Question(20, 0, 0), U16(2), U16(8), Guid(kDriverFormSet)}));
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid, other), Form(1, 20), ref3, End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  ASSERT_EQ(PageCount(), 4u);
+  const CONTROL_RECORD* link = ControlAtOffset(PageAt(3)->ControlOffsets[0]);
+  ASSERT_EQ(link->Type, CONTROL_TYPE_SUBMENU);
+  EXPECT_EQ(link->DestinationPage, 2);
+  EXPECT_EQ(link->RefQuestionId, 8);
+  EXPECT_EQ(PageAt(2)->ParentPage, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParserTest, ANoSubmitConditionThatHoldsRefusesTheSave) {
+  firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+  // Question 8 may not be submitted while it holds 9.
+  const auto noSubmit = Cat({Op(0x10, U16(41), true), Op(0x12, Cat({U16(8), U16(9)})), End()});
+  Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4), Form(1, 20), Numeric(8, 1, 2),
+               noSubmit, End(), End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  const CONTROL_RECORD* numeric = ControlAtOffset(PageAt(1)->ControlOffsets[0]);
+  EXPECT_FALSE(ReportNoSubmitControl());
+  const UINT8 blocked = 9;
+  ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &blocked), EFI_SUCCESS);
+  EXPECT_TRUE(ReportNoSubmitControl());
+  EXPECT_FALSE(SaveChanges(nullptr));
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 5, 0}));
+  const UINT8 allowed = 10;
+  ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &allowed), EFI_SUCCESS);
+  EXPECT_TRUE(SaveChanges(nullptr));
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 10, 0}));
+}
+
+}  // namespace
