@@ -1,6 +1,7 @@
 # setup_module(NAME SOURCES ... [FIRMWARE_SOURCES ...] [HOST_SOURCES ...] [DEPS ...])
 # A static library of product code. Include paths name the module from the tree's root
-# ("engine/core/hooks/hooks.h"), and warnings are errors in both toolchains.
+# ("engine/core/hooks/hooks.h"), and warnings are errors in both toolchains. In firmware each
+# module compiles against newlib and libc++'s headers and links newlib (firmware_libc).
 set(SETUP_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
 function(setup_module name)
@@ -11,20 +12,20 @@ function(setup_module name)
   else()
     list(APPEND sources ${M_HOST_SOURCES})
   endif()
-  # A module whose code exists for one toolchain only (the hardware seam, say) is a bare
-  # interface in the other, where the host tests' fakes provide it.
-  if(NOT sources)
+  # A module with nothing to compile in this toolchain still passes on its headers and needs.
+  set(scope PUBLIC)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_compile_options(${name} PRIVATE ${SETUP_WARNINGS})
+  else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${SETUP_GENERATED_DIR})
-    if(M_DEPS)
-      target_link_libraries(${name} INTERFACE ${M_DEPS})
-    endif()
-    return()
+    set(scope INTERFACE)
   endif()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${SETUP_GENERATED_DIR})
-  target_compile_options(${name} PRIVATE ${SETUP_WARNINGS})
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR} ${SETUP_GENERATED_DIR})
   if(M_DEPS)
-    target_link_libraries(${name} PUBLIC ${M_DEPS})
+    target_link_libraries(${name} ${scope} ${M_DEPS})
+  endif()
+  if(SETUP_TARGET STREQUAL "firmware")
+    target_link_libraries(${name} ${scope} firmware_libc)
   endif()
 endfunction()

@@ -44,4 +44,5 @@ def need_tool(name, package):
 
 
 def jobs():
-    return str(max(1, os.cpu_count() or 1))
+    # The machine is shared: at most four compile jobs, whatever the processor count.
+    return str(max(1, min(4, os.cpu_count() or 1)))
