@@ -52,7 +52,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   }
   void* volume = nullptr;
   UINTN size = 0;
-  EFI_STATUS status = LoadSetupVolume(imageHandle, &volume, &size);
+  EFI_STATUS status = LoadSetupVolume(&volume, &size);
   if (EFI_ERROR(status)) {
     Log("board: the setup volume could not be read\n");
     return status;

@@ -1,39 +1,73 @@
 #include "board/volume.h"
 
+#include <string.h>
+
+#include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/file.h"
-#include "platform/uefi/loaded_image.h"
+#include "platform/uefi/block_io.h"
 
-// The launcher hands the volume to QEMU as the "initrd" of the kernel loader, whose file
-// system the board image was itself loaded from.
-EFI_STATUS LoadSetupVolume(EFI_HANDLE boardImage, void** volume, UINTN* size) {
-  auto* image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(boardImage);
-  if (image == nullptr) return EFI_NOT_FOUND;
-  auto* fileSystem = HandleProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(image->DeviceHandle);
-  if (fileSystem == nullptr) return EFI_NOT_FOUND;
+namespace {
 
-  FileOwner root;
-  RETURN_IF_ERROR(fileSystem->OpenVolume(fileSystem, root.Out()));
-  FileOwner file;
-  RETURN_IF_ERROR(root->Open(root.Get(), file.Out(), u"initrd", EFI_FILE_MODE_READ, 0));
+// The firmware volume header (PI 1.8, volume 3, section 3.2.1) as far as the board needs it.
+constexpr size_t kSignatureOffset = 40;
+constexpr size_t kLengthOffset = 32;
+constexpr size_t kHeaderSize = 56;
+constexpr UINT32 kSignature = 0x4856465F;  // "_FVH"
+constexpr UINT64 kMaxVolume = 64ull << 20;
 
-  UINTN infoSize = 0;
-  EFI_STATUS status = file->GetInfo(file.Get(), &EFI_FILE_INFO_ID, &infoSize, nullptr);
-  if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_DEVICE_ERROR;
-  PoolPtr<EFI_FILE_INFO> info;
-  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, infoSize, reinterpret_cast<void**>(info.Out())));
-  RETURN_IF_ERROR(file->GetInfo(file.Get(), &EFI_FILE_INFO_ID, &infoSize, info.Get()));
+// The volume's length when the disk starts with a volume header, else nothing.
+std::optional<UINT64> VolumeLength(std::span<const UINT8> firstBlock, UINT64 diskSize) {
+  ByteReader reader(firstBlock);
+  const auto header = reader.Window(0, kHeaderSize);
+  if (!header) return std::nullopt;
+  ByteReader fields = *header;
+  fields.Seek(kSignatureOffset);
+  if (fields.Read<UINT32>() != kSignature) return std::nullopt;
+  fields.Seek(kLengthOffset);
+  const auto length = fields.Read<UINT64>();
+  if (!length || *length < kHeaderSize || *length > diskSize || *length > kMaxVolume) return std::nullopt;
+  return length;
+}
 
-  *size = info->FileSize;
+EFI_STATUS ReadVolume(EFI_BLOCK_IO_PROTOCOL* disk, void** volume, UINTN* size) {
+  const EFI_BLOCK_IO_MEDIA* media = disk->Media;
+  const UINT64 blockSize = media->BlockSize;
+  if (blockSize == 0 || blockSize > 0x10000) return EFI_UNSUPPORTED;
+  const UINT64 diskSize = (media->LastBlock + 1) * blockSize;
+
+  PoolPtr<UINT8> first;
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, blockSize, reinterpret_cast<void**>(first.Out())));
+  RETURN_IF_ERROR(disk->ReadBlocks(disk, media->MediaId, 0, blockSize, first.Get()));
+  const auto length = VolumeLength({first.Get(), blockSize}, diskSize);
+  if (!length) return EFI_NOT_FOUND;
+
+  // Whole blocks are read; the volume is the first `length` bytes of them.
+  const UINT64 rounded = (*length + blockSize - 1) / blockSize * blockSize;
   void* buffer = nullptr;
-  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, *size, &buffer));
-  UINTN read = *size;
-  status = file->Read(file.Get(), &read, buffer);
-  if (EFI_ERROR(status) || read != *size) {
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, rounded, &buffer));
+  const EFI_STATUS status = disk->ReadBlocks(disk, media->MediaId, 0, rounded, buffer);
+  if (EFI_ERROR(status)) {
     IgnoreStatus(gBS->FreePool(buffer));
-    return EFI_ERROR(status) ? status : EFI_END_OF_FILE;
+    return status;
   }
   *volume = buffer;
+  *size = *length;
   return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS LoadSetupVolume(void** volume, UINTN* size) {
+  PoolPtr<EFI_HANDLE> handles;
+  UINTN count = 0;
+  RETURN_IF_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL::kGuid, nullptr, &count, handles.Out()));
+  for (UINTN i = 0; i < count; ++i) {
+    auto* disk = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(handles.Get()[i]);
+    if (disk == nullptr || disk->Media == nullptr || !disk->Media->MediaPresent || disk->Media->LogicalPartition) {
+      continue;
+    }
+    if (!EFI_ERROR(ReadVolume(disk, volume, size))) return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
 }

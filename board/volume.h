@@ -1,8 +1,9 @@
 #pragma once
-// Where the board keeps the setup volume.
+// Where the board keeps the setup volume: an emulated flash chip, which QEMU presents as a raw
+// virtio disk whose first bytes are the volume. The updater rewrites the same disk.
 
 #include "platform/uefi/types.h"
 
 // Reads the whole volume into a pool buffer that stays allocated: the DXE core dispatches
 // from it in place.
-EFI_STATUS LoadSetupVolume(EFI_HANDLE boardImage, void** volume, UINTN* size);
+EFI_STATUS LoadSetupVolume(void** volume, UINTN* size);

@@ -12,7 +12,8 @@ function(setup_module name)
   else()
     list(APPEND sources ${M_HOST_SOURCES})
   endif()
-  # A module with nothing to compile in this toolchain still passes on its headers and needs.
+  # A module whose code exists for one toolchain only (the hardware seam, say) is a bare
+  # interface in the other, where the host tests' fakes provide it.
   set(scope PUBLIC)
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -2,10 +2,10 @@
 // destructors, the pure-virtual trap, and libc++'s report of a would-be exception or a
 // failed assertion (exceptions are off, so each of those ends the image).
 
-#include <new>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <new>
 
 #include "platform/runtime/exit_handlers.h"
 #include "platform/runtime/halt.h"
@@ -35,9 +35,7 @@ int __cxa_atexit(void (*function)(void*), void* argument, void* /*dso*/) {
   return 0;
 }
 
-int atexit(void (*function)()) {
-  return __cxa_atexit(reinterpret_cast<void (*)(void*)>(function), nullptr, nullptr);
-}
+int atexit(void (*function)()) { return __cxa_atexit(reinterpret_cast<void (*)(void*)>(function), nullptr, nullptr); }
 
 void __cxa_pure_virtual() { Halt("pure virtual function called"); }
 

@@ -9,8 +9,8 @@
 
 _LIBCPP_BEGIN_NAMESPACE_STD
 
-#define SETUP_SORT_INSTANCES(Type)                                                        \
-  template void __sort<__less<Type>&, Type*>(Type*, Type*, __less<Type>&);                \
+#define SETUP_SORT_INSTANCES(Type)                                         \
+  template void __sort<__less<Type>&, Type*>(Type*, Type*, __less<Type>&); \
   template bool __insertion_sort_incomplete<__less<Type>&, Type*>(Type*, Type*, __less<Type>&);
 
 SETUP_SORT_INSTANCES(char)
@@ -35,7 +35,7 @@ template unsigned __sort5<__less<long double>&, long double*>(long double*, long
 
 template class basic_string<char>;
 template class basic_string<wchar_t>;
-template string operator+ <char, char_traits<char>, allocator<char>>(const char*, const string&);
+template string operator+<char, char_traits<char>, allocator<char>>(const char*, const string&);
 
 namespace {
 

@@ -46,7 +46,7 @@ def include_problems(files):
             if target is None:
                 continue
             if own == "board":
-                if target != "platform":
+                if target not in ("platform", "board"):
                     problems.append(f"{relative}:{number}: the board includes only platform/, not {match.group(1)}")
             elif target == "board":
                 problems.append(f"{relative}:{number}: the product never includes the board ({match.group(1)})")

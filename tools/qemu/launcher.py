@@ -9,6 +9,7 @@ the caller adds one, and then only a private namespace or restricted user networ
 """
 
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -67,6 +68,10 @@ class Config:
     def usb_image(self):
         return self.state / "usb.img"
 
+    @property
+    def flash(self):
+        return self.state / "flash.img"
+
 
 def product_config(state, **options):
     """The shipped board and volume from build/firmware."""
@@ -86,11 +91,32 @@ def prepare_state(config):
     for path in (config.kernel, config.volume):
         if path is not None and not Path(path).is_file():
             raise LaunchError(f"{path} is missing; build it first (./dev build firmware)")
+    if config.volume is not None:
+        refresh_flash(config)
+
+
+FLASH_SIZE = 16 << 20
+
+
+def refresh_flash(config):
+    """The flash chip keeps what the updater wrote, until the build makes a new volume."""
+    built = Path(config.volume).read_bytes()
+    digest = hashlib.sha256(built).hexdigest()
+    stamp = config.state / "flash.source"
+    if config.flash.exists() and stamp.exists() and stamp.read_text().strip() == digest:
+        return
+    if len(built) > FLASH_SIZE:
+        raise LaunchError(f"{config.volume} is larger than the {FLASH_SIZE >> 20} MiB flash")
+    config.flash.write_bytes(built + b"\xff" * (FLASH_SIZE - len(built)))
+    stamp.write_text(digest + "\n")
 
 
 def _volume_args(config):
-    # The board reads the setup volume from the kernel loader's file system for now.
-    return ["-initrd", str(config.volume)] if config.volume else []
+    # The emulated flash chip: a raw virtio disk that starts with the setup volume.
+    if not config.volume:
+        return []
+    return ["-drive", f"if=none,id=flash,format=raw,file={config.flash}",
+            "-device", "virtio-blk-pci,drive=flash"]
 
 
 def command(config, accel):
@@ -277,7 +303,7 @@ def config_from(args, kernel, volume):
 def main(argv):
     parser = argparse.ArgumentParser(description="Boot OVMF with an EFI application and a volume.")
     parser.add_argument("--kernel", type=Path, help="EFI application started before booting (default: none)")
-    parser.add_argument("--volume", type=Path, help="file handed over as -initrd")
+    parser.add_argument("--volume", type=Path, help="setup volume written to the flash disk")
     add_arguments(parser)
     args = parser.parse_args(argv)
     try:

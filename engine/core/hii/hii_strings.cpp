@@ -7,7 +7,6 @@
 #include "engine/core/util/hex.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
-#include "engine/core/util/variables.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
@@ -27,7 +26,9 @@ constexpr CHAR16 kPlatformLangName[] = u"PlatformLang";
 constexpr UINTN kLanguagesBufferSize = 4096;
 constexpr UINTN kMaxCandidates = 8;
 
-CHAR8* gPlatformLanguage = nullptr;
+// The library functions' copy of "PlatformLang"; empty when the variable is absent.
+CHAR8 gPlatformLanguage[kLanguageCodeSize] = {};
+bool gPlatformLanguageRead = false;
 INT8* gGlyphWidths = nullptr;  // one byte a UCS-2 code point, 0 = not measured yet
 
 EFI_HII_HANDLE ResolveHandle(EFI_HII_HANDLE handle) {
@@ -141,13 +142,15 @@ EFI_STATUS LocateUnicodeCollation(EFI_UNICODE_COLLATION_PROTOCOL** protocol) {
 }
 
 const CHAR8* GetPlatformLanguage(BOOLEAN reload) {
-  if (gPlatformLanguage == nullptr || reload) {
-    IgnoreStatus(FreePoolAndClear(&gPlatformLanguage));
-    UINTN size = 0;
-    gPlatformLanguage =
-        static_cast<CHAR8*>(ReadVariableToBuffer(kPlatformLangName, &EFI_GLOBAL_VARIABLE, nullptr, &size));
+  if (!gPlatformLanguageRead || reload) {
+    gPlatformLanguageRead = true;
+    memset(gPlatformLanguage, 0, sizeof(gPlatformLanguage));
+    UINTN size = sizeof(gPlatformLanguage) - 1;
+    if (EFI_ERROR(gRT->GetVariable(kPlatformLangName, &EFI_GLOBAL_VARIABLE, nullptr, &size, gPlatformLanguage))) {
+      gPlatformLanguage[0] = 0;
+    }
   }
-  return gPlatformLanguage;
+  return gPlatformLanguage[0] != 0 ? gPlatformLanguage : nullptr;
 }
 
 CHAR8* PickBestLanguage(const CHAR8* supported, ...) {

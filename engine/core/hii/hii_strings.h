@@ -49,6 +49,7 @@ EFI_STATUS ReadFvRawSection(const EFI_GUID* fileGuid, void** buffer, UINTN* size
                             EFI_HANDLE* handles);
 
 // Languages: ';'-separated 8-bit lists, the HII string protocol's form.
+// The cached "PlatformLang", re-read when reload is set; NULL when the variable is absent.
 const CHAR8* GetPlatformLanguage(BOOLEAN reload);
 // The first candidate (up to a NULL) that the supported list serves, as that supported entry.
 CHAR8* PickBestLanguage(const CHAR8* supported, ...);

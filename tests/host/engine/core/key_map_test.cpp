@@ -49,7 +49,7 @@ TEST(MapKeyToAction, DefaultRowsAndFallbacks) {
       {Key(u'!'), ActionNone},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Map(c.key), c.action) << "char " << c.key.UnicodeChar << " scan " << c.key.ScanCode;
+    EXPECT_EQ(Map(c.key), c.action) << "char " << UINT32{c.key.UnicodeChar} << " scan " << c.key.ScanCode;
   }
 }
 

@@ -99,8 +99,7 @@ void CheckPng(const std::vector<std::uint8_t>& file) {
       const std::uint8_t* got = &bgra[(y * 3 + x) * 4];
       const std::uint8_t* want = kFixture[y][x];
       // A fully transparent pixel has no colour worth comparing.
-      if (got[3] != want[3] || (want[3] != 0 && (got[0] != want[2] || got[1] != want[1] || got[2] != want[0])))
-        ++wrong;
+      if (got[3] != want[3] || (want[3] != 0 && (got[0] != want[2] || got[1] != want[1] || got[2] != want[0]))) ++wrong;
     }
   Check(wrong == 0, "PNG pixels in B,G,R,A order", std::to_string(wrong) + " of 6 differ");
 

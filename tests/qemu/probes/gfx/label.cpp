@@ -75,9 +75,9 @@ std::optional<LabelResult> DrawLabel(Pixels pixels, std::span<const std::uint8_t
     return std::nullopt;
   }
 
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data),
-                                                                 CAIRO_FORMAT_ARGB32, pixels.width, pixels.height,
-                                                                 pixels.strideBytes);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data), CAIRO_FORMAT_ARGB32,
+                                          pixels.width, pixels.height, pixels.strideBytes);
   cairo_t* cr = cairo_create(surface);
   SetColour(cr, style.background);
   cairo_paint(cr);

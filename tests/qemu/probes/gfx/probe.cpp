@@ -84,8 +84,8 @@ EFI_STATUS Draw(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
     Tell("gfx probe: the label could not be drawn");
     return EFI_DEVICE_ERROR;
   }
-  RETURN_IF_ERROR(gop->Blt(gop, reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(buffer.get()), EfiBltBufferToVideo,
-                           0, 0, (screenWidth - kLabelWidth) / 2, (screenHeight - kLabelHeight) / 2, kLabelWidth,
+  RETURN_IF_ERROR(gop->Blt(gop, reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(buffer.get()), EfiBltBufferToVideo, 0,
+                           0, (screenWidth - kLabelWidth) / 2, (screenHeight - kLabelHeight) / 2, kLabelWidth,
                            kLabelHeight, kLabelWidth * 4));
 
   auto badge = std::make_unique<std::uint32_t[]>(kBadgeSize * kBadgeSize);
@@ -93,14 +93,14 @@ EFI_STATUS Draw(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
     Tell("gfx probe: the badge could not be decoded");
     return EFI_DEVICE_ERROR;
   }
-  RETURN_IF_ERROR(gop->Blt(gop, reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(badge.get()), EfiBltBufferToVideo,
-                           0, 0, (screenWidth - kLabelWidth) / 2 - kBadgeSize, (screenHeight - kBadgeSize) / 2,
-                           kBadgeSize, kBadgeSize, kBadgeSize * 4));
+  RETURN_IF_ERROR(gop->Blt(gop, reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(badge.get()), EfiBltBufferToVideo, 0,
+                           0, (screenWidth - kLabelWidth) / 2 - kBadgeSize, (screenHeight - kBadgeSize) / 2, kBadgeSize,
+                           kBadgeSize, kBadgeSize * 4));
 
   char line[128];
   std::snprintf(line, sizeof(line), "gfx probe: drew %d pixels (%d anti-aliased) and a %dx%d PNG on %ux%u",
-                label->changedPixels, label->partialPixels, kBadgeSize, kBadgeSize,
-                static_cast<unsigned>(screenWidth), static_cast<unsigned>(screenHeight));
+                label->changedPixels, label->partialPixels, kBadgeSize, kBadgeSize, static_cast<unsigned>(screenWidth),
+                static_cast<unsigned>(screenHeight));
   Tell(line);
   return EFI_SUCCESS;
 }

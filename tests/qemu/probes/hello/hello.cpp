@@ -87,9 +87,9 @@ void CheckAllocation() {
   char* grown = static_cast<char*>(malloc(3));
   memcpy(grown, "ab", 3);
   grown = static_cast<char*>(realloc(grown, 5000));
-  Check(page != nullptr && reinterpret_cast<uintptr_t>(page) % 4096 == 0 && grown != nullptr &&
-            strcmp(grown, "ab") == 0,
-        "aligned_alloc honours 4096 and realloc keeps the contents");
+  Check(
+      page != nullptr && reinterpret_cast<uintptr_t>(page) % 4096 == 0 && grown != nullptr && strcmp(grown, "ab") == 0,
+      "aligned_alloc honours 4096 and realloc keeps the contents");
   free(page);
   free(grown);
 }

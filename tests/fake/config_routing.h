@@ -1,0 +1,35 @@
+#pragma once
+// The configuration-routing protocol as a set of functions that tests replace. Left alone,
+// it routes to no driver at all: extraction and routing find nobody (EFI_NOT_FOUND, progress
+// at the start), and the block conversions, which need a scripted answer, fail the test.
+
+#include <functional>
+
+#include "platform/uefi/hii.h"
+#include "tests/fake/bound_protocol.h"
+
+class FakeConfigRouting {
+ public:
+  std::function<EFI_STATUS(EFI_CONST_STRING request, EFI_STRING* progress, EFI_STRING* results)> extractConfig;
+  std::function<EFI_STATUS(EFI_STRING* results)> exportConfig;
+  std::function<EFI_STATUS(EFI_CONST_STRING configuration, EFI_STRING* progress)> routeConfig;
+  std::function<EFI_STATUS(EFI_CONST_STRING request, const UINT8* block, UINTN blockSize, EFI_STRING* config,
+                           EFI_STRING* progress)>
+      blockToConfig;
+  std::function<EFI_STATUS(EFI_CONST_STRING response, UINT8* block, UINTN* blockSize, EFI_STRING* progress)>
+      configToBlock;
+  std::function<EFI_STATUS(EFI_CONST_STRING response, const EFI_GUID* guid, EFI_CONST_STRING name,
+                           const EFI_DEVICE_PATH_PROTOCOL* path, const UINT16* altCfgId, EFI_STRING* altCfgResp)>
+      getAltConfig;
+
+  FakeConfigRouting();
+  FakeConfigRouting(const FakeConfigRouting&) = delete;
+  FakeConfigRouting& operator=(const FakeConfigRouting&) = delete;
+
+  EFI_HII_CONFIG_ROUTING_PROTOCOL* Protocol() { return &bound_.protocol; }
+  // Puts back the behaviour of a routing without drivers.
+  void Reset();
+
+ private:
+  BoundProtocol<EFI_HII_CONFIG_ROUTING_PROTOCOL, FakeConfigRouting> bound_;
+};
