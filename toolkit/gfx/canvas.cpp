@@ -210,20 +210,29 @@ void Canvas::DrawBitmap(const Bitmap& bitmap, const Rect& source, const Rect& de
   if (cr_ == nullptr || source.IsEmpty() || destination.IsEmpty() || alpha == 0) return;
   cairo_surface_t* surface = Wrap(bitmap);
   cairo_save(cr_);
-  cairo_new_path(cr_);
-  cairo_rectangle(cr_, destination.left, destination.top, destination.Width(), destination.Height());
-  cairo_clip(cr_);
-  cairo_translate(cr_, destination.left, destination.top);
   const double sx = destination.Width() / source.Width();
   const double sy = destination.Height() / source.Height();
+  const bool whole = source.left == 0 && source.top == 0 && source.right == bitmap.Width() && source.bottom == bitmap.Height();
+  const bool unscaled = sx == 1.0 && sy == 1.0;
+  if (!(whole && unscaled)) {
+    // A part of a picture, or a scaled one, is cut at the destination's edges.
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, destination.left, destination.top, destination.Width(), destination.Height());
+    cairo_clip(cr_);
+  }
+  cairo_translate(cr_, destination.left, destination.top);
   cairo_scale(cr_, sx, sy);
   cairo_set_source_surface(cr_, surface, -source.left, -source.top);
-  // Unscaled pictures are copied pixel for pixel; scaled ones are filtered and padded at the
-  // edges so that they do not fade into transparency.
   cairo_pattern_t* pattern = cairo_get_source(cr_);
-  const bool unscaled = sx == 1.0 && sy == 1.0;
-  cairo_pattern_set_filter(pattern, unscaled ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-  if (!unscaled) cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr_, &matrix);
+  const bool aligned = matrix.xy == 0 && matrix.yx == 0 && matrix.xx == 1 && matrix.yy == 1 &&
+                       matrix.x0 == static_cast<int>(matrix.x0) && matrix.y0 == static_cast<int>(matrix.y0);
+  // Pixel-aligned pictures are copied exactly. Turned or scaled ones are filtered: a whole
+  // picture fades out at its own edges, with no clip path whose coverage would depend on what
+  // else is clipped, so every pixel comes out the same however the screen is divided.
+  cairo_pattern_set_filter(pattern, aligned ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(pattern, whole && unscaled ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
   if (alpha == 255) {
     cairo_paint(cr_);
   } else {
@@ -275,6 +284,96 @@ void Canvas::Flush() {
 
 void Canvas::MarkDirty() {
   if (surface_ != nullptr) cairo_surface_mark_dirty(static_cast<cairo_surface_t*>(surface_));
+}
+
+namespace {
+
+std::uint32_t Scale(std::uint32_t p, std::uint32_t alpha) {
+  const auto channel = [&](int shift) { return (((p >> shift) & 0xFF) * alpha + 127) / 255 << shift; };
+  return channel(24) | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t inverse = 255 - (s >> 24);
+  const auto channel = [&](int shift) {
+    return (((s >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inverse + 127) / 255) << shift;
+  };
+  return channel(24) | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+void BlendBitmap(Canvas& canvas, const Bitmap& source, int x, int y, std::uint8_t alpha, const Rect& clip,
+                 const ColorMatrix* matrix) {
+  if (alpha == 0) return;
+  Bitmap& target = canvas.Target();
+  const int left = std::max({x, 0, static_cast<int>(std::floor(clip.left))});
+  const int top = std::max({y, 0, static_cast<int>(std::floor(clip.top))});
+  const int right = std::min({x + source.Width(), target.Width(), static_cast<int>(std::ceil(clip.right))});
+  const int bottom = std::min({y + source.Height(), target.Height(), static_cast<int>(std::ceil(clip.bottom))});
+  if (left >= right || top >= bottom) return;
+  canvas.Flush();
+  const bool copy = alpha == 255 && matrix == nullptr && source.IsOpaque();
+  for (int row = top; row < bottom; ++row) {
+    const std::uint32_t* in = source.Row(row - y) + (left - x);
+    std::uint32_t* out = target.Row(row) + left;
+    if (copy) {
+      std::copy(in, in + (right - left), out);
+      continue;
+    }
+    for (int i = 0; i < right - left; ++i) {
+      std::uint32_t p = in[i];
+      if (matrix != nullptr) p = FilterPixel(p, *matrix);
+      if (alpha != 255) p = Scale(p, alpha);
+      const std::uint32_t a = p >> 24;
+      if (a == 255) {
+        out[i] = p;
+      } else if (a != 0 || (p & 0xFFFFFF) != 0) {
+        out[i] = Over(p, out[i]);
+      }
+    }
+  }
+  canvas.MarkDirty();
+}
+
+void RotateBitmap(Bitmap& target, int targetX, int targetY, const Bitmap& source, int sourceX, int sourceY,
+                  double degrees, double pivotX, double pivotY) {
+  const double radians = degrees * M_PI / 180.0;
+  const double c = std::cos(radians);
+  const double s = std::sin(radians);
+  const auto at = [&](int x, int y) -> std::uint32_t {
+    if (x < 0 || y < 0 || x >= source.Width() || y >= source.Height()) return 0;
+    return source.Row(y)[x];
+  };
+  for (int j = 0; j < target.Height(); ++j) {
+    std::uint32_t* out = target.Row(j);
+    for (int i = 0; i < target.Width(); ++i) {
+      const double dx = targetX + i + 0.5 - pivotX;
+      const double dy = targetY + j + 0.5 - pivotY;
+      const double u = pivotX + dx * c + dy * s - sourceX - 0.5;
+      const double v = pivotY - dx * s + dy * c - sourceY - 0.5;
+      const double fu = std::floor(u);
+      const double fv = std::floor(v);
+      const int x0 = static_cast<int>(fu);
+      const int y0 = static_cast<int>(fv);
+      if (x0 < -1 || y0 < -1 || x0 >= source.Width() || y0 >= source.Height()) {
+        out[i] = 0;
+        continue;
+      }
+      // Weights in 1/256ths, so every channel is an exact integer sum.
+      const int wx = static_cast<int>((u - fu) * 256.0 + 0.5);
+      const int wy = static_cast<int>((v - fv) * 256.0 + 0.5);
+      const std::uint32_t p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
+      std::uint32_t result = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int top = static_cast<int>((p00 >> shift) & 0xFF) * (256 - wx) + static_cast<int>((p10 >> shift) & 0xFF) * wx;
+        const int bottom = static_cast<int>((p01 >> shift) & 0xFF) * (256 - wx) + static_cast<int>((p11 >> shift) & 0xFF) * wx;
+        const int value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+        result |= static_cast<std::uint32_t>(value) << shift;
+      }
+      out[i] = result;
+    }
+  }
 }
 
 void BoxBlur(Bitmap& bitmap, int width, int height) {

@@ -92,6 +92,19 @@ class Canvas {
   ::_cairo* cr_ = nullptr;
 };
 
+// Blends a picture over the canvas's bitmap at whole-pixel position (x, y), at constant alpha,
+// through the colour matrix when one is given, inside `clip` (bitmap pixels). Integer
+// arithmetic on each pixel alone, so the result never depends on how the clip is divided.
+void BlendBitmap(Canvas& canvas, const Bitmap& source, int x, int y, std::uint8_t alpha, const Rect& clip,
+                 const ColorMatrix* matrix = nullptr);
+
+// Turns `source` by `degrees` (clockwise on the screen) about the pivot into `target`, with
+// bilinear sampling. Positions are absolute: the sources's top-left pixel is at (sourceX,
+// sourceY), the target's at (targetX, targetY). Each pixel is computed from absolute
+// coordinates alone, so pictures of different extents agree wherever they overlap.
+void RotateBitmap(Bitmap& target, int targetX, int targetY, const Bitmap& source, int sourceX, int sourceY,
+                  double degrees, double pivotX, double pivotY);
+
 // Applies the colour matrix to one premultiplied pixel.
 std::uint32_t FilterPixel(std::uint32_t premultiplied, const ColorMatrix& matrix);
 

@@ -152,6 +152,7 @@ void CDirtyRegionManager::Repaint() {
     repaintRequested_ = false;
     return;
   }
+  ++frame_;
   if (blurNodes_ > 0 && count_ > 0) {
     rects_[0] = screenRect_;
     count_ = 1;
@@ -172,6 +173,7 @@ void CDirtyRegionManager::PaintAll(gfx::Bitmap& target) {
   if (!screenRoot_) return;
   gfx::Canvas canvas(target);
   if (!canvas.IsValid()) return;
+  ++frame_;
   canvas.Fill(screenRect_, kGround);
   canvas.Save();
   canvas.ClipRect(screenRect_);

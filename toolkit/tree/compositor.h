@@ -46,6 +46,8 @@ class CDirtyRegionManager : public CPhaseHook {
 
   // Nodes with BlurBehind make every repaint whole, since their blur reads the whole screen.
   void CountBlurNode(int delta) { blurNodes_ += delta; }
+  // Counts repaint passes; pictures made during one pass serve all its rectangles.
+  UINT64 Frame() const { return frame_; }
   // Pixels sent to the screen since start-up.
   UINT64 BlittedPixels() const { return blittedPixels_; }
 
@@ -67,6 +69,7 @@ class CDirtyRegionManager : public CPhaseHook {
   gfx::Rect screenRect_;
   int blurNodes_ = 0;
   UINT64 blittedPixels_ = 0;
+  UINT64 frame_ = 1;
 };
 
 class CScreenBlitter {

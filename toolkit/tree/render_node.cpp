@@ -20,6 +20,8 @@ void InvalidateIfShown(CRenderNode* node) {
   if (CDirtyRegionManager* compositor = Compositor()) compositor->InvalidateNode(node);
 }
 
+gfx::Rect Moved(const gfx::Rect& r, float dx, float dy) { return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy}; }
+
 // The bounding box of a rectangle turned about a point, widened by a pixel for the edges
 // that anti-aliasing spills.
 gfx::Rect RotatedBounds(const gfx::Rect& r, float degrees, float cx, float cy) {
@@ -92,6 +94,7 @@ CRenderNode::~CRenderNode() {
   }
   FreeSurface();
   cachedBitmap_.reset();
+  rotated_.reset();
   if (parent_ != nullptr) parent_->RemoveChild(this);
   if (blurBehind_) {
     if (CDirtyRegionManager* compositor = Compositor()) compositor->CountBlurNode(-1);
@@ -140,8 +143,11 @@ bool CRenderNode::IsOffScreen() {
   CDirtyRegionManager* compositor = Compositor();
   CRenderNode* root = compositor != nullptr ? compositor->ScreenRoot() : nullptr;
   if (!off && root != nullptr) {
-    off = (absX_ < 0 && absX_ + width_ < 0) || absX_ > root->GetWidth() || (absY_ < 0 && absY_ + height_ < 0) ||
-          absY_ > root->GetHeight();
+    // What the subtree paints, turned as it is drawn: a rotated node or an overhanging child
+    // can be on the screen while the node's own box is not.
+    const gfx::Rect r = ScreenPaintBounds();
+    off = r.IsEmpty() || r.right < 0 || r.left > static_cast<float>(root->GetWidth()) || r.bottom < 0 ||
+          r.top > static_cast<float>(root->GetHeight());
   }
   if (off) DropSurfaces();
   return off;
@@ -312,6 +318,8 @@ void CRenderNode::UpdateSurface() {
       }
       canvas.Restore();
       canvas.Flush();
+      // Known, not assumed: the compositor starts a repaint at the topmost opaque surface.
+      surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
     }
     InvalidateIfShown(this);
     layoutPending_ = false;
@@ -334,6 +342,7 @@ UINT32* CRenderNode::GetSurfacePixels() {
 void CRenderNode::InvalidateAncestorCaches() {
   for (CRenderNode* n = this; n != nullptr; n = n->parent_) {
     if (n->cached_) n->InvalidateCache();
+    n->rotatedValid_ = false;
   }
 }
 
@@ -367,37 +376,33 @@ gfx::Rect CRenderNode::ScreenPaintBounds() const {
   return r;
 }
 
-void CRenderNode::DrawOwnContent(gfx::Canvas& canvas, float offsetX, float offsetY) {
+void CRenderNode::DrawOwnContent(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY) {
   if (!surface_) return;
-  const UINT8 alpha = GetEffectiveAlpha();
-  const float x = static_cast<float>(absX_) - offsetX;
-  const float y = static_cast<float>(absY_) - offsetY;
-  if (colorMatrixOn_) {
-    canvas.DrawBitmapFiltered(*surface_->bitmap, x, y, alpha, colorMatrix_);
-  } else {
-    canvas.DrawBitmap(*surface_->bitmap, x, y, alpha);
-  }
+  const int x = absX_ - static_cast<int>(offsetX);
+  const int y = absY_ - static_cast<int>(offsetY);
+  gfx::BlendBitmap(canvas, *surface_->bitmap, x, y, GetEffectiveAlpha(), Moved(clip, offsetX, offsetY),
+                   colorMatrixOn_ ? &colorMatrix_ : nullptr);
 }
 
-void CRenderNode::Draw(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY, bool transformed) {
+void CRenderNode::Draw(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY) {
   if (!visible_) return;
-  if (!transformed && !PaintBounds().Overlaps(clip)) return;
-  canvas.Save();
-  const bool rotated = rotation_ != 0;
-  if (rotated) {
-    canvas.Rotate(static_cast<float>(rotation_), static_cast<float>(absX_ + pivotX_) - offsetX,
-                  static_cast<float>(absY_ + pivotY_) - offsetY);
-  }
-  const gfx::Rect local = {static_cast<float>(absX_) - offsetX, static_cast<float>(absY_) - offsetY,
-                           static_cast<float>(absX_ + width_) - offsetX, static_cast<float>(absY_ + height_) - offsetY};
-  if (clipChildren_) canvas.ClipRect(local);
-  if (cached_) {
-    if (!cacheValid_) BuildCachedBitmap();
-    if (cachedBitmap_) canvas.DrawBitmap(*cachedBitmap_, local.left, local.top, GetEffectiveAlpha());
-    canvas.Restore();
+  if (!PaintBounds().Overlaps(clip)) return;
+  if (rotation_ != 0) {
+    DrawRotated(canvas, clip, offsetX, offsetY);
     return;
   }
-  if (blurBehind_ && !transformed) {
+  // Everything on the way to the screen is a picture on whole pixels; a clipping node only
+  // narrows the rectangle its subtree may touch.
+  const gfx::Rect inner = clipChildren_ || cached_ ? clip.Intersect(GetBounds()) : clip;
+  if (cached_) {
+    if (!cacheValid_) BuildCachedBitmap();
+    if (cachedBitmap_) {
+      gfx::BlendBitmap(canvas, *cachedBitmap_, absX_ - static_cast<int>(offsetX), absY_ - static_cast<int>(offsetY),
+                       GetEffectiveAlpha(), Moved(inner, offsetX, offsetY));
+    }
+    return;
+  }
+  if (blurBehind_) {
     // The whole screen is being drawn (the compositor makes it so while a blur node exists):
     // what lies beneath this node is blurred before the node is drawn over it.
     CDirtyRegionManager* compositor = Compositor();
@@ -407,11 +412,80 @@ void CRenderNode::Draw(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX
       canvas.MarkDirty();
     }
   }
-  DrawOwnContent(canvas, offsetX, offsetY);
+  DrawOwnContent(canvas, clip, offsetX, offsetY);
+  if (inner.IsEmpty()) return;
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
-    child->Draw(canvas, clip, offsetX, offsetY, transformed || rotated);
+    child->Draw(canvas, inner, offsetX, offsetY);
   }
-  canvas.Restore();
+}
+
+gfx::Rect CRenderNode::UnrotatedPaintBounds() const {
+  gfx::Rect own = GetBounds();
+  if (shadowOn_) own = own.Outset(static_cast<float>(shadowSize_));
+  gfx::Rect children;
+  for (const CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
+    children = children.Union(child->PaintBounds());
+  }
+  if (clipChildren_ || cached_) children = children.Intersect(GetBounds());
+  return own.IsEmpty() ? children : own.Union(children);
+}
+
+// A turned subtree is drawn flat into a picture of its own, which is then turned whole into a
+// second picture placed on whole pixels. The screen copies that; so the same pixels come out
+// however the screen's damage is divided into rectangles.
+void CRenderNode::DrawRotated(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY) {
+  const UINT8 alpha = GetEffectiveAlpha();
+  // Made again once a repaint: a subtree's content changes in too many ways to track all of
+  // them, and a stale turned picture would show wherever the damage happens to reach next.
+  CDirtyRegionManager* compositor = Compositor();
+  const UINT64 frame = compositor != nullptr ? compositor->Frame() : 0;
+  if (!rotatedValid_ || rotatedFrame_ != frame || rotatedAlpha_ != alpha || rotatedAbsX_ != absX_ ||
+      rotatedAbsY_ != absY_) {
+    BuildRotated(alpha);
+    rotatedFrame_ = frame;
+  }
+  if (!rotated_) return;
+  gfx::BlendBitmap(canvas, *rotated_, static_cast<int>(rotatedLeft_ - offsetX), static_cast<int>(rotatedTop_ - offsetY),
+                   255, Moved(clip, offsetX, offsetY));
+}
+
+void CRenderNode::BuildRotated(UINT8 alpha) {
+  rotated_.reset();
+  rotatedValid_ = true;
+  rotatedAlpha_ = alpha;
+  rotatedAbsX_ = absX_;
+  rotatedAbsY_ = absY_;
+  const gfx::Rect area = UnrotatedPaintBounds();
+  if (area.IsEmpty()) return;
+  const gfx::Rect flat = {std::floor(area.left), std::floor(area.top), std::ceil(area.right), std::ceil(area.bottom)};
+  auto picture = gfx::Bitmap::Create(static_cast<int>(flat.Width()), static_cast<int>(flat.Height()));
+  if (!picture) return;
+  {
+    gfx::Canvas flatCanvas(*picture);
+    if (!flatCanvas.IsValid()) return;
+    const gfx::Rect inner = clipChildren_ || cached_ ? flat.Intersect(GetBounds()) : flat;
+    if (cached_) {
+      if (!cacheValid_) BuildCachedBitmap();
+      if (cachedBitmap_) {
+        gfx::BlendBitmap(flatCanvas, *cachedBitmap_, absX_ - static_cast<int>(flat.left),
+                         absY_ - static_cast<int>(flat.top), alpha, Moved(inner, flat.left, flat.top));
+      }
+    } else {
+      DrawOwnContent(flatCanvas, flat, flat.left, flat.top);
+      for (CRenderNode* child = firstChild_; child != nullptr && !inner.IsEmpty(); child = child->nextSibling_) {
+        child->Draw(flatCanvas, inner, flat.left, flat.top);
+      }
+    }
+  }
+  const float pivotX = static_cast<float>(absX_ + pivotX_);
+  const float pivotY = static_cast<float>(absY_ + pivotY_);
+  const gfx::Rect turned = RotatedBounds(flat, static_cast<float>(rotation_), pivotX, pivotY);
+  rotated_ = gfx::Bitmap::Create(static_cast<int>(turned.Width()), static_cast<int>(turned.Height()));
+  if (!rotated_) return;
+  gfx::RotateBitmap(*rotated_, static_cast<int>(turned.left), static_cast<int>(turned.top), *picture,
+                    static_cast<int>(flat.left), static_cast<int>(flat.top), rotation_, pivotX, pivotY);
+  rotatedLeft_ = turned.left;
+  rotatedTop_ = turned.top;
 }
 
 void CRenderNode::BuildCachedBitmap() {
@@ -421,7 +495,7 @@ void CRenderNode::BuildCachedBitmap() {
   {
     gfx::Canvas canvas(*cachedBitmap_);
     if (!canvas.IsValid()) return;
-    if (surface_) canvas.DrawBitmap(*surface_->bitmap, 0, 0);
+    if (surface_) gfx::BlendBitmap(canvas, *surface_->bitmap, 0, 0, 255, {0, 0, static_cast<float>(width_), static_cast<float>(height_)});
     const gfx::Rect bounds = GetBounds();
     for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
       child->Draw(canvas, bounds, static_cast<float>(absX_), static_cast<float>(absY_));
@@ -498,8 +572,9 @@ void CRenderNode::SetX(INT32 x) {
   InvalidateIfShown(this);
   x_ = x;
   absX_ = (positionBase_ ? positionBase_->absX_ : 0) + x_;
-  InvalidateIfShown(this);
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsX();
+  // After the children moved too: the subtree's new area is what must be painted.
+  InvalidateIfShown(this);
   if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
   Notify(node_event::kXChanged);
   if (owner_ != nullptr) owner_->OnXChanged();
@@ -512,8 +587,9 @@ void CRenderNode::SetY(INT32 y) {
   InvalidateIfShown(this);
   y_ = y;
   absY_ = (positionBase_ ? positionBase_->absY_ : 0) + y_;
-  InvalidateIfShown(this);
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsY();
+  // After the children moved too: the subtree's new area is what must be painted.
+  InvalidateIfShown(this);
   if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
   Notify(node_event::kYChanged);
   if (owner_ != nullptr) owner_->OnYChanged();

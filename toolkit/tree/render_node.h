@@ -133,8 +133,8 @@ class CRenderNode {
   bool IsLayoutPending() const { return layoutPending_; }
   void UpdateSurface();
   // Draws the subtree into `canvas`, whose origin is the screen point (offsetX, offsetY),
-  // inside the clip. Under a rotated ancestor `transformed` is set and nothing is culled.
-  void Draw(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY, bool transformed = false);
+  // inside the clip.
+  void Draw(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY);
   UINT32* GetSurfacePixels();
   COffscreenSurface* GetSurface() const { return surface_.get(); }
   void InvalidateCache() { cacheValid_ = false; }
@@ -309,7 +309,10 @@ class CRenderNode {
   bool MakeSurface();
   void FreeSurface();
   void BuildCachedBitmap();
-  void DrawOwnContent(gfx::Canvas& canvas, float offsetX, float offsetY);
+  gfx::Rect UnrotatedPaintBounds() const;
+  void DrawRotated(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY);
+  void BuildRotated(UINT8 alpha);
+  void DrawOwnContent(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY);
   void InvalidateAround(void (*change)(CRenderNode&, INT32), INT32 value);
 
   CRenderNode* parent_ = nullptr;
@@ -322,6 +325,15 @@ class CRenderNode {
   std::unique_ptr<COffscreenSurface> surface_;
   bool cacheValid_ = false;
   std::unique_ptr<gfx::Bitmap> cachedBitmap_;
+  // The turned picture of a rotated subtree, and what it was made for.
+  std::unique_ptr<gfx::Bitmap> rotated_;
+  bool rotatedValid_ = false;
+  UINT64 rotatedFrame_ = 0;
+  UINT8 rotatedAlpha_ = 0;
+  INT32 rotatedAbsX_ = 0;
+  INT32 rotatedAbsY_ = 0;
+  float rotatedLeft_ = 0;
+  float rotatedTop_ = 0;
   INT32 absX_ = 0;
   INT32 absY_ = 0;
   CLayoutManager* layoutManager_ = nullptr;
