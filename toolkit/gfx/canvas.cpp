@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <new>
 
 namespace gfx {
@@ -32,7 +33,7 @@ void RoundRectPath(cairo_t* cr, const Rect& r, float radius) {
     cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
     return;
   }
-  constexpr double kQuarter = M_PI / 2;
+  constexpr double kQuarter = std::numbers::pi / 2;
   cairo_new_sub_path(cr);
   cairo_arc(cr, r.right - rad, r.top + rad, rad, -kQuarter, 0);
   cairo_arc(cr, r.right - rad, r.bottom - rad, rad, 0, kQuarter);
@@ -84,7 +85,7 @@ void Canvas::Scale(float sx, float sy) {
 void Canvas::Rotate(float degrees, float cx, float cy) {
   if (cr_ == nullptr) return;
   cairo_translate(cr_, cx, cy);
-  cairo_rotate(cr_, degrees * M_PI / 180.0);
+  cairo_rotate(cr_, degrees * std::numbers::pi / 180.0);
   cairo_translate(cr_, -cx, -cy);
 }
 
@@ -338,7 +339,7 @@ void BlendBitmap(Canvas& canvas, const Bitmap& source, int x, int y, std::uint8_
 
 void RotateBitmap(Bitmap& target, int targetX, int targetY, const Bitmap& source, int sourceX, int sourceY,
                   double degrees, double pivotX, double pivotY) {
-  const double radians = degrees * M_PI / 180.0;
+  const double radians = degrees * std::numbers::pi / 180.0;
   const double c = std::cos(radians);
   const double s = std::sin(radians);
   const auto at = [&](int x, int y) -> std::uint32_t {

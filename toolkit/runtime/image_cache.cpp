@@ -1,5 +1,11 @@
 #include "toolkit/runtime/image_cache.h"
 
+// A table that cannot grow must not end the program: the entry is then simply not added.
+namespace {
+bool gTableOutOfMemory = false;
+}
+#define HASH_NONFATAL_OOM 1
+#define uthash_nonfatal_oom(element) (gTableOutOfMemory = true)
 #include <uthash.h>
 
 #include <cstring>
@@ -53,7 +59,14 @@ const gfx::Bitmap* CImageCache::Add(UINT32 table, const void* key, size_t keySiz
   std::memset(entry->key, 0, sizeof(entry->key));
   std::memcpy(entry->key, key, keySize);
   entry->bitmap = std::move(bitmap);
+  gTableOutOfMemory = false;
   HASH_ADD(hh, tables_[table], key, keySize, entry);
+  if (gTableOutOfMemory) {
+    // Not cached: the picture stays alive for whoever shows it, and is decoded again next time.
+    const gfx::Bitmap* shown = entry->bitmap.release();
+    delete entry;
+    return shown;
+  }
   return entry->bitmap.get();
 }
 

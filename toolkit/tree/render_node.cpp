@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <new>
 
 #include "toolkit/runtime/image_cache.h"
@@ -25,7 +26,7 @@ gfx::Rect Moved(const gfx::Rect& r, float dx, float dy) { return {r.left - dx, r
 // The bounding box of a rectangle turned about a point, widened by a pixel for the edges
 // that anti-aliasing spills.
 gfx::Rect RotatedBounds(const gfx::Rect& r, float degrees, float cx, float cy) {
-  const double radians = degrees * M_PI / 180.0;
+  const double radians = degrees * std::numbers::pi / 180.0;
   const double c = std::cos(radians);
   const double s = std::sin(radians);
   const double xs[] = {r.left, r.right, r.right, r.left};
