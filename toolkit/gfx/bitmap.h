@@ -30,7 +30,9 @@ struct Rect {
   bool IsEmpty() const { return !(left < right && top < bottom); }
   // Strict: rectangles that only touch do not overlap, and empty ones never do.
   bool Overlaps(const Rect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
-  bool Contains(const Rect& o) const { return left <= o.left && top <= o.top && right >= o.right && bottom >= o.bottom; }
+  bool Contains(const Rect& o) const {
+    return left <= o.left && top <= o.top && right >= o.right && bottom >= o.bottom;
+  }
   Rect Intersect(const Rect& o) const;
   Rect Union(const Rect& o) const;
   Rect Outset(float d) const { return {left - d, top - d, right + d, bottom + d}; }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <new>
+#include <numbers>
 
 namespace gfx {
 namespace {
@@ -117,7 +117,8 @@ void Canvas::Fill(const Rect& rect, std::uint32_t premultiplied) {
   const int top = std::max(0, static_cast<int>(rect.top));
   const int right = std::min(target_.Width(), static_cast<int>(rect.right));
   const int bottom = std::min(target_.Height(), static_cast<int>(rect.bottom));
-  for (int y = top; y < bottom; ++y) std::fill(target_.Row(y) + left, target_.Row(y) + std::max(left, right), premultiplied);
+  for (int y = top; y < bottom; ++y)
+    std::fill(target_.Row(y) + left, target_.Row(y) + std::max(left, right), premultiplied);
   MarkDirty();
 }
 
@@ -213,7 +214,8 @@ void Canvas::DrawBitmap(const Bitmap& bitmap, const Rect& source, const Rect& de
   cairo_save(cr_);
   const double sx = destination.Width() / source.Width();
   const double sy = destination.Height() / source.Height();
-  const bool whole = source.left == 0 && source.top == 0 && source.right == bitmap.Width() && source.bottom == bitmap.Height();
+  const bool whole =
+      source.left == 0 && source.top == 0 && source.right == bitmap.Width() && source.bottom == bitmap.Height();
   const bool unscaled = sx == 1.0 && sy == 1.0;
   if (!(whole && unscaled)) {
     // A part of a picture, or a scaled one, is cut at the destination's edges.
@@ -264,8 +266,7 @@ std::uint32_t FilterPixel(std::uint32_t p, const ColorMatrix& m) {
   return Premultiply(static_cast<std::uint32_t>(out[3]) << 24 | out[0] << 16 | out[1] << 8 | out[2]);
 }
 
-void Canvas::DrawBitmapFiltered(const Bitmap& bitmap, float x, float y, std::uint8_t alpha,
-                                const ColorMatrix& matrix) {
+void Canvas::DrawBitmapFiltered(const Bitmap& bitmap, float x, float y, std::uint8_t alpha, const ColorMatrix& matrix) {
   auto filtered = Bitmap::Create(bitmap.Width(), bitmap.Height());
   if (!filtered) return;
   const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
@@ -367,8 +368,10 @@ void RotateBitmap(Bitmap& target, int targetX, int targetY, const Bitmap& source
       const std::uint32_t p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
       std::uint32_t result = 0;
       for (int shift = 0; shift < 32; shift += 8) {
-        const int top = static_cast<int>((p00 >> shift) & 0xFF) * (256 - wx) + static_cast<int>((p10 >> shift) & 0xFF) * wx;
-        const int bottom = static_cast<int>((p01 >> shift) & 0xFF) * (256 - wx) + static_cast<int>((p11 >> shift) & 0xFF) * wx;
+        const int top =
+            static_cast<int>((p00 >> shift) & 0xFF) * (256 - wx) + static_cast<int>((p10 >> shift) & 0xFF) * wx;
+        const int bottom =
+            static_cast<int>((p01 >> shift) & 0xFF) * (256 - wx) + static_cast<int>((p11 >> shift) & 0xFF) * wx;
         const int value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
         result |= static_cast<std::uint32_t>(value) << shift;
       }
@@ -412,7 +415,9 @@ void BoxBlur(Bitmap& bitmap, int width, int height) {
     }
   }
   for (int x = 0; x < width; ++x) {
-    const auto at = [&](const int* plane, int y) { return plane[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * width + x]; };
+    const auto at = [&](const int* plane, int y) {
+      return plane[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * width + x];
+    };
     int r = 0, g = 0, b = 0;
     for (int y = -kRadius; y <= kRadius; ++y) {
       r += at(red, y);

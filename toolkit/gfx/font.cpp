@@ -163,8 +163,7 @@ const Glyph* Typeface::Render(std::uint32_t codePoint, int pixelSize, int blur) 
       std::memcpy(g.mask + (row + margin) * g.pitch + margin, source.buffer + row * source.pitch, source.width);
     }
     BlurMask(g.mask, g.width, g.height, g.pitch, blur);
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(g.mask, CAIRO_FORMAT_A8, g.width, g.height, g.pitch);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(g.mask, CAIRO_FORMAT_A8, g.width, g.height, g.pitch);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
       g.maskSurface = surface;
     } else {

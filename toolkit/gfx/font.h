@@ -17,7 +17,7 @@ struct FontMetrics {
 
 // One rendered glyph: its coverage as an A8 mask placed relative to the pen on the baseline.
 struct Glyph {
-  std::int32_t advance = 0;  // 16.16 fixed point, whole pixels after hinting
+  std::int32_t advance = 0;   // 16.16 fixed point, whole pixels after hinting
   std::int32_t lsbDelta = 0;  // FreeType's hinting deltas, 26.6
   std::int32_t rsbDelta = 0;
   int left = 0;  // mask's left edge from the pen

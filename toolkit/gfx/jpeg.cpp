@@ -200,7 +200,7 @@ bool JpegBuildHuffmanTable(std::span<const std::uint8_t> table, HuffmanRow* rows
 void JpegIdct8(std::int16_t* d, int s) {
   constexpr int kC1 = 16069, kC2 = 15137, kC3 = 13623, kC5 = 9102, kC6 = 6270, kC7 = 3196, kC4 = 11585;
   const std::int64_t x0 = d[0], x1 = d[s], x2 = d[2 * s], x3 = d[3 * s], x4 = d[4 * s], x5 = d[5 * s], x6 = d[6 * s],
-            x7 = d[7 * s];
+                     x7 = d[7 * s];
   const std::int64_t e0 = (x0 + x4) * kC4;
   const std::int64_t e1 = (x0 - x4) * kC4;
   const std::int64_t e2 = x2 * kC6 - x6 * kC2;
@@ -278,7 +278,8 @@ std::unique_ptr<JpegImage> DecodeJpegRgb(std::span<const std::uint8_t> d) {
   image->height = height;
   image->paddedWidth = (width + 15) & ~15;
   image->paddedHeight = (height + 15) & ~15;
-  image->rgb.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(image->paddedWidth) * image->paddedHeight * 3]());
+  image->rgb.reset(new (std::nothrow)
+                       std::uint8_t[static_cast<std::size_t>(image->paddedWidth) * image->paddedHeight * 3]());
   if (!image->rgb) return nullptr;
 
   decoder->position = m.scan;

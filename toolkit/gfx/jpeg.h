@@ -16,7 +16,7 @@ bool IsJpeg(std::span<const std::uint8_t> bytes);
 struct JpegImage {
   int width = 0;
   int height = 0;
-  int paddedWidth = 0;   // multiples of 16
+  int paddedWidth = 0;  // multiples of 16
   int paddedHeight = 0;
   std::unique_ptr<std::uint8_t[]> rgb;  // paddedWidth x paddedHeight x 3, R, G, B
 };

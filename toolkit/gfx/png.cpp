@@ -6,9 +6,7 @@
 
 namespace gfx {
 
-bool IsPng(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
-}
+bool IsPng(std::span<const std::uint8_t> bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
 
 std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
   if (!IsPng(bytes)) return nullptr;

@@ -85,8 +85,8 @@ struct UEFI_FILE {
   UINT32 kind = 0;
   UINT64 position = 0;
   UINT64 size = 0;
-  const std::uint8_t* memory = nullptr;       // memory kind: the base address
-  std::uint8_t* loaded = nullptr;             // firmware-volume file, once read (pool, the volume's)
+  const std::uint8_t* memory = nullptr;  // memory kind: the base address
+  std::uint8_t* loaded = nullptr;        // firmware-volume file, once read (pool, the volume's)
   UINTN loadedSize = 0;
   EFI_FIRMWARE_VOLUME2_PROTOCOL* volume = nullptr;
   EFI_GUID fileName = {};
@@ -124,7 +124,8 @@ UEFI_FILE* OpenFileSystemFile(UINTN index, const char* rest, UINT64 mode) {
   // The size from the file's information record, asked first for its length.
   UINTN infoSize = 0;
   EFI_GUID infoId = EFI_FILE_INFO_ID;
-  if (result->file->GetInfo(result->file, &infoId, &infoSize, nullptr) == EFI_BUFFER_TOO_SMALL && infoSize >= sizeof(EFI_FILE_INFO)) {
+  if (result->file->GetInfo(result->file, &infoId, &infoSize, nullptr) == EFI_BUFFER_TOO_SMALL &&
+      infoSize >= sizeof(EFI_FILE_INFO)) {
     auto* info = new (std::nothrow) std::uint8_t[infoSize];
     if (info != nullptr && !EFI_ERROR(result->file->GetInfo(result->file, &infoId, &infoSize, info))) {
       EFI_FILE_INFO header;
@@ -303,8 +304,8 @@ UEFI_FILE* OpenOnVolume(int index, const char* rest, UINT64 mode) {
 
 FILE_STREAM* FileStreamOpen(const char* path, UINT16 mode) {
   if (path == nullptr || std::strlen(path) >= kMaxPathBytes) return nullptr;
-  const UINT64 fileMode = ((mode & kStreamRead) != 0 ? EFI_FILE_MODE_READ : 0) |
-                          ((mode & kStreamWrite) != 0 ? EFI_FILE_MODE_WRITE : 0);
+  const UINT64 fileMode =
+      ((mode & kStreamRead) != 0 ? EFI_FILE_MODE_READ : 0) | ((mode & kStreamWrite) != 0 ? EFI_FILE_MODE_WRITE : 0);
   if (StartsWithNoCase(path, "file://")) {
     const char* rest = path + 7;
     UEFI_FILE* file = nullptr;
@@ -320,7 +321,8 @@ FILE_STREAM* FileStreamOpen(const char* path, UINT16 mode) {
     for (int i = 0; file == nullptr && i < static_cast<int>(kMaxFileSystems); ++i) {
       if (i == own) continue;
       HandleList volumes;
-      if (!ListHandles(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &volumes) || static_cast<UINTN>(i) >= volumes.count) break;
+      if (!ListHandles(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &volumes) || static_cast<UINTN>(i) >= volumes.count)
+        break;
       file = OpenOnVolume(i, rest[0] == '\\' ? rest : rest, fileMode);
     }
     if (file == nullptr) return nullptr;
@@ -335,7 +337,8 @@ FILE_STREAM* FileStreamOpen(const char* path, UINT16 mode) {
   }
   for (const BUILT_IN_FILE& entry : gBuiltIn) {
     if (std::strcmp(entry.name, path) != 0) continue;
-    return new (std::nothrow) FILE_STREAM{entry.bytes.data(), 0, mode, static_cast<UINT32>(entry.bytes.size()), 0, nullptr};
+    return new (std::nothrow)
+        FILE_STREAM{entry.bytes.data(), 0, mode, static_cast<UINT32>(entry.bytes.size()), 0, nullptr};
   }
   return nullptr;
 }

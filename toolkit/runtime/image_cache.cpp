@@ -53,7 +53,8 @@ CImageCache::Entry* CImageCache::Find(UINT32 table, const void* key, size_t keyS
   return found;
 }
 
-const gfx::Bitmap* CImageCache::Add(UINT32 table, const void* key, size_t keySize, std::unique_ptr<gfx::Bitmap> bitmap) {
+const gfx::Bitmap* CImageCache::Add(UINT32 table, const void* key, size_t keySize,
+                                    std::unique_ptr<gfx::Bitmap> bitmap) {
   auto* entry = new (std::nothrow) Entry;
   if (entry == nullptr) return bitmap.release();  // kept alive: the caller shows it
   std::memset(entry->key, 0, sizeof(entry->key));
@@ -107,7 +108,10 @@ const gfx::Bitmap* CImageCache::GetByMemory(const UINT32* pixels, UINTN size, IN
     // Same size: the pixels change in place, so every node showing the picture stays valid.
     gfx::Bitmap& bitmap = *entry->bitmap;
     bitmap.Erase(0);
-    std::memcpy(bitmap.Pixels(), pixels, size < static_cast<UINTN>(bitmap.StrideBytes()) * height ? size : static_cast<UINTN>(bitmap.StrideBytes()) * height);
+    std::memcpy(bitmap.Pixels(), pixels,
+                size < static_cast<UINTN>(bitmap.StrideBytes()) * height
+                    ? size
+                    : static_cast<UINTN>(bitmap.StrideBytes()) * height);
     return &bitmap;
   }
   auto bitmap = gfx::Bitmap::Create(width, height);
@@ -139,7 +143,8 @@ std::unique_ptr<gfx::Bitmap> LoadImageFromFirmwareVolume(const EFI_GUID& file) {
   if (gBS == nullptr) return nullptr;
   EFI_HANDLE* handles = nullptr;
   UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles))) {
+  if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles))) {
     return nullptr;
   }
   void* data = nullptr;
@@ -157,9 +162,11 @@ std::unique_ptr<gfx::Bitmap> LoadImageSectionFromFirmwareVolume(const EFI_GUID& 
   UINTN size = 0;
   EFI_STATUS status;
   if (index >= kStripOneFirst && index <= kStripOneLast) {
-    status = provider->GetAnimationFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneFirst + 1), &buffer, &size);
+    status = provider->GetAnimationFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneFirst + 1),
+                                         &buffer, &size);
   } else if (index > kStripOneLast && index <= kStripTwoLast) {
-    status = provider->GetAnimationFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneLast + 1), &buffer, &size);
+    status = provider->GetAnimationFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneLast + 1),
+                                         &buffer, &size);
   } else {
     status = provider->GetImage(&file, index, &buffer, &size);
   }

@@ -53,7 +53,8 @@ TEXT_PAINT CTextLabel::MakePaint(int blur) const {
   return paint;
 }
 
-void CTextLabel::Measure(CTextLayout& layout, const TEXT_PAINT& paint, INT32 boxWidth, UINT8 wrap, UINT8 placement) const {
+void CTextLabel::Measure(CTextLayout& layout, const TEXT_PAINT& paint, INT32 boxWidth, UINT8 wrap,
+                         UINT8 placement) const {
   layout.lineFactor = lineFactor;
   layout.lineSpacing = lineSpacing;
   layout.wrapMode = wrap;
@@ -83,7 +84,8 @@ void CTextLabel::SetText(const CHAR16* text) {
     return static_cast<INT32>(layout.GetHeight() + static_cast<float>(2 * topMargin + 4)) + shadow;
   };
   const auto widthOf = [&](CTextLayout& layout) {
-    const INT32 textWidth = layout.MeasureText(layout.DisplayText(), layout.DisplayText() + layout.DisplayLength(), paint);
+    const INT32 textWidth =
+        layout.MeasureText(layout.DisplayText(), layout.DisplayText() + layout.DisplayLength(), paint);
     return 2 * sideMargin + textWidth - rightInset + shadow;
   };
   if (node->IsAutoSize()) {

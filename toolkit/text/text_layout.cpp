@@ -98,7 +98,8 @@ INT32 CTextLayout::MeasureText(const CHAR16* begin, const CHAR16* end, const TEX
   return static_cast<INT32>(total / 65536);
 }
 
-UINT64 CTextLayout::MeasureFitChars(const CHAR16* begin, const CHAR16* end, const TEXT_PAINT& paint, float width) const {
+UINT64 CTextLayout::MeasureFitChars(const CHAR16* begin, const CHAR16* end, const TEXT_PAINT& paint,
+                                    float width) const {
   const auto limit = static_cast<INT64>(width * 65536);
   INT64 total = 0;
   INT32 previousRsb = 0;
@@ -184,7 +185,8 @@ void CTextLayout::DrawCaret(gfx::Canvas* canvas, const CHAR16* saved, const CHAR
   float x = originX + static_cast<float>(MeasureText(lineText, lineText + indexInLine, paint));
   float y = baseline;
   for (UINT16 i = 0; i <= lastLine && i < kMaxLines; ++i) {
-    if (caretIndex == lineEnd[i] + 1 && caretIndex > 0 && (saved[caretIndex - 1] == kLineFeed || saved[caretIndex - 1] == u' ')) {
+    if (caretIndex == lineEnd[i] + 1 && caretIndex > 0 &&
+        (saved[caretIndex - 1] == kLineFeed || saved[caretIndex - 1] == u' ')) {
       x = originX;
       y = baseline + lineHeight;
       break;

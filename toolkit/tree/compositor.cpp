@@ -138,7 +138,8 @@ void CDirtyRegionManager::PaintRect(gfx::Canvas& canvas, const gfx::Rect& rect) 
     for (const CRenderNode* n = cover; n != nullptr && depth < 64; n = n->GetParent()) path[depth++] = n;
     const_cast<CRenderNode*>(cover)->Draw(canvas, rect, 0, 0);
     for (int level = 0; level + 1 < depth; ++level) {
-      for (CRenderNode* sibling = path[level]->GetNextSibling(); sibling != nullptr; sibling = sibling->GetNextSibling()) {
+      for (CRenderNode* sibling = path[level]->GetNextSibling(); sibling != nullptr;
+           sibling = sibling->GetNextSibling()) {
         sibling->Draw(canvas, rect, 0, 0);
       }
     }

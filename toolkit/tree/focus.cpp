@@ -320,12 +320,14 @@ void CFocusManager::GetFocusNode(UINT32 kind, CRenderNode** out) {
   FOCUS_ENTRY* answer = nullptr;
   switch (kind) {
     case focus_kind::kPrevious:
-      for (FOCUS_ENTRY* e = focused_ != nullptr ? focused_->older : nullptr; e != nullptr && answer == nullptr; e = e->older) {
+      for (FOCUS_ENTRY* e = focused_ != nullptr ? focused_->older : nullptr; e != nullptr && answer == nullptr;
+           e = e->older) {
         if (e->value != 0) answer = e;
       }
       break;
     case focus_kind::kNext:
-      for (FOCUS_ENTRY* e = focused_ != nullptr ? focused_->newer : nullptr; e != nullptr && answer == nullptr; e = e->newer) {
+      for (FOCUS_ENTRY* e = focused_ != nullptr ? focused_->newer : nullptr; e != nullptr && answer == nullptr;
+           e = e->newer) {
         if (e->value != 0) answer = e;
       }
       break;

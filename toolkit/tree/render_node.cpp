@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <new>
+#include <numbers>
 
 #include "toolkit/runtime/image_cache.h"
 #include "toolkit/tree/component.h"
@@ -21,7 +21,9 @@ void InvalidateIfShown(CRenderNode* node) {
   if (CDirtyRegionManager* compositor = Compositor()) compositor->InvalidateNode(node);
 }
 
-gfx::Rect Moved(const gfx::Rect& r, float dx, float dy) { return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy}; }
+gfx::Rect Moved(const gfx::Rect& r, float dx, float dy) {
+  return {r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+}
 
 // The bounding box of a rectangle turned about a point, widened by a pixel for the edges
 // that anti-aliasing spills.
@@ -407,7 +409,8 @@ void CRenderNode::Draw(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX
     // The whole screen is being drawn (the compositor makes it so while a blur node exists):
     // what lies beneath this node is blurred before the node is drawn over it.
     CDirtyRegionManager* compositor = Compositor();
-    if (compositor != nullptr && compositor->ScreenRoot() != nullptr && &canvas.Target() == compositor->ScreenBitmap()) {
+    if (compositor != nullptr && compositor->ScreenRoot() != nullptr &&
+        &canvas.Target() == compositor->ScreenBitmap()) {
       canvas.Flush();
       gfx::BoxBlur(canvas.Target(), compositor->ScreenRoot()->GetWidth(), compositor->ScreenRoot()->GetHeight());
       canvas.MarkDirty();
@@ -496,7 +499,9 @@ void CRenderNode::BuildCachedBitmap() {
   {
     gfx::Canvas canvas(*cachedBitmap_);
     if (!canvas.IsValid()) return;
-    if (surface_) gfx::BlendBitmap(canvas, *surface_->bitmap, 0, 0, 255, {0, 0, static_cast<float>(width_), static_cast<float>(height_)});
+    if (surface_)
+      gfx::BlendBitmap(canvas, *surface_->bitmap, 0, 0, 255,
+                       {0, 0, static_cast<float>(width_), static_cast<float>(height_)});
     const gfx::Rect bounds = GetBounds();
     for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
       child->Draw(canvas, bounds, static_cast<float>(absX_), static_cast<float>(absY_));

@@ -34,7 +34,8 @@ std::unique_ptr<gfx::Bitmap> Picture() {
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) {
       const UINT32 alpha = static_cast<UINT32>(80 + x * 7);
-      bitmap->Row(y)[x] = gfx::Premultiply(alpha << 24 | static_cast<UINT32>(x * 10) << 16 | static_cast<UINT32>(y * 15) << 8 | 0x40);
+      bitmap->Row(y)[x] =
+          gfx::Premultiply(alpha << 24 | static_cast<UINT32>(x * 10) << 16 | static_cast<UINT32>(y * 15) << 8 | 0x40);
     }
   }
   return bitmap;
@@ -55,7 +56,8 @@ TEST_F(CompositorTest, IncrementalPaintEqualsFullRepaintAfterRandomChanges) {
     std::vector<std::unique_ptr<NodeRef>> nodes;
     const auto keep = [&](CRenderNode* node) { nodes.push_back(std::make_unique<NodeRef>(node)); };
     for (int i = 0; i < 6; ++i) {
-      CRenderNode* panel = Panel(ground, pick(-20, 200), pick(-20, 130), pick(10, 90), pick(10, 70), colors[pick(0, 5)]);
+      CRenderNode* panel =
+          Panel(ground, pick(-20, 200), pick(-20, 130), pick(10, 90), pick(10, 70), colors[pick(0, 5)]);
       keep(panel);
       // Children that overhang their parent, a picture, and a label.
       keep(Panel(panel, pick(-15, 40), pick(-15, 40), pick(8, 40), pick(8, 30), colors[pick(0, 5)]));
@@ -147,7 +149,8 @@ TEST_F(CompositorTest, DirtyRectanglesMergeAndCollapse) {
   RunPhases();
 
   // The 41st disjoint rectangle collapses the list to the whole screen.
-  for (int i = 0; i < 41; ++i) compositor_->InvalidateRect({static_cast<float>(i * 5), 0, static_cast<float>(i * 5 + 2), 2});
+  for (int i = 0; i < 41; ++i)
+    compositor_->InvalidateRect({static_cast<float>(i * 5), 0, static_cast<float>(i * 5 + 2), 2});
   ASSERT_EQ(compositor_->RectangleCount(), 1);
   EXPECT_EQ(compositor_->Rectangle(0), compositor_->ScreenRect());
 }

@@ -29,8 +29,8 @@ extern "C" const std::uint8_t scene_arrow[], scene_arrow_end[];
 namespace {
 
 constexpr UINT16 kDebugConsolePort = 0x402;
-constexpr UINT32 kReadyTick = 40;     // 4 s: the glide is over
-constexpr UINT32 kQuitTick = 1200;    // 2 minutes on screen
+constexpr UINT32 kReadyTick = 40;   // 4 s: the glide is over
+constexpr UINT32 kQuitTick = 1200;  // 2 minutes on screen
 
 void Tell(const char* line) {
   for (const char* c = line; *c != '\0'; ++c) IoWrite8(kDebugConsolePort, static_cast<UINT8>(*c));
