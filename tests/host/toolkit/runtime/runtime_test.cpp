@@ -69,6 +69,9 @@ class RecordingPointer : public CPointerListener {
   std::vector<std::string> calls;
 };
 
+RecordingKeys gKeys;
+RecordingPointer gPointer;
+
 class ScriptedPointer : public CPointerDevice {
  public:
   EFI_STATUS ReadPointerState(POINTER_STATE* state) override {
@@ -93,13 +96,11 @@ class RuntimeTest : public ToolkitTest {
     ui_->OpenKeyboard();
     // The UI system lives as long as the program, so its listeners do too; each test starts
     // them empty.
-    static RecordingKeys keys;
-    static RecordingPointer pointer;
-    static const int keySlot = ui_->AddKeyListener(&keys);
+    static const int keySlot = ui_->AddKeyListener(&gKeys);
     ASSERT_GE(keySlot, 0);
-    keys.actions.clear();
-    pointer.calls.clear();
-    pointerSlot_ = ui_->AddPointerListener(&pointer);
+    gKeys.actions.clear();
+    gPointer.calls.clear();
+    pointerSlot_ = ui_->AddPointerListener(&gPointer);
     ui_->SetPointerDevice(&device_);
   }
   void TearDown() override {
@@ -107,11 +108,10 @@ class RuntimeTest : public ToolkitTest {
     ui_->RemovePointerListener(pointerSlot_);
     ToolkitTest::TearDown();
   }
-  RecordingKeys& Keys() { return static_cast<RecordingKeys&>(*ui_->KeyListener(KeySlot())); }
-  static int KeySlot();
+  RecordingKeys& Keys() { return gKeys; }
   POINTER_STATE At(UINT32 x, UINT32 y) { return {x, y, 0, 0, 0, 0, 0}; }
 
-  RecordingPointer& Pointer() { return static_cast<RecordingPointer&>(*ui_->PointerListener(pointerSlot_)); }
+  RecordingPointer& Pointer() { return gPointer; }
 
   TestKeyboard keyboard_ = {};
   CUISystem* ui_ = nullptr;
@@ -119,8 +119,6 @@ class RuntimeTest : public ToolkitTest {
   int pointerSlot_ = -1;
 };
 
-// The test listener is the first key listener taken in this program.
-int RuntimeTest::KeySlot() { return 0; }
 
 TEST_F(RuntimeTest, OnePollDeliversOneKeyAndBareShiftsDeliverNone) {
   keyboard_.keys = {Key(scan_code::kDown), Key(scan_code::kDown), Key(scan_code::kDown)};
