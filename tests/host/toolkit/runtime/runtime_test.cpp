@@ -90,8 +90,8 @@ class RuntimeTest : public ToolkitTest {
     keyboard_.protocol.ReadKeyCode = ReadKeyCode;
     gKeyboard = &keyboard_;
     EFI_HANDLE console = gST->ConsoleInHandle;
-    ASSERT_FALSE(EFI_ERROR(gBS->InstallProtocolInterface(&console, &KEY_CODE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
-                                                         &keyboard_.protocol)));
+    ASSERT_FALSE(EFI_ERROR(
+        gBS->InstallProtocolInterface(&console, &KEY_CODE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &keyboard_.protocol)));
     ui_ = CUISystem::Instance();
     ui_->OpenKeyboard();
     // The UI system lives as long as the program, so its listeners do too; each test starts
@@ -118,7 +118,6 @@ class RuntimeTest : public ToolkitTest {
   ScriptedPointer device_;
   int pointerSlot_ = -1;
 };
-
 
 TEST_F(RuntimeTest, OnePollDeliversOneKeyAndBareShiftsDeliverNone) {
   keyboard_.keys = {Key(scan_code::kDown), Key(scan_code::kDown), Key(scan_code::kDown)};
@@ -151,8 +150,8 @@ TEST_F(RuntimeTest, ButtonReportsBecomeListenerCallsInOrder) {
   right.RightPressed = 1;
   device_.reports = {left, leftMoved, At(20, 10), left, right};
   for (int i = 0; i < 5; ++i) ui_->RunOnce(false);
-  EXPECT_EQ(Pointer().calls, (std::vector<std::string>{"left down", "move", "left up", "move", "left down", "right down",
-                                                      "left up"}));
+  EXPECT_EQ(Pointer().calls,
+            (std::vector<std::string>{"left down", "move", "left up", "move", "left down", "right down", "left up"}));
   EXPECT_EQ(ui_->CursorX(), 20);
 }
 

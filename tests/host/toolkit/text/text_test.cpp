@@ -104,9 +104,8 @@ TEST_F(TextTest, ColourEscapesInBothFormsChangeTheDrawingColour) {
     std::u16string text;
     UINT32 drawn;
   } cases[] = {
-      {u"\\x1b[1;33;mI", 0xFFFFF100},      {u"\\x1b[;44;mI", 0xFFFFFF10},
-      {u"\x1b[1;32;40mI", 0xFF178918},     {u"\x1b[0;32mI", 0xFFFFFFFF},
-      {u"\x1b[mI", 0xFFFFFFFF},            {u"\x1b[1;99;mI", 0xFF000000},
+      {u"\\x1b[1;33;mI", 0xFFFFF100}, {u"\\x1b[;44;mI", 0xFFFFFF10}, {u"\x1b[1;32;40mI", 0xFF178918},
+      {u"\x1b[0;32mI", 0xFFFFFFFF},   {u"\x1b[mI", 0xFFFFFFFF},      {u"\x1b[1;99;mI", 0xFF000000},
   };
   for (const Case& c : cases) {
     CTextLayout layout;

@@ -154,8 +154,8 @@ TEST_F(FocusTest, FocusOrderAndTheKindsOfFocusNode) {
   struct Case {
     UINT32 kind;
     CRenderNode* answer;
-  } cases[] = {{focus_kind::kPrevious, nullptr},          {focus_kind::kNext, c->GetNode()},
-               {focus_kind::kFirst, a->GetNode()},        {focus_kind::kLast, c->GetNode()},
+  } cases[] = {{focus_kind::kPrevious, nullptr},           {focus_kind::kNext, c->GetNode()},
+               {focus_kind::kFirst, a->GetNode()},         {focus_kind::kLast, c->GetNode()},
                {focus_kind::kLastFocusable, c->GetNode()}, {focus_kind::kFirstFocusable, b->GetNode()},
                {focus_kind::kFocused, b->GetNode()}};
   for (const Case& k : cases) {
