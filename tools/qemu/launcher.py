@@ -286,7 +286,7 @@ def run_foreground(config):
 
 def add_arguments(parser):
     parser.add_argument("--headless", action="store_true", help="no window even when $DISPLAY is set (VNC only)")
-    parser.add_argument("--state", type=Path, help="state folder (vars.fd, later flash and disks); default: a fresh temp folder")
+    parser.add_argument("--state", type=Path, help="state folder (vars.fd, the flash disk flash.img); default: a fresh temp folder")
     parser.add_argument("--usb", type=Path, help="a host folder that the guest sees as a FAT32 USB stick; changes are copied back")
     parser.add_argument("--qmp", type=Path, action="append", default=[], help="also serve QMP on this unix socket")
     parser.add_argument("qemu_args", nargs="*", help="after --: raw QEMU arguments")

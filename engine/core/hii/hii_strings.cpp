@@ -3,7 +3,9 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "engine/core/hii/language_codes.h"
 #include "engine/core/hii/languages.h"
+#include "engine/core/util/device_path.h"
 #include "engine/core/util/hex.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
@@ -35,19 +37,15 @@ EFI_HII_HANDLE ResolveHandle(EFI_HII_HANDLE handle) {
   return handle == EngineStringsHandle() ? gEngineHiiHandle : handle;
 }
 
-// Length of one entry of a ';'-separated list.
-UINTN EntryLength(const CHAR8* entry) {
-  UINTN length = 0;
-  while (entry[length] != 0 && entry[length] != ';') ++length;
-  return length;
-}
+}  // namespace
 
-CHAR8* CopyEntry(const CHAR8* entry) {
-  const UINTN length = EntryLength(entry);
-  auto* copy = static_cast<CHAR8*>(PoolAllocZero(length + 1));
-  if (copy != nullptr) memcpy(copy, entry, length);
+CHAR8* CopyLanguageCode(std::string_view code) {
+  auto* copy = static_cast<CHAR8*>(PoolAllocZero(code.size() + 1));
+  if (copy != nullptr) memcpy(copy, code.data(), code.size());
   return copy;
 }
+
+namespace {
 
 // The matching rule of the engine's language look-ups: a candidate that agrees with the start
 // of an entry to its own end matches at once ('en' serves 'en-US'); one that agrees up to and
@@ -56,24 +54,21 @@ CHAR8* CopyEntry(const CHAR8* entry) {
 CHAR8* PickFrom(const CHAR8* supported, const CHAR8* const* candidates, UINTN count) {
   if (supported == nullptr) return nullptr;
   for (UINTN c = 0; c < count; ++c) {
-    const CHAR8* candidate = candidates[c];
-    const CHAR8* best = nullptr;
-    for (const CHAR8* entry = supported; *entry != 0;) {
+    const std::string_view candidate = LanguageCodes(candidates[c]).Next();
+    std::string_view best;
+    LanguageCodes entries(supported);
+    for (std::string_view entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
       UINTN agree = 0;
       bool dash = false;
-      while (candidate[agree] != 0 && candidate[agree] != ';' && entry[agree] != 0 && entry[agree] != ';' &&
-             candidate[agree] == entry[agree]) {
+      while (agree < candidate.size() && agree < entry.size() && candidate[agree] == entry[agree]) {
         if (candidate[agree] == '-') dash = true;
         ++agree;
       }
-      if (agree > 0) {
-        if (candidate[agree] == 0 || candidate[agree] == ';') return CopyEntry(entry);
-        if (dash) best = entry;
-      }
-      entry += EntryLength(entry);
-      if (*entry == ';') ++entry;
+      if (agree == 0) continue;
+      if (agree == candidate.size()) return CopyLanguageCode(entry);
+      if (dash) best = entry;
     }
-    if (best != nullptr) return CopyEntry(best);
+    if (!best.empty()) return CopyLanguageCode(best);
   }
   return nullptr;
 }
@@ -81,15 +76,13 @@ CHAR8* PickFrom(const CHAR8* supported, const CHAR8* const* candidates, UINTN co
 // The UEFI library's rule for RFC 4646 codes: an exact entry, else the candidate cut back at
 // its last '-', and so on.
 CHAR8* BestLanguageRfc4646(const CHAR8* supported, const CHAR8* candidate) {
-  for (UINTN length = AsciiStringLength(candidate); length > 0;) {
-    for (const CHAR8* entry = supported; *entry != 0;) {
-      const UINTN entryLength = EntryLength(entry);
-      if (entryLength == length && memcmp(entry, candidate, length) == 0) return CopyEntry(entry);
-      entry += entryLength;
-      if (*entry == ';') ++entry;
+  for (std::string_view wanted(candidate); !wanted.empty();) {
+    LanguageCodes entries(supported);
+    for (std::string_view entry = entries.Next(); !entry.empty(); entry = entries.Next()) {
+      if (entry == wanted) return CopyLanguageCode(entry);
     }
-    while (length > 0 && candidate[length - 1] != '-') --length;
-    if (length > 0) --length;
+    const size_t dash = wanted.rfind('-');
+    wanted = dash == std::string_view::npos ? std::string_view() : wanted.substr(0, dash);
   }
   return nullptr;
 }
@@ -181,13 +174,12 @@ CHAR8* GetSupportedLanguages(EFI_HII_HANDLE hiiHandle) {
 EFI_STATUS HiiLibGetStringAnyLanguage(const CHAR8* languages, EFI_HII_HANDLE hiiHandle, EFI_STRING_ID stringId,
                                       UINTN* size, CHAR16* buffer) {
   EFI_STATUS status = EFI_NOT_FOUND;
-  for (const CHAR8* entry = languages; entry != nullptr && *entry != 0;) {
-    PoolPtr<CHAR8> language(CopyEntry(entry));
+  LanguageCodes codes(languages);
+  for (std::string_view code = codes.Next(); !code.empty(); code = codes.Next()) {
+    PoolPtr<CHAR8> language(CopyLanguageCode(code));
     if (!language) return EFI_OUT_OF_RESOURCES;
     status = gHiiString->GetString(gHiiString, language.Get(), hiiHandle, stringId, buffer, size, nullptr);
     if (status != EFI_INVALID_LANGUAGE) return status;
-    entry += EntryLength(entry);
-    if (*entry == ';') ++entry;
   }
   return status;
 }
@@ -200,7 +192,7 @@ EFI_STATUS GetStringFromCandidates(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID strin
   if (gHiiString == nullptr) return EFI_NOT_FOUND;
   PoolPtr<CHAR8> supported(GetSupportedLanguages(hiiHandle));
   if (!supported) return EFI_NOT_FOUND;
-  PoolPtr<CHAR8> first(CopyEntry(supported.Get()));
+  PoolPtr<CHAR8> first(CopyLanguageCode(LanguageCodes(supported.Get()).Next()));
   if (!first) return EFI_OUT_OF_RESOURCES;
 
   const CHAR8* candidates[kMaxCandidates];
@@ -393,21 +385,9 @@ EFI_STATUS ReadFvRawSection(const EFI_GUID* fileGuid, void** buffer, UINTN* size
 }
 
 void ConfigHexToUnicode(const CHAR16* hex, UINTN* count, CHAR16* chars) {
+  if (*count == 0) return;  // no room even for the terminator
   UINTN decoded = 0;
-  while (decoded + 1 < *count) {
-    UINT16 value = 0;
-    bool whole = true;
-    for (UINTN d = 0; d < 4; ++d) {
-      const int digit = HexDigitValue(hex[decoded * 4 + d]);
-      if (digit < 0) {
-        whole = false;
-        break;
-      }
-      value = static_cast<UINT16>((value << 4) | digit);
-    }
-    if (!whole) break;
-    chars[decoded++] = value;
-  }
+  while (decoded + 1 < *count && DecodeHexCharacter(hex + decoded * 4, &chars[decoded])) ++decoded;
   chars[decoded] = 0;
   *count = decoded;
 }
@@ -427,15 +407,15 @@ EFI_STATUS GetConfigPathDevicePath(const CHAR16* config, EFI_HANDLE* handle) {
   const CHAR16* path = FindString(config, u"&PATH=");
   if (path == nullptr) return EFI_NOT_FOUND;
   path += 6;
-  UINTN digits = 0;
-  while (HexDigitValue(path[digits]) >= 0) ++digits;
+  const UINTN digits = CountHexDigits(path);
   const UINTN bytes = (digits + 1) / 2;
   if (bytes < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return EFI_NOT_FOUND;
   PoolPtr<EFI_DEVICE_PATH_PROTOCOL> devicePath(static_cast<EFI_DEVICE_PATH_PROTOCOL*>(PoolAllocZero(bytes)));
   if (!devicePath) return EFI_OUT_OF_RESOURCES;
   HexDigitsToBytes(path, digits, reinterpret_cast<UINT8*>(devicePath.Get()));
+  // The path comes from another driver's string: every node must lie inside it, and it must end.
   const UINT8 type = devicePath->Type;
-  if (bytes < devicePath->NodeLength() || !((type >= 1 && type <= 5) || type == device_path::kEnd)) {
+  if (!IsWellFormedDevicePath(devicePath.Get(), bytes) || !((type >= 1 && type <= 5) || type == device_path::kEnd)) {
     return EFI_NOT_FOUND;
   }
   EFI_DEVICE_PATH_PROTOCOL* remaining = devicePath.Get();
@@ -469,7 +449,8 @@ EFI_STATUS SetBrowserVarData(UINTN size, const UINT8* data, const EFI_GUID* vend
   UINTN resultsSize = 0;
   CHAR16 probe[1] = {};
   EFI_STATUS status = browser->BrowserCallback(browser, &resultsSize, probe, TRUE, vendorGuid, name);
-  if (status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(status) ? status : EFI_NOT_FOUND;
+  // A varstore the browser holds no copy of answers success without data: nothing to set.
+  if (status != EFI_BUFFER_TOO_SMALL) return status;
 
   // The browser's answer carries no routing; the routing protocol wants a header in front.
   const UINTN requestSize = sizeof(kDummyHeader) + resultsSize;

@@ -4,6 +4,7 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
+#include "platform/base/byte_reader.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -37,7 +38,8 @@ UINTN DevPathSize(const EFI_DEVICE_PATH_PROTOCOL* path) {
   UINTN size = 0;
   for (const EFI_DEVICE_PATH_PROTOCOL* node = path;; node = NextNode(node)) {
     if (IsEndNode(node)) return size + kEndNodeSize;
-    if (node->Type == 0 || node->NodeLength() == 0) return size;
+    // A length shorter than a header would not advance the walk past this node.
+    if (node->Type == 0 || node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return size;
     size += node->NodeLength();
   }
 }
@@ -94,6 +96,15 @@ EFI_DEVICE_PATH_PROTOCOL* DevPathForFile(EFI_HANDLE deviceHandle, const CHAR16* 
   EFI_DEVICE_PATH_PROTOCOL* joined = DevPathAppend(devicePath, node);
   IgnoreStatus(FreePoolAndClear(&file));
   return joined;
+}
+
+bool IsWellFormedDevicePath(const void* bytes, UINTN size) {
+  ByteReader reader(bytes, size);
+  while (const auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) return false;
+    if (IsEndNode(&*node)) return true;
+  }
+  return false;
 }
 
 BOOLEAN IsUsbOrUsbClassDevice(EFI_HANDLE handle) {

@@ -11,6 +11,9 @@ EFI_DEVICE_PATH_PROTOCOL* DevPathAppend(const EFI_DEVICE_PATH_PROTOCOL* first, c
 EFI_DEVICE_PATH_PROTOCOL* DevPathAppendNode(const EFI_DEVICE_PATH_PROTOCOL* path, const EFI_DEVICE_PATH_PROTOCOL* node);
 // A file-path media node for fileName, behind the device path of deviceHandle when given.
 EFI_DEVICE_PATH_PROTOCOL* DevPathForFile(EFI_HANDLE deviceHandle, const CHAR16* fileName);
+// Whether `size` bytes hold a whole path: nodes of at least a header's length, each inside the
+// bytes, up to an end node.
+bool IsWellFormedDevicePath(const void* bytes, UINTN size);
 // Whether the handle's path has a USB, USB-class or USB-WWID messaging node.
 BOOLEAN IsUsbOrUsbClassDevice(EFI_HANDLE handle);
 

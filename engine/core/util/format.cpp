@@ -63,7 +63,7 @@ void PutNumber(Output& out, INT64 value, UINT32 base, bool isLong, bool upper, U
   CHAR8 scratch[32];
   const CHAR8* last = NumberToText(value, scratch, base, isLong);
   const UINTN length = static_cast<UINTN>(last - scratch) + 1;
-  for (UINTN i = length; i < width; ++i) out.Put(pad);
+  for (UINTN i = length; i < width && !out.Full(); ++i) out.Put(pad);
   for (const CHAR8* p = last; p >= scratch; --p) {
     CHAR8 c = *p;
     if (upper && c >= 'a' && c <= 'z') c = static_cast<CHAR8>(c - 'a' + 'A');

@@ -10,12 +10,6 @@ namespace {
 constexpr CHAR16 kUpperDigits[] = u"0123456789ABCDEF";
 constexpr CHAR16 kLowerDigits[] = u"0123456789abcdef";
 
-UINTN CountHexDigits(const CHAR16* text) {
-  UINTN count = 0;
-  while (HexDigitValue(text[count]) >= 0) ++count;
-  return count;
-}
-
 // Checks the caller's room for the digits and stores the size they need.
 EFI_STATUS CheckDecodeRoom(UINTN digits, UINTN* size) {
   const UINTN needed = (digits + 1) / 2;
@@ -25,6 +19,28 @@ EFI_STATUS CheckDecodeRoom(UINTN digits, UINTN* size) {
 }
 
 }  // namespace
+
+UINTN CountHexDigits(const CHAR16* text) {
+  UINTN count = 0;
+  while (HexDigitValue(text[count]) >= 0) ++count;
+  return count;
+}
+
+bool DecodeHexCharacter(const CHAR16* digits, CHAR16* character) {
+  UINT16 value = 0;
+  for (UINTN d = 0; d < 4; ++d) {
+    const int digit = HexDigitValue(digits[d]);
+    if (digit < 0) return false;
+    value = static_cast<UINT16>((value << 4) | digit);
+  }
+  *character = value;
+  return true;
+}
+
+void EncodeHexCharacter(CHAR16 character, bool upper, CHAR16* digits) {
+  const CHAR16* table = upper ? kUpperDigits : kLowerDigits;
+  for (UINTN d = 0; d < 4; ++d) digits[d] = table[(character >> (12 - 4 * d)) & 0x0F];
+}
 
 int HexDigitValue(CHAR16 c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -60,9 +76,7 @@ EFI_STATUS HexStringToWideString(CHAR16* buffer, UINTN* size, const CHAR16* text
   // The size is in bytes: each character takes four digits.
   const UINTN characters = digits / 4;
   for (UINTN c = 0; c < characters; ++c) {
-    UINT16 value = 0;
-    for (UINTN d = 0; d < 4; ++d) value = static_cast<UINT16>((value << 4) | HexDigitValue(text[c * 4 + d]));
-    buffer[c] = value;
+    if (!DecodeHexCharacter(text + c * 4, &buffer[c])) break;  // cannot happen: all were counted as digits
   }
   if (digitCount != nullptr) *digitCount = digits;
   return EFI_SUCCESS;
@@ -82,7 +96,8 @@ EFI_STATUS NumberBufferToHexString(CHAR16* text, UINTN* length, const UINT8* byt
 EFI_STATUS ValueToConfigHexString(CHAR16** text, UINTN* size, const void* value, UINTN width) {
   if (width > 8) {
     // A string value: copied first so that it is terminated whatever the caller passed.
-    auto* copy = static_cast<CHAR16*>(PoolAllocZero(width + 2));
+    // An odd width still leaves a whole zero character behind the copied bytes.
+    auto* copy = static_cast<CHAR16*>(PoolAllocZero(width + 3));
     if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
     memcpy(copy, value, width);
     const UINTN characters = StringLength(copy);
@@ -92,9 +107,7 @@ EFI_STATUS ValueToConfigHexString(CHAR16** text, UINTN* size, const void* value,
       IgnoreStatus(FreePoolAndClear(&copy));
       return EFI_OUT_OF_RESOURCES;
     }
-    for (UINTN c = 0; c < characters; ++c) {
-      for (UINTN d = 0; d < 4; ++d) (*text)[c * 4 + d] = kUpperDigits[(copy[c] >> (12 - 4 * d)) & 0x0F];
-    }
+    for (UINTN c = 0; c < characters; ++c) EncodeHexCharacter(copy[c], true, *text + c * 4);
     IgnoreStatus(FreePoolAndClear(&copy));
     return EFI_SUCCESS;
   }
@@ -111,9 +124,7 @@ EFI_STATUS WideStringToHexString(CHAR16* text, UINTN* size, const CHAR16* string
   const UINTN given = *size;
   *size = needed;
   if (given < needed) return EFI_BUFFER_TOO_SMALL;
-  for (UINTN c = 0; c < characters; ++c) {
-    for (UINTN d = 0; d < 4; ++d) text[c * 4 + d] = kLowerDigits[(string[c] >> (12 - 4 * d)) & 0x0F];
-  }
+  for (UINTN c = 0; c < characters; ++c) EncodeHexCharacter(string[c], false, text + c * 4);
   text[characters * 4] = 0;
   return EFI_SUCCESS;
 }

@@ -21,3 +21,9 @@ EFI_STATUS BytesToHexString(CHAR16* text, const UINT8* bytes, UINTN count);
 
 // -1 for a character that is not a hex digit.
 int HexDigitValue(CHAR16 c);
+// The number of hex digits at the start of text.
+UINTN CountHexDigits(const CHAR16* text);
+// Four hex digits, most significant first, as one character; false when one is no digit.
+bool DecodeHexCharacter(const CHAR16* digits, CHAR16* character);
+// One character as four digits, most significant first, in upper or lower case.
+void EncodeHexCharacter(CHAR16 character, bool upper, CHAR16* digits);

@@ -47,10 +47,12 @@ void* FindConfigTable(const EFI_GUID* guid) {
 }
 
 EFI_STATUS FindNextCapsuleHob(const void** hob) {
-  if (hob == nullptr) return EFI_INVALID_PARAMETER;
+  if (hob == nullptr || *hob == nullptr) return EFI_INVALID_PARAMETER;
   const auto* header = static_cast<const HobHeader*>(*hob);
   if (header->HobType == kHobTypeEndOfList) return EFI_NOT_FOUND;
   for (;;) {
+    // A HOB shorter than its header would hold the walk in place for ever.
+    if (header->HobLength < sizeof(HobHeader)) return EFI_NOT_FOUND;
     header = reinterpret_cast<const HobHeader*>(reinterpret_cast<const UINT8*>(header) + header->HobLength);
     if (header->HobType == kHobTypeEndOfList) return EFI_NOT_FOUND;
     if (header->HobType == kHobTypeCapsule) {

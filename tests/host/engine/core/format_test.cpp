@@ -20,6 +20,9 @@ TEST(FormatString, CutsAtTheRoomAndCountsWhatItStored) {
   EXPECT_EQ(std::u16string(buffer), u"abc");
   EXPECT_EQ(FormatStringN(buffer, 0, u"%s!", u"abc"), 4u);
   EXPECT_EQ(FormatStringN(nullptr, 4, u"x"), kFormatFailed);
+  // A huge width stops with the room, not after padding to it.
+  EXPECT_EQ(FormatStringN(buffer, 6, u"%*d", UINT64{0xFFFFFFFF}, UINT64{7}), 5u);
+  EXPECT_EQ(std::u16string(buffer), u"     ");
   EXPECT_EQ(FormatStringN(buffer, 4, nullptr), kFormatFailed);
 }
 

@@ -138,6 +138,11 @@ TEST_F(HiiStringsTest, ConfigurationStringHelpers) {
   EFI_HANDLE handle = nullptr;
   EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&NAME=2", &handle), EFI_NOT_FOUND);
   EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=0a", &handle), EFI_NOT_FOUND);
+  // Another driver's path must hold whole nodes and end: a zero-length node or a missing end
+  // node is refused before anything walks it.
+  EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=01010000&", &handle), EFI_NOT_FOUND);
+  EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=0101060000ff&", &handle), EFI_NOT_FOUND);
+  EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=0101080000ff7fff0400", &handle), EFI_NOT_FOUND);
 }
 
 }  // namespace
