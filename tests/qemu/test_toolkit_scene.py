@@ -34,3 +34,6 @@ def test_scene_with_text_pictures_and_cursor(boot, tmp_path):
     # The glide repainted only around the cursor: far less than a whole screen a frame.
     assert frames > 10
     assert sent < frames * 1024 * 768 / 4
+    # Once nothing moves, nothing more goes to the screen: the loop waits instead of painting.
+    idle = machine.wait_for_log(r"toolkit scene: idle, (\d+) pixels sent since ready", 60)
+    assert int(idle.group(1)) == 0

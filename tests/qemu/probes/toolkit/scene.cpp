@@ -30,6 +30,7 @@ namespace {
 
 constexpr UINT16 kDebugConsolePort = 0x402;
 constexpr UINT32 kReadyTick = 40;   // 4 s: the glide is over
+constexpr UINT32 kIdleTick = 80;    // 4 s later: nothing moved, so nothing may have been sent
 constexpr UINT32 kQuitTick = 1200;  // 2 minutes on screen
 
 void Tell(const char* line) {
@@ -123,12 +124,20 @@ class SceneClock : public CTimerCallback {
                     static_cast<unsigned long long>(compositor->BlittedPixels()),
                     static_cast<unsigned long long>(SurfaceByteTotal()));
       Tell(line);
+      sentAtReady_ = compositor->BlittedPixels();
+    }
+    if (ticks_ == kIdleTick) {
+      char line[96];
+      std::snprintf(line, sizeof(line), "toolkit scene: idle, %llu pixels sent since ready",
+                    static_cast<unsigned long long>(CDirtyRegionManager::Instance()->BlittedPixels() - sentAtReady_));
+      Tell(line);
     }
     if (ticks_ == kQuitTick) CUISystem::Instance()->quit = true;
   }
 
  private:
   UINT32 ticks_ = 0;
+  UINT64 sentAtReady_ = 0;
 };
 
 }  // namespace
