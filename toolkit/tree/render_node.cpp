@@ -952,9 +952,10 @@ void CRenderNode::SetForegroundColor(UINT32 argb) {
 }
 
 void CRenderNode::SetCached(bool cached) {
-  cached_ = cached;
+  // A cached subtree is cut at the node's box: what overhung it before must be repainted.
+  InvalidateAround([](CRenderNode& n, INT32 v) { n.cached_ = v != 0; }, cached);
   cacheValid_ = false;
-  InvalidateIfShown(this);
+  InvalidateAncestorCaches();
 }
 
 void CRenderNode::SetClipChildren(bool value) {

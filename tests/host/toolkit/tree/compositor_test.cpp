@@ -10,7 +10,7 @@
 #include "toolkit/text/text_label.h"
 
 #ifndef SEEDS
-#define SEEDS 10
+#define SEEDS 16
 #endif
 
 namespace {
@@ -83,7 +83,7 @@ TEST_F(CompositorTest, IncrementalPaintEqualsFullRepaintAfterRandomChanges) {
       std::erase_if(nodes, [](const std::unique_ptr<NodeRef>& ref) { return !*ref; });
       if (nodes.empty()) break;
       CRenderNode* node = nodes[pick(0, static_cast<int>(nodes.size()) - 1)]->Get();
-      const int operation = pick(0, 10);
+      const int operation = pick(0, 11);
       SCOPED_TRACE(::testing::Message() << "step " << step << " operation " << operation);
       switch (operation) {
         case 0:
@@ -122,6 +122,9 @@ TEST_F(CompositorTest, IncrementalPaintEqualsFullRepaintAfterRandomChanges) {
         case 10:
           node->SetBackgroundColor(colors[pick(0, 5)]);
           node->SetOpaque((node->GetBackgroundColor() >> 24) == 0xFF);
+          break;
+        case 11:
+          node->SetCached(!node->IsCached());
           break;
       }
       PaintAndCompare("after a change");
