@@ -230,11 +230,13 @@ void CDivider::Paint(COffscreenSurface& surface) {
       return;
   }
   if (gradient.radius > 0) paint.gradient = &gradient;
+  // The stroke is centred on the node's exact middle, so a line as thick as the node covers
+  // every one of its rows (or columns).
   if (vertical) {
     paint.strokeWidth = w;
-    canvas.DrawLine({halfW, 0}, {halfW, h}, paint);
+    canvas.DrawLine({w / 2, 0}, {w / 2, h}, paint);
   } else {
     paint.strokeWidth = h;
-    canvas.DrawLine({0, halfH}, {w, halfH}, paint);
+    canvas.DrawLine({0, h / 2}, {w, h / 2}, paint);
   }
 }

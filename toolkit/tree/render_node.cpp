@@ -912,6 +912,10 @@ void CRenderNode::SetImageFromResource(const EFI_GUID& file, UINT16 index) {
 
 void CRenderNode::SetImagePath(const char* path) { SetImage(CImageCache::Instance()->GetByPath(path)); }
 
+void CRenderNode::SetImageFromMemory(const UINT32* pixels, UINTN size, const EFI_GUID& key) {
+  SetImage(CImageCache::Instance()->GetByMemory(pixels, size, width_, height_, key));
+}
+
 void CRenderNode::InvalidateAround(void (*change)(CRenderNode&, INT32), INT32 value) {
   InvalidateIfShown(this);
   change(*this, value);

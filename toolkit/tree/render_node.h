@@ -199,6 +199,8 @@ class CRenderNode {
   void SetImage(const gfx::Bitmap* image);
   void SetImageFromResource(const EFI_GUID& file, UINT16 index);
   void SetImagePath(const char* path);
+  // Raw 32-bit pixels at the node's size, kept by the image cache under the caller's key.
+  void SetImageFromMemory(const UINT32* pixels, UINTN size, const EFI_GUID& key);
   const gfx::Bitmap* GetImage() const { return image_; }
   INT32 GetImageWidth() const { return imageWidth_; }
   INT32 GetImageHeight() const { return imageHeight_; }

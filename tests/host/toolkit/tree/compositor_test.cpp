@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/host/toolkit/toolkit_test.h"
+#include "toolkit/runtime/kinetic.h"
 #include "toolkit/text/text_label.h"
 
 #ifndef SEEDS
@@ -193,6 +194,43 @@ TEST_F(CompositorTest, TranslucencyMultipliesDownTheTreeAndOpaqueCoversSkipWhatI
   EXPECT_GT(mixed & 0xFF, 100u);
   (void)cover;
   (void)glass;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompositorTest, ABlurBehindPanelBlursWhatLiesBeneathOverTheWholeScreen) {
+  auto* ground = Panel(root_, 0, 0, kWidth, kHeight, 0xFF101418);
+  Panel(ground, 20, 20, 40, 40, 0xFFFFFFFF);
+  RunPhases();
+  auto* glass = Panel(root_, 0, 0, 100, 100, 0x40000000);
+  glass->SetBlurBehind(true);
+  compositor_->InvalidateRect({0, 0, 5, 5});
+  EXPECT_EQ(compositor_->RectangleCount() >= 1, true);
+  RunPhases();
+  // The white square's edge is soft now, and the blur reached beyond the glass.
+  const UINT32 edge = compositor_->ScreenBitmap()->Row(40)[17];
+  EXPECT_NE(edge, 0xFF101418u);
+  EXPECT_NE(edge, 0xFFFFFFFFu);
+  glass->SetBlurBehind(false);
+  PaintAndCompare("blur removed");
+}
+
+TEST_F(CompositorTest, DividersDrawTheirStyles) {
+  auto* divider = new CDivider(root_, 0, false);
+  divider->GetNode()->SetWidth(100);
+  divider->GetNode()->SetHeight(3);
+  divider->GetNode()->SetForegroundColor(0xFFFFFFFF);
+  RunPhases();
+  const gfx::Bitmap& screen = *compositor_->ScreenBitmap();
+  EXPECT_EQ(screen.Row(2)[50], 0xFFFFFFFFu);  // a hairline on the last row
+  EXPECT_EQ(screen.Row(1)[50], 0xFF000000u);
+  divider->style = 1;
+  divider->GetNode()->RequestLayout();
+  RunPhases();
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(screen.Row(y)[50], 0xFFFFFFFFu);  // as thick as the node
+  divider->Release();
 }
 
 }  // namespace

@@ -205,3 +205,17 @@ TEST_F(FocusTest, KeysGoToTheFocusedNodeThenUpItsAncestors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusTest, CancellingThePointerCaptureEndsAPressWithoutAClick) {
+  Make("a", 0);
+  router_->OnLeftDown(10, 10, 0);
+  CUISystem::Instance()->CancelPointerCapture();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"a down", "a up"}));
+  EXPECT_EQ(router_->CaptureNode(), nullptr);
+  router_->OnLeftUp(10, 10, 0);  // the real release later: nothing more
+  EXPECT_EQ(gCalls.size(), 2u);
+}
+
+}  // namespace

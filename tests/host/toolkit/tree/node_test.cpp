@@ -186,3 +186,54 @@ TEST_F(NodeTest, ComponentsLiveAsLongAsTheirNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NodeTest, ScrollingIntoViewAndHighlightingTheLinkedChain) {
+  CRenderNode* container = Box(root_, 50, 50, 100, 100);
+  container->SetClipChildren(true);
+  CRenderNode* wide = Box(container, -30, 150, 300, 20);  // wider than the container, left of and below it
+  wide->ScrollIntoView();
+  EXPECT_EQ(wide->GetAbsX(), 50);  // its left edge meets the container's
+  EXPECT_EQ(wide->GetAbsY() + wide->GetHeight(), 150);
+
+  class Lit : public CComponent {
+   public:
+    using CComponent::CComponent;
+    void UpdateHighlight() override { lit = GetNode()->IsHighlighted(); }
+    bool lit = false;
+  };
+  CRenderNode* list = Box(root_, 0, 0, 10, 10);
+  auto* first = new Lit(list);
+  auto* second = new Lit(list);
+  list->SetHighlightEnabled(true);
+  list->SetLinkedNode(first->GetNode());
+  first->GetNode()->SetLinkedNode(second->GetNode());
+  list->HighlightFirstLinked();
+  EXPECT_TRUE(second->lit);
+  EXPECT_FALSE(first->lit);
+  list->SetLinkedNode(first->GetNode());
+  first->GetNode()->SetLinkedNode(nullptr);
+  list->HighlightFirstLinked();
+  EXPECT_FALSE(second->lit);
+  EXPECT_TRUE(first->lit);
+  // A linked node that dies is forgotten by whoever linked it.
+  list->RemoveChild(first->GetNode());
+  EXPECT_EQ(list->GetLinkedNode(), nullptr);
+  EXPECT_EQ(list->GetHighlightedNode(), nullptr);
+  first->Release();
+  second->Release();
+}
+
+TEST_F(NodeTest, PicturesFromMemoryTakeTheNodesSize) {
+  CRenderNode* node = Box(root_, 0, 0, 2, 2);
+  const UINT32 pixels[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  const EFI_GUID key = {7, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}};
+  node->SetImageFromMemory(pixels, sizeof(pixels), key);
+  node->SetShowImage(true);
+  RunPhases();
+  EXPECT_EQ(node->GetImageWidth(), 2);
+  EXPECT_EQ(compositor_->ScreenBitmap()->Row(1)[1], 0xFF00FF00u);
+}
+
+}  // namespace
