@@ -39,7 +39,8 @@ class Typeface {
 
   FontMetrics Metrics(int pixelSize);
   // Metrics and mask of a code point at a pixel size, blurred by `blur` pixels when not 0.
-  // Cached for the typeface's life. Nothing only when even the missing-glyph box fails.
+  // Cached for the typeface's life; the pointer holds until the next GetGlyph, which may grow
+  // the table. Nothing only when even the missing-glyph box fails.
   const Glyph* GetGlyph(std::uint32_t codePoint, int pixelSize, int blur = 0);
   bool HasGlyph(std::uint32_t codePoint) const;
 
