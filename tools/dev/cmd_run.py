@@ -3,23 +3,44 @@ otherwise VNC on 127.0.0.1 (the address is printed). The state folder keeps vars
 runs when --state names one. Raw QEMU arguments follow `--`."""
 
 import sys
+from pathlib import Path
 
 import cmd_build
 import common
 
 sys.path.insert(0, str(common.ROOT / "tools"))
 
-from qemu import launcher, usbdisk  # noqa: E402
+from qemu import launcher, netns, usbdisk  # noqa: E402
 
 
 def add_arguments(parser):
     launcher.add_arguments(parser)
+    parser.add_argument("--update-server", type=Path, metavar="DIR",
+                        help="serve DIR over HTTP as the update server, with DHCP and DNS, in a private network "
+                             "namespace with the guest; nothing leaves it")
 
 
 def run(args):
     cmd_build.build(("firmware",))
     config = launcher.config_from(args, common.FIRMWARE_BUILD / "board.efi", common.FIRMWARE_BUILD / "setup.fv")
+    if args.update_server:
+        return run_with_update_server(config, args.update_server.resolve())
     try:
         return launcher.run_foreground(config)
     except (launcher.LaunchError, usbdisk.UsbDiskError) as error:
         raise common.DevError(str(error)) from error
+
+
+def run_with_update_server(config, root):
+    if config.usb is not None:
+        raise common.DevError("--update-server and --usb do not go together yet")
+    if not netns.available():
+        raise common.DevError("--update-server needs unshare, ip, dnsmasq and lighttpd (./dev installs them)")
+    try:
+        launcher.prepare_state(config)
+    except launcher.LaunchError as error:
+        raise common.DevError(str(error)) from error
+    server = netns.UpdateServer(root, config.state / "net")
+    print(f"update server: {netns.HOST_NAME} at {netns.SERVER_ADDRESS}, serving {root}", flush=True)
+    print(f"update server: logs in {server.state}", flush=True)
+    return server.run_qemu(launcher.command(config, launcher.accelerator()))

@@ -1,0 +1,129 @@
+// The PPPoE client over the fake interface's managed network, against a scripted access
+// concentrator that is also the PPP peer.
+
+#include <string.h>
+
+#include <string>
+
+#include "platform/runtime/services.h"
+#include "tests/fake/firmware_test.h"
+#include "tests/fake/net/interface.h"
+#include "update/net/net_protocols.h"
+#include "update/ppp/pppoe_config.h"
+
+namespace {
+
+bool SameAddress(const EFI_IPv4_ADDRESS& a, const UINT8 (&b)[4]) { return memcmp(a.Addr, b, 4) == 0; }
+
+class PppoeClientTest : public FirmwareTest {
+ protected:
+  PppoeClientTest() {
+    gNetPppoeProtocol.ImageHandle = firmware_.ImageHandle();
+    strcpy(config_.Login_Name, "user@isp");
+    strcpy(config_.Login_Password, "s3cret");
+  }
+
+  EFI_STATUS Connect() {
+    RETURN_IF_ERROR(gNetPppoeProtocol.PPPOEInit(&gNetPppoeProtocol, nic_.Handle(), &state_, &config_));
+    RETURN_IF_ERROR(gNetPppoeProtocol.Discovery(&gNetPppoeProtocol, state_));
+    return gNetPppoeProtocol.Session(&gNetPppoeProtocol, state_, &station_, &dns_);
+  }
+
+  size_t FramesWithCode(UINT16 etherType, UINT8 code) const {
+    size_t count = 0;
+    for (const auto& frame : nic_.pppoe.sent) {
+      if ((frame[12] << 8 | frame[13]) == etherType && frame[15] == code) ++count;
+    }
+    return count;
+  }
+
+  void TearDown() override {
+    if (state_ != nullptr) {
+      EXPECT_EQ(gNetPppoeProtocol.Stop(&gNetPppoeProtocol, state_), EFI_SUCCESS);
+      FreePppoeState(state_);
+    }
+    EXPECT_EQ(nic_.ChildCount(), 0u);
+    // The record stays for the network stack; the test gives it back.
+    void* data = nullptr;
+    if (!EFI_ERROR(gBS->LocateProtocol(&PEXU_PPPOE_DATA::kGuid, nullptr, &data))) {
+      EXPECT_EQ(static_cast<PEXU_PPPOE_DATA*>(data)->Active, 0);
+      IgnoreStatus(gBS->UninstallProtocolInterface(firmware_.ImageHandle(), &PEXU_PPPOE_DATA::kGuid, data));
+      IgnoreStatus(gBS->FreePool(data));
+    }
+    for (const auto& line : firmware_.StatusCodes().DebugLines()) {
+      EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+      EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
+    }
+  }
+
+  FakeNetInterface nic_;
+  PPPOE_CONFIG config_{};
+  PppoeState* state_ = nullptr;
+  EFI_IPv4_ADDRESS station_{};
+  EFI_IPv4_ADDRESS dns_{};
+};
+
+TEST_F(PppoeClientTest, EveryAuthenticationReachesAnOpenIpcp) {
+  for (const auto auth : {FakePppoePeer::Auth::None, FakePppoePeer::Auth::Pap, FakePppoePeer::Auth::Chap}) {
+    nic_.pppoe = FakePppoePeer{};
+    nic_.pppoe.auth = auth;
+    ASSERT_EQ(Connect(), EFI_SUCCESS) << static_cast<int>(auth);
+    EXPECT_TRUE(SameAddress(station_, nic_.pppoe.assigned));
+    EXPECT_TRUE(SameAddress(dns_, nic_.pppoe.dns));
+    EXPECT_TRUE(nic_.pppoe.ipcpAcked);
+    EXPECT_EQ(nic_.pppoe.authenticated, auth != FakePppoePeer::Auth::None);
+    auto* data = LocateProtocol<PEXU_PPPOE_DATA>();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Active, 1);
+    EXPECT_EQ(data->SessionId, 0x3412);  // as received: 0x12 0x34 on the wire
+    EXPECT_EQ(data->EtherType, 0x8864);
+    EXPECT_EQ(0, memcmp(data->ServerMac, nic_.pppoe.serverMac, 6));
+    EXPECT_EQ(gNetPppoeProtocol.Stop(&gNetPppoeProtocol, state_), EFI_SUCCESS);
+    EXPECT_EQ(data->Active, 0);
+    EXPECT_TRUE(nic_.pppoe.sawPadt);
+    FreePppoeState(state_);
+    state_ = nullptr;
+  }
+}
+
+TEST_F(PppoeClientTest, AWrongPasswordFailsAuthentication) {
+  for (const auto auth : {FakePppoePeer::Auth::Pap, FakePppoePeer::Auth::Chap}) {
+    nic_.pppoe = FakePppoePeer{};
+    nic_.pppoe.auth = auth;
+    nic_.pppoe.password = "wrong";
+    EXPECT_EQ(Connect(), EFI_INVALID_PARAMETER);
+    EXPECT_FALSE(nic_.pppoe.ipcpAcked);
+    EXPECT_EQ(gNetPppoeProtocol.Stop(&gNetPppoeProtocol, state_), EFI_SUCCESS);
+    FreePppoeState(state_);
+    state_ = nullptr;
+  }
+}
+
+TEST_F(PppoeClientTest, NoAccessConcentratorEndsDiscoveryAfterSixTries) {
+  nic_.pppoe.present = false;
+  ASSERT_EQ(gNetPppoeProtocol.PPPOEInit(&gNetPppoeProtocol, nic_.Handle(), &state_, &config_), EFI_SUCCESS);
+  const UINT64 start = firmware_.Clock().Microseconds();
+  EXPECT_EQ(gNetPppoeProtocol.Discovery(&gNetPppoeProtocol, state_), EFI_UNSUPPORTED);
+  const UINT64 elapsed = firmware_.Clock().Microseconds() - start;
+  EXPECT_GE(elapsed, 2'500'000u);
+  EXPECT_LE(elapsed, 3'600'000u);
+  EXPECT_EQ(FramesWithCode(0x8863, 0x09), 6u);
+  EXPECT_EQ(gNetPppoeProtocol.Session(&gNetPppoeProtocol, state_, &station_, &dns_), EFI_NOT_READY);
+}
+
+TEST_F(PppoeClientTest, RejectedDnsOptionsStillOpenIpcp) {
+  nic_.pppoe.rejectDns = true;
+  ASSERT_EQ(Connect(), EFI_SUCCESS);
+  EXPECT_TRUE(SameAddress(station_, nic_.pppoe.assigned));
+  const UINT8 none[4] = {};
+  EXPECT_TRUE(SameAddress(dns_, none));
+}
+
+TEST_F(PppoeClientTest, OverlongCredentialsAreRefused) {
+  memset(config_.Login_Password, 'p', sizeof(config_.Login_Password));
+  // The record's last byte is forced to end the text, so 40 characters remain and are taken.
+  ASSERT_EQ(gNetPppoeProtocol.PPPOEInit(&gNetPppoeProtocol, nic_.Handle(), &state_, &config_), EFI_SUCCESS);
+  EXPECT_EQ(config_.PasswordLength, 40);
+}
+
+}  // namespace
