@@ -222,6 +222,17 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
     animation.timing.duration = 3000;
     animation.Start();
   }
+  // The tooltip panel, shown beside where the glide ends.
+  if (CLabelPanel* tooltip = root->Tooltip()) {
+    // Wide enough for one line: the panel's label follows its width.
+    tooltip->GetNode()->SetWidth(366);
+    tooltip->SetText(u"Tooltip: a label panel, six pixels larger than its text");
+    tooltip->GetNode()->SetX(left + 490);
+    tooltip->GetNode()->SetY(top + 500);
+    tooltip->GetNode()->SetVisible(true);
+    tooltip->GetNode()->BringToFront();
+    if (cursor != nullptr) cursor->BringToFront();
+  }
   SceneClock clock;
   if (CTimerService::Instance()->AddCallbackTimer(&clock, 1) == -1) Tell("toolkit scene: no timer slot");
 
