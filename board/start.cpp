@@ -1,19 +1,38 @@
 // The reference board's start-up. QEMU starts it from OVMF before anything is booted, and
-// again after every reset: it connects the devices, hands the setup volume to the DXE
-// dispatcher and runs what it dispatched.
+// again after every reset: it connects the devices, puts up the board's own protocols and
+// forms, hands the setup volume to the DXE dispatcher, completes the consoles and runs the
+// setup driver's power-on flow. The board is a boot-service driver and stays resident.
 
 #include <stdio.h>
 
 #include "board/debug_console.h"
+#include "board/drivers/board_forms.h"
+#include "board/drivers/boot_options.h"
+#include "board/drivers/console_control.h"
+#include "board/drivers/console_modes.h"
+#include "board/drivers/gui_resource.h"
+#include "board/drivers/key_code.h"
+#include "board/drivers/pointer_device.h"
 #include "board/volume.h"
+#include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/dxe_services.h"
 #include "platform/uefi/loaded_image.h"
 
+extern const UINT8 kBoardPictures[];
+extern const UINTN kBoardPicturesSize;
+
 namespace {
 
 void Log(const char* text) { WriteDebugConsole(text); }
+
+void LogStatus(const char* what, EFI_STATUS status) {
+  char line[96];
+  snprintf(line, sizeof(line), "board: %s: %s (0x%llx)\n", what, EFI_ERROR(status) ? "failed" : "done",
+           static_cast<unsigned long long>(status));
+  Log(line);
+}
 
 EFI_DXE_SERVICES* FindDxeServices() {
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
@@ -32,19 +51,23 @@ void ConnectAllControllers() {
   IgnoreStatus(gBS->FreePool(handles));
 }
 
-}  // namespace
+// What the setup driver expects of the platform before it starts: variables, consoles,
+// pointer, pictures and the board's forms.
+void PreparePlatform() {
+  LogStatus("first-boot defaults", WriteFirstBootDefaults());
+  LogStatus("firmware menu options removed", RemoveFirmwareMenuOptions());
+  LogStatus("platform languages " BOARD_LANGUAGE_CODES, SetPlatformLanguages(BOARD_LANGUAGE_CODES));
+  LogStatus("screen modes", OfferScreenModes());
+  Log(HasSetupTextMode() ? "board: text mode 100x31 offered\n" : "board: no 100x31 text mode\n");
+  LogStatus("key codes", InstallKeyCodeProtocol());
+  LogStatus("pointer device", InstallPointerDevice());
+  LogStatus("picture resources", InstallGuiResources(kBoardPictures, kBoardPicturesSize));
+  LogStatus("disk boot options", CreateDiskBootOptions());
+  EFI_HII_HANDLE forms = nullptr;
+  LogStatus("board forms", InstallBoardForms(&forms));
+}
 
-EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
-  IgnoreStatus(gBS->SetWatchdogTimer(0, 0, 0, nullptr));
-  if (EFI_ERROR(ListenToStatusCodes())) Log("board: no status-code router; driver debug lines are lost\n");
-  if (auto* image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(imageHandle)) {
-    char line[64];
-    snprintf(line, sizeof(line), "image board loaded at 0x%llx\n",
-             static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
-    Log(line);
-  }
-  ConnectAllControllers();
-
+EFI_STATUS DispatchSetupVolume() {
   EFI_DXE_SERVICES* dxe = FindDxeServices();
   if (dxe == nullptr) {
     Log("board: no DXE services table\n");
@@ -65,5 +88,34 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   }
   status = dxe->Dispatch();
   Log(EFI_ERROR(status) ? "board: nothing was dispatched\n" : "board: setup volume dispatched\n");
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
+  IgnoreStatus(gBS->SetWatchdogTimer(0, 0, 0, nullptr));
+  if (EFI_ERROR(ListenToStatusCodes())) Log("board: no status-code router; driver debug lines are lost\n");
+  if (auto* image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(imageHandle)) {
+    char line[64];
+    snprintf(line, sizeof(line), "image board loaded at 0x%llx\n",
+             static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
+    Log(line);
+  }
+  ConnectAllControllers();
+  PreparePlatform();
+  // From here on the board's protocols are installed: the board answers success whatever
+  // follows, since a driver that fails is unloaded and its protocols would point nowhere.
+  if (EFI_ERROR(DispatchSetupVolume())) return EFI_SUCCESS;
+  // Last of the consoles: its arrival starts the setup driver's logo and password prompt.
+  LogStatus("console control", InstallConsoleControl());
+
+  auto* post = LocateProtocol<POST_SERVICES_ENTRY>();
+  if (post == nullptr) {
+    Log("board: the setup driver's power-on flow is missing; the firmware boots on its own\n");
+    return EFI_SUCCESS;
+  }
+  Log("board: running the power-on flow\n");
+  LogStatus("power-on flow returned", post->RunPostAndBoot());
   return EFI_SUCCESS;
 }

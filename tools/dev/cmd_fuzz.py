@@ -60,7 +60,10 @@ def run(args):
         corpus.mkdir(parents=True, exist_ok=True)
         findings.mkdir(parents=True, exist_ok=True)
         common.step(f"fuzzing {name} for {args.seconds} s")
-        result = common.run([str(FUZZ_BUILD / "tests" / "fuzz" / name), str(corpus),
+        binary = next((FUZZ_BUILD / "tests" / "fuzz").rglob(name), None)
+        if binary is None:
+            raise common.DevError(f"the build made no {name}")
+        result = common.run([str(binary), str(corpus),
                              f"-max_total_time={args.seconds}", f"-artifact_prefix={findings}/",
                              "-print_final_stats=1"], check=False)
         if result.returncode != 0:

@@ -1,0 +1,288 @@
+#include "board/drivers/board_forms.h"
+
+#include <string.h>
+
+#include "board/board_forms.h"
+#include "board/drivers/boot_options.h"
+#include "board/drivers/config_strings.h"
+#include "board/drivers/delete_choices.h"
+#include "platform/base/owners.h"
+#include "platform/runtime/debug.h"
+#include "platform/runtime/services.h"
+#include "platform/uefi/hii_config_access.h"
+
+namespace {
+
+using board_forms::VariableInfo;
+
+constexpr EFI_GUID kDefaultsVendor = {0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
+constexpr UINT32 kDefaultsAttributes = 3;
+constexpr CHAR16 kWholeVariable[] = u"&OFFSET=0&WIDTH=";
+
+// The driver handle's device path: one vendor node naming the form set, then the end.
+#pragma pack(push, 1)
+struct FormsDevicePath {
+  EFI_DEVICE_PATH_PROTOCOL vendor;
+  EFI_GUID guid;
+  EFI_DEVICE_PATH_PROTOCOL end;
+};
+#pragma pack(pop)
+constexpr UINT8 kVendorSubType = 4;
+FormsDevicePath gDevicePath = {{device_path::kHardware, kVendorSubType, {20, 0}},
+                               board_forms::kFormSetGuid,
+                               {device_path::kEnd, device_path::kEndEntire, {4, 0}}};
+
+const EFI_DEVICE_PATH_PROTOCOL* DevicePath() { return &gDevicePath.vendor; }
+
+EFI_HII_HANDLE gForms = nullptr;
+
+// Deletes a marked option and offers the choices that are left.
+EFI_STATUS DeleteMarkedOption(LoadOptionKind kind, UINT16 number) {
+  RETURN_IF_ERROR(DeleteLoadOption(kind, number));
+  return RefreshDeleteChoices(gForms);
+}
+
+const VariableInfo* FindVariable(const EFI_GUID& guid, const CHAR16* name) {
+  for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
+    const VariableInfo& info = board_forms::kVariables[i];
+    if (info.configAccess && info.guid == guid &&
+        memcmp(info.name, name, (ConfigStringLength(info.name) + 1) * 2) == 0) {
+      return &info;
+    }
+  }
+  return nullptr;
+}
+
+// The variable's bytes: what NVRAM holds, or its standard defaults while NVRAM holds none
+// of the right size.
+void ReadValue(const VariableInfo& info, UINT8* block) {
+  UINTN size = info.size;
+  UINT32 attributes = 0;
+  const EFI_STATUS status = gRT->GetVariable(info.name, &info.guid, &attributes, &size, block);
+  if (EFI_ERROR(status) || size != info.size) memcpy(block, info.standardDefaults, info.size);
+}
+
+EFI_HII_CONFIG_ROUTING_PROTOCOL* Routing() { return LocateProtocol<EFI_HII_CONFIG_ROUTING_PROTOCOL>(); }
+
+// The answer for one variable's segment of a request, as a new pool string.
+EFI_STATUS ExtractOne(const VariableInfo& info, const CHAR16* segment, const CHAR16* end, CHAR16** result) {
+  auto* routing = Routing();
+  if (routing == nullptr) return EFI_NOT_READY;
+  ConfigHeader header;
+  PoolPtr<CHAR16> request;
+  if (segment != nullptr && ParseConfigHeader(segment, &header) && ConfigSegmentHasOffset(header.rest, end)) {
+    request.Reset(CopyConfigSpan(segment, end));
+  } else {
+    // The whole variable: the request names no bytes, so it gets the one element for all.
+    CHAR16 tail[32];
+    CHAR16 digits[8];
+    UINTN count = 0;
+    for (UINTN width = info.size; count == 0 || width != 0; width >>= 4) {
+      digits[count++] = u"0123456789abcdef"[width & 0xF];
+    }
+    UINTN at = 0;
+    for (const CHAR16* p = kWholeVariable; *p != 0; ++p) tail[at++] = *p;
+    while (count > 0) tail[at++] = digits[--count];
+    tail[at] = 0;
+    request.Reset(BuildConfigHeader(info.guid, info.name, DevicePath(), tail));
+  }
+  if (!request) return EFI_OUT_OF_RESOURCES;
+  PoolPtr<UINT8> block;
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, info.size, reinterpret_cast<void**>(block.Out())));
+  ReadValue(info, block.Get());
+  EFI_STRING progress = nullptr;
+  return routing->BlockToConfig(routing, request.Get(), block.Get(), info.size, result, &progress);
+}
+
+// Joins b to a with '&' into a new string; both are freed.
+CHAR16* Join(CHAR16* a, CHAR16* b) {
+  if (a == nullptr) return b;
+  PoolPtr<CHAR16> first(a), second(b);
+  const UINTN lengthA = ConfigStringLength(a), lengthB = ConfigStringLength(b);
+  CHAR16* joined = nullptr;
+  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, (lengthA + lengthB + 2) * sizeof(CHAR16),
+                                  reinterpret_cast<void**>(&joined)))) {
+    return nullptr;
+  }
+  memcpy(joined, a, lengthA * sizeof(CHAR16));
+  joined[lengthA] = u'&';
+  memcpy(joined + lengthA + 1, b, (lengthB + 1) * sizeof(CHAR16));
+  return joined;
+}
+
+EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING request, EFI_STRING* progress,
+                                EFI_STRING* results) {
+  if (progress == nullptr || results == nullptr) return EFI_INVALID_PARAMETER;
+  *results = nullptr;
+  if (request == nullptr) {
+    *progress = nullptr;
+    CHAR16* all = nullptr;
+    for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
+      if (!board_forms::kVariables[i].configAccess) continue;
+      CHAR16* one = nullptr;
+      if (EFI_ERROR(ExtractOne(board_forms::kVariables[i], nullptr, nullptr, &one))) continue;
+      all = Join(all, one);
+      if (all == nullptr) return EFI_OUT_OF_RESOURCES;
+    }
+    *results = all;
+    return all != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+  }
+  CHAR16* all = nullptr;
+  for (const CHAR16* segment = request; *segment != 0;) {
+    *progress = const_cast<EFI_STRING>(segment);
+    const CHAR16* end = ConfigSegmentEnd(segment);
+    ConfigHeader header;
+    if (!ParseConfigHeader(segment, &header)) return EFI_INVALID_PARAMETER;
+    const VariableInfo* info = FindVariable(header.guid, header.name);
+    if (info == nullptr) {
+      PoolPtr<CHAR16> dropped(all);
+      return EFI_NOT_FOUND;
+    }
+    CHAR16* one = nullptr;
+    const EFI_STATUS status = ExtractOne(*info, segment, end, &one);
+    if (EFI_ERROR(status)) {
+      PoolPtr<CHAR16> dropped(all);
+      return status;
+    }
+    all = Join(all, one);
+    if (all == nullptr) return EFI_OUT_OF_RESOURCES;
+    segment = *end == u'&' ? end + 1 : end;
+  }
+  *progress = const_cast<EFI_STRING>(request + ConfigStringLength(request));
+  *results = all;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING configuration,
+                              EFI_STRING* progress) {
+  if (configuration == nullptr || progress == nullptr) return EFI_INVALID_PARAMETER;
+  auto* routing = Routing();
+  if (routing == nullptr) return EFI_NOT_READY;
+  for (const CHAR16* segment = configuration; *segment != 0;) {
+    *progress = const_cast<EFI_STRING>(segment);
+    const CHAR16* end = ConfigSegmentEnd(segment);
+    ConfigHeader header;
+    if (!ParseConfigHeader(segment, &header)) return EFI_INVALID_PARAMETER;
+    const VariableInfo* info = FindVariable(header.guid, header.name);
+    if (info == nullptr) return EFI_NOT_FOUND;
+    PoolPtr<CHAR16> one(CopyConfigSpan(segment, end));
+    PoolPtr<UINT8> block;
+    if (!one) return EFI_OUT_OF_RESOURCES;
+    RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, info->size, reinterpret_cast<void**>(block.Out())));
+    ReadValue(*info, block.Get());
+    UINTN size = info->size;
+    EFI_STRING inner = nullptr;
+    RETURN_IF_ERROR(routing->ConfigToBlock(routing, one.Get(), block.Get(), &size, &inner));
+    RETURN_IF_ERROR(gRT->SetVariable(info->name, &info->guid, info->attributes, info->size, block.Get()));
+    segment = *end == u'&' ? end + 1 : end;
+  }
+  *progress = const_cast<EFI_STRING>(configuration + ConfigStringLength(configuration));
+  return EFI_SUCCESS;
+}
+
+const board_forms::QuestionInfo* FindQuestion(EFI_QUESTION_ID id) {
+  for (UINTN i = 0; i < board_forms::kQuestionCount; ++i) {
+    if (board_forms::kQuestions[i].id == id) return &board_forms::kQuestions[i];
+  }
+  return nullptr;
+}
+
+// A question's default, from the compiled defaults of its variable.
+EFI_STATUS DefaultValue(EFI_QUESTION_ID id, bool manufacturing, EFI_IFR_TYPE_VALUE* value) {
+  const auto* question = FindQuestion(id);
+  if (question == nullptr || question->width > sizeof(value->u64)) return EFI_UNSUPPORTED;
+  const VariableInfo& info = board_forms::kVariables[question->variable];
+  const UINT8* defaults = manufacturing ? info.manufacturingDefaults : info.standardDefaults;
+  memset(value, 0, sizeof(*value));
+  memcpy(value->raw, defaults + question->offset, question->width);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION action, EFI_QUESTION_ID question,
+                           UINT8, EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST* request) {
+  if (value == nullptr) return EFI_INVALID_PARAMETER;
+  if (request != nullptr) *request = 0;
+  switch (action) {
+    case browser_action::kDefaultStandard:
+    case browser_action::kDefaultManufacturing:
+      return DefaultValue(question, action == browser_action::kDefaultManufacturing, value);
+    case browser_action::kChanging:
+    case browser_action::kChanged:
+      if (question == board_forms::kQuestionRestoreBootOrder) {
+        RETURN_IF_ERROR(RestoreBootOrder());
+        return RefreshDeleteChoices(gForms);
+      }
+      if (action != browser_action::kChanged) return EFI_UNSUPPORTED;
+      if (question == board_forms::kQuestionDelBootOptionOption) {
+        return DeleteMarkedOption(LoadOptionKind::Boot, value->u16);
+      }
+      if (question == board_forms::kQuestionDelDriverOptionOption) {
+        return DeleteMarkedOption(LoadOptionKind::Driver, value->u16);
+      }
+      return EFI_UNSUPPORTED;
+    default:
+      return EFI_UNSUPPORTED;
+  }
+}
+
+EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Callback};
+
+bool SameVariable(const CHAR16* name, const EFI_GUID& guid, const UINT8* data, UINTN size) {
+  PoolPtr<UINT8> stored;
+  UINTN storedSize = 0;
+  if (gRT->GetVariable(name, &guid, nullptr, &storedSize, nullptr) != EFI_BUFFER_TOO_SMALL || storedSize != size) {
+    return false;
+  }
+  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, size, reinterpret_cast<void**>(stored.Out())))) return false;
+  if (EFI_ERROR(gRT->GetVariable(name, &guid, nullptr, &storedSize, stored.Get()))) {
+    return false;
+  }
+  return memcmp(stored.Get(), data, size) == 0;
+}
+
+}  // namespace
+
+EFI_STATUS InstallBoardForms(EFI_HII_HANDLE* hiiHandle) {
+  auto* database = LocateProtocol<EFI_HII_DATABASE_PROTOCOL>();
+  if (database == nullptr) return EFI_NOT_READY;
+  EFI_HANDLE driver = nullptr;
+  RETURN_IF_ERROR(gBS->InstallMultipleProtocolInterfaces(&driver, &EFI_DEVICE_PATH_PROTOCOL::kGuid, &gDevicePath,
+                                                         &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &gConfigAccess,
+                                                         nullptr));
+  const auto* list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(board_forms::kPackageList);
+  RETURN_IF_ERROR(database->NewPackageList(database, list, driver, hiiHandle));
+  gForms = *hiiHandle;
+  // The delete-option questions offer the options there are now.
+  const EFI_STATUS choices = RefreshDeleteChoices(gForms);
+  if (EFI_ERROR(choices)) DebugPrint("board: the delete-option choices could not be filled\n");
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS WriteFirstBootDefaults() {
+  EFI_STATUS result = EFI_SUCCESS;
+  for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
+    const VariableInfo& info = board_forms::kVariables[i];
+    UINTN size = 0;
+    if (gRT->GetVariable(info.name, &info.guid, nullptr, &size, nullptr) != EFI_NOT_FOUND) {
+      continue;
+    }
+    const EFI_STATUS status =
+        gRT->SetVariable(info.name, &info.guid, info.attributes, info.size, info.standardDefaults);
+    if (EFI_ERROR(status)) result = status;
+  }
+  struct Image {
+    const CHAR16* name;
+    const UINT8* data;
+    UINTN size;
+  };
+  const Image images[] = {{u"StdDefaults", board_forms::kStdDefaultsImage, board_forms::kStdDefaultsImageSize},
+                          {u"MfgDefaults", board_forms::kMfgDefaultsImage, board_forms::kMfgDefaultsImageSize}};
+  for (const Image& image : images) {
+    if (SameVariable(image.name, kDefaultsVendor, image.data, image.size)) continue;
+    const EFI_STATUS status =
+        gRT->SetVariable(image.name, &kDefaultsVendor, kDefaultsAttributes, image.size, image.data);
+    if (EFI_ERROR(status)) result = status;
+  }
+  if (EFI_ERROR(result)) DebugPrint("board: a first-boot default could not be written\n");
+  return result;
+}

@@ -1,0 +1,315 @@
+#include "board/drivers/boot_options.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/base/byte_reader.h"
+#include "platform/base/owners.h"
+#include "platform/runtime/debug.h"
+#include "platform/runtime/services.h"
+#include "platform/uefi/device_path.h"
+#include "platform/uefi/file.h"
+
+namespace {
+
+constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+constexpr UINT32 kBootAttributes = 7;
+constexpr UINTN kMaxOptions = 128;
+constexpr UINTN kMaxOptionSize = 1024;
+constexpr CHAR16 kRemovableFile[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
+constexpr UINTN kMaxVariableName = 512;
+
+void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out) {
+  char text[16];
+  snprintf(text, sizeof(text), kind == LoadOptionKind::Boot ? "Boot%04X" : "Driver%04X", number);
+  UINTN i = 0;
+  for (; text[i] != 0; ++i) out[i] = static_cast<CHAR16>(text[i]);
+  out[i] = 0;
+}
+
+// Exactly four upper-case hex digits, as Boot#### and Key#### are named.
+bool ReadOptionNumber(const CHAR16* digits, UINT32* number) {
+  *number = 0;
+  for (int i = 0; i < 4; ++i) {
+    const CHAR16 c = digits[i];
+    const int value = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+    if (value < 0) return false;
+    *number = *number << 4 | static_cast<UINT32>(value);
+  }
+  return digits[4] == 0;
+}
+
+const CHAR16* OrderName(LoadOptionKind kind) { return kind == LoadOptionKind::Boot ? u"BootOrder" : u"DriverOrder"; }
+
+// The order as it is stored; an absent order reads as empty.
+UINTN ReadOrder(LoadOptionKind kind, UINT16* order) {
+  UINTN size = kMaxOptions * sizeof(UINT16);
+  if (EFI_ERROR(gRT->GetVariable(OrderName(kind), &kGlobalVariable, nullptr, &size, order))) return 0;
+  return size / sizeof(UINT16);
+}
+
+EFI_STATUS WriteOrder(LoadOptionKind kind, const UINT16* order, UINTN count) {
+  return gRT->SetVariable(OrderName(kind), &kGlobalVariable, kBootAttributes, count * sizeof(UINT16), order);
+}
+
+// A load option's device path, inside the bytes read: attributes, path length, description.
+bool OptionPath(const UINT8* option, UINTN size, const UINT8** path, UINTN* pathSize, UINT32* attributes) {
+  ByteReader reader(option, size);
+  auto attrs = reader.Read<UINT32>();
+  auto length = reader.Read<UINT16>();
+  if (!attrs || !length) return false;
+  for (;;) {
+    auto c = reader.Read<CHAR16>();
+    if (!c) return false;
+    if (*c == 0) break;
+  }
+  auto bytes = reader.Take(*length);
+  if (!bytes) return false;
+  *path = bytes->data();
+  *pathSize = bytes->size();
+  *attributes = *attrs;
+  return true;
+}
+
+bool IsFirmwareApplication(const UINT8* path, UINTN size) {
+  ByteReader reader(path, size);
+  bool fvFile = false;
+  while (auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) return false;
+    if (node->Type == device_path::kEnd) break;
+    fvFile = node->Type == device_path::kMedia && node->SubType == device_path::kMediaFwVolFile;
+  }
+  return fvFile;
+}
+
+UINTN DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  ByteReader reader(path, 0x10000);
+  UINTN size = 0;
+  while (auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL)) break;
+    size += node->NodeLength();
+    if (node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire) break;
+    reader.Skip(node->NodeLength());
+  }
+  return size;
+}
+
+bool HasNode(const EFI_DEVICE_PATH_PROTOCOL* path, UINT8 type, UINT8 subType) {
+  ByteReader reader(path, DevicePathBytes(path));
+  while (auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) break;
+    if (node->Type == type && node->SubType == subType) return true;
+  }
+  return false;
+}
+
+const CHAR16* DiskDescription(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  constexpr UINT8 kMessagingSata = 18, kMessagingNvme = 23, kHardwarePci = 1;
+  if (HasNode(path, device_path::kMessaging, device_path::kMessagingUsb)) return u"UEFI: USB Drive";
+  if (HasNode(path, device_path::kMessaging, kMessagingSata)) return u"UEFI: SATA Drive";
+  if (HasNode(path, device_path::kMessaging, kMessagingNvme)) return u"UEFI: NVMe Drive";
+  if (HasNode(path, device_path::kHardware, kHardwarePci)) return u"UEFI: PCI Disk";
+  return u"UEFI: Disk";
+}
+
+bool HasRemovableFile(EFI_HANDLE handle) {
+  auto* fileSystem = HandleProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(handle);
+  if (fileSystem == nullptr) return false;
+  FileOwner root, file;
+  if (EFI_ERROR(fileSystem->OpenVolume(fileSystem, root.Out()))) return false;
+  return !EFI_ERROR(root->Open(root.Get(), file.Out(), kRemovableFile, EFI_FILE_MODE_READ, 0));
+}
+
+// The option's path: the file system's device path, with the removable-media file behind it
+// when asked for.
+UINTN OptionPathFor(const EFI_DEVICE_PATH_PROTOCOL* device, bool withFile, UINT8* out, UINTN capacity) {
+  const UINTN deviceSize = DevicePathBytes(device);
+  constexpr UINTN kEndSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
+  const UINTN fileSize = withFile ? sizeof(EFI_DEVICE_PATH_PROTOCOL) + sizeof(kRemovableFile) : 0;
+  if (deviceSize < kEndSize || deviceSize + fileSize > capacity) return 0;
+  memcpy(out, device, deviceSize - kEndSize);
+  UINT8* at = out + deviceSize - kEndSize;
+  if (withFile) {
+    const UINT16 length = static_cast<UINT16>(fileSize);
+    const EFI_DEVICE_PATH_PROTOCOL node = {device_path::kMedia,
+                                           device_path::kMediaFilePath,
+                                           {static_cast<UINT8>(length), static_cast<UINT8>(length >> 8)}};
+    memcpy(at, &node, sizeof(node));
+    memcpy(at + sizeof(node), kRemovableFile, sizeof(kRemovableFile));
+    at += length;
+  }
+  const EFI_DEVICE_PATH_PROTOCOL end = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
+  memcpy(at, &end, sizeof(end));
+  return static_cast<UINTN>(at + sizeof(end) - out);
+}
+
+// Whether some Boot#### already starts this path; and the first free number.
+bool FindOption(const UINT8* path, UINTN pathSize, UINT16* freeNumber) {
+  bool haveFree = false;
+  UINT8 option[kMaxOptionSize];
+  for (UINT16 number = 0; number < 0xFFFF; ++number) {
+    CHAR16 name[16];
+    OptionName(LoadOptionKind::Boot, number, name);
+    UINTN size = sizeof(option);
+    const EFI_STATUS status = gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option);
+    if (status == EFI_NOT_FOUND) {
+      if (!haveFree) *freeNumber = number, haveFree = true;
+      if (number > kMaxOptions) break;
+      continue;
+    }
+    const UINT8* stored;
+    UINTN storedSize;
+    UINT32 attributes;
+    if (!EFI_ERROR(status) && OptionPath(option, size, &stored, &storedSize, &attributes) && storedSize == pathSize &&
+        memcmp(stored, path, pathSize) == 0) {
+      return true;
+    }
+  }
+  return !haveFree;
+}
+
+}  // namespace
+
+EFI_STATUS RestoreBootOrder() {
+  UINT16 order[kMaxOptions];
+  const UINTN count = ReadOrder(LoadOptionKind::Boot, order);
+  if (count == 0) return EFI_NOT_FOUND;
+  for (UINTN i = 1; i < count; ++i) {
+    const UINT16 number = order[i];
+    UINTN j = i;
+    for (; j > 0 && order[j - 1] > number; --j) order[j] = order[j - 1];
+    order[j] = number;
+  }
+  return WriteOrder(LoadOptionKind::Boot, order, count);
+}
+
+UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity) {
+  UINT16 all[kMaxOptions];
+  const UINTN count = ReadOrder(kind, all);
+  const UINTN taken = count < capacity ? count : capacity;
+  memcpy(order, all, taken * sizeof(UINT16));
+  return taken;
+}
+
+bool ReadLoadOptionDescription(LoadOptionKind kind, UINT16 number, CHAR16* description, UINTN capacity) {
+  if (capacity == 0) return false;
+  CHAR16 name[16];
+  OptionName(kind, number, name);
+  UINT8 option[kMaxOptionSize];
+  UINTN size = sizeof(option);
+  if (EFI_ERROR(gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option))) return false;
+  ByteReader reader(option, size);
+  if (!reader.Skip(sizeof(UINT32) + sizeof(UINT16))) return false;
+  UINTN length = 0;
+  for (auto c = reader.Read<CHAR16>(); c && *c != 0; c = reader.Read<CHAR16>()) {
+    if (length + 1 < capacity) description[length++] = *c;
+  }
+  description[length] = 0;
+  return true;
+}
+
+UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* path, UINTN pathSize, UINT8* out,
+                      UINTN capacity) {
+  UINTN descriptionSize = sizeof(CHAR16);
+  while (description[descriptionSize / sizeof(CHAR16) - 1] != 0) descriptionSize += sizeof(CHAR16);
+  const UINTN size = sizeof(UINT32) + sizeof(UINT16) + descriptionSize + pathSize;
+  if (size > capacity || pathSize > 0xFFFF) return 0;
+  const UINT16 length = static_cast<UINT16>(pathSize);
+  memcpy(out, &attributes, sizeof(attributes));
+  memcpy(out + 4, &length, sizeof(length));
+  memcpy(out + 6, description, descriptionSize);
+  memcpy(out + 6 + descriptionSize, path, pathSize);
+  return size;
+}
+
+EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
+  CHAR16 name[16];
+  OptionName(kind, number, name);
+  UINTN size = 0;
+  if (gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, nullptr) == EFI_NOT_FOUND) return EFI_NOT_FOUND;
+  RETURN_IF_ERROR(gRT->SetVariable(name, &kGlobalVariable, 0, 0, nullptr));
+  UINT16 order[kMaxOptions];
+  const UINTN count = ReadOrder(kind, order);
+  UINTN kept = 0;
+  for (UINTN i = 0; i < count; ++i) {
+    if (order[i] != number) order[kept++] = order[i];
+  }
+  return kept == count ? EFI_SUCCESS : WriteOrder(kind, order, kept);
+}
+
+EFI_STATUS RemoveFirmwareMenuOptions() {
+  CHAR16 name[kMaxVariableName] = {};
+  EFI_GUID vendor;
+  // Names are gathered first: deleting while walking would lose the walk's place.
+  UINT16 keys[kMaxOptions], boots[kMaxOptions];
+  UINTN keyCount = 0, bootCount = 0;
+  for (;;) {
+    UINTN size = sizeof(name);
+    if (EFI_ERROR(gRT->GetNextVariableName(&size, name, &vendor))) break;
+    if (!(vendor == kGlobalVariable)) continue;
+    const bool key = memcmp(name, u"Key", 6) == 0, boot = memcmp(name, u"Boot", 8) == 0;
+    const CHAR16* digits = key ? name + 3 : name + 4;
+    UINT32 number = 0;
+    if (!(key || boot) || !ReadOptionNumber(digits, &number)) continue;
+    if (key && keyCount < kMaxOptions) keys[keyCount++] = static_cast<UINT16>(number);
+    if (boot && bootCount < kMaxOptions) boots[bootCount++] = static_cast<UINT16>(number);
+  }
+  for (UINTN i = 0; i < keyCount; ++i) {
+    char text[16];
+    snprintf(text, sizeof(text), "Key%04X", keys[i]);
+    CHAR16 keyName[16];
+    UINTN j = 0;
+    for (; text[j] != 0; ++j) keyName[j] = static_cast<CHAR16>(text[j]);
+    keyName[j] = 0;
+    IgnoreStatus(gRT->SetVariable(keyName, &kGlobalVariable, 0, 0, nullptr));
+  }
+  UINT8 option[kMaxOptionSize];
+  for (UINTN i = 0; i < bootCount; ++i) {
+    OptionName(LoadOptionKind::Boot, boots[i], name);
+    UINTN size = sizeof(option);
+    const UINT8* path;
+    UINTN pathSize;
+    UINT32 attributes;
+    if (EFI_ERROR(gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option)) ||
+        !OptionPath(option, size, &path, &pathSize, &attributes)) {
+      continue;
+    }
+    if ((attributes & LOAD_OPTION_HIDDEN) && IsFirmwareApplication(path, pathSize)) {
+      IgnoreStatus(DeleteLoadOption(LoadOptionKind::Boot, boots[i]));
+      DebugPrint("board: removed the firmware's own menu option Boot%04X\n", boots[i]);
+    }
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CreateDiskBootOptions() {
+  EFI_HANDLE* handles = nullptr;
+  UINTN count = 0;
+  if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, nullptr, &count, &handles))) {
+    return EFI_NOT_FOUND;
+  }
+  PoolPtr<EFI_HANDLE> owner(handles);
+  UINT16 order[kMaxOptions];
+  UINTN orderCount = ReadOrder(LoadOptionKind::Boot, order);
+  const UINTN before = orderCount;
+  for (UINTN i = 0; i < count && orderCount < kMaxOptions; ++i) {
+    auto* device = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handles[i]);
+    if (device == nullptr) continue;
+    const bool withFile = HasRemovableFile(handles[i]);
+    if (!withFile && !HasNode(device, device_path::kMedia, device_path::kMediaHardDrive)) continue;
+    UINT8 path[512];
+    const UINTN pathSize = OptionPathFor(device, withFile, path, sizeof(path));
+    UINT16 number = 0;
+    if (pathSize == 0 || FindOption(path, pathSize, &number)) continue;
+    UINT8 option[kMaxOptionSize];
+    const UINTN size =
+        BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option, sizeof(option));
+    CHAR16 name[16];
+    OptionName(LoadOptionKind::Boot, number, name);
+    if (size == 0 || EFI_ERROR(gRT->SetVariable(name, &kGlobalVariable, kBootAttributes, size, option))) continue;
+    order[orderCount++] = number;
+    DebugPrint("board: Boot%04X for a disk\n", number);
+  }
+  return orderCount == before ? EFI_SUCCESS : WriteOrder(LoadOptionKind::Boot, order, orderCount);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The board's care of the boot variables: it removes the options the firmware made for its own
+// menu, offers a Boot#### for every disk it finds, and deletes the options the user marked.
+
+#include "platform/uefi/types.h"
+
+enum class LoadOptionKind { Boot, Driver };
+
+inline constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
+inline constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
+
+// Deletes Boot#### (or Driver####) and takes its number out of the order.
+EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number);
+
+// Deletes every Key#### and every hidden Boot#### that starts an application from a firmware
+// volume: the firmware's own setup menu, which the board replaces.
+EFI_STATUS RemoveFirmwareMenuOptions();
+
+// A Boot#### for each file system that does not have one yet: the removable-media file when the
+// disk holds it, else the partition. New options go to the end of BootOrder; the order the user
+// chose stays as it is.
+EFI_STATUS CreateDiskBootOptions();
+
+// Puts BootOrder back in the order the options were made: by their numbers, which the board
+// and the firmware give out from the lowest free one.
+EFI_STATUS RestoreBootOrder();
+
+// The stored order (BootOrder or DriverOrder), at most `capacity` numbers.
+UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity);
+
+// The description of Boot#### (or Driver####), cut to `capacity` characters with the terminator.
+bool ReadLoadOptionDescription(LoadOptionKind kind, UINT16 number, CHAR16* description, UINTN capacity);
+
+// The EFI_LOAD_OPTION bytes for a description and a device path.
+UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* path, UINTN pathSize, UINT8* out,
+                      UINTN capacity);

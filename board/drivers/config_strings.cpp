@@ -1,0 +1,145 @@
+#include "board/drivers/config_strings.h"
+
+#include "platform/runtime/services.h"
+
+namespace {
+
+constexpr CHAR16 kGuidKey[] = u"GUID=";
+constexpr CHAR16 kNameKey[] = u"&NAME=";
+constexpr CHAR16 kPathKey[] = u"&PATH=";
+constexpr CHAR16 kNextGuid[] = u"&GUID=";
+constexpr CHAR16 kOffsetKey[] = u"&OFFSET=";
+
+bool StartsWith(const CHAR16* text, const CHAR16* prefix) {
+  for (; *prefix != 0; ++text, ++prefix) {
+    if (*text != *prefix) return false;
+  }
+  return true;
+}
+
+int HexValue(CHAR16 c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// `digits` hex digits as one number; FALSE at the first that is none.
+bool ReadHex(const CHAR16* text, UINTN digits, UINT32* value) {
+  *value = 0;
+  for (UINTN i = 0; i < digits; ++i) {
+    const int digit = HexValue(text[i]);
+    if (digit < 0) return false;
+    *value = *value << 4 | static_cast<UINT32>(digit);
+  }
+  return true;
+}
+
+CHAR16* AllocateString(UINTN characters) {
+  void* buffer = nullptr;
+  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, (characters + 1) * sizeof(CHAR16), &buffer))) return nullptr;
+  return static_cast<CHAR16*>(buffer);
+}
+
+CHAR16* AppendText(CHAR16* out, const CHAR16* text) {
+  while (*text != 0) *out++ = *text++;
+  return out;
+}
+
+CHAR16* AppendHexByte(CHAR16* out, UINT8 byte) {
+  constexpr CHAR16 kDigits[] = u"0123456789abcdef";
+  *out++ = kDigits[byte >> 4];
+  *out++ = kDigits[byte & 0xF];
+  return out;
+}
+
+UINTN DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  const auto* node = reinterpret_cast<const UINT8*>(path);
+  UINTN size = 0;
+  for (;;) {
+    const auto* header = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(node + size);
+    const UINT16 length = header->NodeLength();
+    if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return size;
+    size += length;
+    if (header->Type == device_path::kEnd && header->SubType == device_path::kEndEntire) return size;
+  }
+}
+
+}  // namespace
+
+UINTN ConfigStringLength(const CHAR16* text) {
+  UINTN length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+bool ParseConfigHeader(const CHAR16* segment, ConfigHeader* header) {
+  if (!StartsWith(segment, kGuidKey)) return false;
+  const CHAR16* at = segment + ConfigStringLength(kGuidKey);
+  auto* bytes = reinterpret_cast<UINT8*>(&header->guid);
+  for (UINTN i = 0; i < sizeof(EFI_GUID); ++i, at += 2) {
+    UINT32 value;
+    if (!ReadHex(at, 2, &value)) return false;
+    bytes[i] = static_cast<UINT8>(value);
+  }
+  if (!StartsWith(at, kNameKey)) return false;
+  at += ConfigStringLength(kNameKey);
+  UINTN length = 0;
+  for (UINT32 value; HexValue(at[0]) >= 0; at += 4) {
+    if (length == ConfigHeader::kMaxName || !ReadHex(at, 4, &value)) return false;
+    header->name[length++] = static_cast<CHAR16>(value);
+  }
+  header->name[length] = 0;
+  if (!StartsWith(at, kPathKey)) return false;
+  at += ConfigStringLength(kPathKey);
+  while (HexValue(*at) >= 0) ++at;
+  header->rest = at;
+  return true;
+}
+
+const CHAR16* ConfigSegmentEnd(const CHAR16* segment) {
+  const CHAR16* at = segment;
+  if (*at != 0) ++at;
+  while (*at != 0 && !StartsWith(at, kNextGuid)) ++at;
+  return at;
+}
+
+bool ConfigSegmentHasOffset(const CHAR16* rest, const CHAR16* end) {
+  for (const CHAR16* at = rest; at < end; ++at) {
+    if (StartsWith(at, kOffsetKey)) return true;
+  }
+  return false;
+}
+
+CHAR16* BuildConfigHeader(const EFI_GUID& guid, const CHAR16* name, const EFI_DEVICE_PATH_PROTOCOL* path,
+                          const CHAR16* tail) {
+  const UINTN nameLength = ConfigStringLength(name);
+  const UINTN pathSize = DevicePathSize(path);
+  const UINTN length = ConfigStringLength(kGuidKey) + 2 * sizeof(EFI_GUID) + ConfigStringLength(kNameKey) +
+                       4 * nameLength + ConfigStringLength(kPathKey) + 2 * pathSize + ConfigStringLength(tail);
+  CHAR16* text = AllocateString(length);
+  if (text == nullptr) return nullptr;
+  CHAR16* out = AppendText(text, kGuidKey);
+  const auto* bytes = reinterpret_cast<const UINT8*>(&guid);
+  for (UINTN i = 0; i < sizeof(EFI_GUID); ++i) out = AppendHexByte(out, bytes[i]);
+  out = AppendText(out, kNameKey);
+  for (UINTN i = 0; i < nameLength; ++i) {
+    out = AppendHexByte(out, static_cast<UINT8>(name[i] >> 8));
+    out = AppendHexByte(out, static_cast<UINT8>(name[i]));
+  }
+  out = AppendText(out, kPathKey);
+  const auto* pathBytes = reinterpret_cast<const UINT8*>(path);
+  for (UINTN i = 0; i < pathSize; ++i) out = AppendHexByte(out, pathBytes[i]);
+  out = AppendText(out, tail);
+  *out = 0;
+  return text;
+}
+
+CHAR16* CopyConfigSpan(const CHAR16* begin, const CHAR16* end) {
+  CHAR16* text = AllocateString(static_cast<UINTN>(end - begin));
+  if (text == nullptr) return nullptr;
+  UINTN i = 0;
+  for (; begin + i < end; ++i) text[i] = begin[i];
+  text[i] = 0;
+  return text;
+}

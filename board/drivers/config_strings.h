@@ -1,0 +1,33 @@
+#pragma once
+// The parts of UEFI configuration strings that the board's configuration access reads and
+// writes: the header GUID=...&NAME=...&PATH=... of one variable, and the boundaries between
+// the variables of one request.
+
+#include "platform/uefi/device_path.h"
+#include "platform/uefi/types.h"
+
+struct ConfigHeader {
+  static constexpr UINTN kMaxName = 40;
+  EFI_GUID guid;
+  CHAR16 name[kMaxName + 1];
+  // Where the elements after the header (OFFSET, WIDTH, VALUE) begin.
+  const CHAR16* rest;
+};
+
+// Reads the header at the start of a segment; FALSE when it is not one.
+bool ParseConfigHeader(const CHAR16* segment, ConfigHeader* header);
+
+// The end of the segment that starts at `segment`: the next "&GUID=", or the terminator.
+const CHAR16* ConfigSegmentEnd(const CHAR16* segment);
+
+// A new pool string: the header for a variable and device path, then `tail` (may be empty).
+CHAR16* BuildConfigHeader(const EFI_GUID& guid, const CHAR16* name, const EFI_DEVICE_PATH_PROTOCOL* path,
+                          const CHAR16* tail);
+
+// A new pool string holding [begin, end).
+CHAR16* CopyConfigSpan(const CHAR16* begin, const CHAR16* end);
+
+// Whether the elements of a segment ask for specific bytes (an OFFSET element).
+bool ConfigSegmentHasOffset(const CHAR16* rest, const CHAR16* end);
+
+UINTN ConfigStringLength(const CHAR16* text);

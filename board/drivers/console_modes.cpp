@@ -1,0 +1,196 @@
+#include "board/drivers/console_modes.h"
+
+#include <string.h>
+
+#include "platform/base/owners.h"
+#include "platform/runtime/debug.h"
+#include "platform/runtime/services.h"
+#include "platform/uefi/simple_text.h"
+
+namespace {
+
+constexpr UINT32 kWidth = 1024;
+constexpr UINT32 kHeight = 768;
+constexpr UINTN kMaxOutputs = 4;
+constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+constexpr UINT32 kLangCodesAttributes = 6;  // boot-service and runtime access
+constexpr UINT32 kLangAttributes = 7;
+constexpr UINTN kSetupColumns = 100;
+constexpr UINTN kSetupRows = 31;
+
+struct WrappedOutput {
+  EFI_GRAPHICS_OUTPUT_PROTOCOL* gop = nullptr;
+  decltype(EFI_GRAPHICS_OUTPUT_PROTOCOL::QueryMode) query = nullptr;
+  decltype(EFI_GRAPHICS_OUTPUT_PROTOCOL::SetMode) set = nullptr;
+  ModeOrder order;
+};
+WrappedOutput gOutputs[kMaxOutputs];
+UINTN gOutputCount = 0;
+
+WrappedOutput* Find(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
+  for (UINTN i = 0; i < gOutputCount; ++i) {
+    if (gOutputs[i].gop == gop) return &gOutputs[i];
+  }
+  return nullptr;
+}
+
+EFI_STATUS EFIAPI QueryMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, UINT32 mode, UINTN* size,
+                            EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** info) {
+  WrappedOutput* output = Find(self);
+  if (output == nullptr) return EFI_DEVICE_ERROR;
+  return output->query(self, output->order.Map(mode), size, info);
+}
+
+EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, UINT32 mode) {
+  WrappedOutput* output = Find(self);
+  if (output == nullptr) return EFI_DEVICE_ERROR;
+  RETURN_IF_ERROR(output->set(self, output->order.Map(mode)));
+  // The mode number that callers read is the one they chose.
+  self->Mode->Mode = mode;
+  return EFI_SUCCESS;
+}
+
+bool IsMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, UINT32 mode, UINT32 width, UINT32 height, bool anyHeight) {
+  UINTN size = 0;
+  EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = nullptr;
+  if (EFI_ERROR(gop->QueryMode(gop, mode, &size, &info))) return false;
+  PoolPtr<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION> owner(info);
+  return info->HorizontalResolution == width && (anyHeight || info->VerticalResolution == height);
+}
+
+// The firmware keeps "PlatformLangCodes" read-only. Until the operating system takes over, the
+// board answers it with its own codes; at ExitBootServices the firmware's own GetVariable comes
+// back, since the board's code goes away with boot-services memory.
+constexpr EFI_GUID kExitBootServicesGroup = {
+    0x27ABF055, 0xB1B8, 0x4C26, {0x80, 0x48, 0x74, 0x8F, 0x37, 0xBA, 0xA2, 0xDF}};
+decltype(EFI_RUNTIME_SERVICES::GetVariable) gFirmwareGetVariable = nullptr;
+const char* gLanguageCodes = nullptr;
+EFI_EVENT gExitBootServices = nullptr;
+
+void UpdateRuntimeChecksum() {
+  gRT->Hdr.CRC32 = 0;
+  UINT32 crc = 0;
+  if (!EFI_ERROR(gBS->CalculateCrc32(gRT, gRT->Hdr.HeaderSize, &crc))) gRT->Hdr.CRC32 = crc;
+}
+
+bool SameName(const CHAR16* a, const CHAR16* b) {
+  for (; *a != 0 && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+EFI_STATUS EFIAPI GetVariableWithOwnCodes(const CHAR16* name, const EFI_GUID* vendor, UINT32* attributes, UINTN* size,
+                                          void* data) {
+  constexpr CHAR16 kCodes[] = u"PlatformLangCodes";
+  if (name == nullptr || vendor == nullptr || size == nullptr || !(*vendor == kGlobalVariable) ||
+      !SameName(name, kCodes)) {
+    return gFirmwareGetVariable(name, vendor, attributes, size, data);
+  }
+  const UINTN needed = strlen(gLanguageCodes) + 1;
+  if (attributes != nullptr) *attributes = kLangCodesAttributes;
+  if (*size < needed || data == nullptr) {
+    const bool tooSmall = *size < needed;
+    *size = needed;
+    return tooSmall ? EFI_BUFFER_TOO_SMALL : EFI_INVALID_PARAMETER;
+  }
+  memcpy(data, gLanguageCodes, needed);
+  *size = needed;
+  return EFI_SUCCESS;
+}
+
+void EFIAPI RestoreFirmwareGetVariable(EFI_EVENT event, void*) {
+  gRT->GetVariable = gFirmwareGetVariable;
+  UpdateRuntimeChecksum();
+  IgnoreStatus(gBS->CloseEvent(event));
+}
+
+EFI_STATUS ServeLanguageCodes(const char* codes) {
+  gLanguageCodes = codes;
+  if (gRT->GetVariable == GetVariableWithOwnCodes) return EFI_SUCCESS;
+  RETURN_IF_ERROR(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RestoreFirmwareGetVariable, nullptr,
+                                     &kExitBootServicesGroup, &gExitBootServices));
+  gFirmwareGetVariable = gRT->GetVariable;
+  gRT->GetVariable = GetVariableWithOwnCodes;
+  UpdateRuntimeChecksum();
+  DebugPrint("board: PlatformLangCodes is read-only here; the board answers it until the OS starts\n");
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+void ModeOrder::Learn(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
+  a_ = b_ = 0;
+  bool haveFirst = false;
+  for (UINT32 mode = 0; mode < gop->Mode->MaxMode; ++mode) {
+    if (!haveFirst && IsMode(gop, mode, kWidth, 0, true)) a_ = mode, haveFirst = true;
+    if (IsMode(gop, mode, kWidth, kHeight, false)) {
+      b_ = haveFirst ? mode : a_;
+      if (!haveFirst) a_ = b_ = mode;
+      return;
+    }
+  }
+  b_ = a_;
+}
+
+EFI_STATUS OfferScreenModes() {
+  EFI_HANDLE* handles = nullptr;
+  UINTN count = 0;
+  RETURN_IF_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, nullptr, &count, &handles));
+  PoolPtr<EFI_HANDLE> owner(handles);
+  for (UINTN i = 0; i < count && gOutputCount < kMaxOutputs; ++i) {
+    auto* gop = HandleProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>(handles[i]);
+    if (gop == nullptr || Find(gop) != nullptr) continue;
+    ModeOrder order;
+    order.Learn(gop);
+    if (!order.Swaps()) continue;
+    WrappedOutput& output = gOutputs[gOutputCount++];
+    output = {gop, gop->QueryMode, gop->SetMode, order};
+    gop->QueryMode = QueryMode;
+    gop->SetMode = SetMode;
+    gop->Mode->Mode = order.Map(gop->Mode->Mode);
+    DebugPrint("board: 1024x768 is now the first 1024-wide mode\n");
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SetPlatformLanguages(const char* codes) {
+  const UINTN codesSize = strlen(codes) + 1;
+  const EFI_STATUS written =
+      gRT->SetVariable(u"PlatformLangCodes", &kGlobalVariable, kLangCodesAttributes, codesSize, codes);
+  if (written == EFI_WRITE_PROTECTED) {
+    RETURN_IF_ERROR(ServeLanguageCodes(codes));
+  } else if (EFI_ERROR(written)) {
+    return written;
+  }
+  char current[32] = {};
+  UINTN size = sizeof(current) - 1;
+  const bool have = !EFI_ERROR(gRT->GetVariable(u"PlatformLang", &kGlobalVariable, nullptr, &size, current));
+  // A code counts when it stands whole between separators.
+  UINTN length = 0;
+  while (have && length < size && current[length] != 0) ++length;
+  for (const char* at = codes; length != 0 && *at != 0;) {
+    const char* end = strchr(at, ';');
+    const UINTN codeLength = end != nullptr ? static_cast<UINTN>(end - at) : strlen(at);
+    if (codeLength == length && memcmp(at, current, length) == 0) return EFI_SUCCESS;
+    if (end == nullptr) break;
+    at = end + 1;
+  }
+  const char* end = strchr(codes, ';');
+  char first[32] = {};
+  memcpy(first, codes, end != nullptr ? static_cast<UINTN>(end - codes) : strlen(codes));
+  DebugPrint("board: PlatformLang %s becomes %s\n", have ? current : "(none)", first);
+  return gRT->SetVariable(u"PlatformLang", &kGlobalVariable, kLangAttributes, strlen(first) + 1, first);
+}
+
+bool HasSetupTextMode() {
+  auto* out = gST->ConOut;
+  if (out == nullptr) return false;
+  for (INT32 mode = 0; mode < out->Mode->MaxMode; ++mode) {
+    UINTN columns = 0, rows = 0;
+    if (!EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(mode), &columns, &rows)) && columns == kSetupColumns &&
+        rows == kSetupRows) {
+      return true;
+    }
+  }
+  return false;
+}

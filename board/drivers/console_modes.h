@@ -1,0 +1,28 @@
+#pragma once
+// The screen modes the board offers: 1024x768 as the first mode 1024 pixels wide (the
+// firmware lists 1024x600 before it, and setup takes the first), and the platform's
+// languages.
+
+#include "platform/uefi/graphics_output.h"
+
+// The mode numbers that the board shows in place of the firmware's: the first 1024-wide mode
+// and 1024x768 trade places. Identity when 1024x768 already comes first or is missing.
+class ModeOrder {
+ public:
+  void Learn(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop);
+  UINT32 Map(UINT32 mode) const { return mode == a_ ? b_ : mode == b_ ? a_ : mode; }
+  bool Swaps() const { return a_ != b_; }
+
+ private:
+  UINT32 a_ = 0, b_ = 0;
+};
+
+// Puts 1024x768 first on every Graphics Output of the machine.
+EFI_STATUS OfferScreenModes();
+
+// Owns "PlatformLangCodes" (the languages the setup driver's strings have, ';'-separated)
+// and replaces a "PlatformLang" that is none of them by the first.
+EFI_STATUS SetPlatformLanguages(const char* codes);
+
+// Whether the text console offers 100 x 31 cells, which the setup driver's text screens use.
+bool HasSetupTextMode();

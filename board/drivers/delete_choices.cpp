@@ -1,0 +1,160 @@
+#include "board/drivers/delete_choices.h"
+
+#include <string.h>
+
+#include "board/board_forms.h"
+#include "board/drivers/boot_options.h"
+#include "platform/base/byte_reader.h"
+#include "platform/base/owners.h"
+#include "platform/runtime/services.h"
+
+namespace {
+
+constexpr UINT8 kOneOf = 0x05;
+constexpr UINT8 kOneOfOption = 0x09;
+constexpr UINT8 kEnd = 0x29;
+constexpr UINT8 kScope = 0x80;
+constexpr UINT8 kLengthMask = 0x7F;
+constexpr UINTN kQuestionIdOffset = 6;
+constexpr UINTN kOptionSize = 8;  // header, text, flags, type and a 16-bit value
+constexpr UINT8 kTypeNumber16 = 1;
+constexpr UINTN kMaxChoices = 64;
+constexpr UINTN kMaxDescription = 64;
+constexpr UINT8 kFormsPackage = 0x02;
+constexpr UINT32 kEndPackage = 0xDF000004;
+
+struct Opcode {
+  UINTN at;
+  UINT8 code;
+  UINT8 length;
+  bool scope;
+};
+
+std::optional<Opcode> ReadOpcode(const ByteReader& package, UINTN at) {
+  auto window = package.Window(at, 2);
+  if (!window) return std::nullopt;
+  const auto code = window->Read<UINT8>();
+  const auto length = window->Read<UINT8>();
+  const UINT8 bytes = *length & kLengthMask;
+  if (bytes < 2 || !package.Window(at, bytes)) return std::nullopt;
+  return Opcode{at, *code, bytes, (*length & kScope) != 0};
+}
+
+// The ONE_OF of the question: where it starts and where its scope's END starts.
+bool FindOneOf(const ByteReader& package, UINTN size, UINT16 question, UINTN* oneOf, UINTN* end) {
+  for (UINTN at = 4; at < size;) {
+    auto op = ReadOpcode(package, at);
+    if (!op) return false;
+    UINT16 id = 0;
+    if (op->code == kOneOf && op->length > kQuestionIdOffset + 1) {
+      memcpy(&id, package.Rest().data() + at + kQuestionIdOffset, sizeof(id));
+    }
+    if (op->code == kOneOf && op->scope && id == question) {
+      int depth = 1;
+      for (UINTN inner = at + op->length; inner < size;) {
+        auto next = ReadOpcode(package, inner);
+        if (!next) return false;
+        if (next->code == kEnd && --depth == 0) {
+          *oneOf = at;
+          *end = inner;
+          return true;
+        }
+        if (next->scope) ++depth;
+        inner += next->length;
+      }
+      return false;
+    }
+    at += op->length;
+  }
+  return false;
+}
+
+UINTN Choices(LoadOptionKind kind, EFI_HII_STRING_PROTOCOL* strings, EFI_HII_HANDLE forms, OneOfChoice* out) {
+  UINT16 order[kMaxChoices];
+  const UINTN count = ReadLoadOrder(kind, order, kMaxChoices);
+  UINTN made = 0;
+  for (UINTN i = 0; i < count; ++i) {
+    CHAR16 description[kMaxDescription];
+    if (!ReadLoadOptionDescription(kind, order[i], description, kMaxDescription)) continue;
+    EFI_STRING_ID id = 0;
+    if (EFI_ERROR(strings->NewString(strings, forms, &id, "en-US", nullptr, description, nullptr))) continue;
+    out[made++] = {id, order[i]};
+  }
+  return made;
+}
+
+}  // namespace
+
+UINTN RewriteOneOfChoices(std::span<const UINT8> package, UINT16 question, std::span<const OneOfChoice> choices,
+                          UINT8* out, UINTN capacity) {
+  ByteReader reader(package);
+  auto header = reader.Peek<UINT32>();
+  if (!header || (*header >> 24) != kFormsPackage || (*header & 0xFFFFFF) != package.size()) return 0;
+  UINTN oneOf = 0, end = 0;
+  if (!FindOneOf(reader, package.size(), question, &oneOf, &end)) return 0;
+  const UINT8 oneOfLength = package[oneOf + 1] & kLengthMask;
+  // The first option stays ("Select one"); the others are today's.
+  UINTN keptEnd = oneOf + oneOfLength;
+  if (auto first = ReadOpcode(reader, keptEnd); first && first->code == kOneOfOption && keptEnd < end) {
+    keptEnd += first->length;
+  }
+  const UINTN size = keptEnd + kOptionSize * choices.size() + (package.size() - end);
+  if (size > capacity || size > 0xFFFFFF) return 0;
+  memcpy(out, package.data(), keptEnd);
+  // Option numbers start at 0: the question's range opens to take them (a 16-bit minimum).
+  constexpr UINTN kMinimumOffset = 14;
+  constexpr UINT8 kSizeMask = 0x03, kSize16 = 1;
+  if ((package[oneOf + 13] & kSizeMask) == kSize16 && oneOfLength >= kMinimumOffset + 2) {
+    out[oneOf + kMinimumOffset] = out[oneOf + kMinimumOffset + 1] = 0;
+  }
+  UINT8* at = out + keptEnd;
+  for (const OneOfChoice& choice : choices) {
+    const UINT8 option[kOptionSize] = {kOneOfOption,
+                                       kOptionSize,
+                                       static_cast<UINT8>(choice.text),
+                                       static_cast<UINT8>(choice.text >> 8),
+                                       0,
+                                       kTypeNumber16,
+                                       static_cast<UINT8>(choice.value),
+                                       static_cast<UINT8>(choice.value >> 8)};
+    memcpy(at, option, sizeof(option));
+    at += sizeof(option);
+  }
+  memcpy(at, package.data() + end, package.size() - end);
+  const UINT32 newHeader = static_cast<UINT32>(size) | static_cast<UINT32>(kFormsPackage) << 24;
+  memcpy(out, &newHeader, sizeof(newHeader));
+  return size;
+}
+
+EFI_STATUS RefreshDeleteChoices(EFI_HII_HANDLE forms) {
+  auto* database = LocateProtocol<EFI_HII_DATABASE_PROTOCOL>();
+  auto* strings = LocateProtocol<EFI_HII_STRING_PROTOCOL>();
+  if (database == nullptr || strings == nullptr || forms == nullptr) return EFI_NOT_READY;
+  // The compiled list: its header, then the forms package first.
+  const UINT8* compiled = board_forms::kPackageList + sizeof(EFI_HII_PACKAGE_LIST_HEADER);
+  UINT32 formsHeader;
+  memcpy(&formsHeader, compiled, sizeof(formsHeader));
+  std::span<const UINT8> package(compiled, formsHeader & 0xFFFFFF);
+
+  OneOfChoice boots[kMaxChoices], drivers[kMaxChoices];
+  const UINTN bootCount = Choices(LoadOptionKind::Boot, strings, forms, boots);
+  const UINTN driverCount = Choices(LoadOptionKind::Driver, strings, forms, drivers);
+  const UINTN capacity = package.size() + kOptionSize * (bootCount + driverCount);
+  PoolPtr<UINT8> first, list;
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, capacity, reinterpret_cast<void**>(first.Out())));
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, capacity + sizeof(EFI_HII_PACKAGE_LIST_HEADER) + 4,
+                                    reinterpret_cast<void**>(list.Out())));
+  UINT8* body = list.Get() + sizeof(EFI_HII_PACKAGE_LIST_HEADER);
+  const UINTN once = RewriteOneOfChoices(package, board_forms::kQuestionDelBootOptionOption, {boots, bootCount},
+                                         first.Get(), capacity);
+  if (once == 0) return EFI_NOT_FOUND;
+  const UINTN twice = RewriteOneOfChoices({first.Get(), once}, board_forms::kQuestionDelDriverOptionOption,
+                                          {drivers, driverCount}, body, capacity);
+  if (twice == 0) return EFI_NOT_FOUND;
+  memcpy(body + twice, &kEndPackage, sizeof(kEndPackage));
+  EFI_HII_PACKAGE_LIST_HEADER header;
+  memcpy(&header, board_forms::kPackageList, sizeof(header));
+  header.PackageLength = static_cast<UINT32>(sizeof(header) + twice + sizeof(kEndPackage));
+  memcpy(list.Get(), &header, sizeof(header));
+  return database->UpdatePackageList(database, forms, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.Get()));
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The board's KEY_CODE_PROTOCOL: an unbuffered wrapper over the console input. Every read goes
+// straight to the console, so a prompt that polls it at TPL_CALLBACK sees each key once and
+// nothing is kept back for later.
+
+#include "platform/protocols/key_code.h"
+#include "platform/uefi/simple_text.h"
+
+// The record for one console key. Printable characters come without Shift bits, since the
+// character already says what Shift did ('+' is '+' whichever key made it).
+KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key);
+
+// Installs the protocol on the console-in handle of the system table.
+EFI_STATUS InstallKeyCodeProtocol();
+
+// While the console input is locked (console control), no key is handed out.
+void SetKeyInputLocked(bool locked);

@@ -1,0 +1,76 @@
+#include "board/drivers/boot_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/uefi/device_path.h"
+#include "tests/fake/firmware_test.h"
+
+namespace {
+
+constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+
+std::vector<UINT8> Order(std::initializer_list<UINT16> numbers) {
+  std::vector<UINT8> out;
+  for (UINT16 n : numbers) out.insert(out.end(), {static_cast<UINT8>(n), static_cast<UINT8>(n >> 8)});
+  return out;
+}
+
+// A load option whose path is one node of the given type and subtype, then the end.
+std::vector<UINT8> Option(UINT32 attributes, UINT8 type, UINT8 subType) {
+  UINT8 path[24] = {type, subType, 20, 0};
+  const UINT8 end[4] = {0x7F, 0xFF, 4, 0};
+  memcpy(path + 20, end, 4);
+  std::vector<UINT8> out(256);
+  out.resize(BuildLoadOption(attributes, u"Item", path, sizeof(path), out.data(), out.size()));
+  return out;
+}
+
+class BootOptionsTest : public FirmwareTest {
+ protected:
+  FakeVariables& Variables() { return firmware_.Variables(); }
+  bool Exists(std::u16string_view name) { return Variables().Read(name, kGlobal).has_value(); }
+};
+
+TEST(LoadOption, IsLaidOutAsUefiSaysAndRefusesWhatDoesNotFit) {
+  const UINT8 path[4] = {0x7F, 0xFF, 4, 0};
+  UINT8 out[32];
+  const UINTN size = BuildLoadOption(LOAD_OPTION_ACTIVE, u"Ab", path, sizeof(path), out, sizeof(out));
+  const UINT8 expected[] = {1, 0, 0, 0, 4, 0, 'A', 0, 'b', 0, 0, 0, 0x7F, 0xFF, 4, 0};
+  ASSERT_EQ(size, sizeof(expected));
+  EXPECT_EQ(memcmp(out, expected, size), 0);
+  EXPECT_EQ(BuildLoadOption(LOAD_OPTION_ACTIVE, u"Ab", path, sizeof(path), out, 15), 0u);
+}
+
+TEST_F(BootOptionsTest, DeletingAnOptionTakesItOutOfTheOrder) {
+  Variables().Write(u"Boot0001", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, 1));
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({3, 1, 2}));
+  ASSERT_EQ(DeleteLoadOption(LoadOptionKind::Boot, 1), EFI_SUCCESS);
+  EXPECT_FALSE(Exists(u"Boot0001"));
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({3, 2}));
+  EXPECT_EQ(DeleteLoadOption(LoadOptionKind::Boot, 1), EFI_NOT_FOUND);
+  EXPECT_EQ(DeleteLoadOption(LoadOptionKind::Driver, 7), EFI_NOT_FOUND);
+}
+
+TEST_F(BootOptionsTest, TheFirmwaresOwnMenuGoesAndEverythingElseStays) {
+  constexpr UINT8 kFvFile = device_path::kMediaFwVolFile;
+  Variables().Write(u"Boot0000", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, kFvFile));
+  Variables().Write(u"Boot0001", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, kFvFile));  // a shell the user may boot
+  Variables().Write(u"Boot0002", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, 1));
+  Variables().Write(u"Key0000", kGlobal, 7, {1, 2, 3});
+  Variables().Write(u"Key0001", kGlobal, 7, {1, 2, 3});
+  Variables().Write(u"KeyboardLayout", kGlobal, 7, {1});
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({0, 1, 2}));
+  ASSERT_EQ(RemoveFirmwareMenuOptions(), EFI_SUCCESS);
+  EXPECT_FALSE(Exists(u"Boot0000"));
+  EXPECT_TRUE(Exists(u"Boot0001"));
+  EXPECT_TRUE(Exists(u"Boot0002"));
+  EXPECT_FALSE(Exists(u"Key0000"));
+  EXPECT_FALSE(Exists(u"Key0001"));
+  EXPECT_TRUE(Exists(u"KeyboardLayout"));
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({1, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "board/drivers/config_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/owners.h"
+#include "tests/fake/firmware_test.h"
+
+namespace {
+
+constexpr EFI_GUID kGuid = {0x01020304, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
+
+struct VendorPath {
+  EFI_DEVICE_PATH_PROTOCOL node;
+  UINT8 data[2];
+  EFI_DEVICE_PATH_PROTOCOL end;
+};
+constexpr VendorPath kPath = {{1, 4, {6, 0}}, {0xAB, 0xCD}, {0x7F, 0xFF, {4, 0}}};
+
+using ConfigStringsTest = FirmwareTest;
+
+TEST_F(ConfigStringsTest, AHeaderReadsBackAsItWasWritten) {
+  PoolPtr<CHAR16> text(BuildConfigHeader(kGuid, u"Setup", &kPath.node, u"&OFFSET=0&WIDTH=2"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::u16string(text.Get()),
+            u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=00530065007400750070&PATH=010406"
+            u"00abcd7fff0400&OFFSET=0&WIDTH=2");
+  ConfigHeader header;
+  ASSERT_TRUE(ParseConfigHeader(text.Get(), &header));
+  EXPECT_EQ(header.guid, kGuid);
+  EXPECT_EQ(std::u16string(header.name), u"Setup");
+  EXPECT_EQ(std::u16string(header.rest), u"&OFFSET=0&WIDTH=2");
+  EXPECT_TRUE(ConfigSegmentHasOffset(header.rest, header.rest + ConfigStringLength(header.rest)));
+}
+
+TEST_F(ConfigStringsTest, BrokenHeadersAreRefused) {
+  const CHAR16* broken[] = {
+      u"NAME=0053&GUID=0403020106050807090a0b0c0d0e0f10&PATH=00",
+      u"GUID=0403020106050807090a0b0c0d0e0f1&NAME=0053&PATH=00",  // 31 digits
+      u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=0053",         // no PATH
+      u"GUID=0403020106050807090a0b0c0d0e0fzz&NAME=0053&PATH=00",
+  };
+  ConfigHeader header;
+  for (const CHAR16* text : broken) EXPECT_FALSE(ParseConfigHeader(text, &header)) << std::u16string(text).size();
+  std::u16string tooLong = u"GUID=0403020106050807090a0b0c0d0e0f10&NAME=";
+  for (int i = 0; i < 41; ++i) tooLong += u"0041";
+  tooLong += u"&PATH=00";
+  EXPECT_FALSE(ParseConfigHeader(tooLong.c_str(), &header)) << "a name past 40 characters";
+}
+
+TEST_F(ConfigStringsTest, SegmentsEndAtTheNextVariable) {
+  const CHAR16* request = u"GUID=00&NAME=01&PATH=02&OFFSET=0&WIDTH=1&GUID=03&NAME=04&PATH=05";
+  const CHAR16* end = ConfigSegmentEnd(request);
+  EXPECT_EQ(std::u16string(end), u"&GUID=03&NAME=04&PATH=05");
+  EXPECT_EQ(*ConfigSegmentEnd(end + 1), 0);
+  EXPECT_FALSE(ConfigSegmentHasOffset(end + 1, end + 1 + ConfigStringLength(end + 1)));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "board/drivers/console_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime/services.h"
+#include "tests/fake/firmware_test.h"
+
+namespace {
+
+constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+
+// A graphics output with a list of modes, enough for the mode order.
+struct ListedOutput {
+  EFI_GRAPHICS_OUTPUT_PROTOCOL protocol{};
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode{};
+  std::vector<std::pair<UINT32, UINT32>> modes;
+
+  explicit ListedOutput(std::vector<std::pair<UINT32, UINT32>> list) : modes(std::move(list)) {
+    protocol.QueryMode = Query;
+    protocol.Mode = &mode;
+    mode.MaxMode = static_cast<UINT32>(modes.size());
+  }
+  static EFI_STATUS EFIAPI Query(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, UINT32 number, UINTN* size,
+                                 EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** info) {
+    auto* output = reinterpret_cast<ListedOutput*>(self);
+    if (number >= output->modes.size()) return EFI_INVALID_PARAMETER;
+    void* buffer = nullptr;
+    if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, sizeof(**info), &buffer))) return EFI_OUT_OF_RESOURCES;
+    *info = static_cast<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION*>(buffer);
+    **info = {};
+    (*info)->HorizontalResolution = output->modes[number].first;
+    (*info)->VerticalResolution = output->modes[number].second;
+    *size = sizeof(**info);
+    return EFI_SUCCESS;
+  }
+};
+
+using ConsoleModesTest = FirmwareTest;
+
+TEST_F(ConsoleModesTest, The1024x768ModeTradesPlacesWithTheFirst1024WideOne) {
+  struct Row {
+    std::vector<std::pair<UINT32, UINT32>> modes;
+    std::vector<UINT32> mapped;  // Map(0), Map(1), ...
+  };
+  const Row rows[] = {
+      {{{800, 600}, {1024, 600}, {1280, 720}, {1024, 768}}, {0, 3, 2, 1}},
+      {{{1024, 768}, {1024, 600}}, {0, 1}},
+      {{{800, 600}, {1024, 600}}, {0, 1}},
+      {{{640, 480}, {1024, 768}}, {0, 1}},
+  };
+  for (const Row& row : rows) {
+    ListedOutput output(row.modes);
+    ModeOrder order;
+    order.Learn(&output.protocol);
+    std::vector<UINT32> mapped;
+    for (UINT32 i = 0; i < row.modes.size(); ++i) mapped.push_back(order.Map(i));
+    EXPECT_EQ(mapped, row.mapped);
+  }
+}
+
+TEST_F(ConsoleModesTest, PlatformLanguageBecomesOneOfTheOfferedCodes) {
+  struct Row {
+    std::string stored;  // empty: none stored
+    std::string expected;
+  };
+  const Row rows[] = {{"en", "en-US"}, {"de-DE", "de-DE"}, {"", "en-US"}, {"de", "en-US"}, {"fr-FR", "en-US"}};
+  for (const Row& row : rows) {
+    firmware_.Variables().Clear();
+    if (!row.stored.empty()) {
+      firmware_.Variables().Write(u"PlatformLang", kGlobal, 7,
+                                  std::vector<UINT8>(row.stored.begin(), row.stored.end() + 1));
+    }
+    ASSERT_EQ(SetPlatformLanguages("en-US;de-DE"), EFI_SUCCESS);
+    const auto codes = firmware_.Variables().Read(u"PlatformLangCodes", kGlobal);
+    ASSERT_TRUE(codes);
+    EXPECT_STREQ(reinterpret_cast<const char*>(codes->data.data()), "en-US;de-DE");
+    const auto language = firmware_.Variables().Read(u"PlatformLang", kGlobal);
+    ASSERT_TRUE(language);
+    EXPECT_STREQ(reinterpret_cast<const char*>(language->data.data()), row.expected.c_str()) << row.stored;
+  }
+}
+
+TEST_F(ConsoleModesTest, ReadOnlyCodesAreAnsweredByTheBoardAndOtherVariablesStayTheFirmwares) {
+  firmware_.Variables().FailNthWrite(1, EFI_WRITE_PROTECTED);
+  firmware_.Variables().Write(u"PlatformLang", kGlobal, 7, {'e', 'n', 0});
+  firmware_.Variables().Write(u"Other", kGlobal, 7, {1, 2});
+  ASSERT_EQ(SetPlatformLanguages("en-US;de-DE"), EFI_SUCCESS);
+  char codes[16] = {};
+  UINTN size = 4;
+  UINT32 attributes = 0;
+  EXPECT_EQ(gRT->GetVariable(u"PlatformLangCodes", &kGlobal, &attributes, &size, codes), EFI_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, 12u);
+  ASSERT_EQ(gRT->GetVariable(u"PlatformLangCodes", &kGlobal, &attributes, &size, codes), EFI_SUCCESS);
+  EXPECT_STREQ(codes, "en-US;de-DE");
+  EXPECT_EQ(attributes, 6u);
+  UINT8 other[2] = {};
+  size = sizeof(other);
+  ASSERT_EQ(gRT->GetVariable(u"Other", &kGlobal, nullptr, &size, other), EFI_SUCCESS);
+  EXPECT_EQ(other[1], 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(firmware_.Variables().Read(u"PlatformLang", kGlobal)->data.data()),
+               "en-US");
+}
+
+}  // namespace

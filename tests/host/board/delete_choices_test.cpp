@@ -1,0 +1,134 @@
+#include "board/drivers/delete_choices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board_forms.h"
+#include "board/drivers/board_forms.h"
+#include "board/drivers/boot_options.h"
+#include "platform/runtime/services.h"
+#include "platform/uefi/hii_config_access.h"
+#include "tests/fake/firmware_test.h"
+
+namespace {
+
+constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+
+std::vector<UINT8> CompiledForms() {
+  const UINT8* forms = board_forms::kPackageList + sizeof(EFI_HII_PACKAGE_LIST_HEADER);
+  UINT32 header;
+  memcpy(&header, forms, sizeof(header));
+  return {forms, forms + (header & 0xFFFFFF)};
+}
+
+// The values of the options inside the ONE_OF of a question.
+std::vector<UINT16> OptionValues(const std::vector<UINT8>& package, UINT16 question) {
+  std::vector<UINT16> values;
+  for (size_t at = 4; at + 2 <= package.size();) {
+    const UINT8 code = package[at], length = package[at + 1] & 0x7F;
+    if (code == 0x05 && package[at + 6] == (question & 0xFF) && package[at + 7] == question >> 8) {
+      for (size_t inner = at + length; package[inner] == 0x09; inner += package[inner + 1] & 0x7F) {
+        values.push_back(static_cast<UINT16>(package[inner + 6] | package[inner + 7] << 8));
+      }
+      return values;
+    }
+    if (length < 2) break;
+    at += length;
+  }
+  return values;
+}
+
+TEST(RewriteOneOfChoices, ReplacesTheOptionsAfterTheFirstAndKeepsEverythingElse) {
+  const std::vector<UINT8> package = CompiledForms();
+  const UINT16 question = board_forms::kQuestionDelBootOptionOption;
+  ASSERT_EQ(OptionValues(package, question), std::vector<UINT16>{0xFFFF});
+  const OneOfChoice choices[] = {{0x700, 3}, {0x701, 0}};
+  std::vector<UINT8> out(package.size() + 64);
+  const UINTN size = RewriteOneOfChoices(package, question, choices, out.data(), out.size());
+  ASSERT_EQ(size, package.size() + 2 * 8);
+  out.resize(size);
+  EXPECT_EQ(OptionValues(out, question), (std::vector<UINT16>{0xFFFF, 3, 0}));
+  UINT32 header;
+  memcpy(&header, out.data(), 4);
+  EXPECT_EQ(header & 0xFFFFFF, size);
+  EXPECT_EQ(OptionValues(out, board_forms::kQuestionDelDriverOptionOption), std::vector<UINT16>{0xFFFF});
+  EXPECT_TRUE(std::equal(package.end() - 100, package.end(), out.end() - 100)) << "the rest is as it was";
+
+  // Rewriting again replaces, never adds up.
+  std::vector<UINT8> again(size + 64);
+  const OneOfChoice one[] = {{0x702, 9}};
+  again.resize(RewriteOneOfChoices(out, question, one, again.data(), again.size()));
+  EXPECT_EQ(OptionValues(again, question), (std::vector<UINT16>{0xFFFF, 9}));
+
+  EXPECT_EQ(RewriteOneOfChoices(package, 0xFFF0, choices, out.data(), out.size()), 0u) << "no such question";
+  EXPECT_EQ(RewriteOneOfChoices(package, question, choices, out.data(), package.size()), 0u) << "no room";
+  std::vector<UINT8> cut(package.begin(), package.begin() + 200);
+  EXPECT_EQ(RewriteOneOfChoices(cut, question, choices, out.data(), out.size()), 0u) << "a package cut short";
+}
+
+class DeleteChoicesTest : public FirmwareTest {
+ protected:
+  void AddBootOption(UINT16 number, const char16_t* description) {
+    const UINT8 path[4] = {0x7F, 0xFF, 4, 0};
+    std::vector<UINT8> option(128);
+    option.resize(BuildLoadOption(LOAD_OPTION_ACTIVE, description, path, sizeof(path), option.data(), option.size()));
+    wchar_t name[16];
+    swprintf(name, 16, L"Boot%04X", number);
+    firmware_.Variables().Write(std::u16string(name, name + 8), kGlobal, 7, option);
+  }
+  std::vector<UINT8> RegisteredForms(EFI_HII_HANDLE hii) {
+    for (const auto& package : firmware_.HiiDatabase().Find(hii)->packages) {
+      if (package.type == 0x02) return package.bytes;
+    }
+    return {};
+  }
+};
+
+TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
+  AddBootOption(1, u"Disk A");
+  AddBootOption(4, u"Disk B");
+  firmware_.Variables().Write(u"BootOrder", kGlobal, 7, {4, 0, 1, 0});
+  EFI_HII_HANDLE hii = nullptr;
+  ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
+  EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
+            (std::vector<UINT16>{0xFFFF, 4, 1}));
+
+  auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
+  ASSERT_NE(access, nullptr);
+  EFI_IFR_TYPE_VALUE value{};
+  value.u16 = 4;
+  EFI_BROWSER_ACTION_REQUEST request = 0;
+  ASSERT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionDelBootOptionOption,
+                             ifr_type::kNumber16, &value, &request),
+            EFI_SUCCESS);
+  EXPECT_FALSE(firmware_.Variables().Read(u"Boot0004", kGlobal));
+  EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, (std::vector<UINT8>{1, 0}));
+  EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
+            (std::vector<UINT16>{0xFFFF, 1}));
+  value.u16 = 4;
+  EXPECT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionDelBootOptionOption,
+                             ifr_type::kNumber16, &value, &request),
+            EFI_NOT_FOUND);
+}
+
+TEST_F(DeleteChoicesTest, RestoringTheBootOrderSortsItByOptionNumber) {
+  AddBootOption(1, u"Disk A");
+  AddBootOption(4, u"Disk B");
+  AddBootOption(2, u"Disk C");
+  firmware_.Variables().Write(u"BootOrder", kGlobal, 7, {4, 0, 1, 0, 2, 0});
+  EFI_HII_HANDLE hii = nullptr;
+  ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
+  auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
+  EFI_IFR_TYPE_VALUE value{};
+  EFI_BROWSER_ACTION_REQUEST request = 0;
+  ASSERT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionRestoreBootOrder,
+                             ifr_type::kNumber8, &value, &request),
+            EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, (std::vector<UINT8>{1, 0, 2, 0, 4, 0}));
+  EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
+            (std::vector<UINT16>{0xFFFF, 1, 2, 4}));
+}
+
+}  // namespace

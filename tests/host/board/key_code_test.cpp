@@ -1,0 +1,83 @@
+#include "board/drivers/key_code.h"
+
+#include <gtest/gtest.h>
+
+#include "board/drivers/console_control.h"
+#include "platform/runtime/services.h"
+#include "tests/fake/firmware_test.h"
+
+namespace {
+
+class KeyCodeTest : public FirmwareTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InstallKeyCodeProtocol(), EFI_SUCCESS);
+    protocol_ = HandleProtocol<KEY_CODE_PROTOCOL>(gST->ConsoleInHandle);
+    ASSERT_NE(protocol_, nullptr);
+  }
+  void TearDown() override { SetKeyInputLocked(false); }
+
+  KEY_CODE_PROTOCOL* protocol_ = nullptr;
+};
+
+TEST(KeyCodeFromKeyData, PrintableCharactersLoseOnlyTheirShiftBits) {
+  struct Row {
+    CHAR16 character;
+    UINT16 scan;
+    UINT32 shift;
+    UINT32 expected;
+  };
+  const UINT32 valid = shift_state::kValid;
+  const Row rows[] = {
+      {u'+', 0, valid | shift_state::kLeftShift, valid},
+      {u'A', 0, valid | shift_state::kRightShift | shift_state::kLeftControl, valid | shift_state::kLeftControl},
+      // Tab is no printable character: Shift+Tab means "previous field".
+      {u'\t', 0, valid | shift_state::kLeftShift, valid | shift_state::kLeftShift},
+      {0, scan_code::kF10, valid | shift_state::kRightShift, valid | shift_state::kRightShift},
+      // Without the valid bit the state says nothing and is passed on as it is.
+      {u'+', 0, shift_state::kLeftShift, shift_state::kLeftShift},
+  };
+  for (const Row& row : rows) {
+    const EFI_KEY_DATA key = {{row.scan, row.character}, {row.shift, 0x40}};
+    const KEY_CODE_DATA out = KeyCodeFromKeyData(key);
+    EXPECT_EQ(out.ShiftState, row.expected) << "character " << static_cast<int>(row.character) << " scan " << row.scan;
+    EXPECT_EQ(out.UnicodeChar, row.character);
+    EXPECT_EQ(out.ScanCode, row.scan);
+    EXPECT_EQ(out.ToggleState, 0x40);
+  }
+}
+
+TEST_F(KeyCodeTest, EachReadTakesOneKeyStraightFromTheConsole) {
+  firmware_.ConIn().PushKey(u'+', 0, shift_state::kValid | shift_state::kLeftShift);
+  firmware_.ConIn().PushKey(0, scan_code::kDelete);
+  KEY_CODE_DATA key{};
+  ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+  EXPECT_EQ(key.UnicodeChar, u'+');
+  EXPECT_EQ(key.ShiftState, shift_state::kValid);
+  EXPECT_EQ(firmware_.ConIn().Pending(), 1u) << "nothing is buffered ahead";
+  ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+  EXPECT_EQ(key.ScanCode, scan_code::kDelete);
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY);
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(protocol_->WaitForKeyCode, firmware_.ConIn().ProtocolEx()->WaitForKeyEx);
+}
+
+TEST_F(KeyCodeTest, ALockedConsoleHandsOutNoKeyUntilTheSamePasswordOpensIt) {
+  ConsoleInputLock lock;
+  firmware_.ConIn().PushKey(u'x');
+  ASSERT_EQ(lock.Toggle(u"flash"), EFI_SUCCESS);
+  SetKeyInputLocked(lock.Locked());
+  KEY_CODE_DATA key{};
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY);
+  for (const CHAR16* wrong : {u"flas", u"flashy", u"", u"FLASH"}) EXPECT_EQ(lock.Toggle(wrong), EFI_ACCESS_DENIED);
+  EXPECT_TRUE(lock.Locked());
+  ASSERT_EQ(lock.Toggle(u"flash"), EFI_SUCCESS);
+  SetKeyInputLocked(lock.Locked());
+  ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+  EXPECT_EQ(key.UnicodeChar, u'x');
+  EXPECT_EQ(lock.Toggle(nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(lock.Toggle(u"a password longer than thirty-two characters"), EFI_INVALID_PARAMETER);
+  EXPECT_FALSE(lock.Locked());
+}
+
+}  // namespace

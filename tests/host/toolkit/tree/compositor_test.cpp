@@ -1,0 +1,236 @@
+#include "toolkit/tree/compositor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/host/toolkit/toolkit_test.h"
+#include "toolkit/runtime/kinetic.h"
+#include "toolkit/text/text_label.h"
+
+#ifndef SEEDS
+#define SEEDS 16
+#endif
+
+namespace {
+
+class CompositorTest : public ToolkitTest {};
+
+CRenderNode* Panel(CRenderNode* parent, int x, int y, int w, int h, UINT32 color) {
+  auto* node = new CRenderNode(parent);
+  node->SetX(x);
+  node->SetY(y);
+  node->SetWidth(w);
+  node->SetHeight(h);
+  node->SetBackgroundColor(color);
+  node->SetOpaque((color >> 24) == 0xFF);
+  return node;
+}
+
+// A picture with an alpha ramp, so that scaling, rotation and fading all show.
+std::unique_ptr<gfx::Bitmap> Picture() {
+  auto bitmap = gfx::Bitmap::Create(24, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      const UINT32 alpha = static_cast<UINT32>(80 + x * 7);
+      bitmap->Row(y)[x] =
+          gfx::Premultiply(alpha << 24 | static_cast<UINT32>(x * 10) << 16 | static_cast<UINT32>(y * 15) << 8 | 0x40);
+    }
+  }
+  return bitmap;
+}
+
+TEST_F(CompositorTest, IncrementalPaintEqualsFullRepaintAfterRandomChanges) {
+  const LABEL_FONT fonts[] = {{{}, Font()}};
+  ASSERT_NE(fonts[0].typeface, nullptr);
+  SetLabelFonts(fonts);
+  const auto picture = Picture();
+  for (unsigned seed = 1; seed <= SEEDS; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const UINT32 colors[] = {0xFF1B2127, 0x801CECFE, 0xFFFF0037, 0x40F2F5F7, 0xC09AA7B2, 0xFF203040};
+
+    auto* ground = Panel(root_, 0, 0, kWidth, kHeight, 0xFF101418);
+    std::vector<std::unique_ptr<NodeRef>> nodes;
+    const auto keep = [&](CRenderNode* node) { nodes.push_back(std::make_unique<NodeRef>(node)); };
+    for (int i = 0; i < 6; ++i) {
+      CRenderNode* panel =
+          Panel(ground, pick(-20, 200), pick(-20, 130), pick(10, 90), pick(10, 70), colors[pick(0, 5)]);
+      keep(panel);
+      // Children that overhang their parent, a picture, and a label.
+      keep(Panel(panel, pick(-15, 40), pick(-15, 40), pick(8, 40), pick(8, 30), colors[pick(0, 5)]));
+      auto* image = new CRenderNode(panel);
+      image->SetWidth(pick(10, 40));
+      image->SetHeight(pick(10, 30));
+      image->SetImage(picture.get());
+      image->SetShowImage(true);
+      keep(image);
+    }
+    auto* label = new CTextLabel(ground);
+    label->GetNode()->SetWidth(120);
+    label->GetNode()->SetHeight(40);
+    label->GetNode()->SetX(30);
+    label->GetNode()->SetY(50);
+    label->GetNode()->SetForegroundColor(0xFFF2F5F7);
+    label->SetText(u"Boot \x0414\x0438\x0441\x043A \x8BBE\x7F6E");
+    keep(label->GetNode());
+    label->Release();
+    PaintAndCompare("first frame");
+
+    for (int step = 0; step < 70 && !HasFailure(); ++step) {
+      std::erase_if(nodes, [](const std::unique_ptr<NodeRef>& ref) { return !*ref; });
+      if (nodes.empty()) break;
+      CRenderNode* node = nodes[pick(0, static_cast<int>(nodes.size()) - 1)]->Get();
+      const int operation = pick(0, 11);
+      SCOPED_TRACE(::testing::Message() << "step " << step << " operation " << operation);
+      switch (operation) {
+        case 0:
+          node->SetX(pick(-60, kWidth + 10));
+          break;
+        case 1:
+          node->SetY(pick(-40, kHeight));
+          break;
+        case 2:
+          node->SetWidth(pick(1, 120));
+          node->SetHeight(pick(1, 90));
+          break;
+        case 3:
+          node->SetVisible(!node->IsVisible());
+          break;
+        case 4:
+          node->SetAlpha(static_cast<UINT8>(pick(0, 255)));
+          break;
+        case 5:
+          node->SetPivotX(pick(0, 40));
+          node->SetPivotY(pick(0, 30));
+          node->SetRotation(pick(0, 3) * 30 - 45);
+          break;
+        case 6:
+          node->GetParent()->RemoveChild(node);
+          break;
+        case 7:
+          node->BringToFront();
+          break;
+        case 8:
+          node->SetClipChildren(!node->IsClipChildren());
+          break;
+        case 9:
+          keep(Panel(node, pick(-10, 30), pick(-10, 30), pick(5, 50), pick(5, 40), colors[pick(0, 5)]));
+          break;
+        case 10:
+          node->SetBackgroundColor(colors[pick(0, 5)]);
+          node->SetOpaque((node->GetBackgroundColor() >> 24) == 0xFF);
+          break;
+        case 11:
+          node->SetCached(!node->IsCached());
+          break;
+      }
+      PaintAndCompare("after a change");
+    }
+    root_->RemoveChild(ground);
+    PaintAndCompare("after clearing the screen");
+  }
+}
+
+TEST_F(CompositorTest, DirtyRectanglesMergeAndCollapse) {
+  RunPhases();
+  ASSERT_EQ(compositor_->RectangleCount(), 0);
+
+  // Wholly off screen: nothing.
+  compositor_->InvalidateRect({300, 10, 320, 20});
+  EXPECT_EQ(compositor_->RectangleCount(), 0);
+
+  // A and C disjoint, then B overlapping both: one grown rectangle and one emptied.
+  compositor_->InvalidateRect({0, 0, 10, 10});
+  compositor_->InvalidateRect({20, 0, 30, 10});
+  compositor_->InvalidateRect({5, 5, 25, 8});
+  ASSERT_EQ(compositor_->RectangleCount(), 2);
+  EXPECT_EQ(compositor_->Rectangle(0), (gfx::Rect{0, 0, 30, 10}));
+  EXPECT_TRUE(compositor_->Rectangle(1).IsEmpty());
+  RunPhases();
+
+  // The 41st disjoint rectangle collapses the list to the whole screen.
+  for (int i = 0; i < 41; ++i)
+    compositor_->InvalidateRect({static_cast<float>(i * 5), 0, static_cast<float>(i * 5 + 2), 2});
+  ASSERT_EQ(compositor_->RectangleCount(), 1);
+  EXPECT_EQ(compositor_->Rectangle(0), compositor_->ScreenRect());
+}
+
+TEST_F(CompositorTest, RotationAndOverhangWidenWhatIsInvalidated) {
+  auto* parent = Panel(root_, 100, 60, 40, 40, 0xFFFFFFFF);
+  auto* child = Panel(parent, 50, 0, 20, 20, 0xFF00FF00);  // overhangs to the right
+  parent->SetPivotX(20);
+  parent->SetPivotY(20);
+  RunPhases();
+  parent->SetRotation(45);
+  // The rotated square reaches beyond its own box on every side...
+  const gfx::Rect dirty = compositor_->Rectangle(0);
+  EXPECT_LE(dirty.left, 100 - 8);
+  EXPECT_LE(dirty.top, 60 - 8);
+  // ...and the rotated child is inside what was invalidated.
+  EXPECT_TRUE(dirty.Contains(child->ScreenPaintBounds()));
+  PaintAndCompare("rotated with an overhanging child");
+}
+
+TEST_F(CompositorTest, TranslucencyMultipliesDownTheTreeAndOpaqueCoversSkipWhatIsBeneath) {
+  auto* outer = Panel(root_, 0, 0, 50, 50, 0x00000000);
+  outer->SetAlpha(128);
+  auto* inner = Panel(outer, 0, 0, 50, 50, 0xFFFFFFFF);
+  inner->SetAlpha(128);
+  EXPECT_EQ(inner->GetEffectiveAlpha(), 64);
+  RunPhases();
+  const UINT32 pixel = compositor_->ScreenBitmap()->Row(10)[10];
+  EXPECT_EQ(pixel & 0xFF, 64u);  // white at 64 over black ground
+
+  // A translucent panel over an opaque one: both are still seen where they overlap.
+  auto* cover = Panel(root_, 100, 0, 100, 100, 0xFF0000FF);
+  auto* glass = Panel(root_, 120, 20, 40, 40, 0x80FF0000);
+  PaintAndCompare("glass over an opaque cover");
+  const UINT32 mixed = compositor_->ScreenBitmap()->Row(30)[130];
+  EXPECT_GT((mixed >> 16) & 0xFF, 100u);
+  EXPECT_GT(mixed & 0xFF, 100u);
+  (void)cover;
+  (void)glass;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompositorTest, ABlurBehindPanelBlursWhatLiesBeneathOverTheWholeScreen) {
+  auto* ground = Panel(root_, 0, 0, kWidth, kHeight, 0xFF101418);
+  Panel(ground, 20, 20, 40, 40, 0xFFFFFFFF);
+  RunPhases();
+  auto* glass = Panel(root_, 0, 0, 100, 100, 0x40000000);
+  glass->SetBlurBehind(true);
+  compositor_->InvalidateRect({0, 0, 5, 5});
+  EXPECT_EQ(compositor_->RectangleCount() >= 1, true);
+  RunPhases();
+  // The white square's edge is soft now, and the blur reached beyond the glass.
+  const UINT32 edge = compositor_->ScreenBitmap()->Row(40)[17];
+  EXPECT_NE(edge, 0xFF101418u);
+  EXPECT_NE(edge, 0xFFFFFFFFu);
+  glass->SetBlurBehind(false);
+  PaintAndCompare("blur removed");
+}
+
+TEST_F(CompositorTest, DividersDrawTheirStyles) {
+  auto* divider = new CDivider(root_, 0, false);
+  divider->GetNode()->SetWidth(100);
+  divider->GetNode()->SetHeight(3);
+  divider->GetNode()->SetForegroundColor(0xFFFFFFFF);
+  RunPhases();
+  const gfx::Bitmap& screen = *compositor_->ScreenBitmap();
+  EXPECT_EQ(screen.Row(2)[50], 0xFFFFFFFFu);  // a hairline on the last row
+  EXPECT_EQ(screen.Row(1)[50], 0xFF000000u);
+  divider->style = 1;
+  divider->GetNode()->RequestLayout();
+  RunPhases();
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(screen.Row(y)[50], 0xFFFFFFFFu);  // as thick as the node
+  divider->Release();
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include "toolkit/tree/render_node.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/host/toolkit/toolkit_test.h"
+#include "toolkit/tree/component.h"
+#include "toolkit/tree/layout_manager.h"
+
+namespace {
+
+class NodeTest : public ToolkitTest {};
+
+class CountingListener : public CNodeListener {
+ public:
+  void AddRef() override { ++references; }
+  void Release() override { --references; }
+  void OnNodeEvent() override { ++events; }
+  int references = 0;
+  int events = 0;
+};
+
+CRenderNode* Box(CRenderNode* parent, int x, int y, int w, int h) {
+  auto* node = new CRenderNode(parent);
+  node->SetX(x);
+  node->SetY(y);
+  node->SetWidth(w);
+  node->SetHeight(h);
+  return node;
+}
+
+TEST_F(NodeTest, ParentsOwnTheirChildrenAndOrderThem) {
+  CRenderNode* a = Box(root_, 0, 0, 10, 10);
+  CRenderNode* b = Box(root_, 0, 0, 10, 10);
+  CRenderNode* c = Box(root_, 0, 0, 10, 10);
+  EXPECT_EQ(a->ReferenceCount(), 1);
+  root_->MoveChildToTop(c);  // already last: nothing
+  EXPECT_EQ(root_->GetLastChild(), c);
+  root_->MoveChildToTop(a);
+  EXPECT_EQ(root_->GetFirstChild(), b);
+  EXPECT_EQ(b->GetNextSibling(), c);
+  EXPECT_EQ(c->GetNextSibling(), a);
+  NodeRef watch(b);
+  root_->RemoveChild(b);  // its count falls to 0: gone at once
+  EXPECT_FALSE(watch);
+  EXPECT_EQ(root_->GetFirstChild(), c);
+}
+
+TEST_F(NodeTest, ListenersHearTheEventsOfTheirMask) {
+  CRenderNode* node = Box(root_, 0, 0, 10, 10);
+  CountingListener xOnly;
+  node->AddListener(&xOnly, node_event::kXChanged);
+  node->SetX(5);
+  node->BringToFront();  // 0x11 shares bit 0x01
+  node->SetY(5);
+  EXPECT_EQ(xOnly.events, 2);
+  // Past a hundred listeners the table grows, and every one still hears.
+  CountingListener many[101];
+  for (auto& listener : many) node->AddListener(&listener, node_event::kWidthChanged);
+  node->SetWidth(20);
+  for (const auto& listener : many) EXPECT_EQ(listener.events, 1);
+  node->RemoveListener(&many[0]);
+  node->SetWidth(30);
+  EXPECT_EQ(many[0].events, 1);
+  EXPECT_EQ(many[0].references, 0);
+  EXPECT_EQ(many[100].events, 2);
+  for (int i = 1; i < 101; ++i) node->RemoveListener(&many[i]);
+  node->RemoveListener(&xOnly);
+}
+
+TEST_F(NodeTest, PlacementAlignmentAndFitting) {
+  CRenderNode* parent = Box(root_, 10, 20, 200, 100);
+  CRenderNode* child = Box(parent, 0, 0, 101, 10);
+  child->SetHorizontalAlign(1);
+  EXPECT_EQ(child->GetX(), 49);
+  EXPECT_EQ(child->GetAbsX(), 59);
+  // A child position base is taken unless the child keeps its own.
+  CRenderNode* base = Box(root_, 300, 300, 1, 1);
+  parent->SetChildPositionBase(base);
+  CRenderNode* based = Box(parent, 5, 5, 1, 1);
+  EXPECT_EQ(based->GetAbsX(), 305);
+  auto* detached = new CRenderNode(nullptr);
+  detached->SetDetachedPosition(true);
+  parent->AppendChild(detached);
+  detached->Release();
+  detached->SetX(5);
+  EXPECT_EQ(detached->GetAbsX(), 15);
+
+  CRenderNode* fit = Box(root_, 0, 0, 0, 0);
+  Box(fit, 60, 0, 40, 10);
+  fit->SetAutoWidth(true);
+  fit->SetFitPadding(5);
+  fit->SetFitPadding2(5);
+  fit->SizeToChildren();
+  EXPECT_EQ(fit->GetWidth(), 110);
+}
+
+TEST_F(NodeTest, OffScreenNodesLoseTheirSurfaces) {
+  CRenderNode* node = Box(root_, -10, 0, 10, 10);
+  node->SetBackgroundColor(0xFFFFFFFF);
+  RunPhases();
+  EXPECT_FALSE(node->IsOffScreen());
+  EXPECT_NE(node->GetSurface(), nullptr);
+  node->SetX(-11);
+  EXPECT_TRUE(node->IsOffScreen());
+  EXPECT_EQ(node->GetSurface(), nullptr);
+  // A turned node whose own box is off the screen may still reach onto it.
+  node->SetPivotX(10);
+  node->SetPivotY(0);
+  node->SetRotation(-45);
+  EXPECT_FALSE(node->IsOffScreen());
+}
+
+TEST_F(NodeTest, DrawingFlagsOnlyEverSetContent) {
+  CRenderNode* node = Box(root_, 0, 0, 10, 10);
+  node->SetContentDirty(true);
+  node->SetDrawFill(false);
+  EXPECT_TRUE(node->IsContentDirty());
+  node->SetContentDirty(false);
+  node->SetDrawShadow(true);
+  EXPECT_TRUE(node->IsContentDirty());
+}
+
+TEST_F(NodeTest, HitTestsAndFocusSearches) {
+  CRenderNode* under = Box(root_, 0, 0, 50, 50);
+  under->SetHitTestable(true);
+  CRenderNode* over = Box(root_, 0, 0, 50, 50);  // later sibling, not hit-testable
+  EXPECT_EQ(root_->HitTest(10, 10, 1), under);
+  EXPECT_EQ(root_->HitTest(10, 10, 0), over);
+  over->SetVisible(false);
+  EXPECT_EQ(root_->HitTest(10, 10, 0), under);
+
+  // Hidden subtrees are skipped whole; a visible, unselectable node is searched inside.
+  auto* owner = new CComponent(root_);
+  CRenderNode* hidden = owner->GetNode();
+  hidden->SetSelectable(true);
+  hidden->SetEnabled(true);
+  hidden->SetVisible(false);
+  CRenderNode* holder = Box(root_, 0, 0, 10, 10);
+  auto* inner = new CComponent(holder);
+  inner->GetNode()->SetSelectable(true);
+  inner->GetNode()->SetEnabled(true);
+  EXPECT_EQ(root_->FindNextFocusable(hidden), inner->GetNode());
+  EXPECT_EQ(root_->FindPrevFocusable(holder), inner->GetNode());
+  owner->Release();
+  inner->Release();
+}
+
+// Moves every child once per pass, which re-enters the arrangement through SetY.
+class StackLayout : public CLayoutManager {
+ public:
+  void Arrange(CRenderNode* node) override {
+    ++passes;
+    int y = 0;
+    for (CRenderNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+      child->SetY(y);
+      y += child->GetHeight();
+    }
+  }
+  int passes = 0;
+};
+
+TEST_F(NodeTest, ReenteredArrangementRunsAgainInsteadOfRecursing) {
+  CRenderNode* list = Box(root_, 0, 0, 100, 100);
+  for (int i = 0; i < 300; ++i) Box(list, 0, 0, 100, 2);
+  auto* layout = new StackLayout;
+  list->SetLayoutManager(layout);
+  layout->passes = 0;
+  list->ArrangeChildren();
+  EXPECT_LE(layout->passes, 4);
+  EXPECT_EQ(list->GetLastChild()->GetY(), 598);
+  layout->Release();
+}
+
+TEST_F(NodeTest, ComponentsLiveAsLongAsTheirNodes) {
+  auto* component = new CComponent(root_);
+  NodeRef node(component->GetNode());
+  EXPECT_EQ(component->ReferenceCount(), 2);
+  component->Release();
+  EXPECT_EQ(component->ReferenceCount(), 1);
+  EXPECT_FALSE(component->IsTag(nullptr));
+  static const char kTag[] = "CTest";
+  component->SetTag(kTag);
+  EXPECT_TRUE(component->IsTag(kTag));
+  root_->RemoveChild(node.Get());
+  EXPECT_FALSE(node);  // and the component went with it (ASan would tell otherwise)
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NodeTest, ScrollingIntoViewAndHighlightingTheLinkedChain) {
+  CRenderNode* container = Box(root_, 50, 50, 100, 100);
+  container->SetClipChildren(true);
+  CRenderNode* wide = Box(container, -30, 150, 300, 20);  // wider than the container, left of and below it
+  wide->ScrollIntoView();
+  EXPECT_EQ(wide->GetAbsX(), 50);  // its left edge meets the container's
+  EXPECT_EQ(wide->GetAbsY() + wide->GetHeight(), 150);
+
+  class Lit : public CComponent {
+   public:
+    using CComponent::CComponent;
+    void UpdateHighlight() override { lit = GetNode()->IsHighlighted(); }
+    bool lit = false;
+  };
+  CRenderNode* list = Box(root_, 0, 0, 10, 10);
+  auto* first = new Lit(list);
+  auto* second = new Lit(list);
+  list->SetHighlightEnabled(true);
+  list->SetLinkedNode(first->GetNode());
+  first->GetNode()->SetLinkedNode(second->GetNode());
+  list->HighlightFirstLinked();
+  EXPECT_TRUE(second->lit);
+  EXPECT_FALSE(first->lit);
+  list->SetLinkedNode(first->GetNode());
+  first->GetNode()->SetLinkedNode(nullptr);
+  list->HighlightFirstLinked();
+  EXPECT_FALSE(second->lit);
+  EXPECT_TRUE(first->lit);
+  // A linked node that dies is forgotten by whoever linked it.
+  list->RemoveChild(first->GetNode());
+  EXPECT_EQ(list->GetLinkedNode(), nullptr);
+  EXPECT_EQ(list->GetHighlightedNode(), nullptr);
+  first->Release();
+  second->Release();
+}
+
+TEST_F(NodeTest, PicturesFromMemoryTakeTheNodesSize) {
+  CRenderNode* node = Box(root_, 0, 0, 2, 2);
+  const UINT32 pixels[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+  const EFI_GUID key = {7, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}};
+  node->SetImageFromMemory(pixels, sizeof(pixels), key);
+  node->SetShowImage(true);
+  RunPhases();
+  EXPECT_EQ(node->GetImageWidth(), 2);
+  EXPECT_EQ(compositor_->ScreenBitmap()->Row(1)[1], 0xFF00FF00u);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "toolkit/gfx/bitmap.h"
+
+#include <algorithm>
+#include <new>
+
+namespace gfx {
+
+Rect Rect::Intersect(const Rect& o) const {
+  Rect r = {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+  if (r.IsEmpty()) return {};
+  return r;
+}
+
+Rect Rect::Union(const Rect& o) const {
+  if (IsEmpty()) return o;
+  if (o.IsEmpty()) return *this;
+  return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+}
+
+std::unique_ptr<Bitmap> Bitmap::Create(int width, int height) {
+  // Cairo keeps strides in an int; the screen is 1024 wide, so this only refuses garbage.
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  auto* pixels = new (std::nothrow) std::uint32_t[count]();
+  if (pixels == nullptr) return nullptr;
+  auto* bitmap = new (std::nothrow) Bitmap(pixels, width, height);
+  if (bitmap == nullptr) delete[] pixels;
+  return std::unique_ptr<Bitmap>(bitmap);
+}
+
+Bitmap::~Bitmap() { delete[] pixels_; }
+
+bool Bitmap::MeasureOpaque() const {
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((pixels_[i] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
+void Bitmap::Erase(std::uint32_t premultiplied) {
+  std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, premultiplied);
+}
+
+}  // namespace gfx

@@ -1,0 +1,75 @@
+#pragma once
+// A picture in memory: 32-bit premultiplied pixels in B,G,R,A byte order (Blt's order, and
+// Cairo's ARGB32 on this little-endian machine), rows packed at width x 4 bytes.
+
+#include <cstdint>
+#include <memory>
+
+namespace gfx {
+
+// 0xAARRGGBB, straight alpha: how the toolkit names colours.
+using Argb = std::uint32_t;
+
+constexpr std::uint8_t AlphaOf(Argb c) { return static_cast<std::uint8_t>(c >> 24); }
+
+// The premultiplied pixel of a straight colour.
+constexpr std::uint32_t Premultiply(Argb c) {
+  const std::uint32_t a = c >> 24;
+  const auto scale = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+  return a << 24 | scale((c >> 16) & 0xFF) << 16 | scale((c >> 8) & 0xFF) << 8 | scale(c & 0xFF);
+}
+
+struct Rect {
+  float left = 0;
+  float top = 0;
+  float right = 0;
+  float bottom = 0;
+
+  float Width() const { return right - left; }
+  float Height() const { return bottom - top; }
+  bool IsEmpty() const { return !(left < right && top < bottom); }
+  // Strict: rectangles that only touch do not overlap, and empty ones never do.
+  bool Overlaps(const Rect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  bool Contains(const Rect& o) const {
+    return left <= o.left && top <= o.top && right >= o.right && bottom >= o.bottom;
+  }
+  Rect Intersect(const Rect& o) const;
+  Rect Union(const Rect& o) const;
+  Rect Outset(float d) const { return {left - d, top - d, right + d, bottom + d}; }
+  bool operator==(const Rect&) const = default;
+};
+
+class Bitmap {
+ public:
+  // A transparent picture, or nothing when its pixels cannot be had.
+  static std::unique_ptr<Bitmap> Create(int width, int height);
+  ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int StrideBytes() const { return width_ * 4; }
+  std::uint32_t* Pixels() { return pixels_; }
+  const std::uint32_t* Pixels() const { return pixels_; }
+  std::uint32_t* Row(int y) { return pixels_ + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* Row(int y) const { return pixels_ + static_cast<std::size_t>(y) * width_; }
+
+  // Opaque pictures cover what lies beneath them wherever they are drawn whole.
+  bool IsOpaque() const { return opaque_; }
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
+  // Whether every pixel's alpha is 255, measured.
+  bool MeasureOpaque() const;
+
+  void Erase(std::uint32_t premultiplied);
+
+ private:
+  Bitmap(std::uint32_t* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
+
+  std::uint32_t* pixels_;
+  int width_;
+  int height_;
+  bool opaque_ = false;
+};
+
+}  // namespace gfx

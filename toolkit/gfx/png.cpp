@@ -1,0 +1,40 @@
+#include <png.h>
+
+#include <new>
+
+#include "toolkit/gfx/decode.h"
+
+namespace gfx {
+
+bool IsPng(std::span<const std::uint8_t> bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
+
+std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
+  if (!IsPng(bytes)) return nullptr;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+  // Pictures beyond the screen's size many times over are refused before any pixel memory.
+  if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  auto bitmap = Bitmap::Create(static_cast<int>(image.width), static_cast<int>(image.height));
+  if (!bitmap) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  if (!png_image_finish_read(&image, nullptr, bitmap->Pixels(), bitmap->StrideBytes(), nullptr)) return nullptr;
+  // libpng hands out straight alpha; the toolkit draws premultiplied.
+  const std::size_t count = static_cast<std::size_t>(bitmap->Width()) * bitmap->Height();
+  bool opaque = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t& p = bitmap->Pixels()[i];
+    if ((p >> 24) != 0xFF) opaque = false;
+    p = Premultiply(p);
+  }
+  bitmap->SetOpaque(opaque);
+  return bitmap;
+}
+
+}  // namespace gfx

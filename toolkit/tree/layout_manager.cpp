@@ -1,0 +1,42 @@
+#include "toolkit/tree/layout_manager.h"
+
+#include <algorithm>
+#include <new>
+
+#include "toolkit/tree/render_node.h"
+
+CLayoutManager::~CLayoutManager() { delete[] items_; }
+
+void CLayoutManager::Release() {
+  if (--referenceCount_ <= 0) delete this;
+}
+
+bool CLayoutManager::AddItem(CRenderNode* item) {
+  if (count_ == 0xFFFF) return false;
+  if (count_ >= capacity_) {
+    auto* grown = new (std::nothrow) CRenderNode*[capacity_ + kGrowth];
+    if (grown == nullptr) return false;
+    std::copy(items_, items_ + count_, grown);
+    delete[] items_;
+    items_ = grown;
+    capacity_ += kGrowth;
+  }
+  items_[count_++] = item;
+  return true;
+}
+
+// A removed child must not stay behind as an item: the manager would arrange a dead node.
+void CLayoutManager::OnChildRemoved(CRenderNode* node, CRenderNode* child) {
+  UINT16 kept = 0;
+  for (UINT16 i = 0; i < count_; ++i) {
+    if (items_[i] != child) items_[kept++] = items_[i];
+  }
+  count_ = kept;
+}
+
+void CLayoutManager::ReorderChildren(CRenderNode* node) {
+  for (UINT16 i = 0; i < count_; ++i) {
+    if (items_[i]->GetParent() == node) node->MoveChildToTop(items_[i]);
+  }
+  Arrange(node);
+}
