@@ -5,6 +5,7 @@
 
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
@@ -26,11 +27,13 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),
     E::Group(HOOK_ENGINE_STARTED, "EngineStartedHook"),
+    Run(CheckBootToSetupRequest),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
     Run(MapKeyToAction),
     E::Group(HOOK_CHECK_POST_HOTKEYS, "CheckPostHotKeysHook"),
+    Run(CheckPostHotKeys),
     E::Group(HOOK_BEFORE_LEGACY_BOOT, "BeforeLegacyBootHook"),
     Run(DoNothing),
     E::Group(HOOK_AFTER_LEGACY_BOOT, "AfterLegacyBootHook"),

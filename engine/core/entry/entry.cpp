@@ -3,6 +3,10 @@
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
+#include "engine/core/post/bgrt.h"
+#include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_screen.h"
+#include "engine/core/post/screen_buffer.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
@@ -50,6 +54,24 @@ void ReportStringsReadBack() {
   IgnoreStatus(FreePoolAndClear(&text));
 }
 
+// The power-on flow for the board's boot phase, and the console watch that draws the POST
+// screen as the consoles arrive. Without the watch the flow could not show anything, so it
+// is withdrawn again.
+void StartPowerOnFlow() {
+  if (EFI_ERROR(InstallPostFlowEntry(&gEngineProtocolHandle))) {
+    DebugPrint("setup: the power-on flow could not be installed\n");
+    return;
+  }
+  IgnoreStatus(gBS->InstallMultipleProtocolInterfaces(&gEngineProtocolHandle, &BOOT_LOGO_STATUS_PROTOCOL::kGuid,
+                                                      &gBootLogoStatus, nullptr));
+  if (EFI_ERROR(RegisterConsoleNotifications())) {
+    IgnoreStatus(UninstallPostFlowEntry(gEngineProtocolHandle));
+    DebugPrint("setup: consoles cannot be watched; no power-on flow\n");
+    return;
+  }
+  DebugPrint("setup: power-on flow installed\n");
+}
+
 }  // namespace
 
 EFI_HANDLE gEngineProtocolHandle = nullptr;
@@ -76,6 +98,7 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
   if (gScreenStrings->TitleStringId != Str::SetupTitle) gScreenStrings->TitleStringId = Str::SetupTitle;
   if (gScreenStrings->VersionStringId != Str::VersionLine) gScreenStrings->VersionStringId = Str::VersionLine;
   RETURN_IF_ERROR(BuildVariableCache(nullptr));
+  RETURN_IF_ERROR(AllocScreenBuffers());
   // The table lists every hook, so no default runs here.
   RunHook(HOOK_ENGINE_STARTED, nullptr);
   gPostStatus = 0;
@@ -88,6 +111,7 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
   } else {
     DebugPrint("setup: form browser installed; %u setup variables cached\n", gCurrentValues.Count);
   }
+  StartPowerOnFlow();
   return installed;
 }
 

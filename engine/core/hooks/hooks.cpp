@@ -1,6 +1,7 @@
 #include "engine/core/hooks/hooks.h"
 
 #include "engine/core/keys/key_map.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/util/trivial_handlers.h"
 
 size_t HookRegistry::Find(UINT32 id, size_t* first, size_t* last) const {
@@ -108,10 +109,18 @@ void RunHookWithArgs(UINT32 id, ArgsHookHandler fallback, void* context, UINT64 
   Registry().RunWithArgs(id, fallback, context, value);
 }
 
+// The logo screen and the power-on password belong to parts still to come; until then the
+// table's groups for them list no handler.
+void DrawLogoScreenHook() { RunHook(HOOK_DRAW_LOGO_SCREEN, nullptr); }
+BOOLEAN CheckPostPasswordHook() { return Registry().RunPasswordCheck(HOOK_CHECK_POST_PASSWORD, nullptr); }
 void BeforeBootHook() { RunHook(HOOK_BEFORE_BOOT, DoNothing); }
+void EngineStartedHook() { RunHook(HOOK_ENGINE_STARTED, CheckBootToSetupRequest); }
 void PostFlowStartedHook() { RunHook(HOOK_POST_FLOW_STARTED, DoNothing); }
 ACTION_CODE MapKeyToActionHook(const KEY_CODE_DATA& key) {
   return Registry().RunKeyMap(HOOK_MAP_KEY_TO_ACTION, MapKeyToAction, key);
+}
+void CheckPostHotKeysHook(void* context, UINT64 value) {
+  RunHookWithArgs(HOOK_CHECK_POST_HOTKEYS, CheckPostHotKeys, context, value);
 }
 void BeforeLegacyBootHook() { RunHook(HOOK_BEFORE_LEGACY_BOOT, DoNothing); }
 void AfterLegacyBootHook() { RunHook(HOOK_AFTER_LEGACY_BOOT, DoNothing); }

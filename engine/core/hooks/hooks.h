@@ -83,9 +83,13 @@ void RunHookWithArgs(UINT32 id, ArgsHookHandler fallback, void* context, UINT64 
 
 // Dispatchers: each raises its hook with the hook's own default and argument form. The
 // dispatchers of hooks whose defaults belong to layers not yet built join as those layers do.
+void DrawLogoScreenHook();
+BOOLEAN CheckPostPasswordHook();
 void BeforeBootHook();
+void EngineStartedHook();
 void PostFlowStartedHook();
 ACTION_CODE MapKeyToActionHook(const KEY_CODE_DATA& key);
+void CheckPostHotKeysHook(void* context, UINT64 value);
 void BeforeLegacyBootHook();
 void AfterLegacyBootHook();
 void AfterEfiBootHook();

@@ -3,6 +3,8 @@
 // console reset.
 
 #include "engine/core/entry/entry.h"
+#include "engine/core/post/post_screen.h"
+#include "engine/core/post/screen_buffer.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -32,6 +34,8 @@ class EntryTest : public FirmwareTest {
   }
   void TearDown() override {
     IgnoreStatus(ReleaseSetupResources(EFI_SUCCESS));
+    CloseConsoleNotifications();
+    FreeScreenBuffers();
     FreeLoadedValues();
     IgnoreStatus(FreePoolAndClear(&gProgressBarState));
     gEngineProtocolHandle = nullptr;
