@@ -101,15 +101,14 @@ EFI_STATUS RegisterConsoleNotifications() {
   for (CONSOLE_ARRIVAL& record : gConsoleArrivals) {
     IgnoreStatus(Watch(record.Protocol, ConsoleArrivalCallback, &record, &record.Event, &record.Registration));
   }
-  return Watch(&EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, GopArrivalCallback, nullptr, &gGopArrivalEvent,
-               &gGopRegistration);
+  return Watch(&EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, GopArrivalCallback, nullptr, &gGopArrivalEvent, &gGopRegistration);
 }
 
 void CloseConsoleNotifications() {
   for (CONSOLE_ARRIVAL& record : gConsoleArrivals) {
     if (record.Event != nullptr) IgnoreStatus(gBS->CloseEvent(record.Event));
-    record = CONSOLE_ARRIVAL{nullptr, nullptr, record.Bit, record.Protocol, record.DevicePathRequired, nullptr,
-                             nullptr, record.AlsoStoredIn};
+    record = CONSOLE_ARRIVAL{nullptr, nullptr, record.Bit,         record.Protocol, record.DevicePathRequired,
+                             nullptr, nullptr, record.AlsoStoredIn};
   }
   if (gGopArrivalEvent != nullptr) IgnoreStatus(gBS->CloseEvent(gGopArrivalEvent));
   gGopArrivalEvent = nullptr;

@@ -50,8 +50,9 @@ void ApplyPlatformSetupRequest() {
 
   auto* request = LocateProtocol<POST_SETUP_REQUEST_PROTOCOL>();
   if (request == nullptr || EFI_ERROR(request->Applies(state))) return;
-  const bool asked = state->SetupRequested == 1 || state->RecoveryRequested == 1 ||
-                     (SetupByteIs(kSetupRequestOffset, 1) && SetupByteIs(kSetupRequestModeOffset, kSetupRequestModeAsk));
+  const bool asked =
+      state->SetupRequested == 1 || state->RecoveryRequested == 1 ||
+      (SetupByteIs(kSetupRequestOffset, 1) && SetupByteIs(kSetupRequestModeOffset, kSetupRequestModeAsk));
   if (asked) {
     ClearGraphicsScreen();
     ClearBgrtDisplayedStatus();

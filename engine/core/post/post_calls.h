@@ -6,7 +6,6 @@
 
 #include "platform/uefi/types.h"
 
-
 // Boot and driver options (the Boot####, Driver#### and order variables), read into the
 // engine's lists.
 EFI_STATUS LoadBootAndDriverOptions();

@@ -21,6 +21,7 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/post_services_entry.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 
@@ -36,8 +37,8 @@ UINT32 gBootFlowStartPage = kNoBootFlowPage;
 namespace {
 
 constexpr UINT16 kNoPage = 0;
-constexpr UINT64 kTenthOfSecond = 1'000'000;   // 100 ns units
-constexpr UINT64 kSecond = 10'000'000;         // 100 ns units
+constexpr UINT64 kTenthOfSecond = 1'000'000;  // 100 ns units
+constexpr UINT64 kSecond = 10'000'000;        // 100 ns units
 constexpr UINT64 kMaxWaitTenths = 0xFFFE;
 constexpr UINT16 kWaitForever = 0xFFFF;
 constexpr UINT16 kDefaultTimeout = 10;
@@ -60,9 +61,8 @@ EFI_STATUS RunKeyCheckHandler(const BOOT_FLOW_ENTRY& row) {
 EFI_STATUS ShowHotKeyImageRow(const BOOT_FLOW_ENTRY&) { return ShowHotKeyImage(); }
 EFI_STATUS BootHotKeyOptionRow(const BOOT_FLOW_ENTRY&) { return BootHotKeyOption(); }
 
-constexpr BOOT_FLOW_ENTRY Row(UINT32 flow, UINT16 pageClass, UINT16 subclass, UINT16 form, BOOLEAN open,
-                              BOOLEAN pass, BOOLEAN retry, BOOLEAN removable, BOOLEAN skip,
-                              BootFlowHandler handler) {
+constexpr BOOT_FLOW_ENTRY Row(UINT32 flow, UINT16 pageClass, UINT16 subclass, UINT16 form, BOOLEAN open, BOOLEAN pass,
+                              BOOLEAN retry, BOOLEAN removable, BOOLEAN skip, BootFlowHandler handler) {
   return BOOT_FLOW_ENTRY{flow, pageClass, subclass, form, 0, 0, open, pass, retry, removable, skip, handler};
 }
 
@@ -91,7 +91,8 @@ constexpr EFI_GUID kPostWaitStarted = {0x1CBFC9B6, 0x7F1E, 0x4E9E, {0x80, 0x1F, 
 constexpr EFI_GUID kPostWaitEnded = {0xCAD40D6E, 0xC871, 0x4398, {0x91, 0x0D, 0x2D, 0x74, 0xEE, 0x94, 0x71, 0x1A}};
 constexpr EFI_GUID kSetupEnded = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
 constexpr EFI_GUID kFirstBootAttempted = {0xC48D651C, 0x9D0E, 0x4F8C, {0xAD, 0x39, 0xED, 0xD1, 0xAB, 0x83, 0x6B, 0x30}};
-constexpr EFI_GUID kRemovableMediaTried = {0x06449BC5, 0x4494, 0x4F8C, {0x87, 0x73, 0x1D, 0x24, 0x64, 0xC0, 0xE7, 0xEC}};
+constexpr EFI_GUID kRemovableMediaTried = {
+    0x06449BC5, 0x4494, 0x4F8C, {0x87, 0x73, 0x1D, 0x24, 0x64, 0xC0, 0xE7, 0xEC}};
 
 EFI_EVENT gBootFlowMessageTimer = nullptr;
 
@@ -298,6 +299,9 @@ EFI_STATUS SetupAndBootLoop(bool nested, EFI_STATUS result) {
       IgnoreStatus(SignalProtocolEvent(&kSetupEnded));
       gSetupRunning = 0;
       gPostTextEnabled = 1;
+      // Without interactive setup in the image there is nothing to go back to: the caller
+      // gets the answer instead of a flow that asks for setup again and again.
+      if (!nested && result == EFI_UNSUPPORTED) return result;
     }
     if (nested) return result;
     if (gStayInSetup != 0) {
@@ -431,7 +435,9 @@ EFI_STATUS WaitForBootDecision() {
     gBootFlow = boot_flow::kNone;
   }
 
+  DebugPrint("setup: power-on wait of %llu tenths of a second\n", static_cast<unsigned long long>(tenths));
   WaitForHotKeys(tenths);
+  DebugPrint("setup: power-on wait over; setup %u, boot flow 0x%x\n", gEnterSetup, gBootFlow);
   if (gStayInSetup == 0 && gBootFlow != boot_flow::kNone) {
     IgnoreStatus(WriteU32Variable(kBootFlowName, &kBootFlowGuid, kBootServiceAccess, gBootFlow));
     IgnoreStatus(RunBootFlowEntry());
@@ -526,22 +532,22 @@ EFI_STATUS BootFlowEnterSetup(const BOOT_FLOW_ENTRY&) {
 
 void ReadOsIndicationsBootToSetup() {
   UINT64 supported = kOsIndicationsBootToFirmwareUi;
-  IgnoreStatus(gRT->SetVariable(kOsIndicationsSupportedName, &kEfiGlobalVariableGuid, kBsRt, sizeof(supported),
-                                &supported));
+  IgnoreStatus(
+      gRT->SetVariable(kOsIndicationsSupportedName, &kEfiGlobalVariableGuid, kBsRt, sizeof(supported), &supported));
   UINT64 indications = 0;
   UINTN size = sizeof(indications);
   UINT32 attributes = 0;
   if (EFI_ERROR(gRT->GetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, &attributes, &size, &indications))) {
     indications = 0;
-    IgnoreStatus(gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, kNvBsRt, sizeof(indications),
-                                  &indications));
+    IgnoreStatus(
+        gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, kNvBsRt, sizeof(indications), &indications));
     return;
   }
   if ((indications & kOsIndicationsBootToFirmwareUi) == 0) return;
   IgnoreStatus(WriteU32Variable(kBootFlowName, &kBootFlowGuid, kBootServiceAccess, boot_flow::kFirmwareUserInterface));
   indications &= ~kOsIndicationsBootToFirmwareUi;
-  IgnoreStatus(gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, attributes, sizeof(indications),
-                                &indications));
+  IgnoreStatus(
+      gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, attributes, sizeof(indications), &indications));
 }
 
 void CheckBootToSetupRequest() {

@@ -15,6 +15,7 @@
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 
@@ -51,8 +52,7 @@ void SetConsoleMode(CONSOLE_CONTROL_SCREEN_MODE mode) {
 // The console's current size, or 80 x 24 when it does not tell.
 bool QueryConsoleSize(UINTN* columns, UINTN* rows) {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
-  if (out->Mode == nullptr ||
-      EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), columns, rows))) {
+  if (out->Mode == nullptr || EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), columns, rows))) {
     gTextColumns = 80;
     gTextRows = 24;
     return false;
@@ -73,8 +73,8 @@ UINT64 DrawPostPicture() {
   if (gGop == nullptr || gGop->Mode == nullptr || gGop->Mode->Info == nullptr) return 0;
   UINTN count = 0;
   EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count,
-                                        &handles))) {
+  if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles))) {
     return 0;
   }
   void* picture = nullptr;
@@ -111,6 +111,10 @@ void InitPostScreen() {
   gPostScreenReady = TRUE;
   LoadPlatformLanguages();
   gQuietBoot = ReadQuietBoot();
+  // A quiet boot with nothing listed to draw the logo would leave the screen dark for the
+  // whole wait: it shows the text screen instead.
+  size_t first = 0, last = 0;
+  if (FindHookHandlers(HOOK_DRAW_LOGO_SCREEN, &first, &last) == 0 || last < first) gQuietBoot = 0;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
   if (out != nullptr) {
     UINTN columns = 0, rows = 0;
@@ -129,6 +133,8 @@ void InitPostScreen() {
     SetConsoleMode(ConsoleControlScreenGraphics);
     DrawLogoScreenHook();
   }
+  DebugPrint("setup: POST screen %llux%llu, %s\n", static_cast<unsigned long long>(gTextColumns),
+             static_cast<unsigned long long>(gTextRows), gQuietBoot != 0 && gGop != nullptr ? "logo" : "text");
   if (out == nullptr) return;
   if (gQuietBoot == 0 || gGop == nullptr) {
     ClearGraphicsScreen();
@@ -148,9 +154,8 @@ void CheckPostPasswordAndPollKeys() {
   } else {
     FreeGraphicsScreen(saved);
   }
-  if (gPostHotKeyTimer == nullptr &&
-      !EFI_ERROR(CreateTimerEvent(&gPostHotKeyTimer, PostHotKeyTimerCallback, nullptr, TimerPeriodic, kHotKeyPeriod,
-                                  TPL_CALLBACK))) {
+  if (gPostHotKeyTimer == nullptr && !EFI_ERROR(CreateTimerEvent(&gPostHotKeyTimer, PostHotKeyTimerCallback, nullptr,
+                                                                 TimerPeriodic, kHotKeyPeriod, TPL_CALLBACK))) {
     IgnoreStatus(gBS->SignalEvent(gPostHotKeyTimer));
   }
 }

@@ -37,8 +37,10 @@ UINT8 ColourIndex(const UINT8 (&table)[8], UINT8 value) {
 }
 
 UINT8 ApplyEscape(UINT8 attribute, UINT8 intensity, UINT8 foreground, UINT8 background) {
-  if (background != kNoEscapeField) attribute = static_cast<UINT8>((attribute & 0x0F) | (ColourIndex(kAnsiBackground, background) << 4));
-  if (foreground != kNoEscapeField) attribute = static_cast<UINT8>((attribute & 0xF0) | ColourIndex(kAnsiForeground, foreground));
+  if (background != kNoEscapeField)
+    attribute = static_cast<UINT8>((attribute & 0x0F) | (ColourIndex(kAnsiBackground, background) << 4));
+  if (foreground != kNoEscapeField)
+    attribute = static_cast<UINT8>((attribute & 0xF0) | ColourIndex(kAnsiForeground, foreground));
   if (intensity == 1) attribute |= 0x08;
   if (intensity == 0) attribute &= static_cast<UINT8>(~0x08);
   return attribute;
@@ -63,8 +65,8 @@ void BlankCells(SCREEN_BUFFER* screen) {
 bool RowDiffers(UINTN row) {
   const UINTN start = row * gTextColumns;
   return memcmp(&gScreenBuffer->Attributes[start], &gScreenShadow->Attributes[start], gTextColumns) != 0 ||
-         memcmp(&gScreenBuffer->Characters[start], &gScreenShadow->Characters[start],
-                gTextColumns * sizeof(CHAR16)) != 0;
+         memcmp(&gScreenBuffer->Characters[start], &gScreenShadow->Characters[start], gTextColumns * sizeof(CHAR16)) !=
+             0;
 }
 
 // One flush: what was last set on the console, so repeated settings are left out.

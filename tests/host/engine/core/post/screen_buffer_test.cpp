@@ -42,7 +42,9 @@ class ScreenBufferTest : public FirmwareTest {
   std::string Since(size_t mark) { return firmware_.ConOut().Transcript().substr(mark); }
   size_t Mark() { return firmware_.ConOut().Transcript().size(); }
 
-  static std::u16string Lines(const CHAR16* wrapped) { return wrapped == nullptr ? u"<null>" : std::u16string(wrapped); }
+  static std::u16string Lines(const CHAR16* wrapped) {
+    return wrapped == nullptr ? u"<null>" : std::u16string(wrapped);
+  }
 };
 
 TEST_F(ScreenBufferTest, WritesContinueOnTheNextRowAndStopAtTheGridsEnd) {
