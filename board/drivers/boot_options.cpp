@@ -86,10 +86,9 @@ UINTN DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   ByteReader reader(path, 0x10000);
   UINTN size = 0;
   while (auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
-    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL)) break;
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) break;
     size += node->NodeLength();
     if (node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire) break;
-    reader.Skip(node->NodeLength());
   }
   return size;
 }

@@ -176,8 +176,11 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
     at = end + 1;
   }
   const char* end = strchr(codes, ';');
+  const UINTN firstLength = end != nullptr ? static_cast<UINTN>(end - codes) : strlen(codes);
   char first[32] = {};
-  memcpy(first, codes, end != nullptr ? static_cast<UINTN>(end - codes) : strlen(codes));
+  // No language code is this long; one that is cannot be the platform's language.
+  if (firstLength >= sizeof(first)) return EFI_INVALID_PARAMETER;
+  memcpy(first, codes, firstLength);
   DebugPrint("board: PlatformLang %s becomes %s\n", have ? current : "(none)", first);
   return gRT->SetVariable(u"PlatformLang", &kGlobalVariable, kLangAttributes, strlen(first) + 1, first);
 }
