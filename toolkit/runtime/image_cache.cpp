@@ -158,15 +158,15 @@ std::unique_ptr<gfx::Bitmap> LoadImageFromFirmwareVolume(const EFI_GUID& file) {
 std::unique_ptr<gfx::Bitmap> LoadImageSectionFromFirmwareVolume(const EFI_GUID& file, UINT16 index) {
   auto* provider = LocateProtocol<GUI_RESOURCE_PROTOCOL>();
   if (provider == nullptr) return nullptr;
-  void* buffer = nullptr;
+  const void* buffer = nullptr;
   UINTN size = 0;
   EFI_STATUS status;
   if (index >= kStripOneFirst && index <= kStripOneLast) {
-    status = provider->GetAnimationFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneFirst + 1),
-                                         &buffer, &size);
+    status =
+        provider->GetFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneFirst + 1), &buffer, &size);
   } else if (index > kStripOneLast && index <= kStripTwoLast) {
-    status = provider->GetAnimationFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneLast + 1),
-                                         &buffer, &size);
+    status =
+        provider->GetFrame(&file, index, kStripKind, static_cast<INT32>(index) - (kStripOneLast + 1), &buffer, &size);
   } else {
     status = provider->GetImage(&file, index, &buffer, &size);
   }

@@ -6,20 +6,9 @@
 
 #include <memory>
 
+#include "platform/protocols/gui_resource.h"
 #include "platform/uefi/types.h"
 #include "toolkit/gfx/bitmap.h"
-
-// The platform's picture provider: encoded pictures by file GUID and index.
-struct GUI_RESOURCE_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0xDE97C321, 0x8C29, 0x4AA7, {0x85, 0x43, 0x18, 0xF4, 0xC3, 0x94, 0x9A, 0x18}};
-  void* Reserved[17];
-  EFI_STATUS(EFIAPI* GetImage)(const EFI_GUID* file, UINT16 index, void** buffer, UINTN* size);
-  void* Reserved2;
-  EFI_STATUS(EFIAPI* GetAnimationFrame)
-  (const EFI_GUID* file, UINT16 index, UINT32 kind, INT32 frame, void** buffer, UINTN* size);
-};
-static_assert(offsetof(GUI_RESOURCE_PROTOCOL, GetImage) == 0x88);
-static_assert(offsetof(GUI_RESOURCE_PROTOCOL, GetAnimationFrame) == 0x98);
 
 class CImageCache {
  public:
