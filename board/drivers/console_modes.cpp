@@ -181,6 +181,7 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
   // No language code is this long; one that is cannot be the platform's language.
   if (firstLength >= sizeof(first)) return EFI_INVALID_PARAMETER;
   memcpy(first, codes, firstLength);
+  first[firstLength] = 0;
   DebugPrint("board: PlatformLang %s becomes %s\n", have ? current : "(none)", first);
   return gRT->SetVariable(u"PlatformLang", &kGlobalVariable, kLangAttributes, strlen(first) + 1, first);
 }

@@ -670,7 +670,8 @@ void CRenderNode::ApplyAlignment() {
     }
   }
   // The moves above hold this node while they run; its callers hold it too.
-  for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {  // NOLINT(clang-analyzer-cplusplus.NewDelete)
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
+  for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
     if (child->horizontalAlign_ != 3 || child->verticalAlign_ != 3) child->ApplyAlignment();
   }
 }

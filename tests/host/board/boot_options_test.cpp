@@ -90,8 +90,7 @@ TEST_F(BootOptionsTest, ADiskPathWhoseNodeRunsPastItsLastBytesMakesNoOption) {
   EFI_HANDLE handle = nullptr;
   ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &fileSystem),
             EFI_SUCCESS);
-  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path.data()),
-            EFI_SUCCESS);
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path.data()), EFI_SUCCESS);
   EXPECT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
   EXPECT_FALSE(Exists(u"BootOrder"));
 }
