@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 constexpr UINT32 kBootAttributes = 7;
 constexpr UINTN kMaxOptions = 128;
 constexpr UINTN kMaxOptionSize = 1024;
@@ -44,12 +43,12 @@ const CHAR16* OrderName(LoadOptionKind kind) { return kind == LoadOptionKind::Bo
 // The order as it is stored; an absent order reads as empty.
 UINTN ReadOrder(LoadOptionKind kind, UINT16* order) {
   UINTN size = kMaxOptions * sizeof(UINT16);
-  if (EFI_ERROR(gRT->GetVariable(OrderName(kind), &kGlobalVariable, nullptr, &size, order))) return 0;
+  if (EFI_ERROR(gRT->GetVariable(OrderName(kind), &EFI_GLOBAL_VARIABLE, nullptr, &size, order))) return 0;
   return size / sizeof(UINT16);
 }
 
 EFI_STATUS WriteOrder(LoadOptionKind kind, const UINT16* order, UINTN count) {
-  return gRT->SetVariable(OrderName(kind), &kGlobalVariable, kBootAttributes, count * sizeof(UINT16), order);
+  return gRT->SetVariable(OrderName(kind), &EFI_GLOBAL_VARIABLE, kBootAttributes, count * sizeof(UINT16), order);
 }
 
 // A load option's device path, inside the bytes read: attributes, path length, description.
@@ -86,10 +85,9 @@ UINTN DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
   ByteReader reader(path, 0x10000);
   UINTN size = 0;
   while (auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
-    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL)) break;
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) break;
     size += node->NodeLength();
     if (node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire) break;
-    reader.Skip(node->NodeLength());
   }
   return size;
 }
@@ -151,7 +149,7 @@ bool FindOption(const UINT8* path, UINTN pathSize, UINT16* freeNumber) {
     CHAR16 name[16];
     OptionName(LoadOptionKind::Boot, number, name);
     UINTN size = sizeof(option);
-    const EFI_STATUS status = gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option);
+    const EFI_STATUS status = gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option);
     if (status == EFI_NOT_FOUND) {
       if (!haveFree) *freeNumber = number, haveFree = true;
       if (number > kMaxOptions) break;
@@ -197,7 +195,7 @@ bool ReadLoadOptionDescription(LoadOptionKind kind, UINT16 number, CHAR16* descr
   OptionName(kind, number, name);
   UINT8 option[kMaxOptionSize];
   UINTN size = sizeof(option);
-  if (EFI_ERROR(gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option))) return false;
+  if (EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option))) return false;
   ByteReader reader(option, size);
   if (!reader.Skip(sizeof(UINT32) + sizeof(UINT16))) return false;
   UINTN length = 0;
@@ -226,8 +224,8 @@ EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
   CHAR16 name[16];
   OptionName(kind, number, name);
   UINTN size = 0;
-  if (gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, nullptr) == EFI_NOT_FOUND) return EFI_NOT_FOUND;
-  RETURN_IF_ERROR(gRT->SetVariable(name, &kGlobalVariable, 0, 0, nullptr));
+  if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_NOT_FOUND) return EFI_NOT_FOUND;
+  RETURN_IF_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, 0, 0, nullptr));
   UINT16 order[kMaxOptions];
   const UINTN count = ReadOrder(kind, order);
   UINTN kept = 0;
@@ -246,7 +244,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
   for (;;) {
     UINTN size = sizeof(name);
     if (EFI_ERROR(gRT->GetNextVariableName(&size, name, &vendor))) break;
-    if (!(vendor == kGlobalVariable)) continue;
+    if (!(vendor == EFI_GLOBAL_VARIABLE)) continue;
     const bool key = memcmp(name, u"Key", 6) == 0, boot = memcmp(name, u"Boot", 8) == 0;
     const CHAR16* digits = key ? name + 3 : name + 4;
     UINT32 number = 0;
@@ -261,7 +259,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     UINTN j = 0;
     for (; text[j] != 0; ++j) keyName[j] = static_cast<CHAR16>(text[j]);
     keyName[j] = 0;
-    IgnoreStatus(gRT->SetVariable(keyName, &kGlobalVariable, 0, 0, nullptr));
+    IgnoreStatus(gRT->SetVariable(keyName, &EFI_GLOBAL_VARIABLE, 0, 0, nullptr));
   }
   UINT8 option[kMaxOptionSize];
   for (UINTN i = 0; i < bootCount; ++i) {
@@ -270,7 +268,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     const UINT8* path;
     UINTN pathSize;
     UINT32 attributes;
-    if (EFI_ERROR(gRT->GetVariable(name, &kGlobalVariable, nullptr, &size, option)) ||
+    if (EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) ||
         !OptionPath(option, size, &path, &pathSize, &attributes)) {
       continue;
     }
@@ -307,7 +305,7 @@ EFI_STATUS CreateDiskBootOptions() {
         BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option, sizeof(option));
     CHAR16 name[16];
     OptionName(LoadOptionKind::Boot, number, name);
-    if (size == 0 || EFI_ERROR(gRT->SetVariable(name, &kGlobalVariable, kBootAttributes, size, option))) continue;
+    if (size == 0 || EFI_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kBootAttributes, size, option))) continue;
     order[orderCount++] = number;
     DebugPrint("board: Boot%04X for a disk\n", number);
   }

@@ -12,7 +12,6 @@ namespace {
 constexpr UINT32 kWidth = 1024;
 constexpr UINT32 kHeight = 768;
 constexpr UINTN kMaxOutputs = 4;
-constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 constexpr UINT32 kLangCodesAttributes = 6;  // boot-service and runtime access
 constexpr UINT32 kLangAttributes = 7;
 constexpr UINTN kSetupColumns = 100;
@@ -82,7 +81,7 @@ bool SameName(const CHAR16* a, const CHAR16* b) {
 EFI_STATUS EFIAPI GetVariableWithOwnCodes(const CHAR16* name, const EFI_GUID* vendor, UINT32* attributes, UINTN* size,
                                           void* data) {
   constexpr CHAR16 kCodes[] = u"PlatformLangCodes";
-  if (name == nullptr || vendor == nullptr || size == nullptr || !(*vendor == kGlobalVariable) ||
+  if (name == nullptr || vendor == nullptr || size == nullptr || !(*vendor == EFI_GLOBAL_VARIABLE) ||
       !SameName(name, kCodes)) {
     return gFirmwareGetVariable(name, vendor, attributes, size, data);
   }
@@ -156,7 +155,7 @@ EFI_STATUS OfferScreenModes() {
 EFI_STATUS SetPlatformLanguages(const char* codes) {
   const UINTN codesSize = strlen(codes) + 1;
   const EFI_STATUS written =
-      gRT->SetVariable(u"PlatformLangCodes", &kGlobalVariable, kLangCodesAttributes, codesSize, codes);
+      gRT->SetVariable(u"PlatformLangCodes", &EFI_GLOBAL_VARIABLE, kLangCodesAttributes, codesSize, codes);
   if (written == EFI_WRITE_PROTECTED) {
     RETURN_IF_ERROR(ServeLanguageCodes(codes));
   } else if (EFI_ERROR(written)) {
@@ -164,7 +163,7 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
   }
   char current[32] = {};
   UINTN size = sizeof(current) - 1;
-  const bool have = !EFI_ERROR(gRT->GetVariable(u"PlatformLang", &kGlobalVariable, nullptr, &size, current));
+  const bool have = !EFI_ERROR(gRT->GetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE, nullptr, &size, current));
   // A code counts when it stands whole between separators.
   UINTN length = 0;
   while (have && length < size && current[length] != 0) ++length;
@@ -176,10 +175,14 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
     at = end + 1;
   }
   const char* end = strchr(codes, ';');
+  const UINTN firstLength = end != nullptr ? static_cast<UINTN>(end - codes) : strlen(codes);
   char first[32] = {};
-  memcpy(first, codes, end != nullptr ? static_cast<UINTN>(end - codes) : strlen(codes));
+  // No language code is this long; one that is cannot be the platform's language.
+  if (firstLength >= sizeof(first)) return EFI_INVALID_PARAMETER;
+  memcpy(first, codes, firstLength);
+  first[firstLength] = 0;
   DebugPrint("board: PlatformLang %s becomes %s\n", have ? current : "(none)", first);
-  return gRT->SetVariable(u"PlatformLang", &kGlobalVariable, kLangAttributes, strlen(first) + 1, first);
+  return gRT->SetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE, kLangAttributes, strlen(first) + 1, first);
 }
 
 bool HasSetupTextMode() {

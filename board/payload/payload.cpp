@@ -17,7 +17,6 @@ namespace {
 
 constexpr UINT16 kDebugConsolePort = 0x402;
 constexpr UINT64 kWaitTicks = 30ull * 10000000;  // 100 ns units
-constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 
 struct DEVICE_PATH_TO_TEXT_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0x8B843E20, 0x8132, 0x4852, {0x90, 0xCC, 0x55, 0x1A, 0x4E, 0x4A, 0x7F, 0x1C}};
@@ -82,7 +81,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   Say("payload: started");
   UINT16 current = 0;
   UINTN size = sizeof(current);
-  if (!EFI_ERROR(gRT->GetVariable(u"BootCurrent", &kGlobalVariable, nullptr, &size, &current))) {
+  if (!EFI_ERROR(gRT->GetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, nullptr, &size, &current))) {
     Say("payload: BootCurrent Boot%04X", current);
   } else {
     Say("payload: BootCurrent none (started without a boot option)");

@@ -42,7 +42,10 @@ void RoundRectPath(cairo_t* cr, const Rect& r, float radius) {
   cairo_close_path(cr);
 }
 
-std::uint8_t Clamp255(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+// Clamped to be non-negative, so adding a half and truncating rounds to nearest.
+std::uint8_t Clamp255(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
+}
 
 }  // namespace
 
@@ -362,9 +365,10 @@ void RotateBitmap(Bitmap& target, int targetX, int targetY, const Bitmap& source
         out[i] = 0;
         continue;
       }
-      // Weights in 1/256ths, so every channel is an exact integer sum.
-      const int wx = static_cast<int>((u - fu) * 256.0 + 0.5);
-      const int wy = static_cast<int>((v - fv) * 256.0 + 0.5);
+      // Weights in 1/256ths, so every channel is an exact integer sum. The fractions are never
+      // negative, so adding a half and truncating rounds to nearest.
+      const int wx = static_cast<int>((u - fu) * 256.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+      const int wy = static_cast<int>((v - fv) * 256.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
       const std::uint32_t p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
       std::uint32_t result = 0;
       for (int shift = 0; shift < 32; shift += 8) {

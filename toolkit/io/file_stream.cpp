@@ -288,6 +288,9 @@ int OwnVolumeIndex() {
   return -1;
 }
 
+// Built by copy: the analyzer does not follow aggregate initialisation inside a new-expression.
+FILE_STREAM* NewStream(const FILE_STREAM& fields) { return new (std::nothrow) FILE_STREAM(fields); }
+
 UEFI_FILE* OpenOnVolume(int index, const char* rest, UINT64 mode) {
   char path[kMaxPathBytes];
   const size_t length = std::strlen(rest);
@@ -323,10 +326,10 @@ FILE_STREAM* FileStreamOpen(const char* path, UINT16 mode) {
       HandleList volumes;
       if (!ListHandles(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &volumes) || static_cast<UINTN>(i) >= volumes.count)
         break;
-      file = OpenOnVolume(i, rest[0] == '\\' ? rest : rest, fileMode);
+      file = OpenOnVolume(i, rest, fileMode);
     }
     if (file == nullptr) return nullptr;
-    auto* stream = new (std::nothrow) FILE_STREAM{nullptr, 0, mode, 0, 1, file};
+    auto* stream = NewStream({nullptr, 0, mode, 0, 1, file});
     if (stream == nullptr) {
       IgnoreStatus(UefiFileClose(file));
       return nullptr;
@@ -337,8 +340,7 @@ FILE_STREAM* FileStreamOpen(const char* path, UINT16 mode) {
   }
   for (const BUILT_IN_FILE& entry : gBuiltIn) {
     if (std::strcmp(entry.name, path) != 0) continue;
-    return new (std::nothrow)
-        FILE_STREAM{entry.bytes.data(), 0, mode, static_cast<UINT32>(entry.bytes.size()), 0, nullptr};
+    return NewStream({entry.bytes.data(), 0, mode, static_cast<UINT32>(entry.bytes.size()), 0, nullptr});
   }
   return nullptr;
 }

@@ -198,8 +198,11 @@ void CDivider::Paint(COffscreenSurface& surface) {
   const CRenderNode* n = GetNode();
   const float w = static_cast<float>(n->GetWidth());
   const float h = static_cast<float>(n->GetHeight());
-  const float halfW = static_cast<float>(n->GetWidth() / 2);
-  const float halfH = static_cast<float>(n->GetHeight() / 2);
+  // The line sits on a whole pixel.
+  const INT32 halfWidth = n->GetWidth() / 2;
+  const INT32 halfHeight = n->GetHeight() / 2;
+  const float halfW = static_cast<float>(halfWidth);
+  const float halfH = static_cast<float>(halfHeight);
   gfx::Paint paint;
   paint.style = gfx::Paint::Style::Stroke;
   paint.antiAlias = false;

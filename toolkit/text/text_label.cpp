@@ -119,7 +119,9 @@ void CTextLabel::PlaceBox(gfx::Rect& box, float height, float textWidth, bool gl
   }
   const float shift = glow ? static_cast<float>(shadowSize - 2) : 0;
   if (horizontalMode == 1) {
-    box.left = static_cast<float>(node->GetWidth() / 2) - textWidth * 0.5f + shift;
+    // Centred on the node's middle pixel column.
+    const INT32 middle = node->GetWidth() / 2;
+    box.left = static_cast<float>(middle) - textWidth * 0.5f + shift;
   } else if (horizontalMode == 2) {
     box.left = static_cast<float>(node->GetWidth()) - textWidth + shift;
   }

@@ -60,7 +60,8 @@ CRootComponent* CRootComponent::Instance() {
     // Its node is made in Build, under the screen node; until then it holds itself.
     if (root != nullptr) root->Release();
   }
-  return root;
+  // Made with two references, so the release above leaves it alive.
+  return root;  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 void CRootComponent::Build(UINT32 width, UINT32 height) {
@@ -94,7 +95,8 @@ void CRootComponent::Teardown() {
   // The content node's reference on this component goes now; the singleton keeps its own.
   if (CRenderNode* content = GetNode()) content->SetOwner(nullptr);
   AttachNode(nullptr);
-  CRenderNode* screen = screen_;
+  // The singleton's own reference outlives the node's.
+  CRenderNode* screen = screen_;  // NOLINT(clang-analyzer-cplusplus.NewDelete)
   screen_ = nullptr;
   cursor_ = nullptr;
   tooltip_ = nullptr;

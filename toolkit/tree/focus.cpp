@@ -262,11 +262,12 @@ void CFocusManager::RemoveFocusables(CRenderNode* node, CRenderNode* const* node
   if (count == 0 || anchor == nullptr || Find(nodes[count - 1]) == nullptr) return;
   // The run of entries just newer than the anchor, up to the last given node.
   CRenderNode* last = nodes[count - 1];
-  while (anchor->newer != nullptr) {
-    FOCUS_ENTRY* entry = anchor->newer;
+  for (FOCUS_ENTRY* entry = anchor->newer; entry != nullptr;) {
+    FOCUS_ENTRY* newer = entry->newer;
     const bool end = entry->node.Get() == last;
     Free(entry);
     if (end) break;
+    entry = newer;
   }
 }
 

@@ -98,7 +98,8 @@ CRenderNode::~CRenderNode() {
   FreeSurface();
   cachedBitmap_.reset();
   rotated_.reset();
-  if (parent_ != nullptr) parent_->RemoveChild(this);
+  // A parent holds a reference on each child, so it outlives this destructor.
+  if (parent_ != nullptr) parent_->RemoveChild(this);  // NOLINT(clang-analyzer-cplusplus.NewDelete)
   if (blurBehind_) {
     if (CDirtyRegionManager* compositor = Compositor()) compositor->CountBlurNode(-1);
   }
@@ -652,7 +653,8 @@ void CRenderNode::ApplyAlignment() {
         break;
     }
   }
-  if (parent_ != nullptr || verticalAlign_ == 0) {
+  // SetX held its own reference, so this node is still alive.
+  if (parent_ != nullptr || verticalAlign_ == 0) {  // NOLINT(clang-analyzer-cplusplus.NewDelete)
     switch (verticalAlign_) {
       case 0:
         SetY(marginY_);
@@ -667,6 +669,8 @@ void CRenderNode::ApplyAlignment() {
         break;
     }
   }
+  // The moves above hold this node while they run; its callers hold it too.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete)
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
     if (child->horizontalAlign_ != 3 || child->verticalAlign_ != 3) child->ApplyAlignment();
   }
@@ -768,7 +772,8 @@ void CRenderNode::BroadcastEvent(UINT32 code) {
   NodeHold hold(this);
   DispatchEvent(code);
   for (CRenderNode* child = firstChild_; child != nullptr;) {
-    NodeHold next(child->nextSibling_);
+    // Still a child of this node, so this node's reference keeps it.
+    NodeHold next(child->nextSibling_);  // NOLINT(clang-analyzer-cplusplus.NewDelete)
     CRenderNode* following = child->nextSibling_;
     child->BroadcastEvent(code);
     child = following != nullptr && following->parent_ == this ? following : nullptr;

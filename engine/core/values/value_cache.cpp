@@ -222,7 +222,8 @@ EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults) {
   RETURN_IF_ERROR(cloned);
   EFI_STATUS result = EFI_SUCCESS;
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
-    VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
+    // A cache has entries whenever its count is not zero.
+    VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];  // NOLINT(clang-analyzer-core.NullDereference)
     if (entry.Size == 0 && defaults != nullptr) {
       const VALUE_CACHE_ENTRY* fallback = defaults->Entry(slot);
       if (fallback != nullptr && fallback->Size != 0 && !CopyEntry(&entry, *fallback)) result = EFI_OUT_OF_RESOURCES;

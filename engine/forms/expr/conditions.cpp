@@ -101,7 +101,7 @@ UINT8 EvaluateControlConditions(const CONTROL_RECORD* control) {
   if (target == nullptr) return CONTROL_STATE_SHOWN;
 
   MeaningStack scopes;
-  const UINT8* position = start;
+  const UINT8* position;
   if (IsConditionScope(OpCode(start)) && span != 0) {
     if (span < GetConditionScopeLength(start) && !scopes.Push(atStart ? MeaningOf(OpCode(start)) : 0)) return 0;
     position = start + span;

@@ -52,7 +52,7 @@ class WideText {
  private:
   bool Reserve(UINTN characters) {
     if (!ok_) return false;
-    if (characters <= capacity_) return true;
+    if (text_ != nullptr && characters <= capacity_) return true;
     UINTN grown = capacity_ == 0 ? 64 : capacity_;
     while (grown < characters) grown *= 2;
     auto* text = static_cast<CHAR16*>(ResizePoolBuffer(text_, capacity_ * sizeof(CHAR16), grown * sizeof(CHAR16)));

@@ -106,14 +106,10 @@ EFI_STATUS ReloadControlValue(const CONTROL_RECORD* control) {
     IgnoreStatus(FreePoolAndClear(&bytes));
   }
   EFI_STATUS status = EFI_SUCCESS;
-  if (!read) {
-    status = EFI_SUCCESS;
-  } else if (size < width) {
-    status = EFI_UNSUPPORTED;
-  } else if ((control->Type == CONTROL_TYPE_DATE || control->Type == CONTROL_TYPE_TIME) &&
-             (OpcodeFlags(op) & 0x30) != 0) {
-    // Clock and wake-up values are not cached.
-  } else if (!HasStoredValue(control->Type)) {
+  if (!read || (size >= width && (control->Type == CONTROL_TYPE_DATE || control->Type == CONTROL_TYPE_TIME) &&
+                (OpcodeFlags(op) & 0x30) != 0)) {
+    // Nothing was read, or a clock or wake-up value, which is not cached.
+  } else if (size < width || !HasStoredValue(control->Type)) {
     status = EFI_UNSUPPORTED;
   } else {
     UINT8* cached = static_cast<UINT8*>(PoolAllocZero(size));

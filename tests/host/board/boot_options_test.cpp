@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/uefi/device_path.h"
+#include "platform/uefi/file.h"
 #include "tests/fake/firmware_test.h"
 
 namespace {
@@ -26,6 +27,10 @@ std::vector<UINT8> Option(UINT32 attributes, UINT8 type, UINT8 subType) {
   std::vector<UINT8> out(256);
   out.resize(BuildLoadOption(attributes, u"Item", path, sizeof(path), out.data(), out.size()));
   return out;
+}
+
+EFI_STATUS EFIAPI NoVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* /*self*/, EFI_FILE_PROTOCOL** /*root*/) {
+  return EFI_UNSUPPORTED;
 }
 
 class BootOptionsTest : public FirmwareTest {
@@ -71,6 +76,23 @@ TEST_F(BootOptionsTest, TheFirmwaresOwnMenuGoesAndEverythingElseStays) {
   EXPECT_FALSE(Exists(u"Key0001"));
   EXPECT_TRUE(Exists(u"KeyboardLayout"));
   EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({1, 2}));
+}
+
+TEST_F(BootOptionsTest, ADiskPathWhoseNodeRunsPastItsLastBytesMakesNoOption) {
+  // Two nodes fill the 64 KiB a device path may span; the second claims one byte more.
+  std::vector<UINT8> path(0x10000);
+  const UINT8 first[4] = {device_path::kHardware, 1, 0x00, 0x80};
+  const UINT8 second[4] = {device_path::kHardware, 1, 0x01, 0x80};
+  memcpy(path.data(), first, sizeof(first));
+  memcpy(path.data() + 0x8000, second, sizeof(second));
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL fileSystem{};
+  fileSystem.OpenVolume = NoVolume;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &fileSystem),
+            EFI_SUCCESS);
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path.data()), EFI_SUCCESS);
+  EXPECT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  EXPECT_FALSE(Exists(u"BootOrder"));
 }
 
 }  // namespace

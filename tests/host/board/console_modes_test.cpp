@@ -83,6 +83,13 @@ TEST_F(ConsoleModesTest, PlatformLanguageBecomesOneOfTheOfferedCodes) {
   }
 }
 
+TEST_F(ConsoleModesTest, AnOverlongFirstCodeIsRefusedAndNoLanguageIsWritten) {
+  firmware_.Variables().Clear();
+  const std::string longCode(40, 'x');
+  EXPECT_EQ(SetPlatformLanguages((longCode + ";en-US").c_str()), EFI_INVALID_PARAMETER);
+  EXPECT_FALSE(firmware_.Variables().Read(u"PlatformLang", kGlobal));
+}
+
 TEST_F(ConsoleModesTest, ReadOnlyCodesAreAnsweredByTheBoardAndOtherVariablesStayTheFirmwares) {
   firmware_.Variables().FailNthWrite(1, EFI_WRITE_PROTECTED);
   firmware_.Variables().Write(u"PlatformLang", kGlobal, 7, {'e', 'n', 0});
