@@ -209,11 +209,11 @@ bool BootNextOption(bool* leave) {
   UINT16 next = 0;
   UINTN size = sizeof(next);
   UINT32 attributes = 0;
-  if (EFI_ERROR(gRT->GetVariable(kBootNextName, &kEfiGlobalVariableGuid, &attributes, &size, &next)) ||
+  if (EFI_ERROR(gRT->GetVariable(kBootNextName, &EFI_GLOBAL_VARIABLE, &attributes, &size, &next)) ||
       size != sizeof(next)) {
     return false;
   }
-  IgnoreStatus(gRT->SetVariable(kBootNextName, &kEfiGlobalVariableGuid, kNvBsRt, 0, nullptr));
+  IgnoreStatus(gRT->SetVariable(kBootNextName, &EFI_GLOBAL_VARIABLE, kNvBsRt, 0, nullptr));
   if (gBootFlow == boot_flow::kSpecialBoot) {
     IgnoreStatus(ExitPostFlow());
     *leave = true;
@@ -228,7 +228,7 @@ bool LegacyGroupEnabled(UINT16 option);
 // Tries the active BootOrder entries in turn. False when none is active.
 bool BootFromOrder(bool* leave, bool* enterSetup) {
   UINTN size = 0;
-  auto* order = static_cast<UINT16*>(ReadVariableToBuffer(kBootOrderName, &kEfiGlobalVariableGuid, nullptr, &size));
+  auto* order = static_cast<UINT16*>(ReadVariableToBuffer(kBootOrderName, &EFI_GLOBAL_VARIABLE, nullptr, &size));
   const UINTN count = order != nullptr ? size / sizeof(UINT16) : 0;
   UINTN active = 0;
   while (active < count && IsBootOptionActive(order[active])) ++active;
@@ -533,21 +533,21 @@ EFI_STATUS BootFlowEnterSetup(const BOOT_FLOW_ENTRY&) {
 void ReadOsIndicationsBootToSetup() {
   UINT64 supported = kOsIndicationsBootToFirmwareUi;
   IgnoreStatus(
-      gRT->SetVariable(kOsIndicationsSupportedName, &kEfiGlobalVariableGuid, kBsRt, sizeof(supported), &supported));
+      gRT->SetVariable(kOsIndicationsSupportedName, &EFI_GLOBAL_VARIABLE, kBsRt, sizeof(supported), &supported));
   UINT64 indications = 0;
   UINTN size = sizeof(indications);
   UINT32 attributes = 0;
-  if (EFI_ERROR(gRT->GetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, &attributes, &size, &indications))) {
+  if (EFI_ERROR(gRT->GetVariable(kOsIndicationsName, &EFI_GLOBAL_VARIABLE, &attributes, &size, &indications))) {
     indications = 0;
     IgnoreStatus(
-        gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, kNvBsRt, sizeof(indications), &indications));
+        gRT->SetVariable(kOsIndicationsName, &EFI_GLOBAL_VARIABLE, kNvBsRt, sizeof(indications), &indications));
     return;
   }
   if ((indications & kOsIndicationsBootToFirmwareUi) == 0) return;
   IgnoreStatus(WriteU32Variable(kBootFlowName, &kBootFlowGuid, kBootServiceAccess, boot_flow::kFirmwareUserInterface));
   indications &= ~kOsIndicationsBootToFirmwareUi;
   IgnoreStatus(
-      gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, attributes, sizeof(indications), &indications));
+      gRT->SetVariable(kOsIndicationsName, &EFI_GLOBAL_VARIABLE, attributes, sizeof(indications), &indications));
 }
 
 void CheckBootToSetupRequest() {

@@ -1,10 +1,9 @@
 #pragma once
 // The variables that the power-on flow reads and writes, and small typed reads of them.
 
+#include "platform/uefi/system_table.h"
 #include "platform/uefi/types.h"
 
-inline constexpr EFI_GUID kEfiGlobalVariableGuid = {
-    0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 inline constexpr EFI_GUID kBootFlowGuid = {
     0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
 inline constexpr EFI_GUID kTpmBootFlowGuid = {

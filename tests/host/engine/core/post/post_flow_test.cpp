@@ -244,14 +244,14 @@ TEST_F(PostFlowTest, ANestedFlowEntersSetupAndReturns) {
 
 TEST_F(PostFlowTest, OsIndicationsAsksForTheFirmwareUserInterface) {
   UINT64 indications = kOsIndicationsBootToFirmwareUi | 0x40;
-  ASSERT_EQ(gRT->SetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, kNvBsRt, sizeof(indications), &indications),
+  ASSERT_EQ(gRT->SetVariable(kOsIndicationsName, &EFI_GLOBAL_VARIABLE, kNvBsRt, sizeof(indications), &indications),
             EFI_SUCCESS);
   CheckBootToSetupRequest();
   EXPECT_EQ(ReadU32Variable(kBootFlowName, &kBootFlowGuid, 0), boot_flow::kFirmwareUserInterface);
   UINTN size = sizeof(indications);
-  ASSERT_EQ(gRT->GetVariable(kOsIndicationsName, &kEfiGlobalVariableGuid, nullptr, &size, &indications), EFI_SUCCESS);
+  ASSERT_EQ(gRT->GetVariable(kOsIndicationsName, &EFI_GLOBAL_VARIABLE, nullptr, &size, &indications), EFI_SUCCESS);
   EXPECT_EQ(indications, 0x40u) << "only the request bit is cleared";
-  EXPECT_EQ(ReadU32Variable(kOsIndicationsSupportedName, &kEfiGlobalVariableGuid, 0), 1u);
+  EXPECT_EQ(ReadU32Variable(kOsIndicationsSupportedName, &EFI_GLOBAL_VARIABLE, 0), 1u);
   EXPECT_EQ(gMessageWindow.Bottom, 24u);
   EXPECT_EQ(gMessageWindow.Right, 80u);
 }
