@@ -255,7 +255,7 @@ EFI_STATUS PrintPostTextBody(const CHAR16* text, PostTextMode mode) {
   CHAR16* line = PoolAllocZeroArray<CHAR16>(gTextColumns + 1);
   if (line == nullptr) return EFI_SUCCESS;
   UINT64 row = w.CursorRow;
-  UINT64 lastRow = row;
+  UINT64 lastRow = 0;  // set by every pass of the loop below
   const CHAR16* p = text;
   for (;;) {
     const CHAR16* end = p;
