@@ -4,7 +4,23 @@
 
 #include "toolkit/widgets/containers/draggable.h"
 
-void CChildOrder::Build(CRenderNode* content, bool alongY, bool visibleOnly) {
+namespace {
+
+bool Before(const CRenderNode* a, const CRenderNode* b, CChildOrder::By by) {
+  switch (by) {
+    case CChildOrder::By::kX:
+      return a->GetX() < b->GetX();
+    case CChildOrder::By::kY:
+      return a->GetY() < b->GetY();
+    case CChildOrder::By::kRows:
+      return a->GetY() < b->GetY() || (a->GetY() == b->GetY() && a->GetX() < b->GetX());
+  }
+  return false;
+}
+
+}  // namespace
+
+void CChildOrder::Build(CRenderNode* content, By by, bool visibleOnly) {
   delete[] nodes_;
   nodes_ = nullptr;
   count_ = 0;
@@ -19,9 +35,8 @@ void CChildOrder::Build(CRenderNode* content, bool alongY, bool visibleOnly) {
   // A stable insertion by place: equal places keep child order.
   for (CRenderNode* c = content->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
     if (visibleOnly && !c->IsVisible()) continue;
-    const INT32 place = alongY ? c->GetY() : c->GetX();
     UINT32 at = count_;
-    while (at > 0 && (alongY ? nodes_[at - 1]->GetY() : nodes_[at - 1]->GetX()) > place) {
+    while (at > 0 && Before(c, nodes_[at - 1], by)) {
       nodes_[at] = nodes_[at - 1];
       --at;
     }

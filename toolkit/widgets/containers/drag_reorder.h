@@ -19,17 +19,20 @@ struct DRAG_REORDER_STATE {
   bool swapped = false;  // a swap happened since the home was recorded
 };
 
-// The children of a content node in the order of their place along one axis (the first in
-// child order on a tie). Hidden children are left out when asked. The array grows with the
-// children; it is empty when it cannot be had.
+// The children of a content node in the order of their places (the first in child order on a
+// tie). Hidden children are left out when asked. The array grows with the children; it is
+// empty when it cannot be had.
 class CChildOrder {
  public:
+  // Along x, along y, or in reading order: by row, then along the row.
+  enum class By { kX, kY, kRows };
+
   CChildOrder() = default;
   ~CChildOrder() { delete[] nodes_; }
   CChildOrder(const CChildOrder&) = delete;
   CChildOrder& operator=(const CChildOrder&) = delete;
 
-  void Build(CRenderNode* content, bool alongY, bool visibleOnly);
+  void Build(CRenderNode* content, By by, bool visibleOnly);
   // Relinks the content's children in this order; children not in it keep their place at the end.
   void Relink(CRenderNode* content) const;
   UINT32 Count() const { return count_; }
