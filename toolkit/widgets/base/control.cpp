@@ -301,6 +301,73 @@ void CControl::SetStateStyled(WIDGET_STATE newState) {
   }
 }
 
+void CControl::SetStateShowStyled(WIDGET_STATE newState) {
+  SetState(newState);
+  CRenderNode* node = Node();
+  if (node == nullptr) return;
+  if (newState == WIDGET_STATE::Hidden) {
+    node->SetVisible(false);
+  } else {
+    node->SetVisible(true);
+    UpdateStateStyle();
+  }
+}
+
+void CControl::SetStateHideOnly(WIDGET_STATE newState) {
+  SetState(newState);
+  if (newState == WIDGET_STATE::Hidden) {
+    if (CRenderNode* node = Node()) node->SetVisible(false);
+  }
+}
+
+void CControl::OnPointerOverStyled(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
+  if (state != WIDGET_STATE::Active || hover != 0) return;
+  CControl::OnPointerOver(x, y, flags, hit);
+  hover = 1;
+  UpdateStateStyle();
+}
+
+void CControl::OnPointerLeaveStyled(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
+  if (state != WIDGET_STATE::Active) return;
+  CControl::OnPointerLeave(x, y, flags, hit);
+  hover = 0;
+  UpdateStateStyle();
+}
+
+void CControl::OnFocusStyled() {
+  CControl::OnFocus();
+  UpdateStateStyle();
+}
+
+void CControl::OnBlurStyled() {
+  CControl::OnBlur();
+  UpdateStateStyle();
+}
+
+bool CControl::OnKeyActivate(UINT32 action) {
+  if (action == ActionSelect) {
+    RunAction();
+    return true;
+  }
+  return OnKey(action);
+}
+
+void CControl::OnClickActivate() {
+  if (state == WIDGET_STATE::Active) RunAction();
+}
+
+void CControl::OnWidthChangedInner(CRenderNode* inner) {
+  CElement::OnWidthChanged();
+  CRenderNode* frame = FrameNode();
+  if (inner != nullptr && frame != nullptr) inner->SetWidth(frame->GetWidth());
+}
+
+void CControl::OnHeightChangedInner(CRenderNode* inner) {
+  CElement::OnHeightChanged();
+  CRenderNode* frame = FrameNode();
+  if (inner != nullptr && frame != nullptr) inner->SetHeight(frame->GetHeight());
+}
+
 void CControl::SetDataRecord(DATA_RECORD* record) {
   if (record != dataRecord) FreeDataRecord(dataRecord, dataKind);
   dataRecord = record;

@@ -61,10 +61,12 @@ struct TEXT_LIMITS_RECORD {
 };
 
 struct OPTION_ENTRY {
+  DataKind Kind;  // Option
   UINT8 Flag;
   VALUE_TYPE Type;  // always String
   CHAR16* Text;     // may be none
 };
+static_assert(sizeof(OPTION_ENTRY) == 24);
 
 // Some lists carry other elements than OPTION_ENTRY (a block order, a boot order), so the
 // record is freed as two blocks: the record and its element array. Whoever builds a list puts

@@ -14,6 +14,7 @@ float gWidgetScaleX = 1.0f;
 }  // namespace
 
 POPUP_FLAGS gPopupFlags = {};
+UINT8 gScreenSettled = 1;
 
 void SetWidgetHost(CWidgetHost* host) { gHost = host; }
 

@@ -221,6 +221,34 @@ TEST_F(ControlTest, HoverRaisesOneEventAndOnlyInteractiveWidgetsSwitchTheCursor)
   }
 }
 
+TEST_F(ControlTest, StyledVariantsSkipGreyedWidgetsAndApplyTheLook) {
+  struct Counting : CControl {
+    using CControl::CControl;
+    void RunAction() override { ++runs; }
+    int runs = 0;
+  };
+  EventRecorder* recorder = MakeParent();
+  auto* control = Adopt(new Counting(recorder->GetNode()));
+  control->SetState(WIDGET_STATE::Greyed);
+  control->OnPointerOverStyled(1, 1, 0, nullptr);
+  EXPECT_EQ(control->hover, 0u);
+  EXPECT_TRUE(recorder->events.empty());
+  control->OnClickActivate();
+  EXPECT_EQ(control->runs, 0);
+
+  control->SetStateShowStyled(WIDGET_STATE::Active);
+  control->OnPointerOverStyled(1, 1, 0, nullptr);
+  EXPECT_EQ(control->hover, 1u);
+  EXPECT_EQ(control->borderColor, 0xFF1CECFEu);
+  control->OnPointerLeaveStyled(1, 1, 0, nullptr);
+  EXPECT_EQ(control->borderColor, 0xFFFFFFFFu);
+  EXPECT_TRUE(control->OnKeyActivate(ActionSelect));
+  control->OnClickActivate();
+  EXPECT_EQ(control->runs, 2);
+  EXPECT_TRUE(control->OnKeyActivate(ActionUp)) << "other keys go to the base";
+  EXPECT_FALSE(control->OnKeyActivate(ActionEscape));
+}
+
 TEST_F(ControlTest, NavigationKeysBubbleAsNavigationEvents) {
   struct Row {
     ACTION_CODE action;
