@@ -53,7 +53,8 @@ void CChildOrder::Relink(CRenderNode* content) const {
   }
 }
 
-CDragWatcher::CDragWatcher(CDragReorderLayout* layout, Kind kind) : layout_(layout), kind_(kind) {
+CDragWatcher::CDragWatcher(CDragReorderLayout* layout, CRenderNode* child, Kind kind)
+    : layout_(layout), child_(child), kind_(kind) {
   layout_->AddRef();
 }
 
@@ -68,6 +69,10 @@ void CDragWatcher::Update() {
       layout_->FollowDragY();
       break;
     case Kind::kTrack:
+      if (!adopted_ && child_) {
+        layout_->AdoptChild(child_.Get());
+        adopted_ = true;
+      }
       layout_->TrackActiveChild();
       break;
   }
@@ -76,7 +81,6 @@ void CDragWatcher::Update() {
 void CDragReorderLayout::TakeChild(CRenderNode* node, CRenderNode* child) {
   child->SetHitTestable(true);
   child->SetNoParentArrange(true);
-  SetChildDraggable(child, true);
   drag_.contentNode = node;
   static constexpr struct {
     CDragWatcher::Kind kind;
@@ -87,11 +91,15 @@ void CDragReorderLayout::TakeChild(CRenderNode* node, CRenderNode* child) {
       {CDragWatcher::Kind::kTrack, node_event::kBroughtToFront},
   };
   for (const auto& w : kWatchers) {
-    auto* watcher = new (std::nothrow) CDragWatcher(this, w.kind);
+    auto* watcher = new (std::nothrow) CDragWatcher(this, child, w.kind);
     if (watcher == nullptr) continue;  // the child then misses that reaction
     child->AddListener(watcher, w.mask);
     watcher->Release();  // the node keeps the only reference
   }
+}
+
+void CDragReorderLayout::AdoptChild(CRenderNode* child) {
+  if (drag_.contentNode && child->GetParent() == drag_.contentNode.Get()) SetChildDraggable(child, true);
 }
 
 void CDragReorderLayout::ReleaseChild(CRenderNode* child) {

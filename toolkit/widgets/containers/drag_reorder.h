@@ -54,6 +54,8 @@ class CDragReorderLayout : public CLayoutManager {
 
   // Puts the active child into its slot: where it last traded to, else its home.
   void DropActiveChild();
+  // Makes the child's widget draggable while it is one of the content's children.
+  void AdoptChild(CRenderNode* child);
 
  protected:
   enum class Axis { kX, kY };
@@ -78,11 +80,13 @@ class CDragReorderLayout : public CLayoutManager {
   void TradePlaces(CRenderNode* active, CRenderNode* sibling);
 };
 
-// One watcher of a dragged child; it holds a reference to its layout.
+// One watcher of a dragged child; it holds a reference to its layout. A child is announced to
+// the layout while its widget is still being built, so the tracking watcher makes the widget
+// draggable at its first run, which comes once the widget is whole.
 class CDragWatcher : public CDeferredUpdate {
  public:
   enum class Kind { kFollowX, kFollowY, kTrack };
-  CDragWatcher(CDragReorderLayout* layout, Kind kind);
+  CDragWatcher(CDragReorderLayout* layout, CRenderNode* child, Kind kind);
   void Update() override;
 
  protected:
@@ -90,5 +94,7 @@ class CDragWatcher : public CDeferredUpdate {
 
  private:
   CDragReorderLayout* layout_;
+  NodeRef child_;
   Kind kind_;
+  bool adopted_ = false;
 };
