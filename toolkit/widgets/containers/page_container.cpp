@@ -7,7 +7,6 @@
 
 const CHAR16 kPageContainerTag[] = u"CPageContainer";
 const CHAR16 kSetupPageContainerTag[] = u"CPexuSetupPageContainer";
-UINT8 gScreenSettled = 1;
 
 namespace {
 

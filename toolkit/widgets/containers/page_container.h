@@ -8,12 +8,9 @@
 #include "toolkit/runtime/animation.h"
 #include "toolkit/runtime/timer_service.h"
 #include "toolkit/widgets/base/control.h"
+#include "toolkit/widgets/base/widget_host.h"
 
 extern const CHAR16 kPageContainerTag[];
-
-// 1 while no page is sliding (and no drop-down list is open): the periodic refresh of control
-// values runs only then.
-extern UINT8 gScreenSettled;
 
 // What a navigation event does in a page container: move the focus, wrapping at the ends or
 // not, or pass the event up. Values above 7 behave as kRow.
