@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/host/toolkit/widgets/containers/containers_test.h"
+#include "toolkit/runtime/animation.h"
 #include "toolkit/widgets/containers/horizontal_list_container.h"
 #include "toolkit/widgets/containers/vertical_list_container.h"
 
@@ -159,6 +160,106 @@ TEST_F(ViewportTest, TheThumbIsProportionalAndNeverVanishes) {
     EXPECT_FALSE(viewport->GetThumb(&top, &height));
     root_->RemoveChild(viewport->GetNode());
   }
+}
+
+// A tab that counts the activations it receives.
+class Tab : public CControl {
+ public:
+  using CControl::CControl;
+  bool OnKey(UINT32 action) override {
+    if (action != ActionSelect) return CControl::OnKey(action);
+    ++activations;
+    return true;
+  }
+  int activations = 0;
+};
+
+// Five tabs 60 wide with 5 between them, in a bar 200 wide.
+class TabBarTest : public ContainerTest {
+ protected:
+  void Build(bool noWrap, bool activateOnMove) {
+    parent_ = MakeParent();
+    bar_ = Adopt(new CHorizontalListContainer(parent_->GetNode()));
+    bar_->GetNode()->SetWidth(200);
+    bar_->GetNode()->SetHeight(20);
+    ASSERT_TRUE(attributes_.AppendU32(Attr::ListSpacing, 5));
+    ASSERT_TRUE(attributes_.AppendU8(Attr::NoWrap, noWrap ? 1 : 0));
+    ASSERT_TRUE(attributes_.AppendU8(Attr::ActivateOnMove, activateOnMove ? 1 : 0));
+    bar_->ApplyAttributes(attributes_.First());
+    for (int i = 0; i < 5; ++i) {
+      auto* tab = Adopt(new Tab(bar_->GetContentNode()));
+      tab->GetNode()->SetWidth(60);
+      tab->GetNode()->SetHeight(20);
+      tab->SetSelectable(true);
+      tab->SetState(WIDGET_STATE::Active);
+      tab->RegisterFocusable();
+      tabs_.push_back(tab);
+    }
+    Flush();
+  }
+  int FocusedTab() const {
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+      if (tabs_[i]->GetNode() == Focused()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  INT32 Left(int tab) const { return tabs_[tab]->GetNode()->GetAbsX(); }
+  EventRecorder* parent_ = nullptr;
+  CHorizontalListContainer* bar_ = nullptr;
+  std::vector<Tab*> tabs_;
+};
+
+TEST_F(TabBarTest, RightWalksTheTabsSlidingEachIntoViewAndWrapsToTheStart) {
+  Build(false, false);
+  CUISystem::Instance()->SetFocus(tabs_[0]->GetNode());
+  for (int expected = 1; expected < 5; ++expected) {
+    Key(ActionRight);
+    // A tab partly beyond the right edge is in place, one spacing from it, after 100 ms.
+    firmware_.Advance(110'000);
+    CAnimationManager::Instance()->Step();
+    EXPECT_EQ(FocusedTab(), expected);
+    EXPECT_LE(Left(expected) + 60, 200 - (expected >= 3 ? 5 : 0));
+  }
+  EXPECT_EQ(Left(4) + 60, 195);
+  Key(ActionRight);
+  Settle();
+  EXPECT_EQ(FocusedTab(), 0);
+  EXPECT_EQ(Left(0), 5);  // back at the start
+  Key(ActionLeft);
+  Settle();
+  EXPECT_EQ(FocusedTab(), 4);
+  EXPECT_EQ(Left(4) + 60, 195);
+}
+
+TEST_F(TabBarTest, WithoutWrappingLeftLeavesAtTheStartAndRightStopsAtTheEnd) {
+  Build(true, false);
+  CUISystem::Instance()->SetFocus(tabs_[0]->GetNode());
+  parent_->events.clear();
+  Key(ActionLeft);
+  EXPECT_EQ(FocusedTab(), 0);
+  EXPECT_EQ(parent_->events, (std::vector<UINT32>{ui_event::kNavigateLeft}));
+  CUISystem::Instance()->SetFocus(tabs_[4]->GetNode());
+  parent_->events.clear();
+  Key(ActionRight);
+  EXPECT_EQ(FocusedTab(), 4);
+  EXPECT_TRUE(parent_->events.empty());
+  // Up and Down from a tab go to the parent unchanged; delivered to the bar they move.
+  Key(ActionDown);
+  EXPECT_EQ(parent_->events, (std::vector<UINT32>{ui_event::kNavigateDown}));
+  EXPECT_TRUE(bar_->OnKey(ActionUp));
+  EXPECT_EQ(FocusedTab(), 3);
+}
+
+TEST_F(TabBarTest, ActivateOnMoveHandsEnterToEachTabItFocuses) {
+  Build(false, true);
+  CUISystem::Instance()->SetFocus(tabs_[0]->GetNode());
+  Key(ActionRight);
+  Key(ActionRight);
+  Key(ActionLeft);
+  EXPECT_EQ(FocusedTab(), 1);
+  EXPECT_EQ(tabs_[1]->activations, 2);
+  EXPECT_EQ(tabs_[2]->activations, 1);
+  EXPECT_EQ(tabs_[0]->activations, 0);
 }
 
 }  // namespace
