@@ -175,6 +175,20 @@ void CDragReorderLayout::TradePlaces(CRenderNode* active, CRenderNode* sibling) 
   sibling->SetY(homeY);
 }
 
+void CDragReorderLayout::FollowAlong(Axis axis, INT32 low, INT32 high) {
+  CRenderNode* c = Active();
+  if (c == nullptr || Clamp(axis, low, high)) return;
+  const bool x = axis == Axis::kX;
+  const INT32 position = x ? c->GetX() : c->GetY();
+  const INT32 size = x ? c->GetWidth() : c->GetHeight();
+  const INT32 home = x ? drag_.homeX : drag_.homeY;
+  if (position >= home + size / 2) {
+    SwapWithNext(axis, position + size);
+  } else if (position + size / 2 <= home) {
+    SwapWithPrevious(axis, position);
+  }
+}
+
 // Of the siblings the edge has passed the middle of, the active child trades with the nearest,
 // so that a fast drag moves it one slot at a time and never shuffles the ones between.
 void CDragReorderLayout::SwapWithNext(Axis axis, INT32 edge) { Swap(axis, edge, true); }

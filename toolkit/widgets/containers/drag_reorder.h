@@ -70,6 +70,9 @@ class CDragReorderLayout : public CLayoutManager {
   // Sets one coordinate of the active child to `value` kept between `low` and `high`, once:
   // a child larger than its room rests at `low` instead of bouncing between the two.
   bool Clamp(Axis axis, INT32 low, INT32 high);
+  // Clamps the dragged child along the axis; when it was inside its bounds and has passed
+  // half its size from home, it trades places with the neighbour it moved over.
+  void FollowAlong(Axis axis, INT32 low, INT32 high);
   void SwapWithNext(Axis axis, INT32 edge);
   void SwapWithPrevious(Axis axis, INT32 edge);
 

@@ -8,14 +8,7 @@
 #include "toolkit/widgets/containers/container_nav.h"
 
 CFlowContainer::CFlowContainer(CRenderNode* parent) : CControl(parent) {
-  if (FrameNode() == nullptr) return;
-  auto* content = new (std::nothrow) CRenderNode(FrameNode());
-  if (content == nullptr) return;
-  content_ = content;
-  auto* layout = new (std::nothrow) CFlowLayout();
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  content_ = MakeContentNode(FrameNode(), new (std::nothrow) CFlowLayout());
 }
 
 CFlowLayout* CFlowContainer::Layout() const {
@@ -72,9 +65,5 @@ bool CFlowContainer::OnKey(UINT32 action) {
     default:
       return false;
   }
-  CRenderNode* found = nullptr;
-  GetFocusNode(kind, &found);
-  if (found == nullptr) return false;
-  CUISystem::Instance()->SetFocus(found);
-  return true;
+  return FocusNodeOfKind(*this, kind) != nullptr;
 }

@@ -22,13 +22,7 @@ CLayoutPanel::CLayoutPanel(CRenderNode* parent) : CControl(parent) {
   frame->SetClipChildren(false);
   // Made first, so that it is drawn behind the children.
   bar_ = new (std::nothrow) CRenderNode(frame);
-  auto* content = new (std::nothrow) CRenderNode(frame);
-  if (content == nullptr) return;
-  content_ = content;
-  auto* layout = new (std::nothrow) CPinnedLayout();
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  content_ = MakeContentNode(frame, new (std::nothrow) CPinnedLayout());
 }
 
 CPinnedLayout* CLayoutPanel::Layout() const {
@@ -125,15 +119,7 @@ void CLayoutPanel::OnEvent(UINT32 code) {
   const UINT32 hoverBg = colors[LookIndex(Look::Hover)].background;
   switch (code) {
     case 3:
-      if (CRenderNode* parent = node->GetParent()) {
-        if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
-        for (CRenderNode* n = parent; n != nullptr; n = n->GetParent()) {
-          if (n->GetOwner() != nullptr) {
-            n->DispatchEvent(3);
-            break;
-          }
-        }
-      }
+      ReorderParentAndPassOn(node);
       return;
     case kSwallowedEvent:
       return;

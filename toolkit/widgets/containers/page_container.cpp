@@ -2,7 +2,6 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
-#include "toolkit/widgets/containers/container_nav.h"
 #include "toolkit/widgets/containers/horizontal_list_container.h"
 
 const CHAR16 kPageContainerTag[] = u"CPageContainer";
@@ -43,13 +42,10 @@ void CPageContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
       case Attr::NavMode:
         navMode_ = static_cast<NavMode>(a->U8());
         break;
-      case Attr::PageTimer: {
-        // A second period replaces the first: the earlier registration must not outlive the page.
-        if (timerId_ != 0) CTimerService::Instance()->RemoveTimer(timerId_);
-        const INT32 id = CTimerService::Instance()->AddCallbackTimer(&timer_, a->U8());
-        timerId_ = id == -1 ? 0 : id;
+      case Attr::PageTimer:
+        // A second period replaces the first.
+        timerId_ = ReplaceCallbackTimer(&timer_, timerId_, a->U8());
         break;
-      }
       case Attr::Clip:
         if (FrameNode() != nullptr) FrameNode()->SetClipChildren(true);
         if (Node() != nullptr) Node()->SetClipChildren(true);
@@ -119,25 +115,17 @@ bool CPageContainer::OfferToHandler(UINT32 action) {
 }
 
 bool CPageContainer::FocusByKind(UINT32 kind, UINT32 fallback) {
-  CRenderNode* found = nullptr;
-  GetFocusNode(kind, &found);
-  if (found == nullptr) GetFocusNode(fallback, &found);
-  if (found == nullptr) return false;
-  CUISystem::Instance()->SetFocus(found);
-  return true;
+  return FocusNodeOfKind(*this, kind) != nullptr || FocusNodeOfKind(*this, fallback) != nullptr;
 }
 
 // End lets an enclosing list scroll to its end: the ancestors between the last focusable node
 // and this container are offered End. The walk stops below the container, which would
 // otherwise offer End to itself again without end.
 bool CPageContainer::FocusLastAndScroll() {
-  CRenderNode* found = nullptr;
-  GetFocusNode(focus_kind::kLastFocusable, &found);
-  if (found == nullptr) return false;
   CRenderNode* self = Node();
   NodeHold hold(self);
-  NodeRef last(found);
-  CUISystem::Instance()->SetFocus(found);
+  NodeRef last(FocusNodeOfKind(*this, focus_kind::kLastFocusable));
+  if (!last) return false;
   for (CRenderNode* n = last ? last->GetParent() : nullptr; n != nullptr && n != self; n = n->GetParent()) {
     if (n->GetOwner() != nullptr && n->GetOwner()->OnKey(ActionEnd)) break;
   }

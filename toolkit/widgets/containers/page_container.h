@@ -9,6 +9,7 @@
 #include "toolkit/runtime/timer_service.h"
 #include "toolkit/widgets/base/control.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/containers/container_nav.h"
 
 extern const CHAR16 kPageContainerTag[];
 
@@ -56,34 +57,17 @@ class CPageContainer : public CControl {
   ~CPageContainer() override;
   // Reports the page timer tick; false when the handler removed this page.
   bool RaiseTick();
+  void Tick() { static_cast<void>(RaiseTick()); }
   // Hands an unused key to the page's handler and answers its verdict.
   bool OfferToHandler(UINT32 action);
 
  private:
-  class PageTimer : public CTimerCallback {
-   public:
-    explicit PageTimer(CPageContainer* page) : page_(page) {}
-    void OnTimerTick() override { static_cast<void>(page_->RaiseTick()); }
-
-   private:
-    CPageContainer* page_;
-  };
-  class SlideTarget : public CAnimationTarget {
-   public:
-    explicit SlideTarget(CPageContainer* page) : page_(page) {}
-    void OnAnimationEnd(UINT32 id) override { page_->OnSlideEnd(); }
-    void OnAnimationStep(UINT32 id, double t) override { page_->OnSlideStep(t); }
-
-   private:
-    CPageContainer* page_;
-  };
-
   bool FocusByKind(UINT32 kind, UINT32 fallback);
   bool FocusLastAndScroll();
   void Navigate(UINT32 code);
 
-  PageTimer timer_{this};
-  SlideTarget slideTarget_{this};
+  CTickTarget<CPageContainer, &CPageContainer::Tick> timer_{this};
+  CSlideTarget<CPageContainer, &CPageContainer::OnSlideStep, &CPageContainer::OnSlideEnd> slideTarget_{this};
   INT32 fromX_ = 0, fromY_ = 0, toX_ = 0, toY_ = 0;
   INT32 currentX_ = 0, currentY_ = 0;
   INT32 homeX_ = -1, homeY_ = -1;

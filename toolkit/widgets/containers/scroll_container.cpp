@@ -9,20 +9,7 @@
 #include "toolkit/widgets/containers/size_watcher.h"
 
 CScrollContainer::CScrollContainer(CRenderNode* parent) : CControl(parent) {
-  if (FrameNode() == nullptr) return;
-  auto* viewport = new (std::nothrow) CScrollViewport(FrameNode(), viewport_axis::kBoth);
-  if (viewport == nullptr) return;
-  viewportNode_ = viewport->GetNode();
-  viewport->Release();
-  if (!viewportNode_) return;
-  auto* content = new (std::nothrow) CRenderNode(viewportNode_.Get());
-  if (content == nullptr) return;
-  content_ = content;
-  viewport->SetContent(content);
-  auto* layout = new (std::nothrow) CScrollLayout();
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  content_ = MakeScrollingContent(FrameNode(), viewport_axis::kBoth, new (std::nothrow) CScrollLayout(), &viewportNode_);
 }
 
 CScrollLayout* CScrollContainer::Layout() const {
@@ -185,20 +172,14 @@ bool CScrollContainer::OnKey(UINT32 action) {
     case ActionUp:
       return Move(false);
     case ActionHome: {
-      CRenderNode* found = nullptr;
-      GetFocusNode(focus_kind::kFirstFocusable, &found);
-      if (found == nullptr) return false;
-      CUISystem::Instance()->SetFocus(found);
+      if (FocusNodeOfKind(*this, focus_kind::kFirstFocusable) == nullptr) return false;
       CRenderNode* first = content_->GetFirstChild();
       if (first != nullptr && StartsBeforeFrame(first)) ScrollTo(first, scroll_mode::kToStart);
       return true;
     }
     case ActionEnd: {
-      CRenderNode* found = nullptr;
-      GetFocusNode(focus_kind::kLastFocusable, &found);
-      if (found == nullptr) return false;
-      NodeRef last(found);
-      CUISystem::Instance()->SetFocus(found);
+      NodeRef last(FocusNodeOfKind(*this, focus_kind::kLastFocusable));
+      if (!last) return false;
       if (last && IsInside(content_.Get(), last.Get()) && EndsBeyondFrame(last.Get())) {
         ScrollTo(last.Get(), scroll_mode::kToEnd);
       }

@@ -44,3 +44,7 @@ class CScrollViewport : public CComponent {
   CKineticScroller scroller_;
   NodeRef content_;
 };
+
+// A viewport under `parent` (its node held by the tree alone, remembered in `viewportNode`)
+// scrolling a new content node that carries the layout manager; the content, or none.
+CRenderNode* MakeScrollingContent(CRenderNode* parent, INT32 axis, CLayoutManager* layout, NodeRef* viewportNode);

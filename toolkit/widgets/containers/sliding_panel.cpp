@@ -11,14 +11,8 @@ CSlidingPanel::CSlidingPanel(CRenderNode* parent) : CControl(parent) {
   panelSlide_.target = &slideTarget_;
   if (Node() == nullptr || FrameNode() == nullptr) return;
   Node()->SetHitTestable(true);
-  auto* content = new (std::nothrow) CRenderNode(FrameNode());
-  if (content == nullptr) return;
-  content_ = content;
-  content->SetVisible(false);
-  auto* layout = new (std::nothrow) CListLayout(list_axis::kHorizontal, 0, 0);
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  content_ = MakeContentNode(FrameNode(), new (std::nothrow) CListLayout(list_axis::kHorizontal, 0, 0));
+  if (content_) content_->SetVisible(false);
 }
 
 CSlidingPanel::~CSlidingPanel() { panelSlide_.Stop(); }

@@ -5,6 +5,7 @@
 
 #include "toolkit/runtime/animation.h"
 #include "toolkit/widgets/base/control.h"
+#include "toolkit/widgets/containers/container_nav.h"
 #include "toolkit/widgets/containers/list_layout.h"
 
 class CSlidingPanel : public CControl {
@@ -33,21 +34,11 @@ class CSlidingPanel : public CControl {
   ~CSlidingPanel() override;
 
  private:
-  class SlideTarget : public CAnimationTarget {
-   public:
-    explicit SlideTarget(CSlidingPanel* panel) : panel_(panel) {}
-    void OnAnimationEnd(UINT32 id) override { panel_->OnSlideEnd(); }
-    void OnAnimationStep(UINT32 id, double t) override { panel_->OnSlideStep(t); }
-
-   private:
-    CSlidingPanel* panel_;
-  };
-
   void Slide(bool opening);
   void OfferChildren(UINT8 value);
 
   NodeRef content_;
-  SlideTarget slideTarget_{this};
+  CSlideTarget<CSlidingPanel, &CSlidingPanel::OnSlideStep, &CSlidingPanel::OnSlideEnd> slideTarget_{this};
   CAnimation panelSlide_{EaseCubic};
   bool opening_ = false;
   bool animating_ = false;

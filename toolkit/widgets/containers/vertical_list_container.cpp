@@ -39,22 +39,11 @@ void FollowListHeight(CElement& list, CRenderNode* content, CRenderNode* viewpor
 
 CVerticalListContainer::CVerticalListContainer(CRenderNode* parent) : CControl(parent) {
   SetTag(kVerticalListTag);
-  if (FrameNode() == nullptr) return;
-  auto* viewport = new (std::nothrow) CScrollViewport(FrameNode(), viewport_axis::kVertical);
-  if (viewport == nullptr) return;
-  viewportNode_ = viewport->GetNode();
-  viewport->Release();  // the node holds it now
-  if (!viewportNode_) return;
-  auto* content = new (std::nothrow) CRenderNode(viewportNode_.Get());
-  if (content == nullptr) return;
-  content_ = content;
-  Viewport()->SetContent(content);
-  content->SetAutoSize(false);
-  content->SetAutoHeight(true);
-  auto* layout = new (std::nothrow) CListLayout(list_axis::kVertical, 0, 0);
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  content_ = MakeScrollingContent(FrameNode(), viewport_axis::kVertical,
+                                  new (std::nothrow) CListLayout(list_axis::kVertical, 0, 0), &viewportNode_);
+  if (!content_) return;
+  content_->SetAutoSize(false);
+  content_->SetAutoHeight(true);
 }
 
 CScrollViewport* CVerticalListContainer::Viewport() const {
@@ -244,15 +233,7 @@ void CVerticalListContainer::OnEvent(UINT32 code) {
   NodeHold hold(node);
   switch (code) {
     case 3:
-      if (CRenderNode* parent = node->GetParent()) {
-        if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
-        for (CRenderNode* n = parent; n != nullptr; n = n->GetParent()) {
-          if (n->GetOwner() != nullptr) {
-            n->DispatchEvent(3);
-            break;
-          }
-        }
-      }
+      ReorderParentAndPassOn(node);
       node->RequestLayout();
       return;
     case ui_event::kNavigateUp:

@@ -9,6 +9,7 @@
 #include "toolkit/widgets/containers/dialog_frame.h"
 #include "toolkit/widgets/containers/horizontal_list_container.h"
 #include "toolkit/widgets/containers/page_container.h"
+#include "toolkit/widgets/containers/scroll_container.h"
 #include "toolkit/widgets/containers/vertical_list_container.h"
 
 namespace {
@@ -257,6 +258,41 @@ TEST_F(PageTest, TheSetupPageGivesLeftAndRightToItsTabBarAndReportsEveryFocusMov
   EXPECT_EQ(FocusedRow(), 2);
   Key(ActionRight);  // from deep inside the page, to the tab bar
   EXPECT_EQ(Focused(), tabRows[0]->GetNode());
+}
+
+// Each container remembers the child the focus came through; when that child is removed, the
+// next move starts at the near end instead of following a link to nothing.
+TEST_F(PageTest, NavigationAfterTheLinkedChildWasRemovedStartsAtTheNearEnd) {
+  struct Case {
+    const char* name;
+    CControl* (*make)(CRenderNode* parent);
+    UINT32 event;
+  } cases[] = {
+      {"page", [](CRenderNode* p) -> CControl* { return new CPageContainer(p); }, ui_event::kNavigateDown},
+      {"dialog", [](CRenderNode* p) -> CControl* { return new CDialogFrame(p); }, ui_event::kNavigateDown},
+      {"tab bar", [](CRenderNode* p) -> CControl* { return new CHorizontalListContainer(p); }, ui_event::kNavigateRight},
+      {"scroll list", [](CRenderNode* p) -> CControl* { return new CScrollContainer(p); }, ui_event::kNavigateDown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CControl* container = Adopt(c.make(parent_->GetNode()));
+    container->GetNode()->SetWidth(200);
+    container->GetNode()->SetHeight(100);
+    AttributeList attributes;
+    ASSERT_TRUE(attributes.AppendU32(Attr::Orientation, 0));
+    container->ApplyAttributes(attributes.First());
+    rows_.clear();
+    for (int i = 0; i < 3; ++i) rows_.push_back(Row(container->GetContentNode(), 40, 20));
+    Flush();
+    CUISystem::Instance()->SetFocus(rows_[1]->GetNode());
+    ASSERT_EQ(container->GetNode()->GetLinkedNode(), rows_[1]->GetNode());
+    container->GetContentNode()->RemoveChild(rows_[1]->GetNode());
+    EXPECT_EQ(container->GetNode()->GetLinkedNode(), nullptr);
+    container->OnEvent(c.event);
+    EXPECT_EQ(FocusedRow(), 0);
+    router_->Focus()->ClearFocusables();
+    parent_->GetNode()->RemoveChild(container->GetNode());
+  }
 }
 
 class DialogTest : public PageTest {};
