@@ -9,9 +9,7 @@
 
 namespace {
 
-CRenderNode* Step(CRenderNode* node, bool forward) {
-  return forward ? node->GetNextSibling() : node->GetPrevSibling();
-}
+CRenderNode* Step(CRenderNode* node, bool forward) { return forward ? node->GetNextSibling() : node->GetPrevSibling(); }
 
 CRenderNode* Search(CRenderNode* list, CRenderNode* from, bool forward) {
   return forward ? list->FindNextFocusable(from) : list->FindPrevFocusable(from);

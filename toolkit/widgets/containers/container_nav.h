@@ -2,9 +2,9 @@
 // Focus moves that the containers share: walking the siblings of the child through which the
 // focus came, and linking that child when the focus arrives from below.
 
+#include "platform/uefi/types.h"
 #include "toolkit/runtime/animation.h"
 #include "toolkit/runtime/timer_service.h"
-#include "platform/uefi/types.h"
 
 class CControl;
 class CElement;

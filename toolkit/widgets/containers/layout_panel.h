@@ -8,8 +8,8 @@
 
 // What Left, Right and Tab do in a layout panel; the mode also goes to the pinned layout.
 namespace panel_mode {
-inline constexpr INT32 kPassOn = 0;    // Left, Right and Tab go to the parent
-inline constexpr INT32 kTabCycles = 1; // Tab cycles through the children too
+inline constexpr INT32 kPassOn = 0;     // Left, Right and Tab go to the parent
+inline constexpr INT32 kTabCycles = 1;  // Tab cycles through the children too
 }  // namespace panel_mode
 
 class CLayoutPanel : public CControl {

@@ -9,9 +9,7 @@ const CHAR16 kSetupPageContainerTag[] = u"CPexuSetupPageContainer";
 
 namespace {
 
-bool IsRootNode(const CRenderNode* node) {
-  return node != nullptr && node == CRootComponent::Instance()->GetNode();
-}
+bool IsRootNode(const CRenderNode* node) { return node != nullptr && node == CRootComponent::Instance()->GetNode(); }
 
 // The nearest ancestor that a widget owns.
 CRenderNode* ParentWidgetNode(const CRenderNode* node) {

@@ -16,14 +16,14 @@ extern const CHAR16 kPageContainerTag[];
 // What a navigation event does in a page container: move the focus, wrapping at the ends or
 // not, or pass the event up. Values above 7 behave as kRow.
 enum class NavMode : UINT32 {
-  kWrap = 0,           // everything moves and wraps; Tab passes up
-  kWrapAtTop = 1,      // wraps only directly under the root, else passes the end up
-  kRow = 2,            // Left and Right move without wrapping; Up and Down ignored; Tab cycles
-  kDownLeaves = 3,     // Down passes up at once, Up is ignored
-  kUpLeaves = 4,       // Up passes up at once, Down is ignored
-  kUpDownLeave = 5,    // Up and Down pass up at once
-  kHorizontalOnly = 6, // Up and Down ignored; wraps only directly under the root
-  kPassAll = 7,        // every event passes up unchanged
+  kWrap = 0,            // everything moves and wraps; Tab passes up
+  kWrapAtTop = 1,       // wraps only directly under the root, else passes the end up
+  kRow = 2,             // Left and Right move without wrapping; Up and Down ignored; Tab cycles
+  kDownLeaves = 3,      // Down passes up at once, Up is ignored
+  kUpLeaves = 4,        // Up passes up at once, Down is ignored
+  kUpDownLeave = 5,     // Up and Down pass up at once
+  kHorizontalOnly = 6,  // Up and Down ignored; wraps only directly under the root
+  kPassAll = 7,         // every event passes up unchanged
 };
 
 inline constexpr UINT32 kPageSlideMs = 400;

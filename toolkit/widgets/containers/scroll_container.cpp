@@ -9,7 +9,8 @@
 #include "toolkit/widgets/containers/size_watcher.h"
 
 CScrollContainer::CScrollContainer(CRenderNode* parent) : CControl(parent) {
-  content_ = MakeScrollingContent(FrameNode(), viewport_axis::kBoth, new (std::nothrow) CScrollLayout(), &viewportNode_);
+  content_ =
+      MakeScrollingContent(FrameNode(), viewport_axis::kBoth, new (std::nothrow) CScrollLayout(), &viewportNode_);
 }
 
 CScrollLayout* CScrollContainer::Layout() const {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "toolkit/runtime/deferred_update.h"
-#include "toolkit/tree/layout_manager.h"
 #include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/layout_manager.h"
 #include "toolkit/widgets/containers/container_nav.h"
 
 namespace {

@@ -14,8 +14,8 @@ inline constexpr INT32 kBoth = 2;
 
 class CScrollViewport : public CComponent {
  public:
-  static constexpr INT32 kThumbLeft = 10;   // from the right edge
-  static constexpr INT32 kThumbRight = 7;   // from the right edge
+  static constexpr INT32 kThumbLeft = 10;  // from the right edge
+  static constexpr INT32 kThumbRight = 7;  // from the right edge
   static constexpr INT32 kThumbMinimum = 10;
 
   CScrollViewport(CRenderNode* parent, INT32 axis);

@@ -8,7 +8,8 @@
 class CComponentSizeWatcher : public CDeferredUpdate {
  public:
   enum class Kind { kHeight, kWidth };
-  CComponentSizeWatcher(CComponent* component, Kind kind) : node_(component->GetNode()), component_(component), kind_(kind) {}
+  CComponentSizeWatcher(CComponent* component, Kind kind)
+      : node_(component->GetNode()), component_(component), kind_(kind) {}
   void Update() override;
 
   // Attaches a watcher of `component` to `watched` for the event bits; false when it could not be made.

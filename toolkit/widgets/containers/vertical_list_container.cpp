@@ -63,13 +63,9 @@ void CVerticalListContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   }
 }
 
-void CVerticalListContainer::OnWidthChanged() {
-  FollowListWidth(*this, content_.Get(), viewportNode_.Get());
-}
+void CVerticalListContainer::OnWidthChanged() { FollowListWidth(*this, content_.Get(), viewportNode_.Get()); }
 
-void CVerticalListContainer::OnHeightChanged() {
-  FollowListHeight(*this, content_.Get(), viewportNode_.Get());
-}
+void CVerticalListContainer::OnHeightChanged() { FollowListHeight(*this, content_.Get(), viewportNode_.Get()); }
 
 INT32 CVerticalListContainer::RowOffsetY() const { return ScaleY(listSpacing); }
 INT32 CVerticalListContainer::RowOffsetX() const { return ScaleX(listSpacing); }

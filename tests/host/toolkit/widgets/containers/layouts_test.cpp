@@ -74,7 +74,17 @@ TEST_F(LayoutTest, PinnedChildrenStepPastObstacles) {
     std::vector<Place> fixed;  // a 50 x 50 child at each, excluded from arrangement
     std::vector<Place> expected;
   } cases[] = {
-      {"wraps into a second row", 0, 10, 10, 5, 5, 200, 100, {{90, 30}, {90, 30}, {90, 30}}, {}, {{10, 10}, {105, 10}, {10, 45}}},
+      {"wraps into a second row",
+       0,
+       10,
+       10,
+       5,
+       5,
+       200,
+       100,
+       {{90, 30}, {90, 30}, {90, 30}},
+       {},
+       {{10, 10}, {105, 10}, {10, 45}}},
       {"passes a fixed child", 0, 0, 0, 4, 0, 200, 100, {{40, 20}}, {{0, 0}}, {{54, 0}}},
       {"from the bottom-right corner", 3, 0, 0, 0, 0, 300, 100, {{60, 20}}, {}, {{230, 80}}},
       {"touching edges do not overlap", 0, 50, 0, 0, 0, 200, 100, {{40, 20}}, {{0, 0}}, {{50, 0}}},

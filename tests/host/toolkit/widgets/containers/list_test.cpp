@@ -27,8 +27,9 @@ class ListTest : public ContainerTest {
     ASSERT_TRUE(attributes_.AppendU32(Attr::ListSpacing, kGap));
     list_->ApplyAttributes(attributes_.First());
     for (int i = 0; i < 60; ++i) {
-      const WIDGET_STATE state = i % 7 == 3 ? WIDGET_STATE::Greyed : i % 11 == 5 ? WIDGET_STATE::Hidden
-                                                                                 : WIDGET_STATE::Active;
+      const WIDGET_STATE state = i % 7 == 3    ? WIDGET_STATE::Greyed
+                                 : i % 11 == 5 ? WIDGET_STATE::Hidden
+                                               : WIDGET_STATE::Active;
       rows_.push_back(Row(list_->GetContentNode(), 200, kRowHeight, state));
     }
     Flush();
@@ -142,7 +143,8 @@ using ViewportTest = ContainerTest;
 TEST_F(ViewportTest, TheThumbIsProportionalAndNeverVanishes) {
   struct Case {
     INT32 viewport, content, contentY, top, height;
-  } cases[] = {{400, 800, -200, 100, 200}, {400, 16000, 0, 0, 10}, {400, 16000, -15600, 390, 10}, {400, 40000, 0, 0, 4}};
+  } cases[] = {
+      {400, 800, -200, 100, 200}, {400, 16000, 0, 0, 10}, {400, 16000, -15600, 390, 10}, {400, 40000, 0, 0, 4}};
   for (const Case& c : cases) {
     auto* viewport = Adopt(new CScrollViewport(root_, viewport_axis::kVertical));
     viewport->GetNode()->SetWidth(100);

@@ -176,7 +176,8 @@ TEST_F(PageTest, PageTimersTickOncePerPeriodTwiceInADialogAndDieWithTheirPage) {
     size_t perSecond;
   } cases[] = {{false, 1}, {true, 2}};
   for (const Case& c : cases) {
-    CPageContainer* page = c.dialog ? Adopt(new CDialogFrame(parent_->GetNode())) : Adopt(new CPageContainer(parent_->GetNode()));
+    CPageContainer* page =
+        c.dialog ? Adopt(new CDialogFrame(parent_->GetNode())) : Adopt(new CPageContainer(parent_->GetNode()));
     page->SetItemData(&item_);
     page->SetEventHandler(CountTicks);
     AttributeList attributes;
@@ -270,7 +271,8 @@ TEST_F(PageTest, NavigationAfterTheLinkedChildWasRemovedStartsAtTheNearEnd) {
   } cases[] = {
       {"page", [](CRenderNode* p) -> CControl* { return new CPageContainer(p); }, ui_event::kNavigateDown},
       {"dialog", [](CRenderNode* p) -> CControl* { return new CDialogFrame(p); }, ui_event::kNavigateDown},
-      {"tab bar", [](CRenderNode* p) -> CControl* { return new CHorizontalListContainer(p); }, ui_event::kNavigateRight},
+      {"tab bar", [](CRenderNode* p) -> CControl* { return new CHorizontalListContainer(p); },
+       ui_event::kNavigateRight},
       {"scroll list", [](CRenderNode* p) -> CControl* { return new CScrollContainer(p); }, ui_event::kNavigateDown},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,7 @@ TEST_F(SlidingPanelTest, TheTopRightCornerOpensItAndLeavingToTheLeftClosesIt) {
   for (CControl* row : rows_) CUISystem::Instance()->AddFocusable(row->GetNode(), 1);
 
   Move(180, 70);
-  Move(230, 70);  // out to the right
+  Move(230, 70);   // out to the right
   Move(180, 130);  // out below
   EXPECT_TRUE(panel_->IsOpen());
   Move(180, 70);
@@ -116,7 +116,8 @@ TEST_F(LayoutPanelTest, ModesPassOnOrCycleAndPlaceFromTheBottomRight) {
   Key(ActionRight);
   Key(ActionNextField);
   EXPECT_EQ(FocusedRow(), 0);
-  EXPECT_EQ(Navigation(), (std::vector<UINT32>{ui_event::kNavigateLeft, ui_event::kNavigateRight, ui_event::kNextField}));
+  EXPECT_EQ(Navigation(),
+            (std::vector<UINT32>{ui_event::kNavigateLeft, ui_event::kNavigateRight, ui_event::kNextField}));
 }
 
 TEST_F(LayoutPanelTest, ModeOneCyclesWithTab) {

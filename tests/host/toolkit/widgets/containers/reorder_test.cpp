@@ -118,7 +118,7 @@ TEST_F(ScrollReorderTest, TwelveItemsDragIntoANewOrderThatCarriesTheirOwnIds) {
 
 TEST_F(ScrollReorderTest, AnItemDraggedLessThanHalfWayOrSidewaysReturnsToItsSlot) {
   Press(100, 30);
-  Drag(160, 34);  // 40 sideways, 4 down
+  Drag(160, 34);                    // 40 sideways, 4 down
   EXPECT_EQ(items_[2]->GetX(), 0);  // a vertical list keeps its items on their column
   Drag(160, 35);
   Release(160, 35);
