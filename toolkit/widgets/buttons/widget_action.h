@@ -1,0 +1,42 @@
+#pragma once
+// The small action object that rows and buttons run when they are activated: reference
+// counted (it starts at 1, each holder adds one), and its Run carries one argument, a row
+// index or a requested position, to whatever the variant does with its target.
+
+#include "platform/uefi/types.h"
+
+class CWidgetAction {
+ public:
+  CWidgetAction() = default;
+  CWidgetAction(const CWidgetAction&) = delete;
+  CWidgetAction& operator=(const CWidgetAction&) = delete;
+
+  void AddRef() { ++referenceCount_; }
+  // Frees the action at zero.
+  void Release();
+  virtual void Run(UINT32 argument) = 0;
+  INT32 ReferenceCount() const { return referenceCount_; }
+
+ protected:
+  virtual ~CWidgetAction() = default;
+
+ private:
+  INT32 referenceCount_ = 1;
+};
+
+// The variant that calls one member of its target with the argument.
+template <typename Target, void (Target::*Method)(UINT32)>
+class CMemberAction final : public CWidgetAction {
+ public:
+  explicit CMemberAction(Target* target) : target_(target) {}
+  void Run(UINT32 argument) override { (target_->*Method)(argument); }
+
+ private:
+  Target* target_;
+};
+
+// Drops the holder's reference and clears the pointer.
+inline void ReleaseAction(CWidgetAction*& action) {
+  if (action != nullptr) action->Release();
+  action = nullptr;
+}
