@@ -1,36 +1,12 @@
 #include "toolkit/widgets/text/numeric_range.h"
 
-#include <type_traits>
-
 namespace {
-
-template <typename Record>
-void Widen(const void* record, bool isSigned, NUMERIC_RANGE* range) {
-  const auto* r = static_cast<const Record*>(record);
-  using Bound = decltype(r->Minimum);
-  using Signed = std::make_signed_t<Bound>;
-  auto widen = [isSigned](Bound bound) {
-    return isSigned ? static_cast<UINT64>(static_cast<INT64>(static_cast<Signed>(bound))) : static_cast<UINT64>(bound);
-  };
-  *range = {widen(r->Minimum), widen(r->Maximum), r->StepSize, r->DisplayFlag, isSigned};
-}
 
 bool Less(const NUMERIC_RANGE& range, UINT64 a, UINT64 b) {
   return range.isSigned ? static_cast<INT64>(a) < static_cast<INT64>(b) : a < b;
 }
 
 }  // namespace
-
-bool ReadNumericRange(const void* record, UINT8 width, bool isSigned, NUMERIC_RANGE* range) {
-  if (record == nullptr) return false;
-  switch (width) {
-    case 1: Widen<RANGE8_RECORD>(record, isSigned, range); return true;
-    case 2: Widen<RANGE16_RECORD>(record, isSigned, range); return true;
-    case 4: Widen<RANGE32_RECORD>(record, isSigned, range); return true;
-    case 8: Widen<RANGE64_RECORD>(record, isSigned, range); return true;
-    default: return false;
-  }
-}
 
 bool IsInRange(const NUMERIC_RANGE& range, UINT64 value) {
   return !Less(range, value, range.minimum) && !Less(range, range.maximum, value);

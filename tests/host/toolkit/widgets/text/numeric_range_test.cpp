@@ -7,16 +7,19 @@
 namespace {
 
 NUMERIC_RANGE Unsigned8(UINT8 minimum, UINT8 maximum, UINT8 step) {
-  const RANGE8_RECORD record = {208, minimum, maximum, step, 16};
   NUMERIC_RANGE range;
-  EXPECT_TRUE(ReadNumericRange(&record, 1, false, &range));
+  range.minimum = minimum;
+  range.maximum = maximum;
+  range.step = step;
   return range;
 }
 
 NUMERIC_RANGE Signed16(INT16 minimum, INT16 maximum, UINT8 step) {
-  const RANGE16_RECORD record = {205, static_cast<UINT16>(minimum), static_cast<UINT16>(maximum), step, 0};
   NUMERIC_RANGE range;
-  EXPECT_TRUE(ReadNumericRange(&record, 2, true, &range));
+  range.isSigned = true;
+  range.minimum = static_cast<UINT64>(static_cast<INT64>(minimum));
+  range.maximum = static_cast<UINT64>(static_cast<INT64>(maximum));
+  range.step = step;
   return range;
 }
 
@@ -72,9 +75,9 @@ TEST(NumericRangeTest, StepsStopAtTheBoundsWithoutWrapping) {
   EXPECT_EQ(static_cast<INT64>(value), -100);
 
   // Near the top of 64 bits the sum would overflow; the step is refused instead.
-  const RANGE64_RECORD record = {211, 0, UINT64_MAX, 10, 16};
   NUMERIC_RANGE u64;
-  ASSERT_TRUE(ReadNumericRange(&record, 8, false, &u64));
+  u64.maximum = UINT64_MAX;
+  u64.step = 10;
   value = UINT64_MAX - 5;
   EXPECT_FALSE(StepValue(u64, &value, true));
   EXPECT_EQ(value, UINT64_MAX - 5);
@@ -89,13 +92,6 @@ TEST(NumericRangeTest, ANegativeMinimumAsksForNoMinimumLength) {
   const FIELD_LENGTHS positive = FieldLengths(Unsigned8(10, 200, 1), 2, 3);
   EXPECT_EQ(positive.minimum, 2);
   EXPECT_EQ(positive.maximum, 3);
-}
-
-TEST(NumericRangeTest, OnlyTheFourWidthsHaveARecord) {
-  const RANGE32_RECORD record = {206, 0, 0, 0, 0};
-  NUMERIC_RANGE range;
-  EXPECT_FALSE(ReadNumericRange(&record, 3, false, &range));
-  EXPECT_FALSE(ReadNumericRange(nullptr, 4, false, &range));
 }
 
 }  // namespace
