@@ -99,9 +99,29 @@ class CControl : public CElement {
   // Applies the current look's border and fill; classes with text or pictures extend it.
   virtual void UpdateStateStyle();
 
-  // Shared variants that classes put in place of the plain operations.
+  // Shared variants that classes put in place of the plain operations (their overrides
+  // call these).
   void UpdateHighlightStyled();
+  // SetState; hidden for state 2, else the look is applied.
   void SetStateStyled(WIDGET_STATE newState);
+  // SetState; hidden for state 2, else shown and the look applied.
+  void SetStateShowStyled(WIDGET_STATE newState);
+  // SetState; the node is hidden for state 2 and otherwise left as SetState made it.
+  void SetStateHideOnly(WIDGET_STATE newState);
+  // Nothing while greyed or hidden (or, for the hover, while already hovered); otherwise the
+  // plain operation, then the look.
+  void OnPointerOverStyled(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit);
+  void OnPointerLeaveStyled(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit);
+  void OnFocusStyled();
+  void OnBlurStyled();
+  // Enter runs the action and is handled; other keys go to OnKey.
+  bool OnKeyActivate(UINT32 action);
+  // A click runs the action unless greyed or hidden.
+  void OnClickActivate();
+  // The frame follows the node's size (as OnWidthChanged and OnHeightChanged do), and the
+  // inner node follows the frame.
+  void OnWidthChangedInner(CRenderNode* inner);
+  void OnHeightChangedInner(CRenderNode* inner);
 
   Look CurrentLook() const;
   // A handler, item data, and a selectable node.

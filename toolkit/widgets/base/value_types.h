@@ -61,16 +61,22 @@ struct TEXT_LIMITS_RECORD {
 };
 
 struct OPTION_ENTRY {
+  DataKind Kind;  // Option
   UINT8 Flag;
   VALUE_TYPE Type;  // always String
-  CHAR16* Text;     // owned by the list record; may be none
+  CHAR16* Text;     // may be none
 };
+static_assert(sizeof(OPTION_ENTRY) == 24);
 
+// Some lists carry other elements than OPTION_ENTRY (a block order, a boot order), so the
+// record is freed as two blocks: the record and its element array. Whoever builds a list puts
+// the entries' texts in the element array's block, after the entries, and the title in the
+// record's block, after the record, so that nothing outlives the two.
 struct OPTION_LIST_RECORD {
   DataKind Kind;  // OptionList
   UINT8 Count;
-  OPTION_ENTRY* Entries;  // Count entries side by side, owned
-  CHAR16* Title;          // optional, owned
+  OPTION_ENTRY* Entries;  // Count elements side by side
+  CHAR16* Title;          // optional
 };
 
 template <typename Number, typename Step>
@@ -102,5 +108,5 @@ struct NUMERIC_RANGE {
 // False when the record is none or not a numeric range.
 bool ReadNumericRange(const DATA_RECORD* record, NUMERIC_RANGE* out);
 
-// Frees a record and what it owns (an option list's entries and texts); nothing for none.
+// Frees a record (an option list with its element array); nothing for none.
 void FreeDataRecord(DATA_RECORD* record, DataKind kind);

@@ -18,6 +18,12 @@ class CWidgetHost {
   virtual void HideOnScreenKeyboard() {}
   // Shows the current page again with the item's widget focused (none: the page's own focus).
   virtual void ShowCurrentPage(void* focusItem) {}
+  // Labels the shared message dialog with a title and a text and arms its exit action, then
+  // shows the dialog's page.
+  virtual void ShowMessageDialogPage(UINT16 titleId, UINT16 textId, UINT32 exitAction) {}
+  // Whether the pointer is held down on the on-screen keyboard's panel (a click outside a
+  // field then belongs to the keyboard).
+  virtual bool IsKeyboardPanelPressed() { return false; }
 
  protected:
   ~CWidgetHost() = default;
@@ -36,6 +42,10 @@ struct POPUP_FLAGS {
   UINT8 choiceMade;
 };
 extern POPUP_FLAGS gPopupFlags;
+
+// 1 while nothing slides: a page slide or an open drop-down clears it, and the periodic
+// refresh of values waits for it.
+extern UINT8 gScreenSettled;
 
 // Screen width / 1024 and height / 768; 1.0 on a 1024 x 768 screen. Also the labels' scale.
 void SetWidgetScale(float x, float y);

@@ -2,7 +2,6 @@
 
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
-#include "toolkit/widgets/text/styled.h"
 
 namespace {
 
@@ -57,12 +56,12 @@ bool CButton::ReportWith(WidgetEventCode code, UINT32 eventValue) {
 }
 
 void CButton::OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this) || activateOnFocus) return;
+  if (state != WIDGET_STATE::Active || activateOnFocus) return;
   RunAction();
 }
 
 void CButton::OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this) || hover != 0) return;
+  if (state != WIDGET_STATE::Active || hover != 0) return;
   CControl::OnPointerOver(x, y, flags, hit);
   hover = 1;
   UpdateStateStyle();
@@ -71,7 +70,7 @@ void CButton::OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
 }
 
 void CButton::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this)) return;
+  if (state != WIDGET_STATE::Active) return;
   CControl::OnPointerLeave(x, y, flags, hit);
   hover = 0;
   UpdateStateStyle();
@@ -79,12 +78,12 @@ void CButton::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
   if (reportHover) static_cast<void>(ReportWith(WidgetEventCode::PointerLeft, 1));
 }
 
-bool CButton::OnKey(UINT32 action) { return OnKeyActivate(*this, action); }
+bool CButton::OnKey(UINT32 action) { return OnKeyActivate(action); }
 
 void CButton::OnFocus() {
   CControl::OnFocus();
   if (activateOnFocus) {
-    if (IsInert(*this)) return UpdateStateStyle();
+    if (state != WIDGET_STATE::Active) return UpdateStateStyle();
     RunAction();
     return;
   }
@@ -175,7 +174,7 @@ void CButton::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     label_->fontSize = fontSize;
     label->RequestLayout();
   }
-  UINT32& normalBackground = LookColors(*this, Look::Normal).background;
+  UINT32& normalBackground = colors[LookIndex(Look::Normal)].background;
   if (normalBackground == 0) normalBackground = node->GetBackgroundColor();
   if (textBackground == 0) textBackground = label->GetBackgroundColor();
   savedTextAlpha = textNode_->GetAlpha();
@@ -334,32 +333,32 @@ void CButton::UpdateStateStyle() {
   bool highlightOnly = false;
   if (state == WIDGET_STATE::Greyed || forcedGreyed) {
     look = Look::Greyed;
-    ApplyLookPicture(look, LookColors(*this, look).background, false);
-    text = LookColors(*this, look).foreground;
+    ApplyLookPicture(look, colors[LookIndex(look)].background, false);
+    text = colors[LookIndex(look)].foreground;
     textBackZero = false;
     textBack = 0;
   } else if (hover != 0 && !focused) {
     look = Look::Hover;
-    ApplyLookPicture(look, LookColors(*this, look).background, false);
-    text = LookColors(*this, look).foreground;
+    ApplyLookPicture(look, colors[LookIndex(look)].background, false);
+    text = colors[LookIndex(look)].foreground;
   } else if (hover != 0) {
     look = Look::HoverFocused;
-    ApplyLookPicture(look, LookColors(*this, look).background, false);
-    text = LookColors(*this, look).foreground;
+    ApplyLookPicture(look, colors[LookIndex(look)].background, false);
+    text = colors[LookIndex(look)].foreground;
     textBack = textBackgroundFocused;
     textBackZero = false;
   } else if (focused || highlighted) {
     look = Look::Focused;
-    UINT32 background = LookColors(*this, look).background;
+    UINT32 background = colors[LookIndex(look)].background;
     highlightOnly = !focused;
     if (highlightOnly) background = (background & 0x00FFFFFF) | (kHighlightAlpha << 24);
     ApplyLookPicture(look, background, false);
-    text = focused ? LookColors(*this, look).foreground : buttonTextColor;
+    text = focused ? colors[LookIndex(look)].foreground : buttonTextColor;
     textBack = textBackgroundFocused;
     textBackZero = false;
   } else {
-    ApplyLookPicture(look, LookColors(*this, look).background, true);
-    text = LookColors(*this, look).foreground;
+    ApplyLookPicture(look, colors[LookIndex(look)].background, true);
+    text = colors[LookIndex(look)].foreground;
   }
   if (highlightOnly) {
     if (text != 0) label->SetForegroundColor(text);

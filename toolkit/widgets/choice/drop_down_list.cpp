@@ -10,7 +10,6 @@
 #include "toolkit/widgets/choice/option_list.h"
 #include "toolkit/widgets/choice/option_markup.h"
 #include "toolkit/widgets/containers/page_container.h"
-#include "toolkit/widgets/text/styled.h"
 
 namespace {
 
@@ -103,24 +102,24 @@ void CDropDownList::OnListEvent(void* item, const WIDGET_EVENT* event, void* eve
 }
 
 void CDropDownList::OnClickOutside(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this) || hit == nullptr) return;
+  if (state != WIDGET_STATE::Active || hit == nullptr) return;
   CRenderNode* buttonNode = button_->Node();
   if (hit == buttonNode || buttonNode->IsAncestorOf(hit) || list_->Node()->IsAncestorOf(hit)) return;
   if (open_) CloseList();
 }
 
 void CDropDownList::OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this)) return;
+  if (state != WIDGET_STATE::Active) return;
   UpdateStateStyle();
   open_ ? CloseList() : OpenList();
 }
 
 void CDropDownList::OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  PointerOverStyled(*this, x, y, flags, hit);
+  OnPointerOverStyled(x, y, flags, hit);
 }
 
 void CDropDownList::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  PointerLeaveStyled(*this, x, y, flags, hit);
+  OnPointerLeaveStyled(x, y, flags, hit);
 }
 
 bool CDropDownList::OnKey(UINT32 action) {
@@ -139,7 +138,7 @@ bool CDropDownList::OnKey(UINT32 action) {
   return list_->OnKey(action);
 }
 
-void CDropDownList::OnFocus() { FocusStyled(*this); }
+void CDropDownList::OnFocus() { OnFocusStyled(); }
 
 void CDropDownList::OnBlur() {
   CControl::OnBlur();
@@ -171,7 +170,7 @@ void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
       case Attr::FontSize: list_->fontSize = a->I32(); break;
       case Attr::TextAlignH: label_->verticalMode = a->U8(); break;
       case Attr::ImageGuid: button_->SetNormalImage(bytes.size(), bytes.data(), 0); break;
-      case Attr::FgColorGreyed: LookColors(*list_, Look::Greyed).foreground = a->U32(); break;
+      case Attr::FgColorGreyed: list_->colors[LookIndex(Look::Greyed)].foreground = a->U32(); break;
       case Attr::ImageGuidFocused: button_->SetButtonFocusImage(bytes.size(), bytes.data(), 0); break;
       case Attr::ImageGuidHover: button_->SetButtonHoverImage(bytes.size(), bytes.data(), 0); break;
       case Attr::TextX: label->SetX(a->I32()); break;
@@ -193,7 +192,7 @@ void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     label_->fontSize = fontSize;
     label->RequestLayout();
   }
-  const UINT32 background = LookColors(*this, Look::Normal).background;
+  const UINT32 background = colors[LookIndex(Look::Normal)].background;
   if (background != 0) label->SetBackgroundColor(background);
   const INT32 marginX = node->GetMarginX();
   label->SetWidth(node->GetWidth() - 6 * marginX - buttonNode->GetWidth());
@@ -257,7 +256,7 @@ void CDropDownList::ShowStatus(const CHAR16* markerText, UINT32 length, UINT32 c
     FreeMember(&shownText_);
     shownText_ = status;
   }
-  for (Look look : {Look::Normal, Look::Hover, Look::Focused}) LookColors(*this, look).foreground = colour;
+  for (Look look : {Look::Normal, Look::Hover, Look::Focused}) colors[LookIndex(look)].foreground = colour;
   Node()->SetDrawShadow(false);
   Node()->SetDrawBorder(false);
   Node()->RequestLayout();
@@ -280,8 +279,8 @@ void CDropDownList::ShowMarkup(const CHAR16* text) {
   FreeMember(&shownText_);
   shownText_ = shown;
   for (Look look : {Look::Normal, Look::Focused, Look::Hover, Look::HoverFocused}) {
-    LookColors(*this, look).foreground = markup.textColour;
-    LookColors(*this, look).fill = markup.backgroundColour;
+    colors[LookIndex(look)].foreground = markup.textColour;
+    colors[LookIndex(look)].fill = markup.backgroundColour;
   }
 }
 
@@ -310,11 +309,11 @@ void CDropDownList::SetState(WIDGET_STATE newState) {
 }
 
 void CDropDownList::UpdateStateStyle() {
-  const LOOK_COLORS& greyed = LookColors(*this, Look::Greyed);
-  const LOOK_COLORS& hovered = LookColors(*this, Look::Hover);
-  const LOOK_COLORS& both = LookColors(*this, Look::HoverFocused);
-  const LOOK_COLORS& focus = LookColors(*this, Look::Focused);
-  const LOOK_COLORS& normal = LookColors(*this, Look::Normal);
+  const LOOK_COLORS& greyed = colors[LookIndex(Look::Greyed)];
+  const LOOK_COLORS& hovered = colors[LookIndex(Look::Hover)];
+  const LOOK_COLORS& both = colors[LookIndex(Look::HoverFocused)];
+  const LOOK_COLORS& focus = colors[LookIndex(Look::Focused)];
+  const LOOK_COLORS& normal = colors[LookIndex(Look::Normal)];
   UINT32 text = normal.foreground;
   UINT32 border = normal.border;
   UINT32 fill = normal.fill;

@@ -7,7 +7,6 @@
 #include "toolkit/widgets/choice/option_markup.h"
 #include "toolkit/widgets/containers/list_layout.h"
 #include "toolkit/widgets/containers/scroll_viewport.h"
-#include "toolkit/widgets/text/styled.h"
 
 namespace {
 
@@ -108,12 +107,12 @@ void COptionList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
 bool COptionList::ApplyListColor(const LAYOUT_ATTRIBUTE& attribute) {
   const UINT32 id = static_cast<UINT32>(attribute.Id);
   switch (attribute.Id) {
-    case Attr::ListFgColor: LookColors(*this, Look::Normal).foreground = attribute.U32(); return true;
-    case Attr::ListBgColor: LookColors(*this, Look::Normal).background = attribute.U32(); return true;
-    case Attr::ListFgColorFocused: LookColors(*this, Look::Focused).foreground = attribute.U32(); return true;
-    case Attr::ListBgColorFocused: LookColors(*this, Look::Focused).background = attribute.U32(); return true;
-    case Attr::ListFgColorHover: LookColors(*this, Look::Hover).foreground = attribute.U32(); return true;
-    case Attr::ListBgColorHover: LookColors(*this, Look::Hover).background = attribute.U32(); return true;
+    case Attr::ListFgColor: colors[LookIndex(Look::Normal)].foreground = attribute.U32(); return true;
+    case Attr::ListBgColor: colors[LookIndex(Look::Normal)].background = attribute.U32(); return true;
+    case Attr::ListFgColorFocused: colors[LookIndex(Look::Focused)].foreground = attribute.U32(); return true;
+    case Attr::ListBgColorFocused: colors[LookIndex(Look::Focused)].background = attribute.U32(); return true;
+    case Attr::ListFgColorHover: colors[LookIndex(Look::Hover)].foreground = attribute.U32(); return true;
+    case Attr::ListBgColorHover: colors[LookIndex(Look::Hover)].background = attribute.U32(); return true;
     default:
       if (id < static_cast<UINT32>(Attr::RowFgColor) || id > static_cast<UINT32>(Attr::RowBgColorHoverFocused)) {
         return false;
@@ -205,15 +204,15 @@ void COptionList::StyleNewRow(COptionRow* row) {
   row->LabelNode()->SetWidth(content_->GetWidth() - kLabelIndent);
   for (UINT32 pair = 0; pair < kRowColorCount / 2; ++pair) {
     const Look look = kRowColorLooks[pair];
-    const LOOK_COLORS& mine = LookColors(*this, look);
-    LOOK_COLORS& theirs = LookColors(*row, look);
+    const LOOK_COLORS& mine = colors[LookIndex(look)];
+    LOOK_COLORS& theirs = row->colors[LookIndex(look)];
     const UINT32 text = rowColors[2 * pair] != 0 ? rowColors[2 * pair] : mine.foreground;
     const UINT32 background = rowColors[2 * pair + 1] != 0 ? rowColors[2 * pair + 1] : mine.background;
     if (text != 0) theirs.foreground = text;
     if (background != 0) theirs.background = background;
   }
-  const UINT32 greyed = LookColors(*this, Look::Greyed).foreground;
-  if (greyed != 0) LookColors(*row, Look::Greyed).foreground = greyed;
+  const UINT32 greyed = colors[LookIndex(Look::Greyed)].foreground;
+  if (greyed != 0) row->colors[LookIndex(Look::Greyed)].foreground = greyed;
   if (fontSize != 0) {
     row->fontSize = fontSize;
     row->Label()->fontSize = fontSize;
@@ -238,8 +237,8 @@ void COptionList::ShowOptionText(COptionRow* row, const OPTION_ENTRY& entry) {
   CHAR16* shown = CopyMarkupText(entry.Text, kColourMarkupTextStart, markup.length);
   if (shown == nullptr) return;
   row->SetValue(shown, (markup.length + 1) * sizeof(CHAR16));
-  LookColors(*row, Look::Normal).foreground = markup.textColour;
-  LookColors(*row, Look::Normal).background = markup.backgroundColour;
+  row->colors[LookIndex(Look::Normal)].foreground = markup.textColour;
+  row->colors[LookIndex(Look::Normal)].background = markup.backgroundColour;
   row->OnFocus();
   row->OnBlur();
 }

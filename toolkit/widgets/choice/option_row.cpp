@@ -1,6 +1,5 @@
 #include "toolkit/widgets/choice/option_row.h"
 
-#include "toolkit/widgets/text/styled.h"
 
 const CHAR16 kOptionRowTag[] = u"COptionRow";
 
@@ -35,7 +34,7 @@ void COptionRow::OnFocus() {
   UpdateStateStyle();
 }
 
-void COptionRow::OnBlur() { BlurStyled(*this); }
+void COptionRow::OnBlur() { OnBlurStyled(); }
 
 void COptionRow::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CValueLabel::ApplyAttributes(first);

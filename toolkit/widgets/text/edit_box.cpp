@@ -7,7 +7,6 @@
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/text/numeric_range.h"
-#include "toolkit/widgets/text/styled.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ CEditBox::CEditBox(CRenderNode* parent) : CControl(parent) {
   label_->Release();
   label_->fontSize = ScaleY(kTextSize);
   label_->verticalMode = 0;
-  borderColor = LookColors(*this, Look::Normal).border;
+  borderColor = colors[LookIndex(Look::Normal)].border;
   fillColor = kFieldFill;
   CRenderNode* node = Node();
   node->SetDrawFill(true);
@@ -72,14 +71,14 @@ void CEditBox::FreeTexts() {
 bool CEditBox::ReadRange(NUMERIC_RANGE* range) const { return ReadNumericRange(dataRecord, range); }
 
 void CEditBox::OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  PointerOverStyled(*this, x, y, flags, hit);
+  OnPointerOverStyled(x, y, flags, hit);
 }
 
 void CEditBox::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  PointerLeaveStyled(*this, x, y, flags, hit);
+  OnPointerLeaveStyled(x, y, flags, hit);
 }
 
-void CEditBox::OnFocus() { FocusStyled(*this); }
+void CEditBox::OnFocus() { OnFocusStyled(); }
 
 void CEditBox::OnWidthChanged() {
   CElement::OnWidthChanged();
@@ -106,7 +105,7 @@ void CEditBox::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     label_->fontSize = fontSize;
     label->RequestLayout();
   }
-  LOOK_COLORS& normal = LookColors(*this, Look::Normal);
+  LOOK_COLORS& normal = colors[LookIndex(Look::Normal)];
   if (normal.foreground != 0) label->SetForegroundColor(normal.foreground);
   if (normal.background == 0) normal.background = Node()->GetBackgroundColor();
 }
@@ -201,13 +200,13 @@ bool CEditBox::Tell(const WIDGET_EVENT& event, void* eventValue) {
 }
 
 void CEditBox::OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this)) return;
+  if (state != WIDGET_STATE::Active) return;
   WidgetHost().ShowOnScreenKeyboard(KeyboardFor(valueType, displayFlag_));
   UpdateStateStyle();
 }
 
 void CEditBox::OnClickOutside(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this)) return;
+  if (state != WIDGET_STATE::Active) return;
   WidgetHost().HideOnScreenKeyboard();
   if (replaceMode && dirty_) {
     dirty_ = false;
@@ -449,8 +448,8 @@ void CEditBox::UpdateStateStyle() {
     look = Look::Focused;
   }
   // Pointer over a focused field keeps the hover background and text with the focused frame.
-  const LOOK_COLORS& text = LookColors(*this, look == Look::HoverFocused ? Look::Hover : look);
-  const LOOK_COLORS& frame = LookColors(*this, look);
+  const LOOK_COLORS& text = colors[LookIndex(look == Look::HoverFocused ? Look::Hover : look)];
+  const LOOK_COLORS& frame = colors[LookIndex(look)];
   if ((text.background != 0 || look == Look::Normal) && text.background != node->GetBackgroundColor()) {
     node->SetBackgroundColor(text.background);
   }

@@ -4,7 +4,6 @@
 #include "engine/core/util/strings.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
-#include "toolkit/widgets/text/styled.h"
 
 namespace {
 
@@ -29,21 +28,21 @@ CValueLabel::CValueLabel(CRenderNode* parent) : CControl(parent) {
 CValueLabel::~CValueLabel() { FreeMember(&valueText_); }
 
 void CValueLabel::OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert(*this)) return;
+  if (IsInert()) return;
   UpdateStateStyle();
   static_cast<void>(Report(WIDGET_EVENT::Of(WidgetEventCode::ValueLabelClicked), nullptr));
 }
 
 void CValueLabel::OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  PointerOverStyled(*this, x, y, flags, hit);
+  OnPointerOverStyled(x, y, flags, hit);
 }
 
 void CValueLabel::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  PointerLeaveStyled(*this, x, y, flags, hit);
+  OnPointerLeaveStyled(x, y, flags, hit);
 }
 
-void CValueLabel::OnFocus() { FocusStyled(*this); }
-void CValueLabel::OnBlur() { BlurStyled(*this); }
+void CValueLabel::OnFocus() { OnFocusStyled(); }
+void CValueLabel::OnBlur() { OnBlurStyled(); }
 
 void CValueLabel::OnWidthChanged() {
   CElement::OnWidthChanged();
@@ -71,7 +70,7 @@ void CValueLabel::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CRenderNode* label = LabelNode();
   if (fontSize != 0) label_->fontSize = fontSize;
   if (fontGuid.present) label_->fontGuid = &fontGuid.guid;
-  UINT32& normalBackground = LookColors(*this, Look::Normal).background;
+  UINT32& normalBackground = colors[LookIndex(Look::Normal)].background;
   if (normalBackground != 0) {
     label->SetBackgroundColor(normalBackground);
   } else {
@@ -109,7 +108,7 @@ void CValueLabel::ShowText(const CHAR16* text) {
   if (label->IsAutoWidth()) node->SetWidth(textLength_ == 0 ? 0 : label->GetWidth() + 2 * frameInsetX);
 }
 
-void CValueLabel::SetState(WIDGET_STATE newState) { SetStateShowStyled(*this, newState); }
+void CValueLabel::SetState(WIDGET_STATE newState) { SetStateShowStyled(newState); }
 
 CRenderNode* CValueLabel::GetContentNode() { return LabelNode(); }
 
@@ -118,7 +117,7 @@ void CValueLabel::UpdateStateStyle() {
   CRenderNode* label = LabelNode();
   if (node == nullptr || label == nullptr) return;
   const Look look = CurrentLook();
-  const LOOK_COLORS& colors = LookColors(*this, look);
+  const LOOK_COLORS& colors = colors[LookIndex(look)];
   if (colors.foreground != 0 && colors.foreground != label->GetForegroundColor()) {
     label->SetForegroundColor(colors.foreground);
   }

@@ -1,0 +1,63 @@
+#pragma once
+// The widget tests' fixture: the toolkit fixture with the pointer router and focus manager
+// rooted at the screen, a pointer cursor whose two pictures can be told apart, a recording
+// event handler, and a parent component that records the events that reach it.
+
+#include <string>
+#include <vector>
+
+#include "tests/host/toolkit/toolkit_test.h"
+#include "toolkit/tree/component.h"
+#include "toolkit/tree/focus.h"
+#include "toolkit/widgets/base/control.h"
+
+// One call of the recording handler.
+struct HandlerCall {
+  void* item;
+  UINT32 code;
+  void* value;
+};
+
+// Records the UI events dispatched to its node.
+class EventRecorder : public CComponent {
+ public:
+  explicit EventRecorder(CRenderNode* parent);
+  void OnEvent(UINT32 code) override { events.push_back(code); }
+  void OnPointerDown(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override { presses.push_back({x, y, flags}); }
+  void OnPointerUp(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override { releases.push_back({x, y, flags}); }
+
+  struct PointerCall {
+    INT32 x, y;
+    UINT32 flags;
+    bool operator==(const PointerCall&) const = default;
+  };
+  std::vector<UINT32> events;
+  std::vector<PointerCall> presses;
+  std::vector<PointerCall> releases;
+};
+
+class WidgetTest : public ToolkitTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A component-owned parent for widgets, the size of the screen, with its creation
+  // reference dropped (the tree owns it).
+  EventRecorder* MakeParent();
+  // Releases the creator's reference, as the page factory does.
+  template <typename Widget>
+  Widget* Adopt(Widget* widget) {
+    widget->Release();
+    return widget;
+  }
+  // The cursor picture in use: 2560 (arrow), 2561 (hand), or 0 when none was set.
+  UINT16 CursorPicture() const;
+  // Binds the recording handler and an item to the widget and makes its node selectable.
+  void MakeInteractive(CControl* control);
+
+  static void Record(void* item, const WIDGET_EVENT* event, void* value);
+  static std::vector<HandlerCall> calls;
+  int item_ = 0;
+  CRenderNode* cursor_ = nullptr;
+  CPointerRouter* router_ = nullptr;
+};
