@@ -28,7 +28,7 @@ CValueLabel::CValueLabel(CRenderNode* parent) : CControl(parent) {
 CValueLabel::~CValueLabel() { FreeMember(&valueText_); }
 
 void CValueLabel::OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (IsInert()) return;
+  if (state != WIDGET_STATE::Active) return;
   UpdateStateStyle();
   static_cast<void>(Report(WIDGET_EVENT::Of(WidgetEventCode::ValueLabelClicked), nullptr));
 }
@@ -117,12 +117,12 @@ void CValueLabel::UpdateStateStyle() {
   CRenderNode* label = LabelNode();
   if (node == nullptr || label == nullptr) return;
   const Look look = CurrentLook();
-  const LOOK_COLORS& colors = colors[LookIndex(look)];
-  if (colors.foreground != 0 && colors.foreground != label->GetForegroundColor()) {
-    label->SetForegroundColor(colors.foreground);
+  const LOOK_COLORS& lookColors = colors[LookIndex(look)];
+  if (lookColors.foreground != 0 && lookColors.foreground != label->GetForegroundColor()) {
+    label->SetForegroundColor(lookColors.foreground);
   }
   const bool applyZero = look == Look::Normal;
-  if ((colors.background != 0 || applyZero) && colors.background != node->GetBackgroundColor()) {
-    node->SetBackgroundColor(colors.background);
+  if ((lookColors.background != 0 || applyZero) && lookColors.background != node->GetBackgroundColor()) {
+    node->SetBackgroundColor(lookColors.background);
   }
 }
