@@ -293,7 +293,7 @@ void CControl::SetState(WIDGET_STATE newState) {
 }
 
 void CControl::SetStateStyled(WIDGET_STATE newState) {
-  SetState(newState);
+  CControl::SetState(newState);
   if (newState == WIDGET_STATE::Hidden) {
     if (CRenderNode* node = Node()) node->SetVisible(false);
   } else {
@@ -302,7 +302,7 @@ void CControl::SetStateStyled(WIDGET_STATE newState) {
 }
 
 void CControl::SetStateShowStyled(WIDGET_STATE newState) {
-  SetState(newState);
+  CControl::SetState(newState);
   CRenderNode* node = Node();
   if (node == nullptr) return;
   if (newState == WIDGET_STATE::Hidden) {
@@ -314,7 +314,7 @@ void CControl::SetStateShowStyled(WIDGET_STATE newState) {
 }
 
 void CControl::SetStateHideOnly(WIDGET_STATE newState) {
-  SetState(newState);
+  CControl::SetState(newState);
   if (newState == WIDGET_STATE::Hidden) {
     if (CRenderNode* node = Node()) node->SetVisible(false);
   }
@@ -349,7 +349,7 @@ bool CControl::OnKeyActivate(UINT32 action) {
     RunAction();
     return true;
   }
-  return OnKey(action);
+  return CControl::OnKey(action);
 }
 
 void CControl::OnClickActivate() {
@@ -447,7 +447,7 @@ void CControl::UpdateHighlight() {
 }
 
 void CControl::UpdateHighlightStyled() {
-  UpdateHighlight();
+  CControl::UpdateHighlight();
   UpdateStateStyle();
 }
 
