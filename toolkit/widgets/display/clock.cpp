@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const CHAR16* kWeekdays[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+constexpr const CHAR16* kWeekdays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                        u"Thursday", u"Friday", u"Saturday"};
 constexpr UINT32 kLabelColor = 0xFFFFFFFF;
 
@@ -171,8 +171,7 @@ void CClock::RaiseActivate() {
 void CClock::OnButtonEvent(void* item, const WIDGET_EVENT* event, void* value) {
   auto* clock = static_cast<CClock*>(item);
   if (clock == nullptr) return;
-  if (event != nullptr &&
-      (event->Is(WidgetEventCode::PointerEntered) || event->Is(WidgetEventCode::PointerLeft))) {
+  if (event != nullptr && (event->Is(WidgetEventCode::PointerEntered) || event->Is(WidgetEventCode::PointerLeft))) {
     return;
   }
   clock->RaiseActivate();

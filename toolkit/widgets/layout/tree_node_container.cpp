@@ -18,8 +18,8 @@ constexpr Attr kIcon = static_cast<Attr>(602);
 constexpr Attr kHotIcon = static_cast<Attr>(603);
 constexpr UINT32 kFocusedBand = 0x55FFFFFF;
 constexpr UINT32 kHoverBand = 0x33FFFFFF;
-constexpr INT32 kArrowStrip = 20;   // a click at or left of it toggles the row
-constexpr INT32 kIconStrip = 23;    // a click in the rightmost strip of the title activates
+constexpr INT32 kArrowStrip = 20;  // a click at or left of it toggles the row
+constexpr INT32 kIconStrip = 23;   // a click in the rightmost strip of the title activates
 constexpr INT32 kPictureMiddle = 11;
 // Raised when a row's siblings were given a new order: the parent relinks them.
 constexpr UINT32 kReorderEvent = 3;
@@ -313,8 +313,7 @@ void CTreeNodeContainer::OnBlur() {
   if (CRenderNode* node = Node()) node->RequestLayout();
 }
 
-void CTreeNodeContainer::ScrollListToItem(CRenderNode* content, CRenderNode* item, CRenderNode* viewport,
-                                          UINT32 mode) {
+void CTreeNodeContainer::ScrollListToItem(CRenderNode* content, CRenderNode* item, CRenderNode* viewport, UINT32 mode) {
   if (content == nullptr || item == nullptr || viewport == nullptr) return;
   if (mode != scroll_mode::kToStart && mode != scroll_mode::kToEnd) return;
   slideFromX = slideToX = content->GetX();
@@ -383,8 +382,8 @@ CRenderNode* CTreeNodeContainer::FindNextTreeNode(bool fromSelf) const {
   while (row != nullptr) {
     CRenderNode* rowNode = row->Node();
     if (rowNode == nullptr) return nullptr;
-    if (intoChildren && !row->excluded_ && row->expanded_ && row->expandable && row->HasChildren() &&
-        row->childList_ && row->childList_->GetFirstChild() != nullptr) {
+    if (intoChildren && !row->excluded_ && row->expanded_ && row->expandable && row->HasChildren() && row->childList_ &&
+        row->childList_->GetFirstChild() != nullptr) {
       for (CRenderNode* n = row->childList_->GetFirstChild()->GetNextSibling(); n != nullptr; n = n->GetNextSibling()) {
         if (UsableRow(n) != nullptr) return n;
       }

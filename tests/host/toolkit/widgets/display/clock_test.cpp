@@ -28,8 +28,9 @@ class ClockTest : public WidgetTest {
     firmware_.Time().Set(time);
   }
   static std::u16string Text(CTextLabel* label) {
-    return label != nullptr && label->Text() != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(label->Text()))
-                                                        : u"<none>";
+    return label != nullptr && label->Text() != nullptr
+               ? std::u16string(reinterpret_cast<const char16_t*>(label->Text()))
+               : u"<none>";
   }
   AttributeList list_;
 };
@@ -75,8 +76,8 @@ TEST_F(ClockTest, ActivationNeedsAnItemAndASelectableNodeAndIgnoresTheButtonsHov
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetItemData(), clock);
   calls.clear();
-  for (WidgetEventCode code : {WidgetEventCode::PointerEntered, WidgetEventCode::PointerLeft,
-                               WidgetEventCode::Activated}) {
+  for (WidgetEventCode code :
+       {WidgetEventCode::PointerEntered, WidgetEventCode::PointerLeft, WidgetEventCode::Activated}) {
     const WIDGET_EVENT event = WIDGET_EVENT::Of(code);
     button->eventHandler(button->GetItemData(), &event, nullptr);
   }
