@@ -99,8 +99,8 @@ class CControl : public CElement {
   // Applies the current look's border and fill; classes with text or pictures extend it.
   virtual void UpdateStateStyle();
 
-  // Shared variants that classes put in place of the plain operations (their overrides
-  // call these).
+  // Shared variants that classes put in place of the plain operations: an override forwards
+  // to one of these, which call the base's plain operation, never the override again.
   void UpdateHighlightStyled();
   // SetState; hidden for state 2, else the look is applied.
   void SetStateStyled(WIDGET_STATE newState);

@@ -5,9 +5,11 @@
 #include "platform/protocols/gui_resource.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/image_cache.h"
+#include "toolkit/runtime/ui_system.h"
 #include "toolkit/text/text_label.h"
 
 std::vector<HandlerCall> WidgetTest::calls;
+UINTN WidgetTest::copyBytes = 0;
 
 namespace {
 
@@ -34,7 +36,9 @@ std::vector<UINT8> gHand;
 EFI_STATUS EFIAPI OpenFile(const EFI_GUID*) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI CloseFile(const EFI_GUID*) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI GetImage(const EFI_GUID*, UINT32 index, const void** buffer, UINTN* size) {
-  const std::vector<UINT8>* picture = index == kCursorArrowImage ? &gArrow : index == kCursorHandImage ? &gHand : nullptr;
+  const std::vector<UINT8>* picture = index == kCursorArrowImage  ? &gArrow
+                                      : index == kCursorHandImage ? &gHand
+                                                                  : nullptr;
   if (picture == nullptr) return EFI_NOT_FOUND;
   *buffer = picture->data();
   *size = picture->size();
@@ -51,6 +55,7 @@ EventRecorder::EventRecorder(CRenderNode* parent) : CComponent(parent) {}
 void WidgetTest::SetUp() {
   ToolkitTest::SetUp();
   calls.clear();
+  copyBytes = 0;
   if (gArrow.empty()) {
     gArrow = TinyBmp(1);
     gHand = TinyBmp(2);
@@ -85,6 +90,11 @@ UINT16 WidgetTest::CursorPicture() const {
   return image->Width() == 1 ? kCursorArrowImage : image->Width() == 2 ? kCursorHandImage : 0;
 }
 
+void WidgetTest::PressKey(CHAR16 character, UINT16 scanCode) {
+  firmware_.ConIn().PushKey(character, scanCode);
+  CUISystem::Instance()->RunOnce(false);
+}
+
 void WidgetTest::MakeInteractive(CControl* control) {
   control->SetItemData(&item_);
   control->SetEventHandler(Record);
@@ -92,5 +102,7 @@ void WidgetTest::MakeInteractive(CControl* control) {
 }
 
 void WidgetTest::Record(void* item, const WIDGET_EVENT* event, void* value) {
-  calls.push_back({item, event->Code, value});
+  UINT64 copied = 0;
+  if (value != nullptr && copyBytes != 0) std::memcpy(&copied, value, copyBytes < 8 ? copyBytes : 8);
+  calls.push_back({item, event->Code, value, copied});
 }

@@ -16,6 +16,7 @@ struct HandlerCall {
   void* item;
   UINT32 code;
   void* value;
+  UINT64 copied;  // the first WidgetTest::copyBytes bytes of the value, taken during the call
 };
 
 // Records the UI events dispatched to its node.
@@ -52,11 +53,17 @@ class WidgetTest : public ToolkitTest {
   }
   // The cursor picture in use: 2560 (arrow), 2561 (hand), or 0 when none was set.
   UINT16 CursorPicture() const;
+  // Types a key through the console and runs one pass of the UI loop, which hands it to the
+  // focused node.
+  void PressKey(CHAR16 character, UINT16 scanCode = 0);
   // Binds the recording handler and an item to the widget and makes its node selectable.
   void MakeInteractive(CControl* control);
 
   static void Record(void* item, const WIDGET_EVENT* event, void* value);
   static std::vector<HandlerCall> calls;
+  // How many bytes of each value the recording handler copies (values often live only
+  // during the call); 0 copies nothing.
+  static UINTN copyBytes;
   int item_ = 0;
   CRenderNode* cursor_ = nullptr;
   CPointerRouter* router_ = nullptr;
