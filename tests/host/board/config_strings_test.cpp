@@ -37,9 +37,8 @@ TEST_F(ConfigStringsTest, AHeaderReadsBackAsItWasWritten) {
   // A path that never ends, or whose node claims no length, makes no header.
   std::vector<UINT8> endless(8192);
   for (size_t at = 0; at < endless.size(); at += 4) endless[at] = 1, endless[at + 1] = 4, endless[at + 2] = 4;
-  EXPECT_FALSE(PoolPtr<CHAR16>(BuildConfigHeader(kGuid, u"Setup", reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
-                                                                       endless.data()),
-                                                 u"")));
+  EXPECT_FALSE(PoolPtr<CHAR16>(
+      BuildConfigHeader(kGuid, u"Setup", reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(endless.data()), u"")));
   const UINT8 empty[4] = {1, 4, 0, 0};
   EXPECT_FALSE(PoolPtr<CHAR16>(
       BuildConfigHeader(kGuid, u"Setup", reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(empty), u"")));
