@@ -9,6 +9,7 @@
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/loading/notifications.h"
+#include "engine/forms/loading/setup_pages.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/parser/refresh.h"
 #include "engine/forms/tables/tables.h"
@@ -239,9 +240,12 @@ EFI_STATUS LoadFormSetTables() {
   gPlatformFormSetHandle = setupEntry.Handle;
 
   // The setup data's variables keep their slots; their page ids come along.
+  const SetupDataPages setup = SetupDataPages::Capture();
   RETURN_IF_ERROR(StartParseTables());
-  const PAGE_RECORD root = {};
-  RETURN_IF_ERROR(AppendToOffsetList(&gParseTables.RootPage, &root, sizeof(root)));
+  if (setup.Page(0) == nullptr) {
+    const PAGE_RECORD root = {};
+    RETURN_IF_ERROR(AppendToOffsetList(&gParseTables.RootPage, &root, sizeof(root)));
+  }
   TableView setupVariables;
   setupVariables.List = gSetupVariableList;
   setupVariables.ListSize = gTableBounds.VariableListSize;
@@ -276,7 +280,9 @@ EFI_STATUS LoadFormSetTables() {
     gSetupPageGuidCount = pageIds;
   }
 
-  // Every form set is parsed from its IFR.
+  if (setup.Page(0) != nullptr) RETURN_IF_ERROR(CopySetupDataPages(setup, &setupEntry));
+
+  // Every other form set is parsed from its IFR.
   UINT64 parsed = 0;
   for (UINTN i = 0; i + 1 < gFormSetCount; ++i) {
     if (gFormSetEntries[i].Loaded) continue;
