@@ -4,14 +4,13 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
+#include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/containers/container_nav.h"
 #include "toolkit/widgets/containers/vertical_list_container.h"
 
-const CHAR16 kHorizontalListTag[] = u"CHorizontalListContainer";
-
 CHorizontalListContainer::CHorizontalListContainer(CRenderNode* parent) : CControl(parent) {
-  SetTag(kHorizontalListTag);
+  SetTag(class_tag::kHorizontalListContainer);
   content_ = MakeScrollingContent(FrameNode(), viewport_axis::kBoth,
                                   new (std::nothrow) CListLayout(list_axis::kHorizontal, 0, 0), &viewportNode_);
   if (!content_) return;

@@ -2,10 +2,8 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
+#include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/containers/horizontal_list_container.h"
-
-const CHAR16 kPageContainerTag[] = u"CPageContainer";
-const CHAR16 kSetupPageContainerTag[] = u"CPexuSetupPageContainer";
 
 namespace {
 
@@ -22,7 +20,7 @@ CRenderNode* ParentWidgetNode(const CRenderNode* node) {
 }  // namespace
 
 CPageContainer::CPageContainer(CRenderNode* parent) : CControl(parent) {
-  SetTag(kPageContainerTag);
+  SetTag(class_tag::kPageContainer);
   pageSlide_.timing.duration = kPageSlideMs;
   pageSlide_.target = &slideTarget_;
 }
@@ -225,7 +223,7 @@ void CPageContainer::OnEvent(UINT32 code) {
 }
 
 CPexuSetupPageContainer::CPexuSetupPageContainer(CRenderNode* parent) : CPageContainer(parent) {
-  SetTag(kSetupPageContainerTag);
+  SetTag(class_tag::kSetupPageContainer);
 }
 
 void CPexuSetupPageContainer::OnEvent(UINT32 code) {
@@ -234,7 +232,7 @@ void CPexuSetupPageContainer::OnEvent(UINT32 code) {
   NodeHold hold(node);
   CComponent* tabBar = nullptr;
   for (CRenderNode* c = node->GetFirstChild(); c != nullptr && tabBar == nullptr; c = c->GetNextSibling()) {
-    if (c->GetOwner() != nullptr && c->GetOwner()->IsTag(kHorizontalListTag)) tabBar = c->GetOwner();
+    if (c->GetOwner() != nullptr && c->GetOwner()->IsTag(class_tag::kHorizontalListContainer)) tabBar = c->GetOwner();
   }
   switch (code) {
     case ui_event::kNavigateLeft:
@@ -247,7 +245,8 @@ void CPexuSetupPageContainer::OnEvent(UINT32 code) {
     case ui_event::kChildFocused: {
       LinkFocusedChild(*this, true);
       CRenderNode* child = node->GetLinkedNode();
-      if (child == nullptr || child->GetOwner() == nullptr || !child->GetOwner()->IsTag(kPageContainerTag)) return;
+      if (child == nullptr || child->GetOwner() == nullptr || !child->GetOwner()->IsTag(class_tag::kPageContainer))
+        return;
       CRenderNode* deepest = child->GetLinkedNode();
       if (deepest == nullptr) return;
       for (int steps = 0; deepest->GetLinkedNode() != nullptr && steps < 1000; ++steps) {

@@ -11,8 +11,6 @@
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/containers/container_nav.h"
 
-extern const CHAR16 kPageContainerTag[];
-
 // What a navigation event does in a page container: move the focus, wrapping at the ends or
 // not, or pass the event up. Values above 7 behave as kRow.
 enum class NavMode : UINT32 {
@@ -79,7 +77,6 @@ class CPageContainer : public CControl {
 
 // The top-level setup page (widget type 2011): Left and Right go to its tab bar wherever the
 // focus is, and every move of the focus inside it is reported to the page code.
-extern const CHAR16 kSetupPageContainerTag[];
 
 class CPexuSetupPageContainer : public CPageContainer {
  public:

@@ -4,10 +4,9 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
+#include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/containers/container_nav.h"
-
-const CHAR16 kVerticalListTag[] = u"CVerticalListContainer";
 
 namespace {
 
@@ -38,7 +37,7 @@ void FollowListHeight(CElement& list, CRenderNode* content, CRenderNode* viewpor
 }
 
 CVerticalListContainer::CVerticalListContainer(CRenderNode* parent) : CControl(parent) {
-  SetTag(kVerticalListTag);
+  SetTag(class_tag::kVerticalListContainer);
   content_ = MakeScrollingContent(FrameNode(), viewport_axis::kVertical,
                                   new (std::nothrow) CListLayout(list_axis::kVertical, 0, 0), &viewportNode_);
   if (!content_) return;
