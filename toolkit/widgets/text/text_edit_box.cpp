@@ -199,19 +199,20 @@ UINT16 CTextEditBox::CaretLine() const {
 }
 
 float CTextEditBox::CaretX(UINT16 line) const {
-  // The smallest x whose character is at or after the caret is the caret's x.
+  // Up to the caret's x, the layout answers a character at or before the caret; the largest
+  // such x is the width of the text before the caret.
   const CTextLayout& layout = label_->Layout();
   float low = 0;
   float high = kWidestLine;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 20; ++i) {
     const float middle = (low + high) / 2;
-    if (layout.CharIndexAtX(kRuleUp, line, middle) >= caret_) {
-      high = middle;
-    } else {
+    if (layout.CharIndexAtX(kRuleUp, line, middle) <= caret_) {
       low = middle;
+    } else {
+      high = middle;
     }
   }
-  return high;
+  return low;
 }
 
 void CTextEditBox::MoveCaretVertically(bool up) {
