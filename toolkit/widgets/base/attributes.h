@@ -90,7 +90,7 @@ enum class Attr : UINT32 {
   PanelMode = 407,
   CancelOnOutsideClick = 408,
   KeyRedirect = 409,
-  ToggleImage = 501,       // 501 to 510
+  ToggleImage = 501,  // 501 to 510
   DropdownButtonHeight = 512,
   DropdownButtonWidth = 513,
   ToggleImageRes = 539,    // 539 to 548

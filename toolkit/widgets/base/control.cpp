@@ -542,17 +542,17 @@ void CControl::ScrollToItemAnimated(CRenderNode* content, CRenderNode* item, CRe
   } else if (mode == scroll_mode::kToStart && axis == scroll_axis::kX) {
     slideToX = content->GetX() + offset + viewport->GetAbsX() - item->GetAbsX();
   } else if (mode == scroll_mode::kToEnd && axis == scroll_axis::kY) {
-    slideToY = content->GetY() - offset - item->GetAbsY() - item->GetHeight() + viewport->GetHeight() +
-               viewport->GetAbsY();
+    slideToY =
+        content->GetY() - offset - item->GetAbsY() - item->GetHeight() + viewport->GetHeight() + viewport->GetAbsY();
   } else if (mode == scroll_mode::kToEnd && axis == scroll_axis::kX) {
-    slideToX = content->GetX() - offset - item->GetAbsX() - item->GetWidth() + viewport->GetWidth() +
-               viewport->GetAbsX();
+    slideToX =
+        content->GetX() - offset - item->GetAbsX() - item->GetWidth() + viewport->GetWidth() + viewport->GetAbsX();
   }
   slide.Start();
 }
 
-void CControl::ScrollToItem(CRenderNode* content, CRenderNode* item, CRenderNode* viewport, INT32 offset,
-                            UINT32 unused, UINT32 mode) {
+void CControl::ScrollToItem(CRenderNode* content, CRenderNode* item, CRenderNode* viewport, INT32 offset, UINT32 unused,
+                            UINT32 mode) {
   if (content == nullptr || item == nullptr || viewport == nullptr) return;
   if (mode == scroll_mode::kToStart) {
     content->SetY(content->GetY() + offset + viewport->GetAbsY() - item->GetAbsY());
@@ -580,9 +580,15 @@ void CControl::SetLookImage(Look look, UINTN size, const void* guid, UINT16 inde
   }
 }
 
-void CControl::SetNormalImage(UINTN size, const void* guid, UINT16 index) { SetLookImage(Look::Normal, size, guid, index); }
-void CControl::SetFocusImage(UINTN size, const void* guid, UINT16 index) { SetLookImage(Look::Focused, size, guid, index); }
-void CControl::SetHoverImage(UINTN size, const void* guid, UINT16 index) { SetLookImage(Look::Hover, size, guid, index); }
+void CControl::SetNormalImage(UINTN size, const void* guid, UINT16 index) {
+  SetLookImage(Look::Normal, size, guid, index);
+}
+void CControl::SetFocusImage(UINTN size, const void* guid, UINT16 index) {
+  SetLookImage(Look::Focused, size, guid, index);
+}
+void CControl::SetHoverImage(UINTN size, const void* guid, UINT16 index) {
+  SetLookImage(Look::Hover, size, guid, index);
+}
 
 void CControl::SetFontGuid(UINTN size, const void* guid) {
   if (guid != nullptr) fontGuid = GuidAlone(guid, size);

@@ -11,18 +11,18 @@ enum class VALUE_TYPE : UINT32 {
   U16 = 102,
   U32 = 103,
   U64 = 104,
-  String = 105,        // UTF-16, zero-terminated
-  Text = 106,          // UTF-16
-  Boolean = 107,       // 8-bit, non-zero is true
-  Date = 108,          // EFI_TIME: year, month, day
-  Time = 109,          // EFI_TIME: hour, minute, second
+  String = 105,   // UTF-16, zero-terminated
+  Text = 106,     // UTF-16
+  Boolean = 107,  // 8-bit, non-zero is true
+  Date = 108,     // EFI_TIME: year, month, day
+  Time = 109,     // EFI_TIME: hour, minute, second
   S8 = 110,
   S16 = 111,
   S32 = 112,
   S64 = 113,
-  Masked = 114,        // UTF-16 shown masked (passwords)
-  ReadOnlyText = 115,  // UTF-16, never parsed back
-  TimeNoSeconds = 116, // EFI_TIME: hour, minute
+  Masked = 114,         // UTF-16 shown masked (passwords)
+  ReadOnlyText = 115,   // UTF-16, never parsed back
+  TimeNoSeconds = 116,  // EFI_TIME: hour, minute
 };
 
 bool IsNumberType(VALUE_TYPE type);

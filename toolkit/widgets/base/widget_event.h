@@ -8,17 +8,17 @@
 #include "platform/uefi/types.h"
 
 enum class WidgetEventCode : UINT32 {
-  PanelFocus = 3,         // focus entered a panel (value none) or left it (value -> 3)
-  Activated = 9,          // value: class-specific
-  Cancelled = 13,         // value none
-  Tick = 23,              // page timer (value none), or a picker's popup (value -> 3001 or 3002)
-  FocusGained = 26,       // value -> 1
-  FocusLost = 27,         // value -> 0
-  PointerEntered = 28,    // value -> 0
-  PointerLeft = 29,       // value -> 1
-  FocusMovedToItem = 30,  // value: the newly focused widget's item data itself
-  EditInput = 31,         // value: class-specific
-  ValueLabelClicked = 32, // value none
+  PanelFocus = 3,          // focus entered a panel (value none) or left it (value -> 3)
+  Activated = 9,           // value: class-specific
+  Cancelled = 13,          // value none
+  Tick = 23,               // page timer (value none), or a picker's popup (value -> 3001 or 3002)
+  FocusGained = 26,        // value -> 1
+  FocusLost = 27,          // value -> 0
+  PointerEntered = 28,     // value -> 0
+  PointerLeft = 29,        // value -> 1
+  FocusMovedToItem = 30,   // value: the newly focused widget's item data itself
+  EditInput = 31,          // value: class-specific
+  ValueLabelClicked = 32,  // value none
 };
 
 // The values a picker sends with Tick.

@@ -73,7 +73,9 @@ void CIconValueItem::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     ApplyOwnAttribute(*attribute);
   }
   hasMarker_ = markerIndex_ != 0 && hotMarkerIndex_ != 0;
-  const auto present = [&](Attr a, Attr b) { return FindAttribute(first, a) != nullptr || FindAttribute(first, b) != nullptr; };
+  const auto present = [&](Attr a, Attr b) {
+    return FindAttribute(first, a) != nullptr || FindAttribute(first, b) != nullptr;
+  };
   hasPicture[LookIndex(Look::Focused)] = present(Attr::ImageGuidFocused, Attr::ImageIndexFocused);
   hasPicture[LookIndex(Look::Hover)] = present(Attr::ImageGuidHover, Attr::ImageIndexHover);
   hasPicture[LookIndex(Look::HoverFocused)] = present(Attr::ImageGuidHoverFocused, Attr::ImageIndexHoverFocused);

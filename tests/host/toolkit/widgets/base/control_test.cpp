@@ -124,9 +124,9 @@ TEST_F(ControlTest, TheLookFollowsStateHoverAndFocusInOrder) {
     Look look;
   };
   const Row rows[] = {
-      {WIDGET_STATE::Greyed, 1, true, Look::Greyed},      {WIDGET_STATE::Active, 1, true, Look::HoverFocused},
-      {WIDGET_STATE::Active, 1, false, Look::Hover},      {WIDGET_STATE::Active, 0, true, Look::Focused},
-      {WIDGET_STATE::Active, 0, false, Look::Normal},     {WIDGET_STATE::Hidden, 1, false, Look::Hover},
+      {WIDGET_STATE::Greyed, 1, true, Look::Greyed},  {WIDGET_STATE::Active, 1, true, Look::HoverFocused},
+      {WIDGET_STATE::Active, 1, false, Look::Hover},  {WIDGET_STATE::Active, 0, true, Look::Focused},
+      {WIDGET_STATE::Active, 0, false, Look::Normal}, {WIDGET_STATE::Hidden, 1, false, Look::Hover},
   };
   CControl* control = Make();
   for (const Row& row : rows) {
@@ -194,10 +194,8 @@ TEST_F(ControlTest, HoverRaisesOneEventAndOnlyInteractiveWidgetsSwitchTheCursor)
   int item = 0;
   void* const allOnes = reinterpret_cast<void*>(~UINTN{0});
   const Row rows[] = {
-      {"interactive", &item, true, true, true},
-      {"item data -1", allOnes, true, true, false},
-      {"item data 0", nullptr, true, true, false},
-      {"no handler", &item, false, true, false},
+      {"interactive", &item, true, true, true},      {"item data -1", allOnes, true, true, false},
+      {"item data 0", nullptr, true, true, false},   {"no handler", &item, false, true, false},
       {"not selectable", &item, true, false, false},
   };
   for (const Row& row : rows) {
@@ -255,12 +253,18 @@ TEST_F(ControlTest, NavigationKeysBubbleAsNavigationEvents) {
     UINT32 event;  // 0: not handled
   };
   const Row rows[] = {
-      {ActionLeft, ui_event::kNavigateLeft},   {ActionRight, ui_event::kNavigateRight},
-      {ActionUp, ui_event::kNavigateUp},       {ActionDown, ui_event::kNavigateDown},
-      {ActionPageUp, ui_event::kPageUp},       {ActionPageDown, ui_event::kPageDown},
-      {ActionNextField, ui_event::kNextField}, {ActionHome, ui_event::kFirstItem},
-      {ActionEnd, ui_event::kLastItem},        {ActionSelect, 0},
-      {ActionEscape, 0},                       {ActionPreviousField, 0},
+      {ActionLeft, ui_event::kNavigateLeft},
+      {ActionRight, ui_event::kNavigateRight},
+      {ActionUp, ui_event::kNavigateUp},
+      {ActionDown, ui_event::kNavigateDown},
+      {ActionPageUp, ui_event::kPageUp},
+      {ActionPageDown, ui_event::kPageDown},
+      {ActionNextField, ui_event::kNextField},
+      {ActionHome, ui_event::kFirstItem},
+      {ActionEnd, ui_event::kLastItem},
+      {ActionSelect, 0},
+      {ActionEscape, 0},
+      {ActionPreviousField, 0},
   };
   EventRecorder* recorder = MakeParent();
   CControl* control = Make(recorder->GetNode());

@@ -100,7 +100,8 @@ TEST_F(ValueTextTest, TextsParseBackByTypeAndDisplayFlag) {
   for (const Row& row : rows) {
     void* value = nullptr;
     ParseValueText(reinterpret_cast<const CHAR16*>(row.text), &value, row.type, row.display);
-    ASSERT_EQ(value != nullptr, row.hasValue) << std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text));
+    ASSERT_EQ(value != nullptr, row.hasValue)
+        << std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text));
     if (value != nullptr) {
       UINT64 number;
       std::memcpy(&number, value, sizeof(number));
@@ -139,9 +140,9 @@ TEST_F(ValueTextTest, DigitCountsAndWideningFollowTheType) {
     UINT16 digits;
   };
   const Row rows[] = {
-      {&minusFive, VALUE_TYPE::S8, 0, 2},  {&ff, VALUE_TYPE::U8, 32, 2},    {&ff, VALUE_TYPE::U8, 0, 3},
-      {&zero, VALUE_TYPE::U32, 0, 0},      {&zero, VALUE_TYPE::U32, 32, 0}, {&most, VALUE_TYPE::S64, 0, 20},
-      {&all, VALUE_TYPE::U64, 16, 20},     {&all, VALUE_TYPE::U64, 32, 16}, {&minusFive, VALUE_TYPE::S8, 16, 20},
+      {&minusFive, VALUE_TYPE::S8, 0, 2}, {&ff, VALUE_TYPE::U8, 32, 2},    {&ff, VALUE_TYPE::U8, 0, 3},
+      {&zero, VALUE_TYPE::U32, 0, 0},     {&zero, VALUE_TYPE::U32, 32, 0}, {&most, VALUE_TYPE::S64, 0, 20},
+      {&all, VALUE_TYPE::U64, 16, 20},    {&all, VALUE_TYPE::U64, 32, 16}, {&minusFive, VALUE_TYPE::S8, 16, 20},
       {&ff, VALUE_TYPE::U8, 9, 0},
   };
   for (const Row& row : rows) {

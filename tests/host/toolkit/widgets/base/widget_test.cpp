@@ -36,7 +36,9 @@ std::vector<UINT8> gHand;
 EFI_STATUS EFIAPI OpenFile(const EFI_GUID*) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI CloseFile(const EFI_GUID*) { return EFI_SUCCESS; }
 EFI_STATUS EFIAPI GetImage(const EFI_GUID*, UINT32 index, const void** buffer, UINTN* size) {
-  const std::vector<UINT8>* picture = index == kCursorArrowImage ? &gArrow : index == kCursorHandImage ? &gHand : nullptr;
+  const std::vector<UINT8>* picture = index == kCursorArrowImage  ? &gArrow
+                                      : index == kCursorHandImage ? &gHand
+                                                                  : nullptr;
   if (picture == nullptr) return EFI_NOT_FOUND;
   *buffer = picture->data();
   *size = picture->size();
