@@ -24,10 +24,10 @@ TEST_F(ProgressTest, TheBarIsTheLevelsShareOfTheFullScale) {
     INT32 width;
   };
   const Row rows[] = {
-      {50, 0, 100},                       // no full scale counts as 100
-      {1, 3, 66},                         // 33 percent
-      {0xC0000000u, 0xFFFFFFFFu, 150},    // bytes of a large image: 75 percent, not an overflow
-      {300, 100, 600},                    // past the full scale: longer than the frame, which clips it
+      {50, 0, 100},                     // no full scale counts as 100
+      {1, 3, 66},                       // 33 percent
+      {0xC0000000u, 0xFFFFFFFFu, 150},  // bytes of a large image: 75 percent, not an overflow
+      {300, 100, 600},                  // past the full scale: longer than the frame, which clips it
   };
   for (const Row& row : rows) {
     // The level is the caller's: the bar reads it and leaves the buffer alone.
