@@ -2,10 +2,10 @@
 
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr UINT32 kTextColor = 0xFF404040;
 // A highlighted button that is not focused shows its focused background faintly.
 constexpr UINT32 kHighlightAlpha = 0x14;
@@ -26,10 +26,7 @@ void SetForeground(CRenderNode* node, UINT32 colour) { node->SetForegroundColor(
 CButton::CButton(CRenderNode* parent) : CControl(parent) {
   iconNode_ = new CRenderNode(FrameNode());
   textNode_ = new CRenderNode(FrameNode());
-  label_ = new CTextLabel(textNode_.Get());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 1;
+  label_ = MakeWidgetLabel(textNode_.Get(), 1);
   LabelNode()->SetForegroundColor(kTextColor);
   LabelNode()->SetAutoSize(true);
   LabelNode()->SetAutoHeight(true);

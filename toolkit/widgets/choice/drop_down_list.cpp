@@ -6,6 +6,7 @@
 #include "toolkit/tree/layout_manager.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/text/widget_label.h"
 #include "toolkit/widgets/buttons/button.h"
 #include "toolkit/widgets/choice/option_list.h"
 #include "toolkit/widgets/choice/option_markup.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr INT32 kLabelWidth = 300;
 constexpr UINT32 kTextColor = 0xFF404040;
 constexpr UINT32 kFrameColor = 0xFFFFFFFF;
@@ -36,10 +36,7 @@ CDropDownList::CDropDownList(CRenderNode* parent) : CControl(parent) {
   CRenderNode* node = Node();
   FrameNode()->SetClipChildren(false);
   borderColor = kFrameColor;
-  label_ = new CTextLabel(FrameNode());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 1;
+  label_ = MakeWidgetLabel(FrameNode(), 1);
   label_->multiLine = false;
   label_->breakAtWords = false;
   CRenderNode* label = label_->GetNode();
@@ -147,15 +144,13 @@ void CDropDownList::OnBlur() {
 }
 
 void CDropDownList::OnWidthChanged() {
-  CElement::OnWidthChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoWidth()) label->SetWidth(FrameNode()->GetWidth());
+  OnWidthChangedInner(label->IsAutoWidth() ? nullptr : label);
 }
 
 void CDropDownList::OnHeightChanged() {
-  CElement::OnHeightChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoHeight()) label->SetHeight(FrameNode()->GetHeight());
+  OnHeightChangedInner(label->IsAutoHeight() ? nullptr : label);
 }
 
 void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {

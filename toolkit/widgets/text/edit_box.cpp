@@ -6,11 +6,11 @@
 #include "string_ids.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/text/widget_label.h"
 #include "toolkit/widgets/text/numeric_range.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr UINT32 kFieldFill = 0x33FFFFFF;
 constexpr UINT8 kOneButton = 1;
 // The handler refuses a masked character by turning it into one of these.
@@ -42,10 +42,7 @@ KeyboardKind KeyboardFor(VALUE_TYPE type, UINT8 display) {
 }  // namespace
 
 CEditBox::CEditBox(CRenderNode* parent) : CControl(parent) {
-  label_ = new CTextLabel(FrameNode());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 0;
+  label_ = MakeWidgetLabel(FrameNode(), 0);
   borderColor = colors[LookIndex(Look::Normal)].border;
   fillColor = kFieldFill;
   CRenderNode* node = Node();
@@ -81,15 +78,13 @@ void CEditBox::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) 
 void CEditBox::OnFocus() { OnFocusStyled(); }
 
 void CEditBox::OnWidthChanged() {
-  CElement::OnWidthChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoWidth()) label->SetWidth(FrameNode()->GetWidth());
+  OnWidthChangedInner(label->IsAutoWidth() ? nullptr : label);
 }
 
 void CEditBox::OnHeightChanged() {
-  CElement::OnHeightChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoHeight()) label->SetHeight(FrameNode()->GetHeight());
+  OnHeightChangedInner(label->IsAutoHeight() ? nullptr : label);
 }
 
 void CEditBox::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
