@@ -6,8 +6,8 @@
 #include "string_ids.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
-#include "toolkit/widgets/text/widget_label.h"
 #include "toolkit/widgets/text/numeric_range.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
@@ -113,7 +113,8 @@ void CEditBox::SetValueType(VALUE_TYPE type) {
     if (!ReadRange(&range)) return;
     displayFlag_ = range.display;
     if (displayFlag_ != static_cast<UINT8>(DisplayFlag::Signed) &&
-        displayFlag_ != static_cast<UINT8>(DisplayFlag::Unsigned) && displayFlag_ != static_cast<UINT8>(DisplayFlag::Hex)) {
+        displayFlag_ != static_cast<UINT8>(DisplayFlag::Unsigned) &&
+        displayFlag_ != static_cast<UINT8>(DisplayFlag::Hex)) {
       return;
     }
     const FIELD_LENGTHS lengths = FieldLengths(range, CountValueDigits(&range.minimum, displayFlag_, type),
@@ -418,7 +419,8 @@ bool CEditBox::OnKey(UINT32 action) {
       editText_[length_++] = u' ';
       EndKey();
       return true;
-    default: break;
+    default:
+      break;
   }
   const bool canType = editText_ != nullptr && (!IsFull() || (!dirty_ && replaceMode));
   if (GetKeyScanCode() == 0 && canType) {
@@ -448,7 +450,8 @@ void CEditBox::UpdateStateStyle() {
   if ((text.background != 0 || look == Look::Normal) && text.background != node->GetBackgroundColor()) {
     node->SetBackgroundColor(text.background);
   }
-  if (text.foreground != 0 && text.foreground != label->GetForegroundColor()) label->SetForegroundColor(text.foreground);
+  if (text.foreground != 0 && text.foreground != label->GetForegroundColor())
+    label->SetForegroundColor(text.foreground);
   if (frame.border != borderColor || frame.fill != fillColor) {
     borderColor = frame.border;
     fillColor = frame.fill;

@@ -7,8 +7,8 @@
 #include "string_ids.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
-#include "toolkit/widgets/text/widget_label.h"
 #include "toolkit/widgets/text/numeric_range.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
@@ -234,8 +234,11 @@ bool CTextEditBox::OnKey(UINT32 action) {
       if (caret_ < length_) ++caret_;
       break;
     case ActionUp:
-    case ActionDown: MoveCaretVertically(action == ActionUp); break;
-    case ActionNextField: return false;
+    case ActionDown:
+      MoveCaretVertically(action == ActionUp);
+      break;
+    case ActionNextField:
+      return false;
     case ActionBackspace:
       if (caret_ > 0 && edit_ != nullptr) {
         std::memmove(edit_ + caret_ - 1, edit_ + caret_, (length_ - caret_ + 1u) * sizeof(CHAR16));

@@ -55,10 +55,17 @@ void CValueLabel::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CControl::ApplyAttributes(first);
   for (const LAYOUT_ATTRIBUTE* a = first; a != nullptr; a = a->Next) {
     switch (a->Id) {
-      case Attr::TextAlignH: label_->horizontalMode = a->U8(); break;
-      case Attr::TextAlignV: label_->verticalMode = a->U8(); break;
-      case Attr::LabelMinHeight: minimumHeight_ = a->U16(); break;
-      default: break;
+      case Attr::TextAlignH:
+        label_->horizontalMode = a->U8();
+        break;
+      case Attr::TextAlignV:
+        label_->verticalMode = a->U8();
+        break;
+      case Attr::LabelMinHeight:
+        minimumHeight_ = a->U16();
+        break;
+      default:
+        break;
     }
   }
   CRenderNode* node = Node();
