@@ -161,7 +161,8 @@ void TextBox::DrawField(UINTN index) {
   if (!shown) return;
   const CHAR16* text = edit.Text();
   UINTN i = 0;
-  for (; text != nullptr && text[i] != 0 && i < maximum; ++i) shown.Get()[i] = edit.MaskCharacter() ? edit.MaskCharacter() : text[i];
+  for (; text != nullptr && text[i] != 0 && i < maximum; ++i)
+    shown.Get()[i] = edit.MaskCharacter() ? edit.MaskCharacter() : text[i];
   for (; i < maximum; ++i) shown.Get()[i] = u' ';
   WriteScreenString(column + 1, row, shown.Get(), fieldAttribute);
 }

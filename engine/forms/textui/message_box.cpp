@@ -233,7 +233,8 @@ void MESSAGE_BOX::DrawButtons() {
     const UINT16 second = set == button_set::kYesNo ? Str::ButtonNo : Str::ButtonCancel;
     PoolPtr<CHAR16> a(ReadLabel(handle, first, kMaxLabelColumns));
     PoolPtr<CHAR16> b(ReadLabel(handle, second, kMaxLabelColumns));
-    if (a) PutColumns(Column + Width / 3 - 2, buttonRow, a.Get(), SelectedButton == 0 ? kSelectedAttribute : Attribute());
+    if (a)
+      PutColumns(Column + Width / 3 - 2, buttonRow, a.Get(), SelectedButton == 0 ? kSelectedAttribute : Attribute());
     if (b) {
       PutColumns(Column + 2 * (Width / 3) - 2, buttonRow, b.Get(),
                  SelectedButton == 1 ? kSelectedAttribute : Attribute());
@@ -259,7 +260,8 @@ void MESSAGE_BOX::DrawOwnButtons(UINTN buttonRow) {
     if (!label) break;
     const UINTN columns = TextColumnsOf(label.Get());
     const UINTN offset = columns < cell ? (cell - columns) / 2 : 0;
-    PutColumns(Column + cell * j + offset, buttonRow, label.Get(), j == SelectedButton ? kSelectedAttribute : Attribute());
+    PutColumns(Column + cell * j + offset, buttonRow, label.Get(),
+               j == SelectedButton ? kSelectedAttribute : Attribute());
   }
 }
 
@@ -284,7 +286,8 @@ void MESSAGE_BOX::DrawProgress(UINTN buttonRow) {
     while (barColumn < barEnd) PutColumns(++barColumn, buttonRow, u"\x2588", barAttribute);
   }
   PutColumns(Column + Width / 2 - StringLength(percent) / 2, Row + Height - 3, percent, Attribute());
-  if (Footer != nullptr) PutColumns(Column + Width / 2 - StringLength(Footer) / 2, Row + Height - 1, Footer, Attribute());
+  if (Footer != nullptr)
+    PutColumns(Column + Width / 2 - StringLength(Footer) / 2, Row + Height - 1, Footer, Attribute());
 }
 
 EFI_STATUS MESSAGE_BOX::HandleAction(ACTION_EVENT& action) {

@@ -17,11 +17,10 @@ struct MESSAGE_BOX_DESCRIPTOR {
   UINT16 TextStringId;
 };
 static_assert(sizeof(MESSAGE_BOX_DESCRIPTOR) == 24);
-static_assert(offsetof(MESSAGE_BOX_DESCRIPTOR, TitleStringId) == 2 && offsetof(MESSAGE_BOX_DESCRIPTOR, HiiHandle) == 8 &&
-              offsetof(MESSAGE_BOX_DESCRIPTOR, TextStringId) == 16);
+static_assert(offsetof(MESSAGE_BOX_DESCRIPTOR, TitleStringId) == 2 &&
+              offsetof(MESSAGE_BOX_DESCRIPTOR, HiiHandle) == 8 && offsetof(MESSAGE_BOX_DESCRIPTOR, TextStringId) == 16);
 
 inline constexpr UINT16 kNoTitleText = 0xFFFF;
-inline constexpr UINT64 kEngineStrings = ~UINT64{0};
 
 // The canned boxes, by name. The table counts from 0.
 enum class MessageBoxRow : UINT8 {

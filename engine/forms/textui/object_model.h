@@ -11,6 +11,9 @@
 #include "engine/forms/tables/records.h"
 #include "platform/uefi/types.h"
 
+// The HII handle of a record whose strings are the engine's own.
+inline constexpr UINT64 kEngineStrings = ~UINT64{0};
+
 class OBJECT;
 using ObjectCallback = void (*)(OBJECT* container, OBJECT* object, void* cookie);
 

@@ -184,8 +184,10 @@ void POPUP_LIST::DrawItem(UINT16 index) {
     return;
   }
   UINT8 attribute = Attribute();
-  if (index == Selected) attribute = disabled ? static_cast<UINT8>(Background | 0x07) : kSelectedAttribute;
-  else if (disabled) attribute = static_cast<UINT8>(Background | 0x07);
+  if (index == Selected)
+    attribute = disabled ? static_cast<UINT8>(Background | 0x07) : kSelectedAttribute;
+  else if (disabled)
+    attribute = static_cast<UINT8>(Background | 0x07);
 
   PoolPtr<CHAR16> text(ItemText(index));
   if (!text) return;
