@@ -40,7 +40,8 @@ EFI_STATUS POPUP_LIST::Initialize(const CONTROL_RECORD& record) {
   RETURN_IF_ERROR(POPUP_WINDOW::Initialize(record));
   hiiHandle_ = Record.Handle;
   hiddenCount_ = 0;
-  EFI_HII_HANDLE handle = nullptr;
+  // A check box's two options are the engine's own strings; the list answers which package.
+  EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Record.Handle));
   UINT64* values = nullptr;
   UINTN count = 0;
   UINT8 interactive = 0;
@@ -48,6 +49,7 @@ EFI_STATUS POPUP_LIST::Initialize(const CONTROL_RECORD& record) {
   IgnoreStatus(FreePoolAndClear(&optionIds_));
   RETURN_IF_ERROR(GetControlOptionList(&Record, &handle, &optionIds_, &values, &count, &interactive, &questionId));
   IgnoreStatus(FreePoolAndClear(&values));
+  hiiHandle_ = reinterpret_cast<UINTN>(handle);
   count_ = static_cast<UINT16>(count);
 
   UINTN width = 0;

@@ -114,6 +114,8 @@ class TextUiTest : public FirmwareTest {
     strings.languageName = 1;
     strings.strings = {
         {1, u"English"},
+        {Str::Enabled, u"Enabled"},
+        {Str::Disabled, u"Disabled"},
         {Str::ButtonOk, u"Ok"},
         {Str::ButtonCancel, u"Cancel"},
         {Str::ButtonYes, u"Yes"},
