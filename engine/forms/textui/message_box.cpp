@@ -92,11 +92,6 @@ MESSAGE_BOX::~MESSAGE_BOX() {
   IgnoreStatus(FreePoolAndClear(&ownButtons_));
 }
 
-EFI_STATUS MESSAGE_BOX::SetFocus(BOOLEAN focused) {
-  Focused = focused ? 1 : 0;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS MESSAGE_BOX::SetButtonStyle(UINT8 style) {
   ButtonStyle = style;
   if (ButtonSetOf(style) != button_set::kNone) Height = static_cast<UINT16>(Height + 2);

@@ -76,7 +76,7 @@ class MESSAGE_BOX : public POPUP_WINDOW {
   EFI_STATUS Initialize(const CONTROL_RECORD& record) override;
   EFI_STATUS Draw() override;
   EFI_STATUS HandleAction(ACTION_EVENT& action) override;
-  EFI_STATUS SetFocus(BOOLEAN focused) override;
+  EFI_STATUS SetFocus(BOOLEAN focused) override { return StoreFocus(focused); }
   // A style with buttons makes the box two rows taller.
   EFI_STATUS SetButtonStyle(UINT8 style);
   // Takes a copy of the ids (at most kMaxOwnButtons) for button set 4.

@@ -27,11 +27,6 @@ POPUP_LIST::~POPUP_LIST() {
   IgnoreStatus(FreePoolAndClear(&items_));
 }
 
-EFI_STATUS POPUP_LIST::SetFocus(BOOLEAN focused) {
-  Focused = focused ? 1 : 0;
-  return EFI_SUCCESS;
-}
-
 void POPUP_LIST::WidenTo(UINT16 columns) {
   if (Width < columns) Width = columns;
 }

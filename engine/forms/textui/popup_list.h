@@ -49,7 +49,7 @@ class POPUP_LIST : public POPUP_WINDOW {
   EFI_STATUS SetItems(const POPUP_LIST_SETUP& setup);
   EFI_STATUS Draw() override;
   EFI_STATUS HandleAction(ACTION_EVENT& action) override;
-  EFI_STATUS SetFocus(BOOLEAN focused) override;
+  EFI_STATUS SetFocus(BOOLEAN focused) override { return StoreFocus(focused); }
 
   bool MenuMode() const { return Layout == PopupLayout::Banded; }
   UINT16 ShownCount() const { return static_cast<UINT16>(count_ - hiddenCount_); }
