@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/entry/post_status.h"
 #include "tests/host/engine/forms/textui/text_ui_fixture.h"
 
 namespace {
@@ -72,6 +73,19 @@ TEST_F(MessageBoxTest, AYesNoBoxShowsItsTitleQuestionAndTheChosenButton) {
   EXPECT_EQ(AttributeAt(Find("No")), 0x0F) << "the chosen button";
   EXPECT_EQ(AttributeAt(Find("Yes")), 0x1F);
   EXPECT_EQ(AttributeAt(question), 0x1F);
+}
+
+TEST_F(MessageBoxTest, WhileTheFrontEndRunsTheScreenUnderTheBoxComesBack) {
+  WriteScreenString(40, 15, u"underneath", 0x07);
+  MarkAllScreenRowsDirty();
+  FlushScreenBuffer();
+  gPostStatus = 5;
+  Type({kEnter});
+  EXPECT_EQ(RunMessageBox(MessageBoxDescriptor(MessageBoxRow::ExitWithoutSaving), button_set::kYesNo), 0);
+  gPostStatus = 0;
+  EXPECT_NE(ShownRow("Quit without saving?"), -1);
+  EXPECT_EQ(Find("Quit without saving?").second, -1);
+  EXPECT_EQ(Find("underneath"), std::make_pair(40, 15));
 }
 
 TEST_F(MessageBoxTest, WithoutAKeyboardNoBoxIsShownAndNothingIsAnswered) {
