@@ -330,6 +330,7 @@ void MessageBoxResultCallback(OBJECT*, OBJECT*, void* cookie) {
 UINT8 RunMessageBoxLoop(MESSAGE_BOX& box) {
   static SELECTION_RESULT selection;
   gMessageBoxResult = kMessageBoxFailed;
+  if (gCurrentActionEvent == nullptr) return kMessageBoxFailed;
   IgnoreStatus(box.SetCallback(nullptr, MessageBoxResultCallback, &selection));
   ACTION_EVENT& action = *gCurrentActionEvent;
   while (gMessageBoxResult == kMessageBoxFailed) {

@@ -113,6 +113,7 @@ UINT8 MessageBoxColors(UINT32 boxType);
 extern UINT8 gMessageBoxResult;
 void MessageBoxResultCallback(OBJECT* container, OBJECT* box, void* cookie);
 
-// Shows the box until a button is chosen or Esc pressed.
+// Shows the box until a button is chosen or Esc pressed. The loop reads gCurrentActionEvent
+// (none: kMessageBoxFailed); RunMessageBox makes one for itself when there is none.
 UINT8 RunMessageBox(const MESSAGE_BOX_DESCRIPTOR* descriptor, UINT8 style);
 UINT8 RunMessageBoxLoop(MESSAGE_BOX& box);
