@@ -121,4 +121,23 @@ TEST_F(PopupMenuTest, AnItemCallbackRunsWhileTheMenuStaysOpenAndTheListFollowsIt
   EXPECT_NE(RowOf(2), -1);
 }
 
+
+struct Grey {
+  static void EFIAPI Itself(void* context, void*, UINT16* selection, UINT64) {
+    auto* items = static_cast<std::vector<POPUP_MENU_ITEM>*>(context);
+    (*items)[*selection].Kind = MenuItemKind::Disabled;
+  }
+};
+
+TEST_F(PopupMenuTest, AnItemThatItsCallbackGreysHandsTheHighlightOnAsDownWould) {
+  Items(4);
+  items_[1].Callback = Grey::Itself;
+  items_[1].Context = &items_;
+  selection_ = 1;
+  Type({kEnter, kEnter});
+  ASSERT_EQ(Show(), EFI_SUCCESS);
+  EXPECT_EQ(selection_, 2);
+  EXPECT_EQ(items_[1].Kind, MenuItemKind::Disabled);
+}
+
 }  // namespace
