@@ -15,7 +15,9 @@ class CAnimatedButton : public CControl, public CAnimationTarget {
   explicit CAnimatedButton(CRenderNode* parent);
 
   void OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override;
-  void OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override { OnPointerOverStyled(x, y, flags, hit); }
+  void OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override {
+    OnPointerOverStyled(x, y, flags, hit);
+  }
   void OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override {
     OnPointerLeaveStyled(x, y, flags, hit);
   }

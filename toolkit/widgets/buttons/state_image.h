@@ -8,7 +8,9 @@ class CStateImage : public CControl {
  public:
   explicit CStateImage(CRenderNode* parent);
 
-  void OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override { OnPointerOverStyled(x, y, flags, hit); }
+  void OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override {
+    OnPointerOverStyled(x, y, flags, hit);
+  }
   void OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override {
     OnPointerLeaveStyled(x, y, flags, hit);
   }

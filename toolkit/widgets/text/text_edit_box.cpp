@@ -8,10 +8,10 @@
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/text/numeric_range.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr float kLineSpacing = 26.0f;
 constexpr INT32 kClickSlackY = 5;
 constexpr INT32 kClickSlackX = 15;
@@ -25,10 +25,7 @@ constexpr float kWidestLine = 8192.0f;
 }  // namespace
 
 CTextEditBox::CTextEditBox(CRenderNode* parent) : CControl(parent) {
-  label_ = new CTextLabel(FrameNode());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 0;
+  label_ = MakeWidgetLabel(FrameNode(), 0);
   label_->caretVisible = true;
   label_->lineFactor = 1.0f;
   label_->lineSpacing = kLineSpacing;
@@ -49,15 +46,13 @@ void CTextEditBox::FreeBuffers() {
 }
 
 void CTextEditBox::OnWidthChanged() {
-  CElement::OnWidthChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoWidth()) label->SetWidth(FrameNode()->GetWidth());
+  OnWidthChangedInner(label->IsAutoWidth() ? nullptr : label);
 }
 
 void CTextEditBox::OnHeightChanged() {
-  CElement::OnHeightChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoHeight()) label->SetHeight(FrameNode()->GetHeight());
+  OnHeightChangedInner(label->IsAutoHeight() ? nullptr : label);
 }
 
 void CTextEditBox::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
@@ -239,8 +234,11 @@ bool CTextEditBox::OnKey(UINT32 action) {
       if (caret_ < length_) ++caret_;
       break;
     case ActionUp:
-    case ActionDown: MoveCaretVertically(action == ActionUp); break;
-    case ActionNextField: return false;
+    case ActionDown:
+      MoveCaretVertically(action == ActionUp);
+      break;
+    case ActionNextField:
+      return false;
     case ActionBackspace:
       if (caret_ > 0 && edit_ != nullptr) {
         std::memmove(edit_ + caret_ - 1, edit_ + caret_, (length_ - caret_ + 1u) * sizeof(CHAR16));

@@ -19,7 +19,9 @@ class CTextEditBox : public CControl {
 
   void OnClickOutside(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override;
   void OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override;
-  void OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override { OnPointerOverStyled(x, y, flags, hit); }
+  void OnPointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override {
+    OnPointerOverStyled(x, y, flags, hit);
+  }
   void OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) override {
     OnPointerLeaveStyled(x, y, flags, hit);
   }

@@ -25,4 +25,3 @@ std::vector<std::u16string> Numbered(int count) {
   }
   return texts;
 }
-
