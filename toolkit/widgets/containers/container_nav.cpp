@@ -1,14 +1,15 @@
 #include "toolkit/widgets/containers/container_nav.h"
 
+#include <new>
+
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
+#include "toolkit/tree/layout_manager.h"
 #include "toolkit/widgets/base/control.h"
 
 namespace {
 
-CRenderNode* Step(CRenderNode* node, bool forward) {
-  return forward ? node->GetNextSibling() : node->GetPrevSibling();
-}
+CRenderNode* Step(CRenderNode* node, bool forward) { return forward ? node->GetNextSibling() : node->GetPrevSibling(); }
 
 CRenderNode* Search(CRenderNode* list, CRenderNode* from, bool forward) {
   return forward ? list->FindNextFocusable(from) : list->FindPrevFocusable(from);
@@ -67,4 +68,39 @@ CRenderNode* LastVisibleChild(const CRenderNode* node) {
   CRenderNode* c = node != nullptr ? node->GetLastChild() : nullptr;
   while (c != nullptr && !c->IsVisible()) c = c->GetPrevSibling();
   return c;
+}
+
+CRenderNode* MakeContentNode(CRenderNode* parent, CLayoutManager* layout) {
+  auto* content = parent != nullptr ? new (std::nothrow) CRenderNode(parent) : nullptr;
+  if (layout == nullptr) return content;
+  if (content != nullptr) content->SetLayoutManager(layout);
+  layout->Release();
+  return content;
+}
+
+CRenderNode* FocusNodeOfKind(CControl& control, UINT32 kind) {
+  CRenderNode* found = nullptr;
+  control.GetFocusNode(kind, &found);
+  if (found != nullptr) CUISystem::Instance()->SetFocus(found);
+  return found;
+}
+
+void ReorderParentAndPassOn(CRenderNode* node) {
+  CRenderNode* parent = node != nullptr ? node->GetParent() : nullptr;
+  if (parent == nullptr) return;
+  NodeHold hold(parent);
+  if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
+  for (CRenderNode* n = parent; n != nullptr; n = n->GetParent()) {
+    if (n->GetOwner() != nullptr) {
+      n->DispatchEvent(3);
+      return;
+    }
+  }
+}
+
+INT32 ReplaceCallbackTimer(CTimerCallback* object, INT32 id, INT32 periodTicks) {
+  CTimerService* timers = CTimerService::Instance();
+  if (id != 0) timers->RemoveTimer(id);
+  const INT32 added = timers->AddCallbackTimer(object, periodTicks);
+  return added == -1 ? 0 : added;
 }

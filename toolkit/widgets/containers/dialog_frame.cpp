@@ -18,10 +18,7 @@ CDialogFrame::~CDialogFrame() {
 void CDialogFrame::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CPageContainer::ApplyAttributes(first);
   for (const LAYOUT_ATTRIBUTE* a = first; a != nullptr; a = a->Next) {
-    if (a->Id != Attr::PageTimer) continue;
-    if (timerId_ != 0) CTimerService::Instance()->RemoveTimer(timerId_);
-    const INT32 id = CTimerService::Instance()->AddCallbackTimer(&timer_, a->U8());
-    timerId_ = id == -1 ? 0 : id;
+    if (a->Id == Attr::PageTimer) timerId_ = ReplaceCallbackTimer(&timer_, timerId_, a->U8());
   }
 }
 

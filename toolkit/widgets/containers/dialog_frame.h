@@ -26,27 +26,9 @@ class CDialogFrame : public CPageContainer {
   ~CDialogFrame() override;
 
  private:
-  class DialogTimer : public CTimerCallback {
-   public:
-    explicit DialogTimer(CDialogFrame* dialog) : dialog_(dialog) {}
-    void OnTimerTick() override { static_cast<void>(dialog_->RaiseTick()); }
-
-   private:
-    CDialogFrame* dialog_;
-  };
-  class SlideTarget : public CAnimationTarget {
-   public:
-    explicit SlideTarget(CDialogFrame* dialog) : dialog_(dialog) {}
-    void OnAnimationEnd(UINT32 id) override { dialog_->OnDialogSlideEnd(); }
-    void OnAnimationStep(UINT32 id, double t) override { dialog_->OnDialogSlideStep(t); }
-
-   private:
-    CDialogFrame* dialog_;
-  };
-
   void Cycle(bool forward);
 
-  DialogTimer timer_{this};
-  SlideTarget slideTarget_{this};
+  CTickTarget<CPageContainer, &CDialogFrame::Tick> timer_{this};
+  CSlideTarget<CDialogFrame, &CDialogFrame::OnDialogSlideStep, &CDialogFrame::OnDialogSlideEnd> slideTarget_{this};
   INT32 timerId_ = 0;
 };

@@ -4,7 +4,23 @@
 
 #include "toolkit/widgets/containers/draggable.h"
 
-void CChildOrder::Build(CRenderNode* content, bool alongY, bool visibleOnly) {
+namespace {
+
+bool Before(const CRenderNode* a, const CRenderNode* b, CChildOrder::By by) {
+  switch (by) {
+    case CChildOrder::By::kX:
+      return a->GetX() < b->GetX();
+    case CChildOrder::By::kY:
+      return a->GetY() < b->GetY();
+    case CChildOrder::By::kRows:
+      return a->GetY() < b->GetY() || (a->GetY() == b->GetY() && a->GetX() < b->GetX());
+  }
+  return false;
+}
+
+}  // namespace
+
+void CChildOrder::Build(CRenderNode* content, By by, bool visibleOnly) {
   delete[] nodes_;
   nodes_ = nullptr;
   count_ = 0;
@@ -19,9 +35,8 @@ void CChildOrder::Build(CRenderNode* content, bool alongY, bool visibleOnly) {
   // A stable insertion by place: equal places keep child order.
   for (CRenderNode* c = content->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
     if (visibleOnly && !c->IsVisible()) continue;
-    const INT32 place = alongY ? c->GetY() : c->GetX();
     UINT32 at = count_;
-    while (at > 0 && (alongY ? nodes_[at - 1]->GetY() : nodes_[at - 1]->GetX()) > place) {
+    while (at > 0 && Before(c, nodes_[at - 1], by)) {
       nodes_[at] = nodes_[at - 1];
       --at;
     }
@@ -38,7 +53,8 @@ void CChildOrder::Relink(CRenderNode* content) const {
   }
 }
 
-CDragWatcher::CDragWatcher(CDragReorderLayout* layout, Kind kind) : layout_(layout), kind_(kind) {
+CDragWatcher::CDragWatcher(CDragReorderLayout* layout, CRenderNode* child, Kind kind)
+    : layout_(layout), child_(child), kind_(kind) {
   layout_->AddRef();
 }
 
@@ -53,6 +69,10 @@ void CDragWatcher::Update() {
       layout_->FollowDragY();
       break;
     case Kind::kTrack:
+      if (!adopted_ && child_) {
+        layout_->AdoptChild(child_.Get());
+        adopted_ = true;
+      }
       layout_->TrackActiveChild();
       break;
   }
@@ -61,7 +81,6 @@ void CDragWatcher::Update() {
 void CDragReorderLayout::TakeChild(CRenderNode* node, CRenderNode* child) {
   child->SetHitTestable(true);
   child->SetNoParentArrange(true);
-  SetChildDraggable(child, true);
   drag_.contentNode = node;
   static constexpr struct {
     CDragWatcher::Kind kind;
@@ -72,11 +91,15 @@ void CDragReorderLayout::TakeChild(CRenderNode* node, CRenderNode* child) {
       {CDragWatcher::Kind::kTrack, node_event::kBroughtToFront},
   };
   for (const auto& w : kWatchers) {
-    auto* watcher = new (std::nothrow) CDragWatcher(this, w.kind);
+    auto* watcher = new (std::nothrow) CDragWatcher(this, child, w.kind);
     if (watcher == nullptr) continue;  // the child then misses that reaction
     child->AddListener(watcher, w.mask);
     watcher->Release();  // the node keeps the only reference
   }
+}
+
+void CDragReorderLayout::AdoptChild(CRenderNode* child) {
+  if (drag_.contentNode && child->GetParent() == drag_.contentNode.Get()) SetChildDraggable(child, true);
 }
 
 void CDragReorderLayout::ReleaseChild(CRenderNode* child) {
@@ -150,6 +173,20 @@ void CDragReorderLayout::TradePlaces(CRenderNode* active, CRenderNode* sibling) 
   active->SetY(drag_.swapY);
   sibling->SetX(homeX);
   sibling->SetY(homeY);
+}
+
+void CDragReorderLayout::FollowAlong(Axis axis, INT32 low, INT32 high) {
+  CRenderNode* c = Active();
+  if (c == nullptr || Clamp(axis, low, high)) return;
+  const bool x = axis == Axis::kX;
+  const INT32 position = x ? c->GetX() : c->GetY();
+  const INT32 size = x ? c->GetWidth() : c->GetHeight();
+  const INT32 home = x ? drag_.homeX : drag_.homeY;
+  if (position >= home + size / 2) {
+    SwapWithNext(axis, position + size);
+  } else if (position + size / 2 <= home) {
+    SwapWithPrevious(axis, position);
+  }
 }
 
 // Of the siblings the edge has passed the middle of, the active child trades with the nearest,

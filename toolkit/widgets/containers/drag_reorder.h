@@ -19,17 +19,20 @@ struct DRAG_REORDER_STATE {
   bool swapped = false;  // a swap happened since the home was recorded
 };
 
-// The children of a content node in the order of their place along one axis (the first in
-// child order on a tie). Hidden children are left out when asked. The array grows with the
-// children; it is empty when it cannot be had.
+// The children of a content node in the order of their places (the first in child order on a
+// tie). Hidden children are left out when asked. The array grows with the children; it is
+// empty when it cannot be had.
 class CChildOrder {
  public:
+  // Along x, along y, or in reading order: by row, then along the row.
+  enum class By { kX, kY, kRows };
+
   CChildOrder() = default;
   ~CChildOrder() { delete[] nodes_; }
   CChildOrder(const CChildOrder&) = delete;
   CChildOrder& operator=(const CChildOrder&) = delete;
 
-  void Build(CRenderNode* content, bool alongY, bool visibleOnly);
+  void Build(CRenderNode* content, By by, bool visibleOnly);
   // Relinks the content's children in this order; children not in it keep their place at the end.
   void Relink(CRenderNode* content) const;
   UINT32 Count() const { return count_; }
@@ -51,6 +54,8 @@ class CDragReorderLayout : public CLayoutManager {
 
   // Puts the active child into its slot: where it last traded to, else its home.
   void DropActiveChild();
+  // Makes the child's widget draggable while it is one of the content's children.
+  void AdoptChild(CRenderNode* child);
 
  protected:
   enum class Axis { kX, kY };
@@ -65,6 +70,9 @@ class CDragReorderLayout : public CLayoutManager {
   // Sets one coordinate of the active child to `value` kept between `low` and `high`, once:
   // a child larger than its room rests at `low` instead of bouncing between the two.
   bool Clamp(Axis axis, INT32 low, INT32 high);
+  // Clamps the dragged child along the axis; when it was inside its bounds and has passed
+  // half its size from home, it trades places with the neighbour it moved over.
+  void FollowAlong(Axis axis, INT32 low, INT32 high);
   void SwapWithNext(Axis axis, INT32 edge);
   void SwapWithPrevious(Axis axis, INT32 edge);
 
@@ -75,11 +83,13 @@ class CDragReorderLayout : public CLayoutManager {
   void TradePlaces(CRenderNode* active, CRenderNode* sibling);
 };
 
-// One watcher of a dragged child; it holds a reference to its layout.
+// One watcher of a dragged child; it holds a reference to its layout. A child is announced to
+// the layout while its widget is still being built, so the tracking watcher makes the widget
+// draggable at its first run, which comes once the widget is whole.
 class CDragWatcher : public CDeferredUpdate {
  public:
   enum class Kind { kFollowX, kFollowY, kTrack };
-  CDragWatcher(CDragReorderLayout* layout, Kind kind);
+  CDragWatcher(CDragReorderLayout* layout, CRenderNode* child, Kind kind);
   void Update() override;
 
  protected:
@@ -87,5 +97,7 @@ class CDragWatcher : public CDeferredUpdate {
 
  private:
   CDragReorderLayout* layout_;
+  NodeRef child_;
   Kind kind_;
+  bool adopted_ = false;
 };

@@ -39,14 +39,10 @@ void CFlowLayout::FollowDragX() {
   CRenderNode* c = Dragged();
   if (c == nullptr) return;
   CRenderNode* n = drag_.contentNode.Get();
-  if (Clamp(Axis::kX, n->GetX() + marginX_, n->GetX() + n->GetWidth() - marginX_ - c->GetWidth())) return;
-  if (c->GetX() >= drag_.homeX + c->GetWidth() / 2) {
-    SwapWithNext(Axis::kX, c->GetX() + c->GetWidth());
-  } else if (c->GetX() + c->GetWidth() / 2 <= drag_.homeX) {
-    SwapWithPrevious(Axis::kX, c->GetX());
-  }
+  FollowAlong(Axis::kX, n->GetX() + marginX_, n->GetX() + n->GetWidth() - marginX_ - c->GetWidth());
 }
 
+// Rows are not reordered: along y the child is only kept inside the margins.
 void CFlowLayout::FollowDragY() {
   CRenderNode* c = Dragged();
   if (c == nullptr) return;

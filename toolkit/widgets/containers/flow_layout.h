@@ -1,6 +1,6 @@
 #pragma once
 // Lays children out left to right in rows that wrap at the node's width, and lets the pointer
-// drag them into a new order. The swap search and the order use x only, also across rows.
+// drag them into a new order. The swap search looks along x only, also across rows.
 
 #include "toolkit/widgets/containers/drag_reorder.h"
 

@@ -4,30 +4,18 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
+#include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/containers/container_nav.h"
 #include "toolkit/widgets/containers/vertical_list_container.h"
 
-const CHAR16 kHorizontalListTag[] = u"CHorizontalListContainer";
-
 CHorizontalListContainer::CHorizontalListContainer(CRenderNode* parent) : CControl(parent) {
-  SetTag(kHorizontalListTag);
-  if (FrameNode() == nullptr) return;
-  auto* viewport = new (std::nothrow) CScrollViewport(FrameNode(), viewport_axis::kBoth);
-  if (viewport == nullptr) return;
-  viewportNode_ = viewport->GetNode();
-  viewport->Release();
-  if (!viewportNode_) return;
-  auto* content = new (std::nothrow) CRenderNode(viewportNode_.Get());
-  if (content == nullptr) return;
-  content_ = content;
-  viewport->SetContent(content);
-  content->SetAutoSize(true);
-  content->SetAutoWidth(true);
-  auto* layout = new (std::nothrow) CListLayout(list_axis::kHorizontal, 0, 0);
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  SetTag(class_tag::kHorizontalListContainer);
+  content_ = MakeScrollingContent(FrameNode(), viewport_axis::kBoth,
+                                  new (std::nothrow) CListLayout(list_axis::kHorizontal, 0, 0), &viewportNode_);
+  if (!content_) return;
+  content_->SetAutoSize(true);
+  content_->SetAutoWidth(true);
 }
 
 CListLayout* CHorizontalListContainer::Layout() const {
@@ -99,20 +87,15 @@ bool CHorizontalListContainer::OnKey(UINT32 action) {
     case ActionDown:
       return Move(true);
     case ActionHome: {
-      CRenderNode* found = nullptr;
-      GetFocusNode(focus_kind::kFirstFocusable, &found);
-      if (found == nullptr) return false;
-      CUISystem::Instance()->SetFocus(found);
+      if (FocusNodeOfKind(*this, focus_kind::kFirstFocusable) == nullptr) return false;
       CRenderNode* first = content_->GetFirstChild();
       if (first != nullptr && !InViewAtStart(first)) ScrollTo(first, scroll_mode::kToStart);
       return true;
     }
     case ActionEnd: {
-      CRenderNode* found = nullptr;
-      GetFocusNode(focus_kind::kLastFocusable, &found);
-      if (found == nullptr) return false;
-      CUISystem::Instance()->SetFocus(found);
-      if (IsInside(content_.Get(), found) && !InViewAtEnd(found)) ScrollTo(found, scroll_mode::kToEnd);
+      NodeRef last(FocusNodeOfKind(*this, focus_kind::kLastFocusable));
+      if (!last) return false;
+      if (IsInside(content_.Get(), last.Get()) && !InViewAtEnd(last.Get())) ScrollTo(last.Get(), scroll_mode::kToEnd);
       return true;
     }
     default:

@@ -7,9 +7,6 @@
 #include "toolkit/widgets/containers/list_layout.h"
 #include "toolkit/widgets/containers/scroll_viewport.h"
 
-// The setup page finds its tab bar by this class tag.
-extern const CHAR16 kHorizontalListTag[];
-
 class CHorizontalListContainer : public CControl {
  public:
   explicit CHorizontalListContainer(CRenderNode* parent);

@@ -9,6 +9,12 @@ inline constexpr INT32 kHorizontal = 0;
 inline constexpr INT32 kVertical = 1;
 }  // namespace list_axis
 
+// The orientation attribute of lists and panels (not the same numbers as the axis).
+namespace list_orientation {
+inline constexpr INT32 kVertical = 0;
+inline constexpr INT32 kHorizontal = 1;
+}  // namespace list_orientation
+
 class CListLayout : public CLayoutManager {
  public:
   CListLayout(INT32 axis, INT32 startOffset, INT32 gap) : axis_(axis), startOffset_(startOffset), gap_(gap) {}

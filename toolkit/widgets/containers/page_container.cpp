@@ -2,18 +2,12 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
-#include "toolkit/widgets/containers/container_nav.h"
+#include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/containers/horizontal_list_container.h"
-
-const CHAR16 kPageContainerTag[] = u"CPageContainer";
-const CHAR16 kSetupPageContainerTag[] = u"CPexuSetupPageContainer";
-UINT8 gScreenSettled = 1;
 
 namespace {
 
-bool IsRootNode(const CRenderNode* node) {
-  return node != nullptr && node == CRootComponent::Instance()->GetNode();
-}
+bool IsRootNode(const CRenderNode* node) { return node != nullptr && node == CRootComponent::Instance()->GetNode(); }
 
 // The nearest ancestor that a widget owns.
 CRenderNode* ParentWidgetNode(const CRenderNode* node) {
@@ -26,7 +20,7 @@ CRenderNode* ParentWidgetNode(const CRenderNode* node) {
 }  // namespace
 
 CPageContainer::CPageContainer(CRenderNode* parent) : CControl(parent) {
-  SetTag(kPageContainerTag);
+  SetTag(class_tag::kPageContainer);
   pageSlide_.timing.duration = kPageSlideMs;
   pageSlide_.target = &slideTarget_;
 }
@@ -44,13 +38,10 @@ void CPageContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
       case Attr::NavMode:
         navMode_ = static_cast<NavMode>(a->U8());
         break;
-      case Attr::PageTimer: {
-        // A second period replaces the first: the earlier registration must not outlive the page.
-        if (timerId_ != 0) CTimerService::Instance()->RemoveTimer(timerId_);
-        const INT32 id = CTimerService::Instance()->AddCallbackTimer(&timer_, a->U8());
-        timerId_ = id == -1 ? 0 : id;
+      case Attr::PageTimer:
+        // A second period replaces the first.
+        timerId_ = ReplaceCallbackTimer(&timer_, timerId_, a->U8());
         break;
-      }
       case Attr::Clip:
         if (FrameNode() != nullptr) FrameNode()->SetClipChildren(true);
         if (Node() != nullptr) Node()->SetClipChildren(true);
@@ -120,25 +111,17 @@ bool CPageContainer::OfferToHandler(UINT32 action) {
 }
 
 bool CPageContainer::FocusByKind(UINT32 kind, UINT32 fallback) {
-  CRenderNode* found = nullptr;
-  GetFocusNode(kind, &found);
-  if (found == nullptr) GetFocusNode(fallback, &found);
-  if (found == nullptr) return false;
-  CUISystem::Instance()->SetFocus(found);
-  return true;
+  return FocusNodeOfKind(*this, kind) != nullptr || FocusNodeOfKind(*this, fallback) != nullptr;
 }
 
 // End lets an enclosing list scroll to its end: the ancestors between the last focusable node
 // and this container are offered End. The walk stops below the container, which would
 // otherwise offer End to itself again without end.
 bool CPageContainer::FocusLastAndScroll() {
-  CRenderNode* found = nullptr;
-  GetFocusNode(focus_kind::kLastFocusable, &found);
-  if (found == nullptr) return false;
   CRenderNode* self = Node();
   NodeHold hold(self);
-  NodeRef last(found);
-  CUISystem::Instance()->SetFocus(found);
+  NodeRef last(FocusNodeOfKind(*this, focus_kind::kLastFocusable));
+  if (!last) return false;
   for (CRenderNode* n = last ? last->GetParent() : nullptr; n != nullptr && n != self; n = n->GetParent()) {
     if (n->GetOwner() != nullptr && n->GetOwner()->OnKey(ActionEnd)) break;
   }
@@ -240,7 +223,7 @@ void CPageContainer::OnEvent(UINT32 code) {
 }
 
 CPexuSetupPageContainer::CPexuSetupPageContainer(CRenderNode* parent) : CPageContainer(parent) {
-  SetTag(kSetupPageContainerTag);
+  SetTag(class_tag::kSetupPageContainer);
 }
 
 void CPexuSetupPageContainer::OnEvent(UINT32 code) {
@@ -249,7 +232,7 @@ void CPexuSetupPageContainer::OnEvent(UINT32 code) {
   NodeHold hold(node);
   CComponent* tabBar = nullptr;
   for (CRenderNode* c = node->GetFirstChild(); c != nullptr && tabBar == nullptr; c = c->GetNextSibling()) {
-    if (c->GetOwner() != nullptr && c->GetOwner()->IsTag(kHorizontalListTag)) tabBar = c->GetOwner();
+    if (c->GetOwner() != nullptr && c->GetOwner()->IsTag(class_tag::kHorizontalListContainer)) tabBar = c->GetOwner();
   }
   switch (code) {
     case ui_event::kNavigateLeft:
@@ -262,7 +245,8 @@ void CPexuSetupPageContainer::OnEvent(UINT32 code) {
     case ui_event::kChildFocused: {
       LinkFocusedChild(*this, true);
       CRenderNode* child = node->GetLinkedNode();
-      if (child == nullptr || child->GetOwner() == nullptr || !child->GetOwner()->IsTag(kPageContainerTag)) return;
+      if (child == nullptr || child->GetOwner() == nullptr || !child->GetOwner()->IsTag(class_tag::kPageContainer))
+        return;
       CRenderNode* deepest = child->GetLinkedNode();
       if (deepest == nullptr) return;
       for (int steps = 0; deepest->GetLinkedNode() != nullptr && steps < 1000; ++steps) {

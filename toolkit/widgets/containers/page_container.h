@@ -8,24 +8,20 @@
 #include "toolkit/runtime/animation.h"
 #include "toolkit/runtime/timer_service.h"
 #include "toolkit/widgets/base/control.h"
-
-extern const CHAR16 kPageContainerTag[];
-
-// 1 while no page is sliding (and no drop-down list is open): the periodic refresh of control
-// values runs only then.
-extern UINT8 gScreenSettled;
+#include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/containers/container_nav.h"
 
 // What a navigation event does in a page container: move the focus, wrapping at the ends or
 // not, or pass the event up. Values above 7 behave as kRow.
 enum class NavMode : UINT32 {
-  kWrap = 0,           // everything moves and wraps; Tab passes up
-  kWrapAtTop = 1,      // wraps only directly under the root, else passes the end up
-  kRow = 2,            // Left and Right move without wrapping; Up and Down ignored; Tab cycles
-  kDownLeaves = 3,     // Down passes up at once, Up is ignored
-  kUpLeaves = 4,       // Up passes up at once, Down is ignored
-  kUpDownLeave = 5,    // Up and Down pass up at once
-  kHorizontalOnly = 6, // Up and Down ignored; wraps only directly under the root
-  kPassAll = 7,        // every event passes up unchanged
+  kWrap = 0,            // everything moves and wraps; Tab passes up
+  kWrapAtTop = 1,       // wraps only directly under the root, else passes the end up
+  kRow = 2,             // Left and Right move without wrapping; Up and Down ignored; Tab cycles
+  kDownLeaves = 3,      // Down passes up at once, Up is ignored
+  kUpLeaves = 4,        // Up passes up at once, Down is ignored
+  kUpDownLeave = 5,     // Up and Down pass up at once
+  kHorizontalOnly = 6,  // Up and Down ignored; wraps only directly under the root
+  kPassAll = 7,         // every event passes up unchanged
 };
 
 inline constexpr UINT32 kPageSlideMs = 400;
@@ -59,34 +55,17 @@ class CPageContainer : public CControl {
   ~CPageContainer() override;
   // Reports the page timer tick; false when the handler removed this page.
   bool RaiseTick();
+  void Tick() { static_cast<void>(RaiseTick()); }
   // Hands an unused key to the page's handler and answers its verdict.
   bool OfferToHandler(UINT32 action);
 
  private:
-  class PageTimer : public CTimerCallback {
-   public:
-    explicit PageTimer(CPageContainer* page) : page_(page) {}
-    void OnTimerTick() override { static_cast<void>(page_->RaiseTick()); }
-
-   private:
-    CPageContainer* page_;
-  };
-  class SlideTarget : public CAnimationTarget {
-   public:
-    explicit SlideTarget(CPageContainer* page) : page_(page) {}
-    void OnAnimationEnd(UINT32 id) override { page_->OnSlideEnd(); }
-    void OnAnimationStep(UINT32 id, double t) override { page_->OnSlideStep(t); }
-
-   private:
-    CPageContainer* page_;
-  };
-
   bool FocusByKind(UINT32 kind, UINT32 fallback);
   bool FocusLastAndScroll();
   void Navigate(UINT32 code);
 
-  PageTimer timer_{this};
-  SlideTarget slideTarget_{this};
+  CTickTarget<CPageContainer, &CPageContainer::Tick> timer_{this};
+  CSlideTarget<CPageContainer, &CPageContainer::OnSlideStep, &CPageContainer::OnSlideEnd> slideTarget_{this};
   INT32 fromX_ = 0, fromY_ = 0, toX_ = 0, toY_ = 0;
   INT32 currentX_ = 0, currentY_ = 0;
   INT32 homeX_ = -1, homeY_ = -1;
@@ -98,7 +77,6 @@ class CPageContainer : public CControl {
 
 // The top-level setup page (widget type 2011): Left and Right go to its tab bar wherever the
 // focus is, and every move of the focus inside it is reported to the page code.
-extern const CHAR16 kSetupPageContainerTag[];
 
 class CPexuSetupPageContainer : public CPageContainer {
  public:

@@ -52,6 +52,7 @@ void CScrollLayout::OnChildRemoved(CRenderNode* node, CRenderNode* child) {
   Arrange(node);
 }
 
+// The bounds of the content's own formula: at the far end the content's scroll cancels out.
 void CScrollLayout::FollowDragX() {
   CRenderNode* c = Dragged();
   if (c == nullptr) return;
@@ -62,13 +63,7 @@ void CScrollLayout::FollowDragX() {
   }
   CRenderNode* n = drag_.contentNode.Get();
   const INT32 nx = n->GetX();
-  const INT32 high = std::abs(nx) + nx + n->GetWidth() - startOffset_ - c->GetWidth();
-  if (Clamp(Axis::kX, nx + startOffset_, high)) return;
-  if (c->GetX() >= drag_.homeX + c->GetWidth() / 2) {
-    SwapWithNext(Axis::kX, c->GetX() + c->GetWidth());
-  } else if (c->GetX() + c->GetWidth() / 2 <= drag_.homeX) {
-    SwapWithPrevious(Axis::kX, c->GetX());
-  }
+  FollowAlong(Axis::kX, nx + startOffset_, std::abs(nx) + nx + n->GetWidth() - startOffset_ - c->GetWidth());
 }
 
 void CScrollLayout::FollowDragY() {
@@ -80,11 +75,5 @@ void CScrollLayout::FollowDragY() {
   }
   CRenderNode* n = drag_.contentNode.Get();
   const INT32 ny = n->GetY();
-  const INT32 high = std::abs(ny) + ny + n->GetHeight() - startOffset_ - c->GetHeight();
-  if (Clamp(Axis::kY, ny + startOffset_, high)) return;
-  if (c->GetY() >= drag_.homeY + c->GetHeight() / 2) {
-    SwapWithNext(Axis::kY, c->GetY() + c->GetHeight());
-  } else if (c->GetY() + c->GetHeight() / 2 <= drag_.homeY) {
-    SwapWithPrevious(Axis::kY, c->GetY());
-  }
+  FollowAlong(Axis::kY, ny + startOffset_, std::abs(ny) + ny + n->GetHeight() - startOffset_ - c->GetHeight());
 }

@@ -4,6 +4,8 @@
 
 #include "toolkit/runtime/deferred_update.h"
 #include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/layout_manager.h"
+#include "toolkit/widgets/containers/container_nav.h"
 
 namespace {
 
@@ -146,4 +148,18 @@ void CScrollViewport::OnPointerUp(INT32 x, INT32 y, UINT32 flags, CRenderNode* h
 
 void CScrollViewport::OnEvent(UINT32 code) {
   if (PassedOn(code)) GetNode()->BubbleEvent(code);
+}
+
+CRenderNode* MakeScrollingContent(CRenderNode* parent, INT32 axis, CLayoutManager* layout, NodeRef* viewportNode) {
+  auto* viewport = parent != nullptr ? new (std::nothrow) CScrollViewport(parent, axis) : nullptr;
+  CRenderNode* content = nullptr;
+  if (viewport != nullptr) {
+    *viewportNode = viewport->GetNode();
+    content = MakeContentNode(viewport->GetNode(), layout);
+    layout = nullptr;
+    if (content != nullptr) viewport->SetContent(content);
+    viewport->Release();  // the node holds it now
+  }
+  if (layout != nullptr) layout->Release();
+  return content;
 }

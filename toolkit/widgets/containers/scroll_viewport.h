@@ -14,8 +14,8 @@ inline constexpr INT32 kBoth = 2;
 
 class CScrollViewport : public CComponent {
  public:
-  static constexpr INT32 kThumbLeft = 10;   // from the right edge
-  static constexpr INT32 kThumbRight = 7;   // from the right edge
+  static constexpr INT32 kThumbLeft = 10;  // from the right edge
+  static constexpr INT32 kThumbRight = 7;  // from the right edge
   static constexpr INT32 kThumbMinimum = 10;
 
   CScrollViewport(CRenderNode* parent, INT32 axis);
@@ -44,3 +44,7 @@ class CScrollViewport : public CComponent {
   CKineticScroller scroller_;
   NodeRef content_;
 };
+
+// A viewport under `parent` (its node held by the tree alone, remembered in `viewportNode`)
+// scrolling a new content node that carries the layout manager; the content, or none.
+CRenderNode* MakeScrollingContent(CRenderNode* parent, INT32 axis, CLayoutManager* layout, NodeRef* viewportNode);

@@ -4,10 +4,9 @@
 
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
+#include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/containers/container_nav.h"
-
-const CHAR16 kVerticalListTag[] = u"CVerticalListContainer";
 
 namespace {
 
@@ -38,23 +37,12 @@ void FollowListHeight(CElement& list, CRenderNode* content, CRenderNode* viewpor
 }
 
 CVerticalListContainer::CVerticalListContainer(CRenderNode* parent) : CControl(parent) {
-  SetTag(kVerticalListTag);
-  if (FrameNode() == nullptr) return;
-  auto* viewport = new (std::nothrow) CScrollViewport(FrameNode(), viewport_axis::kVertical);
-  if (viewport == nullptr) return;
-  viewportNode_ = viewport->GetNode();
-  viewport->Release();  // the node holds it now
-  if (!viewportNode_) return;
-  auto* content = new (std::nothrow) CRenderNode(viewportNode_.Get());
-  if (content == nullptr) return;
-  content_ = content;
-  Viewport()->SetContent(content);
-  content->SetAutoSize(false);
-  content->SetAutoHeight(true);
-  auto* layout = new (std::nothrow) CListLayout(list_axis::kVertical, 0, 0);
-  if (layout == nullptr) return;
-  content->SetLayoutManager(layout);
-  layout->Release();
+  SetTag(class_tag::kVerticalListContainer);
+  content_ = MakeScrollingContent(FrameNode(), viewport_axis::kVertical,
+                                  new (std::nothrow) CListLayout(list_axis::kVertical, 0, 0), &viewportNode_);
+  if (!content_) return;
+  content_->SetAutoSize(false);
+  content_->SetAutoHeight(true);
 }
 
 CScrollViewport* CVerticalListContainer::Viewport() const {
@@ -74,13 +62,9 @@ void CVerticalListContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   }
 }
 
-void CVerticalListContainer::OnWidthChanged() {
-  FollowListWidth(*this, content_.Get(), viewportNode_.Get());
-}
+void CVerticalListContainer::OnWidthChanged() { FollowListWidth(*this, content_.Get(), viewportNode_.Get()); }
 
-void CVerticalListContainer::OnHeightChanged() {
-  FollowListHeight(*this, content_.Get(), viewportNode_.Get());
-}
+void CVerticalListContainer::OnHeightChanged() { FollowListHeight(*this, content_.Get(), viewportNode_.Get()); }
 
 INT32 CVerticalListContainer::RowOffsetY() const { return ScaleY(listSpacing); }
 INT32 CVerticalListContainer::RowOffsetX() const { return ScaleX(listSpacing); }
@@ -244,15 +228,7 @@ void CVerticalListContainer::OnEvent(UINT32 code) {
   NodeHold hold(node);
   switch (code) {
     case 3:
-      if (CRenderNode* parent = node->GetParent()) {
-        if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
-        for (CRenderNode* n = parent; n != nullptr; n = n->GetParent()) {
-          if (n->GetOwner() != nullptr) {
-            n->DispatchEvent(3);
-            break;
-          }
-        }
-      }
+      ReorderParentAndPassOn(node);
       node->RequestLayout();
       return;
     case ui_event::kNavigateUp:

@@ -8,9 +8,6 @@
 #include "toolkit/widgets/containers/list_layout.h"
 #include "toolkit/widgets/containers/scroll_viewport.h"
 
-// The class tag of vertical lists: tree rows find their enclosing list by it.
-extern const CHAR16 kVerticalListTag[];
-
 // Action 25: the list shows its end without moving the focus (after a favourite was added).
 inline constexpr UINT32 kActionShowEnd = 25;
 
