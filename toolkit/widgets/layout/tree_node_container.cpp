@@ -46,6 +46,8 @@ CTreeNodeContainer::CTreeNodeContainer(CRenderNode* parent) : CControl(parent) {
     if (CRenderNode* titleNode = titleNode_.Get()) {
       titleNode->SetForegroundColor(0xFFFFFFFF);
       titleNode->SetAutoWidth(true);
+      // The title fills the row's band even when no font size is given.
+      titleNode->SetHeight(kRowHeight);
     }
     title_->Release();
   }

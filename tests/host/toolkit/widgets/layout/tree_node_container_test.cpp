@@ -110,6 +110,8 @@ TEST_F(TreeTest, ClicksToggleAtTheArrowAndActivateAtTheRightOfTheTitle) {
   Bind({row});
   const INT32 width = row->FrameNode()->GetWidth();
   ASSERT_EQ(width, kWidth - CTreeLayout::kIndent);
+  EXPECT_EQ(row->Title()->GetNode()->GetHeight(), CTreeNodeContainer::kRowHeight);
+  EXPECT_EQ(row->Title()->GetNode()->GetX(), CTreeLayout::kIndent) << "the title sits right of the arrow";
   row->OnClick(21, 5, 0, nullptr);
   EXPECT_FALSE(row->IsExpanded());
   row->OnClick(20, 5, 0, nullptr);
