@@ -60,6 +60,8 @@ EFI_STATUS ShowMessageBoxExText(const CHAR16* title, const CHAR16* message, cons
 // it); the timer event goes to `event`. A newer box replaces an older one.
 EFI_STATUS ShowInfoBoxText(const CHAR16* title, const CHAR16* message, UINTN seconds, EFI_EVENT* event);
 void EFIAPI InfoBoxTimeoutCallback(EFI_EVENT event, void* context);
+// Takes the information box away now, giving back the cells it covered.
+void CloseInfoBox();
 // `box` carries the open box between the calls.
 EFI_STATUS ShowProgressBoxText(UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine,
                                UINTN percentage, void** box, KEY_ENTRY* key);

@@ -2,10 +2,10 @@
 
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr UINT32 kTextColor = 0xFF404040;
 // A highlighted button that is not focused shows its focused background faintly.
 constexpr UINT32 kHighlightAlpha = 0x14;
@@ -14,7 +14,8 @@ constexpr INT32 kIconEdge = 2;
 constexpr INT32 kIconRowExtra = 9;
 constexpr INT32 kTallTextPadding = 4;
 
-void SetIfDiffers(UINT32 colour, UINT32 current, bool applyZero, void (*apply)(CRenderNode*, UINT32), CRenderNode* node) {
+void SetIfDiffers(UINT32 colour, UINT32 current, bool applyZero, void (*apply)(CRenderNode*, UINT32),
+                  CRenderNode* node) {
   if ((colour != 0 || applyZero) && colour != current) apply(node, colour);
 }
 
@@ -26,10 +27,7 @@ void SetForeground(CRenderNode* node, UINT32 colour) { node->SetForegroundColor(
 CButton::CButton(CRenderNode* parent) : CControl(parent) {
   iconNode_ = new CRenderNode(FrameNode());
   textNode_ = new CRenderNode(FrameNode());
-  label_ = new CTextLabel(textNode_.Get());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 1;
+  label_ = MakeWidgetLabel(textNode_.Get(), 1);
   LabelNode()->SetForegroundColor(kTextColor);
   LabelNode()->SetAutoSize(true);
   LabelNode()->SetAutoHeight(true);
@@ -128,17 +126,27 @@ void CButton::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CRenderNode* label = LabelNode();
   for (const LAYOUT_ATTRIBUTE* a = first; a != nullptr; a = a->Next) {
     switch (a->Id) {
-      case Attr::TextAlignH: label->SetHorizontalAlign(a->U8()); break;
-      case Attr::TextAlignV: label->SetVerticalAlign(a->U8()); break;
+      case Attr::TextAlignH:
+        label->SetHorizontalAlign(a->U8());
+        break;
+      case Attr::TextAlignV:
+        label->SetVerticalAlign(a->U8());
+        break;
       case Attr::AutoHeight:
         if (a->Flag()) {
           label->SetAutoSize(false);
           textNode_->SetAutoHeight(true);
         }
         break;
-      case Attr::AutoSize: label->SetAutoSize(a->Flag()); break;
-      case Attr::TextX: label->SetX(a->I32()); break;
-      case Attr::TextNodeAutoSize: textNode_->SetAutoSize(a->Flag()); break;
+      case Attr::AutoSize:
+        label->SetAutoSize(a->Flag());
+        break;
+      case Attr::TextX:
+        label->SetX(a->I32());
+        break;
+      case Attr::TextNodeAutoSize:
+        textNode_->SetAutoSize(a->Flag());
+        break;
       case Attr::IconSize:
         iconNode_->SetWidth(a->I32());
         iconNode_->SetHeight(a->I32());
@@ -147,24 +155,35 @@ void CButton::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         textWidth = a->I32();
         node->SetWidth(textWidth);
         break;
-      case Attr::IconLayout: iconLayout = static_cast<IconLayout>(a->U8()); break;
-      case Attr::ActivateOnFocus: activateOnFocus = a->Flag(); break;
-      case Attr::TextBgColor: textBackground = a->U32(); break;
-      case Attr::TextBgColorFocused: textBackgroundFocused = a->U32(); break;
-      case Attr::ActivateUnselectable: activateUnselectable = a->Flag(); break;
-      case Attr::ReportHover: reportHover = a->Flag(); break;
+      case Attr::IconLayout:
+        iconLayout = static_cast<IconLayout>(a->U8());
+        break;
+      case Attr::ActivateOnFocus:
+        activateOnFocus = a->Flag();
+        break;
+      case Attr::TextBgColor:
+        textBackground = a->U32();
+        break;
+      case Attr::TextBgColorFocused:
+        textBackgroundFocused = a->U32();
+        break;
+      case Attr::ActivateUnselectable:
+        activateUnselectable = a->Flag();
+        break;
+      case Attr::ReportHover:
+        reportHover = a->Flag();
+        break;
       case Attr::TextWrap:
         if (a->Flag()) {
           label->SetAutoSize(false);
           label->SetAutoHeight(true);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
-  auto has = [this](Look look) {
-    return lookImage[LookIndex(look)].present || pictures[LookIndex(look)].index != 0;
-  };
+  auto has = [this](Look look) { return lookImage[LookIndex(look)].present || pictures[LookIndex(look)].index != 0; };
   hasPicture[LookIndex(Look::Focused)] = has(Look::Focused);
   hasPicture[LookIndex(Look::Greyed)] = has(Look::Greyed);
   hasPicture[LookIndex(Look::Hover)] = has(Look::Hover);
@@ -309,11 +328,21 @@ void CButton::ApplyIcon(Look look) {
   // The icons come in attribute order: normal, focused, hover, hover and focused, greyed.
   UINT32 n = 0;
   switch (look) {
-    case Look::Normal: n = 0; break;
-    case Look::Focused: n = 1; break;
-    case Look::Hover: n = 2; break;
-    case Look::HoverFocused: n = 3; break;
-    case Look::Greyed: n = 4; break;
+    case Look::Normal:
+      n = 0;
+      break;
+    case Look::Focused:
+      n = 1;
+      break;
+    case Look::Hover:
+      n = 2;
+      break;
+    case Look::HoverFocused:
+      n = 3;
+      break;
+    case Look::Greyed:
+      n = 4;
+      break;
   }
   const PICTURE_SLOT& icon = pictures[kExtraPictureSlot + n];
   if (icon.index == 0) return;
@@ -366,6 +395,7 @@ void CButton::UpdateStateStyle() {
     SetIfDiffers(text, labelForeground, false, SetForeground, label);
   }
   if (look != Look::Greyed) SetIfDiffers(textBack, labelBackground, textBackZero, SetBackground, label);
-  if (!highlightOnly && textNode_->GetAlpha() != savedTextAlpha) textNode_->SetAlpha(static_cast<UINT8>(savedTextAlpha));
+  if (!highlightOnly && textNode_->GetAlpha() != savedTextAlpha)
+    textNode_->SetAlpha(static_cast<UINT8>(savedTextAlpha));
   ApplyIcon(look);
 }

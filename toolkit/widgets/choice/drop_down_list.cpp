@@ -10,10 +10,10 @@
 #include "toolkit/widgets/choice/option_list.h"
 #include "toolkit/widgets/choice/option_markup.h"
 #include "toolkit/widgets/containers/page_container.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr INT32 kLabelWidth = 300;
 constexpr UINT32 kTextColor = 0xFF404040;
 constexpr UINT32 kFrameColor = 0xFFFFFFFF;
@@ -36,10 +36,7 @@ CDropDownList::CDropDownList(CRenderNode* parent) : CControl(parent) {
   CRenderNode* node = Node();
   FrameNode()->SetClipChildren(false);
   borderColor = kFrameColor;
-  label_ = new CTextLabel(FrameNode());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 1;
+  label_ = MakeWidgetLabel(FrameNode(), 1);
   label_->multiLine = false;
   label_->breakAtWords = false;
   CRenderNode* label = label_->GetNode();
@@ -147,15 +144,13 @@ void CDropDownList::OnBlur() {
 }
 
 void CDropDownList::OnWidthChanged() {
-  CElement::OnWidthChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoWidth()) label->SetWidth(FrameNode()->GetWidth());
+  OnWidthChangedInner(label->IsAutoWidth() ? nullptr : label);
 }
 
 void CDropDownList::OnHeightChanged() {
-  CElement::OnHeightChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoHeight()) label->SetHeight(FrameNode()->GetHeight());
+  OnHeightChangedInner(label->IsAutoHeight() ? nullptr : label);
 }
 
 void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
@@ -166,25 +161,51 @@ void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   for (const LAYOUT_ATTRIBUTE* a = first; a != nullptr; a = a->Next) {
     const auto bytes = a->Bytes();
     switch (a->Id) {
-      case Attr::FontGuid: list_->SetFontGuid(bytes.size(), bytes.data()); break;
-      case Attr::FontSize: list_->fontSize = a->I32(); break;
-      case Attr::TextAlignH: label_->verticalMode = a->U8(); break;
-      case Attr::ImageGuid: button_->SetNormalImage(bytes.size(), bytes.data(), 0); break;
-      case Attr::FgColorGreyed: list_->colors[LookIndex(Look::Greyed)].foreground = a->U32(); break;
-      case Attr::ImageGuidFocused: button_->SetButtonFocusImage(bytes.size(), bytes.data(), 0); break;
-      case Attr::ImageGuidHover: button_->SetButtonHoverImage(bytes.size(), bytes.data(), 0); break;
-      case Attr::TextX: label->SetX(a->I32()); break;
-      case Attr::TextRightInset: label_->rightInset = a->I32(); break;
+      case Attr::FontGuid:
+        list_->SetFontGuid(bytes.size(), bytes.data());
+        break;
+      case Attr::FontSize:
+        list_->fontSize = a->I32();
+        break;
+      case Attr::TextAlignH:
+        label_->verticalMode = a->U8();
+        break;
+      case Attr::ImageGuid:
+        button_->SetNormalImage(bytes.size(), bytes.data(), 0);
+        break;
+      case Attr::FgColorGreyed:
+        list_->colors[LookIndex(Look::Greyed)].foreground = a->U32();
+        break;
+      case Attr::ImageGuidFocused:
+        button_->SetButtonFocusImage(bytes.size(), bytes.data(), 0);
+        break;
+      case Attr::ImageGuidHover:
+        button_->SetButtonHoverImage(bytes.size(), bytes.data(), 0);
+        break;
+      case Attr::TextX:
+        label->SetX(a->I32());
+        break;
+      case Attr::TextRightInset:
+        label_->rightInset = a->I32();
+        break;
       case Attr::Selectable:
         if (a->Flag()) {
           button_->SetSelectable(true);
           list_->SetSelectable(true);
         }
         break;
-      case Attr::DropdownMayOpenUp: mayOpenUpwards = a->Flag(); break;
-      case Attr::DropdownButtonHeight: buttonNode->SetHeight(a->I32()); break;
-      case Attr::DropdownButtonWidth: buttonNode->SetWidth(a->I32()); break;
-      default: list_->ApplyListColor(*a); break;
+      case Attr::DropdownMayOpenUp:
+        mayOpenUpwards = a->Flag();
+        break;
+      case Attr::DropdownButtonHeight:
+        buttonNode->SetHeight(a->I32());
+        break;
+      case Attr::DropdownButtonWidth:
+        buttonNode->SetWidth(a->I32());
+        break;
+      default:
+        list_->ApplyListColor(*a);
+        break;
     }
   }
   if (fontGuid.present) label_->fontGuid = &fontGuid.guid;
@@ -202,8 +223,8 @@ void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   listNode->SetX(0);
   listNode->SetY(node->GetHeight() + ScaleY(kListGap));
   listNode->SetWidth(node->GetWidth());
-  const INT32 rows = list_->OptionCount() < COptionList::kMaxRowsPerPage ? list_->OptionCount()
-                                                                          : COptionList::kMaxRowsPerPage;
+  const INT32 rows =
+      list_->OptionCount() < COptionList::kMaxRowsPerPage ? list_->OptionCount() : COptionList::kMaxRowsPerPage;
   listNode->SetHeight(list_->Options() != nullptr ? label->GetHeight() * rows : 0);
   for (UINT32 i = 0; i < 4; ++i) savedText_[i] = colors[kSavedLooks[i]].foreground;
 }

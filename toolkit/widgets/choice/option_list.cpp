@@ -98,8 +98,12 @@ void COptionList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         content_->SetAutoHeight(a->Flag());
         content_->SetAutoSize(a->Flag());
         break;
-      case Attr::CancelOnOutsideClick: cancelOnOutsideClick = a->Flag(); break;
-      default: ApplyListColor(*a); break;
+      case Attr::CancelOnOutsideClick:
+        cancelOnOutsideClick = a->Flag();
+        break;
+      default:
+        ApplyListColor(*a);
+        break;
     }
   }
 }
@@ -107,12 +111,24 @@ void COptionList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
 bool COptionList::ApplyListColor(const LAYOUT_ATTRIBUTE& attribute) {
   const UINT32 id = static_cast<UINT32>(attribute.Id);
   switch (attribute.Id) {
-    case Attr::ListFgColor: colors[LookIndex(Look::Normal)].foreground = attribute.U32(); return true;
-    case Attr::ListBgColor: colors[LookIndex(Look::Normal)].background = attribute.U32(); return true;
-    case Attr::ListFgColorFocused: colors[LookIndex(Look::Focused)].foreground = attribute.U32(); return true;
-    case Attr::ListBgColorFocused: colors[LookIndex(Look::Focused)].background = attribute.U32(); return true;
-    case Attr::ListFgColorHover: colors[LookIndex(Look::Hover)].foreground = attribute.U32(); return true;
-    case Attr::ListBgColorHover: colors[LookIndex(Look::Hover)].background = attribute.U32(); return true;
+    case Attr::ListFgColor:
+      colors[LookIndex(Look::Normal)].foreground = attribute.U32();
+      return true;
+    case Attr::ListBgColor:
+      colors[LookIndex(Look::Normal)].background = attribute.U32();
+      return true;
+    case Attr::ListFgColorFocused:
+      colors[LookIndex(Look::Focused)].foreground = attribute.U32();
+      return true;
+    case Attr::ListBgColorFocused:
+      colors[LookIndex(Look::Focused)].background = attribute.U32();
+      return true;
+    case Attr::ListFgColorHover:
+      colors[LookIndex(Look::Hover)].foreground = attribute.U32();
+      return true;
+    case Attr::ListBgColorHover:
+      colors[LookIndex(Look::Hover)].background = attribute.U32();
+      return true;
     default:
       if (id < static_cast<UINT32>(Attr::RowFgColor) || id > static_cast<UINT32>(Attr::RowBgColorHoverFocused)) {
         return false;
@@ -261,9 +277,7 @@ void COptionList::MoveHighlight(INT32 to) {
   if (COptionRow* row = Row(highlight_)) row->OnFocus();
 }
 
-bool COptionList::IsAboveFrame(COptionRow* row) const {
-  return row->LabelNode()->GetAbsY() < FrameNode()->GetAbsY();
-}
+bool COptionList::IsAboveFrame(COptionRow* row) const { return row->LabelNode()->GetAbsY() < FrameNode()->GetAbsY(); }
 
 bool COptionList::IsBelowFrame(COptionRow* row) const {
   const CRenderNode* label = row->LabelNode();
@@ -332,12 +346,21 @@ bool COptionList::OnKey(UINT32 action) {
       if (highlight_ < last) MoveHighlight(highlight_ + 1);
       if (IsBelowFrame(rows_[highlight_])) ScrollRowIntoView(rows_[highlight_], scroll_mode::kToEnd);
       return true;
-    case ActionPageUp: return PageUp();
-    case ActionPageDown: return PageDown();
-    case ActionNextField: return CControl::OnKey(action);
-    case ActionSelect: rows_[highlight_]->RunAction(); return true;
-    case ActionPlus: static_cast<void>(Step(true)); return true;
-    case ActionMinus: static_cast<void>(Step(false)); return true;
+    case ActionPageUp:
+      return PageUp();
+    case ActionPageDown:
+      return PageDown();
+    case ActionNextField:
+      return CControl::OnKey(action);
+    case ActionSelect:
+      rows_[highlight_]->RunAction();
+      return true;
+    case ActionPlus:
+      static_cast<void>(Step(true));
+      return true;
+    case ActionMinus:
+      static_cast<void>(Step(false));
+      return true;
     case ActionEscape:
       if (eventHandler != nullptr && Node()->IsSelectable() &&
           !Report(WIDGET_EVENT::Of(WidgetEventCode::Cancelled), nullptr)) {
@@ -353,6 +376,7 @@ bool COptionList::OnKey(UINT32 action) {
       MoveHighlight(last);
       if (IsBelowFrame(rows_[highlight_])) ScrollRowIntoView(rows_[highlight_], scroll_mode::kToEnd);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }

@@ -35,9 +35,7 @@ UINT8 ParseHexDigit(const CHAR16* text, UINTN position) {
   return 0;
 }
 
-bool IsHiddenOptionMarker(const CHAR16* text) {
-  return text != nullptr && StartsMarker(text, StringLength(text));
-}
+bool IsHiddenOptionMarker(const CHAR16* text) { return text != nullptr && StartsMarker(text, StringLength(text)); }
 
 bool HasColourMarkupPrefix(const CHAR16* text) {
   return text != nullptr && text[0] == u'[' && text[1] == u':' && text[2] == u'C';

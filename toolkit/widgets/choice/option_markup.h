@@ -15,7 +15,7 @@ bool IsHiddenOptionMarker(const CHAR16* text);
 // background colour (ARGB), in upper-case hexadecimal; the shown text starts at index 25.
 inline constexpr UINTN kColourMarkupTextStart = 25;
 struct COLOUR_MARKUP {
-  UINT32 length;      // 0: no markup
+  UINT32 length;  // 0: no markup
   UINT32 textColour;
   UINT32 backgroundColour;
 };

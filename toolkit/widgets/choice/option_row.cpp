@@ -1,6 +1,5 @@
 #include "toolkit/widgets/choice/option_row.h"
 
-
 const CHAR16 kOptionRowTag[] = u"COptionRow";
 
 namespace {
@@ -50,8 +49,7 @@ CWidgetAction* COptionRow::SetAction(CWidgetAction* action, UINT32 index) {
   return action;
 }
 
-CChoiceRow::CChoiceRow(CRenderNode* parent)
-    : COptionRow(parent, parent != nullptr ? parent->GetWidth() : 0) {
+CChoiceRow::CChoiceRow(CRenderNode* parent) : COptionRow(parent, parent != nullptr ? parent->GetWidth() : 0) {
   CWidgetAction* action = new CMemberAction<CChoiceRow, &CChoiceRow::Activate>(this);
   SetAction(action, 0);
   action->Release();

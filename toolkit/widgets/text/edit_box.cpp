@@ -7,10 +7,10 @@
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/text/numeric_range.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr UINT32 kFieldFill = 0x33FFFFFF;
 constexpr UINT8 kOneButton = 1;
 // The handler refuses a masked character by turning it into one of these.
@@ -42,10 +42,7 @@ KeyboardKind KeyboardFor(VALUE_TYPE type, UINT8 display) {
 }  // namespace
 
 CEditBox::CEditBox(CRenderNode* parent) : CControl(parent) {
-  label_ = new CTextLabel(FrameNode());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 0;
+  label_ = MakeWidgetLabel(FrameNode(), 0);
   borderColor = colors[LookIndex(Look::Normal)].border;
   fillColor = kFieldFill;
   CRenderNode* node = Node();
@@ -81,15 +78,13 @@ void CEditBox::OnPointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) 
 void CEditBox::OnFocus() { OnFocusStyled(); }
 
 void CEditBox::OnWidthChanged() {
-  CElement::OnWidthChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoWidth()) label->SetWidth(FrameNode()->GetWidth());
+  OnWidthChangedInner(label->IsAutoWidth() ? nullptr : label);
 }
 
 void CEditBox::OnHeightChanged() {
-  CElement::OnHeightChanged();
   CRenderNode* label = label_->GetNode();
-  if (!label->IsAutoHeight()) label->SetHeight(FrameNode()->GetHeight());
+  OnHeightChangedInner(label->IsAutoHeight() ? nullptr : label);
 }
 
 void CEditBox::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
@@ -118,7 +113,8 @@ void CEditBox::SetValueType(VALUE_TYPE type) {
     if (!ReadRange(&range)) return;
     displayFlag_ = range.display;
     if (displayFlag_ != static_cast<UINT8>(DisplayFlag::Signed) &&
-        displayFlag_ != static_cast<UINT8>(DisplayFlag::Unsigned) && displayFlag_ != static_cast<UINT8>(DisplayFlag::Hex)) {
+        displayFlag_ != static_cast<UINT8>(DisplayFlag::Unsigned) &&
+        displayFlag_ != static_cast<UINT8>(DisplayFlag::Hex)) {
       return;
     }
     const FIELD_LENGTHS lengths = FieldLengths(range, CountValueDigits(&range.minimum, displayFlag_, type),
@@ -423,7 +419,8 @@ bool CEditBox::OnKey(UINT32 action) {
       editText_[length_++] = u' ';
       EndKey();
       return true;
-    default: break;
+    default:
+      break;
   }
   const bool canType = editText_ != nullptr && (!IsFull() || (!dirty_ && replaceMode));
   if (GetKeyScanCode() == 0 && canType) {
@@ -453,7 +450,8 @@ void CEditBox::UpdateStateStyle() {
   if ((text.background != 0 || look == Look::Normal) && text.background != node->GetBackgroundColor()) {
     node->SetBackgroundColor(text.background);
   }
-  if (text.foreground != 0 && text.foreground != label->GetForegroundColor()) label->SetForegroundColor(text.foreground);
+  if (text.foreground != 0 && text.foreground != label->GetForegroundColor())
+    label->SetForegroundColor(text.foreground);
   if (frame.border != borderColor || frame.fill != fillColor) {
     borderColor = frame.border;
     fillColor = frame.fill;

@@ -4,20 +4,17 @@
 #include "engine/core/util/strings.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
-constexpr INT32 kTextSize = 20;
 constexpr INT32 kLabelWidth = 300;
 constexpr UINT32 kTextColor = 0xFF404040;
 
 }  // namespace
 
 CValueLabel::CValueLabel(CRenderNode* parent) : CControl(parent) {
-  label_ = new CTextLabel(FrameNode());
-  label_->Release();
-  label_->fontSize = ScaleY(kTextSize);
-  label_->verticalMode = 0;
+  label_ = MakeWidgetLabel(FrameNode(), 0);
   CRenderNode* node = LabelNode();
   node->SetAutoHeight(true);
   node->SetWidth(kLabelWidth);
@@ -45,25 +42,30 @@ void CValueLabel::OnFocus() { OnFocusStyled(); }
 void CValueLabel::OnBlur() { OnBlurStyled(); }
 
 void CValueLabel::OnWidthChanged() {
-  CElement::OnWidthChanged();
   CRenderNode* label = LabelNode();
-  if (label != nullptr && !label->IsAutoWidth()) label->SetWidth(FrameNode()->GetWidth());
+  OnWidthChangedInner(label != nullptr && !label->IsAutoWidth() ? label : nullptr);
 }
 
 void CValueLabel::OnHeightChanged() {
-  CElement::OnHeightChanged();
   CRenderNode* label = LabelNode();
-  if (label != nullptr && !label->IsAutoHeight()) label->SetHeight(FrameNode()->GetHeight());
+  OnHeightChangedInner(label != nullptr && !label->IsAutoHeight() ? label : nullptr);
 }
 
 void CValueLabel::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CControl::ApplyAttributes(first);
   for (const LAYOUT_ATTRIBUTE* a = first; a != nullptr; a = a->Next) {
     switch (a->Id) {
-      case Attr::TextAlignH: label_->horizontalMode = a->U8(); break;
-      case Attr::TextAlignV: label_->verticalMode = a->U8(); break;
-      case Attr::LabelMinHeight: minimumHeight_ = a->U16(); break;
-      default: break;
+      case Attr::TextAlignH:
+        label_->horizontalMode = a->U8();
+        break;
+      case Attr::TextAlignV:
+        label_->verticalMode = a->U8();
+        break;
+      case Attr::LabelMinHeight:
+        minimumHeight_ = a->U16();
+        break;
+      default:
+        break;
     }
   }
   CRenderNode* node = Node();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/toolkit/widgets/choice/option_records.h"
 #include "tests/host/toolkit/widgets/text/controls_test.h"
 #include "toolkit/widgets/buttons/button.h"
 #include "toolkit/widgets/choice/option_list.h"
@@ -14,36 +15,11 @@ namespace {
 // The index an Activated call carried (its value lives only during the call), or -1.
 std::vector<INT64> gChosen;
 void RecordIndex(void* item, const WIDGET_EVENT* event, void* value) {
-  gChosen.push_back(event->Code == 9 && value != nullptr ? *static_cast<const UINT32*>(value) : -1);
+  gChosen.push_back(event->Code == 9 && value != nullptr ? static_cast<INT64>(*static_cast<const UINT32*>(value)) : -1);
 }
 
 std::u16string Text(const CHAR16* text) {
   return text != nullptr ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"(none)";
-}
-
-// An option list record as the page code builds it: the texts sit in the entries' block.
-DATA_RECORD* MakeOptions(const std::vector<std::u16string>& texts) {
-  UINTN bytes = texts.size() * sizeof(OPTION_ENTRY);
-  for (const auto& text : texts) bytes += (text.size() + 1) * sizeof(CHAR16);
-  auto* entries = static_cast<OPTION_ENTRY*>(PoolAllocZero(bytes));
-  auto* characters = reinterpret_cast<CHAR16*>(entries + texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    entries[i] = {DataKind::Option, 0, VALUE_TYPE::String, characters};
-    for (char16_t c : texts[i]) *characters++ = c;
-    *characters++ = 0;
-  }
-  auto* record = static_cast<OPTION_LIST_RECORD*>(PoolAllocZero(sizeof(OPTION_LIST_RECORD)));
-  *record = {DataKind::OptionList, static_cast<UINT8>(texts.size()), entries, nullptr};
-  return reinterpret_cast<DATA_RECORD*>(record);
-}
-
-std::vector<std::u16string> Numbered(int count) {
-  std::vector<std::u16string> texts;
-  for (int i = 0; i < count; ++i) {
-    const std::string name = "Option " + std::to_string(i);
-    texts.emplace_back(name.begin(), name.end());
-  }
-  return texts;
 }
 
 class DropDownTest : public ControlsTest {

@@ -1,7 +1,17 @@
 #include "tests/host/toolkit/widgets/text/controls_test.h"
 
+// One typeface for the whole program: loading the face for every test costs seconds.
+gfx::Typeface* ControlsTest::SharedFont() {
+  static std::vector<std::uint8_t> bytes = ReadFileBytes(TOOLKIT_TEST_FONT);
+  static std::unique_ptr<gfx::Typeface> face = gfx::Typeface::FromMemory(bytes);
+  return face.get();
+}
+
 void ControlsTest::SetUp() {
   WidgetTest::SetUp();
+  // Real text sizes: labels measure with the test font.
+  fontEntry_ = {{}, SharedFont()};
+  SetLabelFonts({&fontEntry_, 1});
   ui_ = CUISystem::Instance();
   ui_->OpenKeyboard();
   SetWidgetHost(&host_);

@@ -11,6 +11,7 @@
 #include "engine/core/util/memory.h"
 #include "tests/host/toolkit/widgets/base/widget_test.h"
 #include "toolkit/runtime/ui_system.h"
+#include "toolkit/text/text_label.h"
 #include "toolkit/widgets/base/widget_host.h"
 
 struct RecordingHost : CWidgetHost {
@@ -65,6 +66,8 @@ class ControlsTest : public WidgetTest {
   // The widget's calls of one event code.
   std::vector<HandlerCall> CallsOf(UINT32 code) const;
 
+  static gfx::Typeface* SharedFont();
+  LABEL_FONT fontEntry_ = {};
   RecordingHost host_;
   CUISystem* ui_ = nullptr;
 };

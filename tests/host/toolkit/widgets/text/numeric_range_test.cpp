@@ -33,9 +33,17 @@ TEST(NumericRangeTest, ValuesWiderThanTheFieldAreOutOfRange) {
     UINT64 value;
     bool inRange;
   } rows[] = {
-      {u8, 10, true},   {u8, 200, true},          {u8, 9, false},          {u8, 250, false},
-      {u8, 300, false}, {u8, 256 + 100, false},   {i16, Signed(-100), true}, {i16, Signed(-101), false},
-      {i16, 100, true}, {i16, 65536 + 5, false},  {i16, Signed(-65536), false},
+      {u8, 10, true},
+      {u8, 200, true},
+      {u8, 9, false},
+      {u8, 250, false},
+      {u8, 300, false},
+      {u8, 256 + 100, false},
+      {i16, Signed(-100), true},
+      {i16, Signed(-101), false},
+      {i16, 100, true},
+      {i16, 65536 + 5, false},
+      {i16, Signed(-65536), false},
   };
   for (const auto& row : rows) EXPECT_EQ(IsInRange(row.range, row.value), row.inRange) << row.value;
 }
