@@ -8,6 +8,7 @@
 #include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/containers/container_nav.h"
 
 namespace {
 
@@ -482,10 +483,7 @@ void CTreeNodeContainer::OnEvent(UINT32 code) {
   NodeHold hold(node);
   switch (code) {
     case kReorderEvent:
-      if (CRenderNode* parent = node->GetParent()) {
-        if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
-        parent->BubbleEvent(code);
-      }
+      ReorderParentAndPassOn(node);
       return;
     case ui_event::kNavigateUp:
       OnKey(ActionUp);
