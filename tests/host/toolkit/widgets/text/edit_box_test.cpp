@@ -152,4 +152,21 @@ TEST_F(EditBoxTest, MaskedFieldsShowStarsAndRefuseSpaces) {
   EXPECT_EQ(Text(box->Label()->Text()), u"****");
 }
 
+TEST_F(EditBoxTest, AClickAsksForTheKeyboardOfTheValueAndAClickOnItKeepsIt) {
+  CEditBox* decimal = MakeU8(0, 200, 1, 5);
+  CEditBox* hex = MakeU8(0, 200, 1, 5, DisplayFlag::Hex);
+  const TEXT_LIMITS_RECORD limits = {DataKind::TextLimits, 0, 8};
+  CEditBox* text = Make(DataKind::TextLimits, PoolRecord(limits), VALUE_TYPE::String, PoolText(u"ab"), 6);
+  for (CEditBox* box : {decimal, hex, text}) box->OnClick(1, 1, 0, nullptr);
+  EXPECT_EQ(messages_.keyboards,
+            (std::vector<KeyboardKind>{KeyboardKind::Decimal, KeyboardKind::Hex, KeyboardKind::Text}));
+  messages_.hides = 0;
+  messages_.panelPressed = true;
+  text->OnClickOutside(200, 100, 0, nullptr);
+  EXPECT_EQ(messages_.hides, 0);
+  messages_.panelPressed = false;
+  text->OnClickOutside(200, 100, 0, nullptr);
+  EXPECT_EQ(messages_.hides, 1);
+}
+
 }  // namespace
