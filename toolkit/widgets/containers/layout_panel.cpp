@@ -43,7 +43,10 @@ void CLayoutPanel::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   content_->ArrangeChildren();
   if (node->IsAutoHeight()) {
     content_->SetAutoHeight(true);
-    CComponentSizeWatcher::Attach(content_.Get(), this, CComponentSizeWatcher::Kind::kHeight, node_event::kArranged);
+    if (!watchingContent_) {
+      watchingContent_ = CComponentSizeWatcher::Attach(content_.Get(), this, CComponentSizeWatcher::Kind::kHeight,
+                                                       node_event::kArranged);
+    }
     OnHeightChanged();
   } else {
     FrameNode()->SetHeight(node->GetHeight());

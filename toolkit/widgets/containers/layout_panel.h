@@ -37,6 +37,7 @@ class CLayoutPanel : public CControl {
 
   NodeRef bar_;
   NodeRef content_;
+  bool watchingContent_ = false;  // one size watcher, however often the attributes come
   INT32 panelMode_ = panel_mode::kPassOn;
   INT32 lastContentHeight_ = -1;
   bool hoverInside_ = false;

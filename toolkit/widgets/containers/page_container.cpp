@@ -25,9 +25,11 @@ CPageContainer::CPageContainer(CRenderNode* parent) : CControl(parent) {
   pageSlide_.target = &slideTarget_;
 }
 
-// No timer may call a freed page, and no slide may step it.
+// No timer may call a freed page, and no slide may step it. A page that goes while it slides
+// must not leave the screen unsettled for ever.
 CPageContainer::~CPageContainer() {
   if (timerId_ != 0) CTimerService::Instance()->RemoveTimer(timerId_);
+  if (pageSlide_.timing.running) gScreenSettled = 1;
   pageSlide_.Stop();
 }
 

@@ -39,7 +39,10 @@ void CScrollContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     layout->SetSpacing(ScaleY(listSpacing));
     for (CRenderNode* n : parts) n->SetHeight(node->GetHeight());
     for (CRenderNode* n : parts) n->SetWidth(node->GetWidth() + extraSize);
-    CComponentSizeWatcher::Attach(content_.Get(), this, CComponentSizeWatcher::Kind::kHeight, node_event::kArranged);
+    if (!watchingContent_) {
+      watchingContent_ = CComponentSizeWatcher::Attach(content_.Get(), this, CComponentSizeWatcher::Kind::kHeight,
+                                                       node_event::kArranged);
+    }
     OnHeightChanged();
   } else if (orientation == list_orientation::kHorizontal) {
     layout->SetAxis(list_axis::kHorizontal);
@@ -47,7 +50,10 @@ void CScrollContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     layout->SetSpacing(ScaleX(listSpacing));
     for (CRenderNode* n : parts) n->SetHeight(node->GetHeight() + extraSize);
     for (CRenderNode* n : parts) n->SetWidth(node->GetWidth());
-    CComponentSizeWatcher::Attach(content_.Get(), this, CComponentSizeWatcher::Kind::kWidth, node_event::kArranged);
+    if (!watchingContent_) {
+      watchingContent_ = CComponentSizeWatcher::Attach(content_.Get(), this, CComponentSizeWatcher::Kind::kWidth,
+                                                       node_event::kArranged);
+    }
     OnWidthChanged();
   }
   content_->ArrangeChildren();

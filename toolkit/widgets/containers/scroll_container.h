@@ -50,6 +50,7 @@ class CScrollContainer : public CControl {
 
   NodeRef viewportNode_;
   NodeRef content_;
+  bool watchingContent_ = false;  // one size watcher, however often the attributes come
   INT32 lastVerticalExtent_ = -1;
   INT32 lastHorizontalExtent_ = -1;
 };

@@ -8,6 +8,7 @@
 #include "toolkit/widgets/base/class_tags.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
+#include "toolkit/widgets/containers/container_nav.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ CTreeNodeContainer::CTreeNodeContainer(CRenderNode* parent) : CControl(parent) {
     if (CRenderNode* titleNode = titleNode_.Get()) {
       titleNode->SetForegroundColor(0xFFFFFFFF);
       titleNode->SetAutoWidth(true);
+      // The title fills the row's band even when no font size is given.
+      titleNode->SetHeight(kRowHeight);
     }
     title_->Release();
   }
@@ -480,10 +483,7 @@ void CTreeNodeContainer::OnEvent(UINT32 code) {
   NodeHold hold(node);
   switch (code) {
     case kReorderEvent:
-      if (CRenderNode* parent = node->GetParent()) {
-        if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
-        parent->BubbleEvent(code);
-      }
+      ReorderParentAndPassOn(node);
       return;
     case ui_event::kNavigateUp:
       OnKey(ActionUp);

@@ -87,6 +87,28 @@ TEST_F(TreeTest, KeysWalkTheRowsInTheOrderShown) {
   walk({{b, ActionUp, a}});
 }
 
+TEST_F(TreeTest, BroadcastsOpenAndCloseRowsAndAFocusedChildIsLinked) {
+  EventRecorder* recorder = MakeParent();
+  CTreeNodeContainer* row = Row(recorder->GetNode());
+  CTreeNodeContainer* first = Row(row->GetContentNode(), false);
+  CTreeNodeContainer* second = Row(row->GetContentNode(), false);
+  Bind({row, first, second});
+  recorder->GetNode()->BroadcastEvent(ui_event::kExpandAll);
+  EXPECT_TRUE(row->IsExpanded());
+  EXPECT_TRUE(second->GetNode()->IsVisible());
+  recorder->GetNode()->BroadcastEvent(ui_event::kCollapseAll);
+  EXPECT_FALSE(row->IsExpanded());
+  EXPECT_FALSE(second->GetNode()->IsVisible());
+
+  row->Expand();
+  recorder->events.clear();
+  CUISystem::Instance()->SetFocus(second->GetNode());
+  EXPECT_EQ(row->GetNode()->GetLinkedNode(), second->GetNode());
+  EXPECT_EQ(row->Layout()->currentItem, 1);
+  EXPECT_EQ(gFocusedWidgetNode.Get(), row->GetNode()) << "every container on the way links the child";
+  EXPECT_EQ(recorder->events, (std::vector<UINT32>{ui_event::kChildFocused}));
+}
+
 TEST_F(TreeTest, NavigationOfALeafRowBubblesAndEnterActivates) {
   EventRecorder* recorder = MakeParent();
   CTreeNodeContainer* leaf = Row(recorder->GetNode(), false);
@@ -110,6 +132,8 @@ TEST_F(TreeTest, ClicksToggleAtTheArrowAndActivateAtTheRightOfTheTitle) {
   Bind({row});
   const INT32 width = row->FrameNode()->GetWidth();
   ASSERT_EQ(width, kWidth - CTreeLayout::kIndent);
+  EXPECT_EQ(row->Title()->GetNode()->GetHeight(), CTreeNodeContainer::kRowHeight);
+  EXPECT_EQ(row->Title()->GetNode()->GetX(), CTreeLayout::kIndent) << "the title sits right of the arrow";
   row->OnClick(21, 5, 0, nullptr);
   EXPECT_FALSE(row->IsExpanded());
   row->OnClick(20, 5, 0, nullptr);
