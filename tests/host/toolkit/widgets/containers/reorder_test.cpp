@@ -191,6 +191,7 @@ TEST_F(ReorderTest, ScrollListKeysSlideTheFocusedItemIntoViewAndPassTheEndsUp) {
   ASSERT_TRUE(attributes_.AppendU32(Attr::ListSpacing, 4));
   list->ApplyAttributes(attributes_.First());
   std::vector<CRenderNode*> items;
+  items.reserve(5);
   for (int i = 0; i < 5; ++i) items.push_back(Row(list->GetContentNode(), 200, 40)->GetNode());
   Flush();
   CUISystem::Instance()->SetFocus(items[1]);
@@ -224,6 +225,7 @@ TEST_F(ReorderTest, AHorizontalScrollListReordersAlongXAndKeepsItsItemsOnTheirRo
   list->SetItemData(&item_);
   list->SetEventHandler(RecordOrder);
   std::vector<CRenderNode*> items;
+  items.reserve(4);
   for (int i = 0; i < 4; ++i) items.push_back(Row(list->GetContentNode(), 50, 30)->GetNode());
   const UINTN size = sizeof(ITEM_ID_LIST) + 4 * sizeof(UINT16);
   auto* value = static_cast<ITEM_ID_LIST*>(PoolAllocZero(size));
@@ -260,6 +262,7 @@ class FlowReorderTest : public ReorderTest {
   }
   std::vector<INT32> Xs() const {
     std::vector<INT32> xs;
+    xs.reserve(items_.size());
     for (const CRenderNode* n : items_) xs.push_back(n->GetX());
     return xs;
   }
