@@ -272,9 +272,9 @@ void Meters(CRenderNode* panel, int top) {
   bar->SetValue(&level, 100);
   bar->Release();
 
-  Caption(panel, 24, top + 60, 200, u"Busy indicator", kText, 18);
+  Caption(panel, 24, top + 52, 200, u"Busy indicator", kText, 18);
   auto* busy = new CBusyIndicator(panel);
-  busy->ApplyAttributes(Geometry(24, top + 88, 48, 48).First());
+  busy->ApplyAttributes(Geometry(180, top + 52, 24, 24).First());
   busy->SetStyle(0);
   busy->SetRunning(true);
   busy->Release();
@@ -320,6 +320,32 @@ void Meters(CRenderNode* panel, int top) {
   auto* chart = new CLineGraph(panel);
   chart->ApplyAttributes(fan.First());
   chart->Release();
+}
+
+// A vertical list holding tree rows, scrolled by its own viewport, with the second row focused.
+void Lists(CRenderNode* panel, int top) {
+  Caption(panel, 24, top, 200, u"Vertical list", kText, 18);
+  AttributeList& listAttributes = Geometry(24, top + 26, 210, 4 * CTreeNodeContainer::kRowHeight);
+  listAttributes.AppendU32(Attr::ListSpacing, 2);
+  auto* list = new CVerticalListContainer(panel);
+  list->ApplyAttributes(listAttributes.First());
+  CRenderNode* content = list->GetContentNode();
+  CTreeNodeContainer* focus = nullptr;
+  for (const CHAR16* name : {u"Main", u"Advanced", u"Boot", u"Security", u"Save and exit", u"Tools"}) {
+    auto* row = new CTreeNodeContainer(content);
+    row->SetItemData(&gItem);
+    row->ApplyAttributes(Geometry(0, 0, 210, CTreeNodeContainer::kRowHeight).First());
+    row->SetEventHandler(Ignore);
+    row->SetValueType(VALUE_TYPE::String);
+    row->SetValue(Text(name), 32);
+    row->SetSelectable(true);
+    row->SetState(WIDGET_STATE::Active);
+    row->RegisterFocusable();
+    if (focus == nullptr && name[0] == u'A') focus = row;
+    row->Release();
+  }
+  list->Release();
+  if (focus != nullptr) CUISystem::Instance()->SetFocus(focus->GetNode());
 }
 
 class GalleryClock : public CTimerCallback {
@@ -382,6 +408,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   Fields(panel, 164);
   Rows(panel, 310);
   Meters(panel, 470);
+  Lists(panel, 560);
 
   GalleryClock clock;
   if (CTimerService::Instance()->AddCallbackTimer(&clock, 1) == -1) Tell("widget gallery: no timer slot");
