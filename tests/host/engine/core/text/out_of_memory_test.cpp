@@ -57,4 +57,20 @@ TEST_F(OutOfMemoryTest, ATextBoxEndsAndLeavesTheBufferWholeWhenItFails) {
   });
 }
 
+TEST_F(OutOfMemoryTest, TheExtendedAndInformationBoxesEndAndReleaseEverything) {
+  EachAllocationFailing([](UINTN n) {
+    UINT8 selection = 7;
+    const EFI_STATUS status = ShowMessageBoxExText(u"Title", u"Question", u"legend", 0, button_set::kYesNo, nullptr, 0,
+                                                   nullptr, 0, &selection, nullptr);
+    EXPECT_TRUE(status == EFI_SUCCESS || status == EFI_OUT_OF_RESOURCES) << "allocation " << n;
+    EXPECT_TRUE(status != EFI_SUCCESS || selection == 0) << "allocation " << n;
+
+    EFI_EVENT timer = nullptr;
+    const EFI_STATUS info = ShowInfoBoxText(u"Info", u"Shown a while", 1, &timer);
+    EXPECT_TRUE(info == EFI_SUCCESS || info == EFI_OUT_OF_RESOURCES) << "allocation " << n;
+    EXPECT_EQ(gInfoBox != nullptr, info == EFI_SUCCESS) << "allocation " << n;
+    CloseInfoBox();
+  });
+}
+
 }  // namespace
