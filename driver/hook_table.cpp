@@ -3,6 +3,7 @@
 
 #include "engine/core/hooks/hook_table.h"
 
+#include "engine/core/boot/launch.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
@@ -39,6 +40,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_AFTER_LEGACY_BOOT, "AfterLegacyBootHook"),
     Run(DoNothing),
     E::Group(HOOK_BEFORE_EFI_BOOT, "BeforeEfiBootHook"),
+    Run(StopPostKeyTimer),
     E::Group(HOOK_AFTER_EFI_BOOT, "AfterEfiBootHook"),
     Run(DoNothing),
     E::Group(HOOK_CHANGES_SAVED, "ChangesSavedHook"),
