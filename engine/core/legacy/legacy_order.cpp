@@ -10,8 +10,9 @@ std::optional<LegacyGroup> LegacyGroupAt(std::span<const UINT8> image, UINTN off
   const auto type = reader.Read<UINT32>();
   const auto length = reader.Read<UINT16>();
   if (!type || !length || *length == 0 || *length >= image.size()) return std::nullopt;
-  // The length counts itself: what follows it must be there too.
-  if (*length < sizeof(UINT16) || !reader.Skip(*length - sizeof(UINT16))) return std::nullopt;
+  // The length counts itself and whole entries: what follows it must be there too, and an odd
+  // length would put every later group's entries off their alignment.
+  if (*length < sizeof(UINT16) || *length % 2 != 0 || !reader.Skip(*length - sizeof(UINT16))) return std::nullopt;
   return LegacyGroup{offset, *type, *length, (*length - sizeof(UINT16)) / sizeof(UINT16)};
 }
 

@@ -34,8 +34,8 @@ struct LegacyGroup {
   UINTN EntriesOffset() const { return offset + kLegacyGroupHeaderSize; }
 };
 
-// The group at `offset`. None when it is malformed: a length of 0 or not below the image's
-// size, or a group that runs past the image's end.
+// The group at `offset`. None when it is malformed: a length of 0, odd, or not below the
+// image's size, or a group that runs past the image's end.
 std::optional<LegacyGroup> LegacyGroupAt(std::span<const UINT8> image, UINTN offset);
 
 UINT16 LegacyEntryAt(std::span<const UINT8> image, const LegacyGroup& group, UINTN index);

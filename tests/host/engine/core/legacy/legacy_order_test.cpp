@@ -46,6 +46,7 @@ TEST(LegacyOrderTest, GroupsAreFoundOnlyWhereTheyLieWhole) {
       {"length as large as the image", {2, 0, 0, 0, 8, 0, 1, 0}},
       {"length past the image's end", {2, 0, 0, 0, 10, 0, 1, 0, 2, 0, 3, 0}},
       {"header cut short", {2, 0, 0}},
+      {"odd length", {2, 0, 0, 0, 5, 0, 1, 0, 2, 0}},
   };
   for (const Case& c : malformed) {
     SCOPED_TRACE(c.what);
