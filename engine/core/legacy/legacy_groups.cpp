@@ -103,6 +103,8 @@ std::optional<LegacyGroup> ClaimGroup(const BOOT_OPTION_RECORD& record, std::spa
 void AdoptGroup(BOOT_OPTION_RECORD* record, std::span<const UINT8> old, const LegacyGroup& group,
                 std::span<UINT8> image, UINTN written, const BbsInfo& info) {
   memcpy(image.data() + written, old.data() + group.offset, group.Size());
+  // The old image's copy is marked as claimed; the new one keeps its class.
+  memcpy(image.data() + written, &group.deviceType, sizeof(group.deviceType));
   LegacyGroup copy = group;
   copy.offset = written;
   const std::span<UINT16> entries = EntriesOf(image, copy);
