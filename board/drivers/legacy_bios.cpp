@@ -30,8 +30,10 @@ struct BoardDevice {
   UINT16 priority;
 };
 constexpr BoardDevice kDevices[kBoardBbsCount] = {
-    {bbs::kTypeFloppy, bbs::kIgnoreEntry},     {bbs::kTypeHardDisk, bbs::kUnprioritized},
-    {bbs::kTypeHardDisk, bbs::kUnprioritized}, {bbs::kTypeCdRom, bbs::kUnprioritized},
+    {bbs::kTypeFloppy, bbs::kIgnoreEntry},
+    {bbs::kTypeHardDisk, bbs::kUnprioritized},
+    {bbs::kTypeHardDisk, bbs::kUnprioritized},
+    {bbs::kTypeCdRom, bbs::kUnprioritized},
     {bbs::kTypeEmbeddedNetwork, bbs::kUnprioritized},
 };
 
@@ -121,11 +123,13 @@ EFI_STATUS WriteLegacyOption(UINT16 number, const BoardOption& option) {
     BBS_BBS_DEVICE_PATH bbs;
     CHAR8 text;
     EFI_DEVICE_PATH_PROTOCOL end;
-  } path = {{{device_path::kBiosBoot, bbs::kBbsSubType, {9, 0}}, option.type, 0}, 0,
+  } path = {{{device_path::kBiosBoot, bbs::kBbsSubType, {9, 0}}, option.type, 0},
+            0,
             {device_path::kEnd, device_path::kEndEntire, {4, 0}}};
 #pragma pack(pop)
   UINT8 bytes[128];
-  const UINTN length = BuildLoadOption(LOAD_OPTION_ACTIVE, option.description, &path, sizeof(path), bytes, sizeof(bytes));
+  const UINTN length =
+      BuildLoadOption(LOAD_OPTION_ACTIVE, option.description, &path, sizeof(path), bytes, sizeof(bytes));
   if (length == 0) return EFI_BUFFER_TOO_SMALL;
   RETURN_IF_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kNvBsRt, length, bytes));
   UINT16 order[128];
@@ -169,8 +173,8 @@ EFI_STATUS InstallBoardLegacyBios(void (*log)(const char* line)) {
   gBios.protocol.LegacyBoot = LegacyBoot;
   gBios.protocol.GetBbsInfo = GetBbsInfo;
   EFI_HANDLE handle = nullptr;
-  RETURN_IF_ERROR(gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_LEGACY_BIOS_PROTOCOL::kGuid, &gBios.protocol,
-                                                         nullptr));
+  RETURN_IF_ERROR(
+      gBS->InstallMultipleProtocolInterfaces(&handle, &EFI_LEGACY_BIOS_PROTOCOL::kGuid, &gBios.protocol, nullptr));
   // Options are put at the front in reverse, so the disk ends up first.
   for (UINTN i = sizeof(kOptions) / sizeof(kOptions[0]); i-- > 0;) {
     RETURN_IF_ERROR(WriteLegacyOption(static_cast<UINT16>(kBoardLegacyFirstOption + i), kOptions[i]));

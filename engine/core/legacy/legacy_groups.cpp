@@ -245,8 +245,9 @@ EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size,
   }
   UINT16 chosen;
   memcpy(&chosen, value, sizeof(chosen));
-  const UINTN count = gEditedLegacyOption->LegacyDeviceCount < group->entryCount ? gEditedLegacyOption->LegacyDeviceCount
-                                                                                   : group->entryCount;
+  const UINTN count = gEditedLegacyOption->LegacyDeviceCount < group->entryCount
+                          ? gEditedLegacyOption->LegacyDeviceCount
+                          : group->entryCount;
   EditLegacyEntries(EntriesOf(image, *group).first(count), (*offset - start) / 2, chosen, gFreeBootOptionNumber);
   *offset = 0;
   *size = cachedSize;

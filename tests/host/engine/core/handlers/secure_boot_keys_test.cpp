@@ -18,8 +18,7 @@ constexpr EFI_GUID kSha256List = {0xC1C41626, 0x504C, 0x4092, {0xAC, 0xA9, 0x41,
 constexpr EFI_GUID kX509List = {0xA5C059A1, 0x94E4, 0x4AA7, {0x87, 0xB5, 0xAB, 0x15, 0x5C, 0x2B, 0xF0, 0x72}};
 
 // One signature list: the header, then `count` signatures of an owner GUID and `dataSize` bytes.
-std::vector<UINT8> List(const EFI_GUID& type, UINT32 count, UINT32 dataSize, UINT8 fill,
-                        UINT32 headerSize = 0) {
+std::vector<UINT8> List(const EFI_GUID& type, UINT32 count, UINT32 dataSize, UINT8 fill, UINT32 headerSize = 0) {
   const UINT32 signatureSize = 16 + dataSize;
   const UINT32 listSize = 28 + headerSize + count * signatureSize;
   std::vector<UINT8> bytes(listSize, fill);
@@ -106,8 +105,7 @@ TEST_F(SecureBootKeysTest, EachKeyIsClassedAgainstItsDefaultAndTheKnownKeys) {
   FakeHash hash;
   hash.protocol.Hash = FakeHash::Hash;
   EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &SIGNATURE_HASH_PROTOCOL::kGuid, &hash.protocol),
-            EFI_SUCCESS);
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &SIGNATURE_HASH_PROTOCOL::kGuid, &hash.protocol), EFI_SUCCESS);
   KeyDigest digest;
   memset(digest, 0x7C, sizeof(digest));  // the certificate data's first byte
   const auto saved = gKnownKeyDigests;

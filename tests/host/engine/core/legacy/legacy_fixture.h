@@ -103,8 +103,8 @@ class LegacyTest : public FirmwareTest {
   // A legacy option of one BBS class with the given devices in its record.
   BOOT_OPTION_RECORD& AddLegacyOption(UINT16 number, UINT16 type, std::vector<UINT16> devices = {},
                                       UINT64 groupOffset = 0) {
-    const UINT8 node[8] = {device_path::kBiosBoot, bbs::kBbsSubType, 8, 0, static_cast<UINT8>(type),
-                           static_cast<UINT8>(type >> 8), 0, 0};
+    const UINT8 node[8] = {
+        device_path::kBiosBoot, bbs::kBbsSubType, 8, 0, static_cast<UINT8>(type), static_cast<UINT8>(type >> 8), 0, 0};
     const UINT8 end[4] = {device_path::kEnd, device_path::kEndEntire, 4, 0};
     BOOT_OPTION_RECORD& record = AddRecord(number);
     record.DevicePathSize = sizeof(node) + sizeof(end);
@@ -122,8 +122,8 @@ class LegacyTest : public FirmwareTest {
   }
   // A UEFI option on a file path.
   BOOT_OPTION_RECORD& AddUefiOption(UINT16 number) {
-    const UINT8 path[8] = {device_path::kMedia, device_path::kMediaFilePath, 4, 0, device_path::kEnd,
-                           device_path::kEndEntire, 4, 0};
+    const UINT8 path[8] = {device_path::kMedia, device_path::kMediaFilePath, 4, 0,
+                           device_path::kEnd,   device_path::kEndEntire,     4, 0};
     BOOT_OPTION_RECORD& record = AddRecord(number);
     record.DevicePathSize = sizeof(path);
     record.DevicePath = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(PoolAlloc(sizeof(path)));
@@ -146,9 +146,9 @@ class LegacyTest : public FirmwareTest {
 
  private:
   BOOT_OPTION_RECORD& AddRecord(UINT16 number) {
-    auto* grown = static_cast<BOOT_OPTION_RECORD*>(
-        ResizePoolBuffer(gBootOptions, gBootOptionCount * sizeof(BOOT_OPTION_RECORD),
-                         (gBootOptionCount + 1) * sizeof(BOOT_OPTION_RECORD)));
+    auto* grown =
+        static_cast<BOOT_OPTION_RECORD*>(ResizePoolBuffer(gBootOptions, gBootOptionCount * sizeof(BOOT_OPTION_RECORD),
+                                                          (gBootOptionCount + 1) * sizeof(BOOT_OPTION_RECORD)));
     gBootOptions = grown;
     BOOT_OPTION_RECORD& record = gBootOptions[gBootOptionCount++];
     record.Number = number;

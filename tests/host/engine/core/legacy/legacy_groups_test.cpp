@@ -111,7 +111,8 @@ TEST_F(LegacyGroupsTest, SavingMarksARemovedDeviceDisabledOnlyInTheStoredOrder) 
   const auto stored = Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {0, 1, 2}), LegacyGroupBytes(bbs::kTypeCdRom, {4})});
   SetVariable(kLegacyDevOrderName, kLegacyDevOrderGuid, stored);
   // The user disabled device 2 in the pages.
-  const auto cached = Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {0, 1, 0xFFF0}), LegacyGroupBytes(bbs::kTypeCdRom, {4})});
+  const auto cached =
+      Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {0, 1, 0xFFF0}), LegacyGroupBytes(bbs::kTypeCdRom, {4})});
   VALUE_CACHE_ENTRY entry = {PoolAlloc(cached.size()), cached.size()};
   memcpy(entry.Buffer, cached.data(), cached.size());
 
