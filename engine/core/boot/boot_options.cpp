@@ -322,7 +322,8 @@ bool ReadLoadOption(const void* bytes, UINTN size, LoadOptionView* view) {
     if (*c == 0) break;
   }
   const auto path = reader.Take(*pathLength);
-  if (!path || *pathLength < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return false;
+  // Everything downstream walks the path to its end node, so it must end inside its bytes.
+  if (!path || !IsWellFormedDevicePath(path->data(), path->size())) return false;
   view->Attributes = *attributes;
   view->Description = reinterpret_cast<const CHAR16*>(description);
   view->DescriptionSize = descriptionSize;

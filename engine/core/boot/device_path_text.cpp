@@ -49,10 +49,12 @@ T Field(const UINT8* node, UINTN offset) {
 UINTN NeededLength(UINT8 type, UINT8 subType) {
   switch (type << 8 | subType) {
     case 0x0101:
+    case 0x0305:
+      return 6;
     case 0x0102:
+      return 5;
     case 0x0301:
     case 0x0302:
-    case 0x0305:
       return 8;
     case 0x0104:
     case 0x030A:
