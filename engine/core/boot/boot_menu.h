@@ -33,3 +33,8 @@ BOOLEAN IsLegacyDeviceDisabled(const BOOT_OPTION_RECORD& record, UINTN deviceInd
 EFI_STATUS BootMenuEntryByIndex(UINTN n);
 // Default of the boot-menu selection hook.
 void BootSelectedMenuEntry();
+
+// The boot menu as the POST popup menu; the handler of the show-boot-menu hook. The choice
+// goes to gBootMenuChoice, "Enter Setup" to gEnterSetup, and "BootFlow" is cleared.
+EFI_STATUS ShowBootPopupMenu();
+void ShowBootPopupMenuHook();

@@ -8,9 +8,6 @@ EFI_STATUS RestorePostGraphicsMode() { return EFI_UNSUPPORTED; }
 
 EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
 
-EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }
-EFI_STATUS ShowOneButtonMessage(const CHAR16*, const CHAR16*) { return EFI_UNSUPPORTED; }
-
 EFI_STATUS DrawPostImage(const void*, UINTN, UINTN, UINTN, UINTN* height) {
   *height = 0;
   return EFI_UNSUPPORTED;

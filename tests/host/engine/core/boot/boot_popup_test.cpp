@@ -1,0 +1,67 @@
+// The boot menu as the POST popup menu, driven by keys: the chosen entry, "Enter Setup", Esc,
+// and entries that cannot be chosen.
+
+#include "engine/core/boot/boot_menu.h"
+
+#include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_variables.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/util/strings.h"
+#include "tests/host/engine/forms/textui/text_ui_fixture.h"
+
+namespace {
+
+class BootPopupTest : public TextUiTest {
+ protected:
+  // Entries 0 "Disk A", 1 "Disk B" (inactive), 2 "Network".
+  void SetUp() override {
+    TextUiTest::SetUp();
+    for (auto [id, text] : {std::pair{Str::EnterSetup, u"Enter Setup"}, {Str::SelectBootDevice, u"Pick one:"}}) {
+      ASSERT_EQ(SetOrAddHiiString(gEngineHiiHandle, id, "en-US", text), id);
+    }
+    const char16_t* names[] = {u"Disk A", u"Disk B", u"Network"};
+    gBootOptions = PoolAllocZeroArray<BOOT_OPTION_RECORD>(3);
+    gBootOptionCount = 3;
+    gBootNowList = PoolAllocZeroArray<BOOT_NOW_ENTRY>(3);
+    gBootNowCount = 3;
+    for (UINT16 i = 0; i < 3; ++i) {
+      gBootOptions[i].Number = i;
+      gBootOptions[i].Attributes = i == 1 ? 0 : kLoadOptionActive;
+      gBootOptions[i].Description = DuplicateString(names[i]);
+      gBootNowList[i] = {gBootOptions[i].Description, i};
+    }
+  }
+  void TearDown() override {
+    FreeBootNowList();
+    FreeBootAndDriverOptions();
+    gEnterSetup = 0;
+    gBootMenuChoice = 0;
+    gBootFlow = 0;
+    TextUiTest::TearDown();
+  }
+};
+
+TEST_F(BootPopupTest, TheChosenEntryOrSetupIsKept) {
+  gBootFlow = boot_flow::kBootMenu;
+  Type({kDown, kEnter});
+  ASSERT_EQ(ShowBootPopupMenu(), EFI_SUCCESS);
+  EXPECT_EQ(gBootMenuChoice, 2) << "the inactive entry is passed over";
+  EXPECT_EQ(gEnterSetup, 0);
+  EXPECT_NE(ShownRow("Disk A"), -1);
+  EXPECT_EQ(ShownRow("Disk B"), -1) << "a disabled entry is not offered";
+  EXPECT_EQ(gBootFlow, boot_flow::kNone);
+  EXPECT_EQ(firmware_.Variables().Read(kBootFlowName, kBootFlowGuid)->data, (std::vector<UINT8>{0, 0, 0, 0}));
+
+  Type({kDown, kDown, kEnter});
+  ASSERT_EQ(ShowBootPopupMenu(), EFI_SUCCESS);
+  EXPECT_EQ(gEnterSetup, 1);
+  EXPECT_EQ(gBootMenuChoice, 0);
+
+  gEnterSetup = 0;
+  Type({kDown, kEscape});
+  ASSERT_EQ(ShowBootPopupMenu(), EFI_SUCCESS);
+  EXPECT_EQ(gBootMenuChoice, 0) << "Esc boots by the defaults";
+  EXPECT_EQ(gEnterSetup, 0);
+}
+
+}  // namespace
