@@ -38,3 +38,6 @@ void BootSelectedMenuEntry();
 // goes to gBootMenuChoice, "Enter Setup" to gEnterSetup, and "BootFlow" is cleared.
 EFI_STATUS ShowBootPopupMenu();
 void ShowBootPopupMenuHook();
+// The default of the show-boot-menu hook: the text "BBS MENU" in the engine's screen buffer.
+// Names longer than 28 characters are cut to 25 and "..." in their own buffers.
+void ShowTextBootMenu();

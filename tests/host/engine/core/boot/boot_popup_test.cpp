@@ -64,4 +64,46 @@ TEST_F(BootPopupTest, TheChosenEntryOrSetupIsKept) {
   EXPECT_EQ(gEnterSetup, 0);
 }
 
+class TextBootMenuTest : public BootPopupTest {
+ protected:
+  // Twelve entries; the fourth has a name of 29 characters, the fifth one of exactly 28.
+  void SetUp() override {
+    BootPopupTest::SetUp();
+    FreeBootNowList();
+    FreeBootAndDriverOptions();
+    gBootOptions = PoolAllocZeroArray<BOOT_OPTION_RECORD>(12);
+    gBootOptionCount = 12;
+    gBootNowList = PoolAllocZeroArray<BOOT_NOW_ENTRY>(12);
+    gBootNowCount = 12;
+    for (UINT16 i = 0; i < 12; ++i) {
+      std::u16string name = u"Entry ";
+      if (i >= 10) name += u'1';
+      name += static_cast<char16_t>(u'0' + i % 10);
+      if (i == 3) name += u" with a long name xxxx";
+      if (i == 4) name += u" with a long name xxx";
+      gBootOptions[i].Description = DuplicateString(name.c_str());
+      gBootNowList[i] = {gBootOptions[i].Description, i};
+    }
+  }
+};
+
+TEST_F(TextBootMenuTest, EightRowsScrollOneEntryAtATime) {
+  Type({kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnter});
+  ShowTextBootMenu();
+  EXPECT_EQ(gBootMenuChoice, 8);
+  EXPECT_NE(ShownRow("BBS MENU"), -1);
+  EXPECT_EQ(ShownRow("Entry 0"), -1) << "Down on the last visible row scrolled the window";
+  EXPECT_EQ(ShownRow("Entry 1 "), 10);
+  EXPECT_EQ(ShownRow("Entry 8"), 17);
+  EXPECT_EQ(ShownRow("Entry 9"), -1);
+  EXPECT_NE(ShownRow("\u25B2"), -1);
+  EXPECT_NE(ShownRow("\u25BC"), -1);
+  EXPECT_EQ(std::u16string(gBootNowList[3].Name), u"Entry 3 with a long name ...");
+  EXPECT_EQ(std::u16string(gBootNowList[4].Name), u"Entry 4 with a long name xxx");
+
+  Type({kDown, kEscape});
+  ShowTextBootMenu();
+  EXPECT_EQ(gBootMenuChoice, 0) << "Esc boots by the defaults";
+}
+
 }  // namespace
