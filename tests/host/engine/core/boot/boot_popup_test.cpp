@@ -3,10 +3,13 @@
 
 #include "engine/core/boot/boot_menu.h"
 
+#include "engine/core/boot/launch.h"
+
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
+#include "tests/host/engine/core/boot/boot_fixture.h"
 #include "tests/host/engine/forms/textui/text_ui_fixture.h"
 
 namespace {
@@ -104,6 +107,29 @@ TEST_F(TextBootMenuTest, EightRowsScrollOneEntryAtATime) {
   Type({kDown, kEscape});
   ShowTextBootMenu();
   EXPECT_EQ(gBootMenuChoice, 0) << "Esc boots by the defaults";
+}
+
+TEST_F(BootPopupTest, AnImageThatSecureBootRefusesShowsTheViolationBoxFirst) {
+  for (auto [id, text] : {std::pair{Str::SecureBootViolationTitle, u"Secure Boot Violation"},
+                          {Str::SecureBootViolationText, u"Not trusted."}}) {
+    ASSERT_EQ(SetOrAddHiiString(gEngineHiiHandle, id, "en-US", text), id);
+  }
+  boot_test::FakeImages images;
+  images.variables = &firmware_.Variables();
+  images.refusal = EFI_SECURITY_VIOLATION;
+  boot_test::FakeImages::Active() = &images;
+  gBS->LoadImage = boot_test::FakeImages::Load;
+  const auto file = boot_test::FilePath(u"\\unsigned.efi");
+  Type({kEnter});
+  EXPECT_EQ(LaunchBootOption(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(file.data()), nullptr, 0,
+                             LaunchReport::Errors),
+            EFI_NOT_FOUND)
+      << "no file system holds a removable-media file either";
+  EXPECT_NE(ShownRow("Secure Boot Violation"), -1);
+  EXPECT_NE(ShownRow("Ok"), -1);
+  EXPECT_EQ(images.loads.size(), 1u);
+  EXPECT_TRUE(images.starts.empty());
+  boot_test::FakeImages::Active() = nullptr;
 }
 
 }  // namespace
