@@ -204,6 +204,19 @@ TEST_F(BootTest, AFirmwareFileIsLaunchedFromTheVolumesInTurn) {
   EXPECT_EQ(images_.starts[0].path, onVolume(2));
 }
 
+TEST_F(BootTest, AStartingShellGetsTheConsoleOnce) {
+  WatchForShellStart();
+  ASSERT_EQ(gST->ConOut->EnableCursor(gST->ConOut, FALSE), EFI_SUCCESS);
+  EFI_HANDLE shell = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&shell, &kShellProtocolGuid, EFI_NATIVE_INTERFACE, nullptr), EFI_SUCCESS);
+  EXPECT_TRUE(firmware_.ConOut().Mode().CursorVisible) << "the shell gets a console with a cursor";
+  // Both watches ended with the first shell: a second one changes nothing.
+  ASSERT_EQ(gST->ConOut->EnableCursor(gST->ConOut, FALSE), EFI_SUCCESS);
+  EFI_HANDLE older = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&older, &kShellInterfaceGuid, EFI_NATIVE_INTERFACE, nullptr), EFI_SUCCESS);
+  EXPECT_FALSE(firmware_.ConOut().Mode().CursorVisible);
+}
+
 EFI_STATUS EFIAPI SpecialBoot() { return EFI_ABORTED; }
 
 TEST_F(BootTest, TheSingleBootFlowHandsTheBootToAnotherDriver) {
