@@ -3,6 +3,11 @@
 
 #include "engine/core/hooks/hook_table.h"
 
+#include "engine/core/boot/boot_menu.h"
+#include "engine/core/boot/launch.h"
+#include "engine/core/handlers/boot_handlers.h"
+#include "engine/core/handlers/secure_boot_keys.h"
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
@@ -24,8 +29,11 @@ constexpr E Run(ColorsHookHandler handler) { return E::Handler(HookHandler{handl
 
 constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_DRAW_LOGO_SCREEN, "DrawLogoScreenHook"),
+    Run(ResetIfRequested),
+    Run(SignalConsoleReadyGroup),
     E::Group(HOOK_CHECK_POST_PASSWORD, "CheckPostPasswordHook"),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
+    Run(CallSetupEntryExtension),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),
     E::Group(HOOK_ENGINE_STARTED, "EngineStartedHook"),
@@ -38,15 +46,25 @@ constexpr HookTableEntry kHookTable[] = {
     Run(CheckPostHotKeys),
     E::Group(HOOK_BEFORE_LEGACY_BOOT, "BeforeLegacyBootHook"),
     Run(DoNothing),
+    Run(ClearLegacyRegionBeforeBoot),
     E::Group(HOOK_AFTER_LEGACY_BOOT, "AfterLegacyBootHook"),
     Run(DoNothing),
+    Run(RetryLegacyBootOtherDevices),
     E::Group(HOOK_BEFORE_EFI_BOOT, "BeforeEfiBootHook"),
+    Run(StopPostKeyTimer),
+    Run(ExportAcpiSmbiosPointers),
+    Run(BootExtensionBeforeEfiBoot),
+    Run(LaunchBootmgfwFile),
     E::Group(HOOK_AFTER_EFI_BOOT, "AfterEfiBootHook"),
     Run(DoNothing),
+    Run(BootExtensionAfterEfiBoot),
     E::Group(HOOK_CHANGES_SAVED, "ChangesSavedHook"),
     Run(DoNothing),
+    Run(IncrementSetupUpdateCount),
     E::Group(HOOK_DEFAULTS_LOADED, "DefaultsLoadedHook"),
     Run(DoNothing),
+    Run(ClassifySecureBootKeys),
+    Run(SavePcrBitmapToSetup),
     E::Group(HOOK_POST_WAIT_LOOP, "PostWaitLoopHook"),
     Run(DoNothing),
     E::Group(HOOK_RESERVED_10, "ReservedHook10"),
@@ -68,9 +86,11 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DoNothing),
     E::Group(HOOK_CHANGES_DISCARDED, "ChangesDiscardedHook"),
     Run(DoNothing),
+    Run(ClassifySecureBootKeys),
     E::Group(HOOK_SETUP_VALUE_CHANGED, "SetupValueChangedHook"),
     Run(DoNothing),
     E::Group(HOOK_SHOW_BOOT_MENU, "ShowBootMenuHook"),
+    Run(ShowBootPopupMenuHook),
     E::Group(HOOK_BOOT_MENU_SELECTION, "BootMenuSelectionHook"),
     E::Group(HOOK_LOAD_DEFAULTS, "LoadDefaultsHook"),
     E::Group(HOOK_BEFORE_RESET, "BeforeResetHook"),
@@ -78,6 +98,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DoNothing),
     Run(DoNothing),
     Run(DoNothing),
+    Run(PreserveAtaSettingsBeforeReset),
     E::Group(HOOK_MAP_MOUSE_TO_ACTION, "MapMouseToActionHook"),
     Run(MapMouseToAction),
     E::Group(HOOK_BOOT_OVERRIDE, "BootOverrideHook"),
@@ -85,15 +106,20 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_POST_SCREEN_INITIALIZED, "PostScreenInitializedHook"),
     Run(DoNothing),
     E::Group(HOOK_SETUP_STARTING, "SetupStartingHook"),
+    Run(CopyCpuVariableForModelGroup0),
+    Run(CopyCpuVariableForModelGroup1),
     E::Group(HOOK_POST_SCREEN_REDRAWN, "PostScreenRedrawnHook"),
     Run(DoNothing),
+    Run(SignalConsoleReadyGroup),
     E::Group(HOOK_RESERVED_24, "ReservedHook24"),
     Run(DoNothingWithArgs),
     E::Group(HOOK_LOGO_DISMISSED, "LogoDismissedHook"),
     Run(DoNothing),
     E::Group(HOOK_SETUP_STARTED, "SetupStartedHook"),
-    Run(InstallSetupServicesHook),
     Run(DoNothing),
+    Run(DoNothing),
+    Run(CheckVgaNotFoundForceCsm),
+    Run(InstallSetupServicesHook),
     E::Group(HOOK_RESERVED_27, "ReservedHook27"),
     E::Group(kHookTableEnd, "DoNothing"),
     E::End(),

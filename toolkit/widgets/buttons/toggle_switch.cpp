@@ -35,6 +35,9 @@ CToggleSwitch::CToggleSwitch(CRenderNode* parent) : CControl(parent) {
     node->SetAutoSize(true);
     node->SetAutoHeight(true);
   }
+  // The texts' accent is their normal look too, so that a style pass keeps it unless the
+  // page gives a text colour.
+  colors[LookIndex(Look::Normal)].foreground = kTextColor;
   for (EFI_GUID& file : positionFile) file = kSetupResourceFileGuid;
   SetFrameInsets(0, 0);
   FrameNode()->SetMarginX(0);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr UINT32 kListBorder = 0xFFFFFFFF;
 constexpr UINT32 kListFill = 0xFF000000;
+constexpr UINT32 kListText = 0xFFFFFFFF;
 constexpr INT32 kLabelIndent = 10;
 constexpr INT32 kViewportInset = 4;
 constexpr INT32 kListPadding = 8;
@@ -36,6 +37,9 @@ COptionList::COptionList(CRenderNode* parent) : CControl(parent) {
   node->SetDrawShadow(true);
   borderColor = kListBorder;
   fillColor = kListFill;
+  // Rows take the list's text colour when the page gives none of their own: white on the
+  // black list, not the controls' dark grey.
+  colors[LookIndex(Look::Normal)].foreground = kListText;
 }
 
 COptionList::~COptionList() { FreeMember(&rows_); }

@@ -21,6 +21,9 @@ COptionRow::COptionRow(CRenderNode* parent, INT32 width) : CValueLabel(parent) {
   Label()->breakAtWords = false;
   Label()->rightInset = kLabelRightInset;
   LabelNode()->SetForegroundColor(kRowTextColor);
+  // The rows' white is their normal look too, so that a style pass keeps it unless the list
+  // gives row colours.
+  colors[LookIndex(Look::Normal)].foreground = kRowTextColor;
   node->SetContentDirty(false);
   node->SetHitTestable(true);
   node->SetSelectable(true);

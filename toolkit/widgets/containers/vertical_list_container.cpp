@@ -210,9 +210,17 @@ bool CVerticalListContainer::OnKey(UINT32 action) {
   }
 }
 
-// The focused widget below the list comes into view at once.
+// The focused widget below the list comes into view at once. Once the focus has settled, the
+// focused-widget node names the outermost container it passed, so the widget is also found
+// at the end of the list's own chain of linked nodes.
 void CVerticalListContainer::ShowFocusedRow() {
   CRenderNode* focused = gFocusedWidgetNode.Get();
+  if (!IsInside(content_.Get(), focused)) {
+    focused = Node()->GetLinkedNode();
+    for (int steps = 0; focused != nullptr && focused->GetLinkedNode() != nullptr && steps < 1000; ++steps) {
+      focused = focused->GetLinkedNode();
+    }
+  }
   CRenderNode* frame = FrameNode();
   if (!IsInside(content_.Get(), focused) || frame == nullptr) return;
   if (Bottom(focused) > Bottom(frame)) {

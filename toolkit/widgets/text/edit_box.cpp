@@ -203,7 +203,8 @@ void CEditBox::OnClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
 
 void CEditBox::OnClickOutside(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
   if (state != WIDGET_STATE::Active) return;
-  WidgetHost().HideOnScreenKeyboard();
+  // A press held on the on-screen keyboard is typing into this field, not leaving it.
+  if (!WidgetHost().IsKeyboardPanelPressed()) WidgetHost().HideOnScreenKeyboard();
   if (replaceMode && dirty_) {
     dirty_ = false;
     if (!Commit()) return;

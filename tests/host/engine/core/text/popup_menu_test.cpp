@@ -121,7 +121,6 @@ TEST_F(PopupMenuTest, AnItemCallbackRunsWhileTheMenuStaysOpenAndTheListFollowsIt
   EXPECT_NE(RowOf(2), -1);
 }
 
-
 struct Grey {
   static void EFIAPI Itself(void* context, void*, UINT16* selection, UINT64) {
     auto* items = static_cast<std::vector<POPUP_MENU_ITEM>*>(context);

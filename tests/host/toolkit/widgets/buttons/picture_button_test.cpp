@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/host/toolkit/widgets/text/controls_test.h"
 #include "toolkit/widgets/buttons/action_button.h"
 #include "toolkit/widgets/buttons/animated_button.h"
+#include "toolkit/widgets/buttons/labeled_image.h"
 #include "toolkit/widgets/buttons/state_image.h"
 
 namespace {
@@ -18,6 +21,33 @@ TEST_F(PictureButtonTest, StateImageSwitchesTheCursorEachTimeThePointerComesBack
     image->OnPointerLeave(1, 1, 0, nullptr);
     EXPECT_EQ(CursorPicture(), kCursorArrowImage) << pass;
   }
+}
+
+TEST_F(PictureButtonTest, ALabelledPictureCentresItsTextInWhiteUnlessPlaced) {
+  auto* image = Adopt(new CLabeledImage(MakeParent()->GetNode()));
+  image->Node()->SetWidth(63);
+  image->Node()->SetHeight(41);
+  AttributeList none;
+  image->ApplyAttributes(none.First());
+  image->SetValue(PoolText(u"A"), 2 * sizeof(CHAR16));
+  CRenderNode* label = image->Label()->GetNode();
+  ASSERT_GT(label->GetWidth(), 0);
+  EXPECT_EQ(label->GetX(), (63 - 3) / 2 - label->GetWidth() / 2);
+  EXPECT_EQ(label->GetY(), 41 / 2 - label->GetHeight() / 2);
+  EXPECT_EQ(label->GetForegroundColor(), 0xFFFFFFFFu);
+
+  AttributeList placed;
+  placed.AppendU32(Attr::LabelX, 4);
+  placed.AppendU32(Attr::LabelY, 6);
+  image->ApplyAttributes(placed.First());
+  // A text that fills its buffer without a terminator is still read within the buffer.
+  auto* unterminated = static_cast<CHAR16*>(PoolAlloc(2 * sizeof(CHAR16)));
+  unterminated[0] = u'O';
+  unterminated[1] = u'K';
+  image->SetValue(unterminated, 2 * sizeof(CHAR16));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(image->Label()->Text())), u"OK");
+  EXPECT_EQ(label->GetX(), 4);
+  EXPECT_EQ(label->GetY(), 6);
 }
 
 TEST_F(PictureButtonTest, ActionButtonActivatesAndKeepsItsLookWithoutAHoverPicture) {

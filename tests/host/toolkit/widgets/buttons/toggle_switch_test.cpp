@@ -73,6 +73,8 @@ TEST_F(ToggleTest, TextsFollowTheModeAndWhoNeedsThemFirst) {
     EXPECT_EQ(Text(toggle->LeftLabel()->Text()), row.left) << int(row.mode);
     EXPECT_EQ(Text(toggle->RightLabel()->Text()), row.right);
     EXPECT_EQ(toggle->LeftLabel()->GetNode()->IsVisible(), row.visible);
+    // Without a colour from the page the texts keep the accent through the style passes.
+    EXPECT_EQ(toggle->RightLabel()->GetNode()->GetForegroundColor(), 0xFF1CECFEu);
   }
 }
 

@@ -99,6 +99,23 @@ TEST_F(ListTest, HomeEndAndPagesMoveTheFocusAndTheContent) {
   EXPECT_EQ(content->GetY() + content->GetHeight(), kListHeight);
 }
 
+TEST_F(ListTest, AfterAFavouriteTheListShowsItsEndAndTheFocusStays) {
+  CUISystem::Instance()->SetFocus(rows_[0]->GetNode());
+  EXPECT_TRUE(list_->OnKey(kActionShowEnd));
+  Settle();
+  EXPECT_EQ(FocusedRow(), 0);
+  EXPECT_EQ(Top(59) + kRowHeight, kListHeight - kGap);
+}
+
+TEST_F(ListTest, TheContainerEventBringsTheFocusedRowIntoViewAtOnce) {
+  CUISystem::Instance()->SetFocus(rows_[40]->GetNode());  // far below the list
+  list_->OnEvent(ui_event::kContainerEvent);
+  EXPECT_EQ(Top(40) + kRowHeight, kListHeight - kGap);
+  CUISystem::Instance()->SetFocus(rows_[2]->GetNode());  // now above it
+  list_->OnEvent(ui_event::kContainerEvent);
+  EXPECT_EQ(Top(2), kGap);
+}
+
 TEST_F(ListTest, TheWheelMovesTheFocusLikeTheArrows) {
   CUISystem::Instance()->SetFocus(rows_[2]->GetNode());
   Wheel(true);

@@ -324,3 +324,27 @@ TEST_F(DialogTest, FocusCyclesInsideADialogAndNoEventLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, TheDialogsOwnSlideMovesItBetweenItsPositionsAndEndsAtTheFinalOne) {
+  CDialogFrame* dialog = MakePage<CDialogFrame>(parent_->GetNode(), 1, 0);
+  dialog->slideStartX = 0;
+  dialog->slideStartY = 200;
+  dialog->slideEndX = 100;
+  dialog->slideEndY = 0;
+  dialog->finalX = 90;
+  dialog->finalY = 10;
+  dialog->sliding = true;
+  dialog->dialogSlide.Start();
+  firmware_.Advance(200'000);  // half of 400 ms: an eased eighth of the way
+  CAnimationManager::Instance()->Step();
+  EXPECT_EQ(dialog->GetNode()->GetX(), 12);
+  EXPECT_EQ(dialog->GetNode()->GetY(), 175);
+  Settle();
+  EXPECT_EQ(dialog->GetNode()->GetX(), 90);
+  EXPECT_EQ(dialog->GetNode()->GetY(), 10);
+  EXPECT_FALSE(dialog->sliding);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/core/util/memory.h"
 #include "tests/host/toolkit/widgets/containers/containers_test.h"
+#include "toolkit/runtime/animation.h"
 #include "toolkit/widgets/containers/flow_container.h"
 #include "toolkit/widgets/containers/scroll_container.h"
 
@@ -149,6 +150,68 @@ TEST_F(ScrollReorderTest, AValueOfAnotherKindNumbersNothing) {
   list_->SetValue(value, sizeof(ITEM_ID_LIST));
   EXPECT_EQ(items_[0]->GetId(), 0);
   EXPECT_EQ(items_[1]->GetId(), 101);
+}
+
+// Five items of 40 in a list 100 high with 4 between them.
+TEST_F(ReorderTest, ScrollListKeysSlideTheFocusedItemIntoViewAndPassTheEndsUp) {
+  auto* list = Adopt(new CScrollContainer(parent_->GetNode()));
+  list->GetNode()->SetWidth(200);
+  list->GetNode()->SetHeight(100);
+  ASSERT_TRUE(attributes_.AppendU32(Attr::Orientation, 0));
+  ASSERT_TRUE(attributes_.AppendU32(Attr::ListSpacing, 4));
+  list->ApplyAttributes(attributes_.First());
+  std::vector<CRenderNode*> items;
+  for (int i = 0; i < 5; ++i) items.push_back(Row(list->GetContentNode(), 200, 40)->GetNode());
+  Flush();
+  CUISystem::Instance()->SetFocus(items[1]);
+  parent_->events.clear();
+  Key(ActionDown);  // the third item (88..128) lies partly below: it slides up in 100 ms
+  EXPECT_EQ(Focused(), items[2]);
+  firmware_.Advance(110'000);
+  CAnimationManager::Instance()->Step();
+  EXPECT_EQ(items[2]->GetAbsY() + 40, 100 - 4);
+  Key(ActionPageDown);  // nothing inside a vertical list
+  EXPECT_EQ(Focused(), items[2]);
+  Key(ActionDown);
+  Key(ActionDown);
+  Settle();
+  EXPECT_EQ(Focused(), items[4]);
+  Key(ActionDown);  // the last item hands Down to the parent
+  EXPECT_EQ(Focused(), items[4]);
+  EXPECT_EQ(parent_->events.back(), ui_event::kNavigateDown);
+  Key(ActionHome);
+  Settle();
+  EXPECT_EQ(Focused(), items[0]);
+  EXPECT_EQ(items[0]->GetAbsY(), 4);  // back at the start, one spacing from the top
+}
+
+TEST_F(ReorderTest, AHorizontalScrollListReordersAlongXAndKeepsItsItemsOnTheirRow) {
+  auto* list = Adopt(new CScrollContainer(parent_->GetNode()));
+  list->GetNode()->SetWidth(240);
+  list->GetNode()->SetHeight(30);
+  ASSERT_TRUE(attributes_.AppendU32(Attr::Orientation, 1));
+  list->ApplyAttributes(attributes_.First());
+  list->SetItemData(&item_);
+  list->SetEventHandler(RecordOrder);
+  std::vector<CRenderNode*> items;
+  for (int i = 0; i < 4; ++i) items.push_back(Row(list->GetContentNode(), 50, 30)->GetNode());
+  const UINTN size = sizeof(ITEM_ID_LIST) + 4 * sizeof(UINT16);
+  auto* value = static_cast<ITEM_ID_LIST*>(PoolAllocZero(size));
+  ASSERT_NE(value, nullptr);
+  auto* ids = reinterpret_cast<UINT16*>(value + 1);
+  for (UINT16 i = 0; i < 4; ++i) ids[i] = static_cast<UINT16>(7 - i);
+  *value = {kItemIdListKind, 4, ids};
+  list->SetValue(value, size);
+  Flush();
+  EXPECT_EQ(list->Layout()->HorizontalExtent(), 200);
+  Press(25, 15);
+  Drag(45, 25);
+  EXPECT_EQ(items[0]->GetY(), 0);  // pinned to its row
+  DragAlong(false, 25, 45, 85);
+  ASSERT_EQ(gOrders.size(), 1u);
+  EXPECT_EQ(gOrders.back(), (std::vector<UINT16>{6, 7, 5, 4}));
+  EXPECT_EQ(items[0]->GetX(), 50);
+  EXPECT_EQ(items[1]->GetX(), 0);
 }
 
 class FlowReorderTest : public ReorderTest {

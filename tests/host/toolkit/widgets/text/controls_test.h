@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the control tests: the widget fixture with keys typed through the firmware's
 // keyboard into the UI system's loop, a front-end host that records the dialogs and keyboard
-// requests it is asked for, and helpers that build a widget's data record and value in pool
+// requests it is asked for, and functions that build a widget's data record and value in pool
 // buffers as the page code does.
 
 #include <cstring>

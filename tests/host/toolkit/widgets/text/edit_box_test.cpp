@@ -152,4 +152,59 @@ TEST_F(EditBoxTest, MaskedFieldsShowStarsAndRefuseSpaces) {
   EXPECT_EQ(Text(box->Label()->Text()), u"****");
 }
 
+TEST_F(EditBoxTest, InReplaceModeTheFirstDigitReplacesAndLeavingCommits) {
+  CEditBox* box = MakeU8(10, 200, 5, 100);
+  box->replaceMode = true;
+  Type(u"5");
+  EXPECT_EQ(Text(box->EditText()), u"5");
+  Type(u"0");
+  box->OnBlur();
+  ASSERT_EQ(gCommitted.size(), 1u);
+  EXPECT_EQ(gCommitted.back(), 50);
+  EXPECT_FALSE(box->IsDirty());
+  // Leaving a field that was not typed in commits nothing.
+  box->OnBlur();
+  EXPECT_EQ(gCommitted.size(), 1u);
+}
+
+// A row that moves the focus on when it gets Down.
+class DownTaker : public CComponent {
+ public:
+  explicit DownTaker(CRenderNode* parent) : CComponent(parent) {}
+  bool OnKey(UINT32 action) override {
+    if (action != ActionDown) return false;
+    ++downs;
+    return true;
+  }
+  int downs = 0;
+};
+
+TEST_F(EditBoxTest, EnterOnAMaskedFieldMovesTheFocusOn) {
+  const TEXT_LIMITS_RECORD limits = {DataKind::TextLimits, 0, 8};
+  auto* row = Adopt(new DownTaker(parent_->GetNode()));
+  CEditBox* box = Adopt(new CEditBox(row->GetNode()));
+  Bind(box, DataKind::TextLimits, PoolRecord(limits), VALUE_TYPE::Masked, PoolText(u"pw"), 6);
+  EXPECT_TRUE(box->OnKey(ActionSelect));
+  EXPECT_EQ(row->downs, 1);
+  // Only items of the hand-over kind get the text; this one does not.
+  EXPECT_TRUE(gCommitted.empty());
+}
+
+TEST_F(EditBoxTest, AClickAsksForTheKeyboardOfTheValueAndAClickOnItKeepsIt) {
+  CEditBox* decimal = MakeU8(0, 200, 1, 5);
+  CEditBox* hex = MakeU8(0, 200, 1, 5, DisplayFlag::Hex);
+  const TEXT_LIMITS_RECORD limits = {DataKind::TextLimits, 0, 8};
+  CEditBox* text = Make(DataKind::TextLimits, PoolRecord(limits), VALUE_TYPE::String, PoolText(u"ab"), 6);
+  for (CEditBox* box : {decimal, hex, text}) box->OnClick(1, 1, 0, nullptr);
+  EXPECT_EQ(messages_.keyboards,
+            (std::vector<KeyboardKind>{KeyboardKind::Decimal, KeyboardKind::Hex, KeyboardKind::Text}));
+  messages_.hides = 0;
+  messages_.panelPressed = true;
+  text->OnClickOutside(200, 100, 0, nullptr);
+  EXPECT_EQ(messages_.hides, 0);
+  messages_.panelPressed = false;
+  text->OnClickOutside(200, 100, 0, nullptr);
+  EXPECT_EQ(messages_.hides, 1);
+}
+
 }  // namespace
