@@ -14,16 +14,4 @@ EFI_STATUS LoadBootOptionHotKeys() { return EFI_UNSUPPORTED; }
 BOOLEAN MatchBootOptionHotKey(CHAR16, UINT16, UINT32, UINT16*) { return FALSE; }
 EFI_STATUS BootHotKeyOption() { return EFI_UNSUPPORTED; }
 
-EFI_STATUS DrawPostImage(const void*, UINTN, UINTN, UINTN, UINTN* height) {
-  *height = 0;
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS SaveGraphicsScreen(void** copy) {
-  *copy = nullptr;
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS RestoreGraphicsScreen(void*) { return EFI_UNSUPPORTED; }
-void FreeGraphicsScreen(void*) {}
-EFI_STATUS ShowHotKeyImage() { return EFI_UNSUPPORTED; }
-
-UINT32 GetInstalledPasswords() { return 0; }
+EFI_STATUS NotifyHddSecurityBeforeBoot() { return EFI_UNSUPPORTED; }

@@ -86,7 +86,7 @@ TEST_F(DecodersTest, FourBitRowsOfOddWidthIgnoreTheirLastNibble) {
   Picture p;
   Decode(DecodeBmpToBlt, file, &p);
   ASSERT_EQ(p.status, EFI_SUCCESS);
-  const UINT8 blue[] = {0, 0xFF, 0, 0, 0xFF, 0xFF};  // top row: 2 1 0, bottom row: 1 2 1
+  const UINT8 blue[] = {0, 0xFF, 0, 0xFF, 0, 0xFF};  // top row: 2 1 0, bottom row: 1 2 1
   const UINT8 red[] = {0xFF, 0, 0, 0, 0xFF, 0};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(p.pixels[i].Blue, blue[i]) << i;
