@@ -124,6 +124,8 @@ EFI_STATUS EFIAPI NotifyHddSecurityBeforeBootEntry() { return NotifyHddSecurityB
 POST_STATE_PROTOCOL gPostStateProtocol = {QueryPostBootState, ClosePostKeyTimer, NotifyHddSecurityBeforeBootEntry};
 
 void DrawPostLogoScreen() {
+  // Whatever the platform left on the screen would show around the logo.
+  ClearGraphicsScreen();
   void* logo = nullptr;
   UINTN size = 0;
   bool drawn = true;
