@@ -166,7 +166,7 @@ void DrawLargeScreenLogo() {
   if (!IsLargeScreen() || SetupPromptSwitch() == 0) return;
   void* logo = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFirmwarePicture(&kLargeScreenLogoFile, &logo, &size))) return;
+  if (EFI_ERROR(ReadFirmwarePicture(&kLargeScreenLogo, &logo, &size))) return;
   PoolPtr<void> owner(logo);
   gNativeLogoMode = 0;
   StartImageCapture();

@@ -22,7 +22,7 @@ extern void* gUserPasswordProtocol;
 
 // The logo file, and the logo for screens of 3840 x 2160 and more.
 inline constexpr EFI_GUID kLogoFile = {0x7BB28B99, 0x61BB, 0x11D5, {0x9A, 0x5D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
-inline constexpr EFI_GUID kLargeScreenLogoFile = {
+inline constexpr EFI_GUID kLargeScreenLogo = {
     0x88EAB212, 0xC64F, 0x4DE0, {0xB8, 0x3C, 0x0D, 0xBE, 0x61, 0x4E, 0xEA, 0xCC}};
 
 // Pictures that the platform adds to the logo screen, each with its placement code.
