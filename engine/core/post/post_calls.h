@@ -6,26 +6,26 @@
 
 #include "platform/uefi/types.h"
 
-// Boot and driver options (the Boot####, Driver#### and order variables), read into the
-// engine's lists.
-EFI_STATUS LoadBootAndDriverOptions();
-// Whether the option Boot#### exists and is active; false until the option lists exist.
-BOOLEAN IsBootOptionActive(UINT16 optionNumber);
-// Whether the option is a legacy (BBS) entry.
-BOOLEAN IsLegacyBootOption(UINT16 optionNumber);
-EFI_STATUS BootOptionByNumber(UINT16 optionNumber);
-EFI_STATUS LaunchFileFromAnyFileSystem(const CHAR16* path);
-EFI_STATUS LaunchFirmwareFile(const EFI_GUID* fileGuid);
-EFI_STATUS LegacyBootWithoutDevice();
+// The boot options, their launch and the Key#### hot keys.
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/hot_keys.h"
+#include "engine/core/boot/launch.h"
 
-// The Key#### hot keys: loading them, and the option of the first row that matches a key.
-EFI_STATUS LoadBootOptionHotKeys();
-BOOLEAN MatchBootOptionHotKey(CHAR16 character, UINT16 scanCode, UINT32 shiftState, UINT16* optionNumber);
-EFI_STATUS BootHotKeyOption();
+// The legacy device groups and the BBS priorities of legacy options.
+#include "engine/core/legacy/bbs_priorities.h"
+#include "engine/core/legacy/legacy_groups.h"
+#include "engine/core/post/post_graphics.h"
+
+// What a launch needs of other parts: the drives' security before the boot and a health check
+// of the boot device after a failed load. The POST logo's graphics mode for the image is in
+// post_graphics.h.
+void NotifyHddSecurityBeforeBoot();
+EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
+
+// The engine's message boxes with one "Ok" button: with engine strings, and with given text.
+EFI_STATUS ShowEngineStringMessage(UINT16 titleId, UINT16 textId);
+EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text);
 
 // The engine's message box with an engine string and the default buttons, drawn at once.
 EFI_STATUS ShowBootFlowMessage(UINT16 stringId);
 void CloseBootFlowMessage();
-
-// Drive passwords: the before-boot notification of the drive security handler.
-EFI_STATUS NotifyHddSecurityBeforeBoot();

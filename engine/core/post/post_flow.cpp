@@ -219,8 +219,6 @@ bool BootNextOption(bool* leave) {
   return true;
 }
 
-bool LegacyGroupEnabled(UINT16 option);
-
 // Tries the active BootOrder entries in turn. False when none is active.
 bool BootFromOrder(bool* leave, bool* enterSetup) {
   UINTN size = 0;
@@ -259,11 +257,6 @@ bool BootFromOrder(bool* leave, bool* enterSetup) {
   IgnoreStatus(FreePoolAndClear(&order));
   return true;
 }
-
-// A legacy entry boots only when its group in "LegacyDevOrder" holds devices and the first
-// is enabled. The legacy boot part says which group belongs to an option; until it exists no
-// option is a legacy one.
-bool LegacyGroupEnabled(UINT16) { return false; }
 
 void WaitNoOptionToBoot(bool* enterSetup) {
   while (RunBootFlowFallback() == EFI_NOT_STARTED) {

@@ -444,6 +444,15 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* source, UINTN sour
   }
 }
 
+EFI_STATUS RestorePostGraphicsMode() {
+  if (!HaveMode() || gLogoResolutionWidth == 0 || gLogoResolutionHeight == 0) return EFI_NOT_STARTED;
+  if (gGop->Mode->Info->HorizontalResolution == gLogoResolutionWidth &&
+      gGop->Mode->Info->VerticalResolution == gLogoResolutionHeight) {
+    return EFI_SUCCESS;
+  }
+  return SetNearestGopMode(static_cast<UINTN>(gLogoResolutionWidth), static_cast<UINTN>(gLogoResolutionHeight));
+}
+
 EFI_STATUS ShowHotKeyImage() {
   auto* hotKey = LocateProtocol<HOTKEY_IMAGE_PROTOCOL>();
   if (hotKey == nullptr) return EFI_NOT_FOUND;

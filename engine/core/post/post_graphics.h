@@ -118,5 +118,9 @@ void SelectGopModeFromEdid();
 void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* source, UINTN sourceWidth, UINTN sourceHeight,
                          EFI_GRAPHICS_OUTPUT_BLT_PIXEL* destination, UINTN destinationWidth, UINTN destinationHeight);
 
+// Before an image starts: the screen goes back to the size the logo was drawn at, when it
+// changed since. EFI_NOT_STARTED when there is nothing to restore.
+EFI_STATUS RestorePostGraphicsMode();
+
 // The platform's hot-key picture, drawn where its driver says.
 EFI_STATUS ShowHotKeyImage();

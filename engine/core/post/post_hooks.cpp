@@ -117,7 +117,10 @@ EFI_STATUS EFIAPI ClosePostKeyTimer() {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI NotifyHddSecurityBeforeBootEntry() { return NotifyHddSecurityBeforeBoot(); }
+EFI_STATUS EFIAPI NotifyHddSecurityBeforeBootEntry() {
+  NotifyHddSecurityBeforeBoot();
+  return EFI_SUCCESS;
+}
 
 }  // namespace
 
