@@ -322,7 +322,6 @@ EFI_STATUS SetupAndBootLoop(bool nested, EFI_STATUS result) {
   }
 }
 
-
 }  // namespace
 
 const BOOT_FLOW_ENTRY* FindBootFlowRow(UINT32 flow) {

@@ -79,7 +79,8 @@ extern LOGO_STATE_BLOCK gLogoState;
 // "QONFYKSetup": its last byte chooses the logo screen (0 none, 1 the logo, 2 the logo at the
 // monitor's native resolution, scaled, with a boot graphics table).
 inline constexpr const CHAR16* kLogoSetupName = u"QONFYKSetup";
-inline constexpr EFI_GUID kLogoSetupGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+inline constexpr EFI_GUID kLogoSetupGuid = {
+    0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
 inline constexpr UINTN kLogoSetupSize = 81;
 inline constexpr UINTN kLogoModeOffset = 80;
 inline constexpr UINT8 kLogoModeNative = 2;

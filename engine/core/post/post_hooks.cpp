@@ -152,8 +152,8 @@ void DrawPostLogoScreen() {
     UINTN bmpSize = 0;
     void* bmp = CaptureScreenToBmp(&bmpSize);
     if (bmp != nullptr && gNativeLogoMode != 0 &&
-        !EFI_ERROR(InstallBgrtTable(bmp, static_cast<UINT32>(gDrawnBounds.Left),
-                                    static_cast<UINT32>(gDrawnBounds.Top)))) {
+        !EFI_ERROR(
+            InstallBgrtTable(bmp, static_cast<UINT32>(gDrawnBounds.Left), static_cast<UINT32>(gDrawnBounds.Top)))) {
       bmp = nullptr;  // the table owns it now
     }
     IgnoreStatus(FreePoolAndClear(&bmp));
@@ -179,8 +179,8 @@ void DrawLargeScreenLogo() {
 
 void InstallPostStateProtocol() {
   EFI_HANDLE handle = nullptr;
-  IgnoreStatus(gBS->InstallMultipleProtocolInterfaces(&handle, &POST_STATE_PROTOCOL::kGuid, &gPostStateProtocol,
-                                                      nullptr));
+  IgnoreStatus(
+      gBS->InstallMultipleProtocolInterfaces(&handle, &POST_STATE_PROTOCOL::kGuid, &gPostStateProtocol, nullptr));
   void* interface = nullptr;
   if (!EFI_ERROR(gBS->LocateProtocol(&USER_PASSWORD_PROTOCOL::kGuid, nullptr, &interface))) {
     gUserPasswordProtocol = interface;

@@ -155,7 +155,8 @@ TEST_F(PostHooksTest, ThePostStateTellsWhetherAnythingWasAsked) {
 }
 
 TEST_F(PostHooksTest, InstalledPasswordsComeFromTheWholeVariableOnly) {
-  for (UINT32 slot = 0; slot < slot::kPasswords; ++slot) AddVariable(u"V" + std::u16string(1, u'0' + slot), slot + 1, {0});
+  for (UINT32 slot = 0; slot < slot::kPasswords; ++slot)
+    AddVariable(u"V" + std::u16string(1, u'0' + slot), slot + 1, {0});
   struct Case {
     size_t size;
     int userByte, adminByte;  // -1: left zero

@@ -62,9 +62,7 @@ class PostServicesTest : public FirmwareTest {
     gTextColumns = 100;
     gTextRows = 31;
   }
-  std::u16string Row(UINTN row) const {
-    return std::u16string(&gScreenBuffer->Characters[row * gTextColumns], 5);
-  }
+  std::u16string Row(UINTN row) const { return std::u16string(&gScreenBuffer->Characters[row * gTextColumns], 5); }
 
   EFI_HANDLE handle_ = nullptr;
   POST_SERVICES_PROTOCOL* services_ = nullptr;
