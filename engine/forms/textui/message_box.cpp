@@ -92,11 +92,6 @@ MESSAGE_BOX::~MESSAGE_BOX() {
   IgnoreStatus(FreePoolAndClear(&ownButtons_));
 }
 
-EFI_STATUS MESSAGE_BOX::SetFocus(BOOLEAN focused) {
-  Focused = focused ? 1 : 0;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS MESSAGE_BOX::SetButtonStyle(UINT8 style) {
   ButtonStyle = style;
   if (ButtonSetOf(style) != button_set::kNone) Height = static_cast<UINT16>(Height + 2);
@@ -233,7 +228,8 @@ void MESSAGE_BOX::DrawButtons() {
     const UINT16 second = set == button_set::kYesNo ? Str::ButtonNo : Str::ButtonCancel;
     PoolPtr<CHAR16> a(ReadLabel(handle, first, kMaxLabelColumns));
     PoolPtr<CHAR16> b(ReadLabel(handle, second, kMaxLabelColumns));
-    if (a) PutColumns(Column + Width / 3 - 2, buttonRow, a.Get(), SelectedButton == 0 ? kSelectedAttribute : Attribute());
+    if (a)
+      PutColumns(Column + Width / 3 - 2, buttonRow, a.Get(), SelectedButton == 0 ? kSelectedAttribute : Attribute());
     if (b) {
       PutColumns(Column + 2 * (Width / 3) - 2, buttonRow, b.Get(),
                  SelectedButton == 1 ? kSelectedAttribute : Attribute());
@@ -259,7 +255,8 @@ void MESSAGE_BOX::DrawOwnButtons(UINTN buttonRow) {
     if (!label) break;
     const UINTN columns = TextColumnsOf(label.Get());
     const UINTN offset = columns < cell ? (cell - columns) / 2 : 0;
-    PutColumns(Column + cell * j + offset, buttonRow, label.Get(), j == SelectedButton ? kSelectedAttribute : Attribute());
+    PutColumns(Column + cell * j + offset, buttonRow, label.Get(),
+               j == SelectedButton ? kSelectedAttribute : Attribute());
   }
 }
 
@@ -284,7 +281,8 @@ void MESSAGE_BOX::DrawProgress(UINTN buttonRow) {
     while (barColumn < barEnd) PutColumns(++barColumn, buttonRow, u"\x2588", barAttribute);
   }
   PutColumns(Column + Width / 2 - StringLength(percent) / 2, Row + Height - 3, percent, Attribute());
-  if (Footer != nullptr) PutColumns(Column + Width / 2 - StringLength(Footer) / 2, Row + Height - 1, Footer, Attribute());
+  if (Footer != nullptr)
+    PutColumns(Column + Width / 2 - StringLength(Footer) / 2, Row + Height - 1, Footer, Attribute());
 }
 
 EFI_STATUS MESSAGE_BOX::HandleAction(ACTION_EVENT& action) {
@@ -332,6 +330,7 @@ void MessageBoxResultCallback(OBJECT*, OBJECT*, void* cookie) {
 UINT8 RunMessageBoxLoop(MESSAGE_BOX& box) {
   static SELECTION_RESULT selection;
   gMessageBoxResult = kMessageBoxFailed;
+  if (gCurrentActionEvent == nullptr) return kMessageBoxFailed;
   IgnoreStatus(box.SetCallback(nullptr, MessageBoxResultCallback, &selection));
   ACTION_EVENT& action = *gCurrentActionEvent;
   while (gMessageBoxResult == kMessageBoxFailed) {
