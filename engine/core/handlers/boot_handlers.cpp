@@ -225,11 +225,12 @@ void LaunchBootmgfwFile() {
   CHAR16 folder[(kBootManagerRecordSize - kBootManagerFolderOffset) / 2 + 1] = {};
   memcpy(folder, record + kBootManagerFolderOffset, sizeof(folder) - sizeof(CHAR16));
   CHAR16 path[160];
-  if (FormatStringN(path, sizeof(path) / sizeof(CHAR16), u"EFI\\%s\\Boot\\bootmgfw.efi", folder) == kFormatFailed) return;
+  if (FormatStringN(path, sizeof(path) / sizeof(CHAR16), u"EFI\\%s\\Boot\\bootmgfw.efi", folder) == kFormatFailed)
+    return;
   EFI_HANDLE* handles = nullptr;
   UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, nullptr, &count,
-                                        &handles))) {
+  if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, nullptr, &count, &handles))) {
     return;
   }
   for (UINTN i = 0; i < count; ++i) StartFromFixedDisk(handles[i], path);

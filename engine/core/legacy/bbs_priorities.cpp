@@ -72,9 +72,10 @@ void AssignGroupBbsPriorities(std::span<BBS_TABLE> table, UINT16* counter, const
   for (UINTN i = 0; i < count; ++i) {
     const UINT16 entry = LegacyEntryAt(storedOrder, *group, i);
     if (entry >= 0x100 || entry >= table.size()) continue;
-    UINT16& priority = table[entry].BootPriority;
+    // The table is packed: its fields are read and written by value.
+    const UINT16 priority = table[entry].BootPriority;
     if (priority == 0 || priority == bbs::kDoNotBoot) continue;
-    priority = (*counter)++;
+    table[entry].BootPriority = (*counter)++;
   }
 }
 

@@ -103,6 +103,8 @@ std::optional<LegacyGroup> ClaimGroup(const BOOT_OPTION_RECORD& record, std::spa
 void AdoptGroup(BOOT_OPTION_RECORD* record, std::span<const UINT8> old, const LegacyGroup& group,
                 std::span<UINT8> image, UINTN written, const BbsInfo& info) {
   memcpy(image.data() + written, old.data() + group.offset, group.Size());
+  // The old image's copy is marked as claimed; the new one keeps its class.
+  memcpy(image.data() + written, &group.deviceType, sizeof(group.deviceType));
   LegacyGroup copy = group;
   copy.offset = written;
   const std::span<UINT16> entries = EntriesOf(image, copy);
@@ -243,8 +245,9 @@ EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size,
   }
   UINT16 chosen;
   memcpy(&chosen, value, sizeof(chosen));
-  const UINTN count = gEditedLegacyOption->LegacyDeviceCount < group->entryCount ? gEditedLegacyOption->LegacyDeviceCount
-                                                                                   : group->entryCount;
+  const UINTN count = gEditedLegacyOption->LegacyDeviceCount < group->entryCount
+                          ? gEditedLegacyOption->LegacyDeviceCount
+                          : group->entryCount;
   EditLegacyEntries(EntriesOf(image, *group).first(count), (*offset - start) / 2, chosen, gFreeBootOptionNumber);
   *offset = 0;
   *size = cachedSize;

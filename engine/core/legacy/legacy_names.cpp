@@ -44,7 +44,8 @@ enum MessagingSubtype : UINT8 {
 template <typename T>
 T NodeField(const EFI_DEVICE_PATH_PROTOCOL* node, UINTN offset) {
   T value = {};
-  if (node->NodeLength() >= offset + sizeof(T)) memcpy(&value, reinterpret_cast<const UINT8*>(node) + offset, sizeof(T));
+  if (node->NodeLength() >= offset + sizeof(T))
+    memcpy(&value, reinterpret_cast<const UINT8*>(node) + offset, sizeof(T));
   return value;
 }
 
@@ -178,7 +179,8 @@ const EFI_DEVICE_PATH_PROTOCOL* FindBbsDiskPath(const BBS_TABLE& entry) {
   const EFI_DEVICE_PATH_PROTOCOL* found = nullptr;
   for (UINTN i = 0; i < count && found == nullptr; ++i) {
     const auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handles[i]);
-    for (const auto* node = path; node != nullptr && !IsEndNode(node) && node->NodeLength() >= 4; node = NextNode(node)) {
+    for (const auto* node = path; node != nullptr && !IsEndNode(node) && node->NodeLength() >= 4;
+         node = NextNode(node)) {
       if (node->Type != device_path::kBiosBoot || node->SubType != kPlatformBbs) continue;
       if (NodeField<UINT8>(node, 4) == entry.Bus && NodeField<UINT8>(node, 5) == entry.Device &&
           NodeField<UINT8>(node, 6) == entry.Function && NodeField<UINT64>(node, 7) == entry.AssignedDriveNumber) {
@@ -232,8 +234,8 @@ void NameLegacyDevice(const BBS_TABLE& entry, UINT16 bbsIndex, std::span<const H
     CHAR16* location = DescribeLegacyDevice(entry.DeviceHandle(), bbsIndex, hddInfo);
     const UINT16 typeId = TypeNameId(entry.DeviceType);
     CHAR16* type = typeId != 0 ? GetLocalizedString(EngineStringsHandle(), typeId, nullptr) : nullptr;
-    static_cast<void>(FormatStringN(device->Name, kNameChars + 1, u"%s %s",
-                                    location != nullptr ? location : u"Unknown", type != nullptr ? type : u"Unknown"));
+    static_cast<void>(FormatStringN(device->Name, kNameChars + 1, u"%s %s", location != nullptr ? location : u"Unknown",
+                                    type != nullptr ? type : u"Unknown"));
     IgnoreStatus(FreePoolAndClear(&location));
     IgnoreStatus(FreePoolAndClear(&type));
   }

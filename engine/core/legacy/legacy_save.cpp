@@ -104,13 +104,14 @@ void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
   }
   memcpy(entry->Buffer, layout.Get(), entry->Size);
   const Image previous(kLegacyDevOrderName, kLegacyDevOrderGuid);
-  if (previous.bytes && (previous.size > entry->Size || memcmp(previous.bytes.Get(), stored.Get(), previous.size) != 0)) {
+  if (previous.bytes &&
+      (previous.size > entry->Size || memcmp(previous.bytes.Get(), stored.Get(), previous.size) != 0)) {
     IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
   }
   const UINT32 attributes = previous.bytes ? previous.attributes : kNvBsRt;
   IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, attributes, entry->Size, stored.Get()));
-  IgnoreStatus(gRT->SetVariable(kDisabledDevsName, &kDisabledDevsGuid, kDisabledDevsAttributes, disabledSize,
-                                disabled.Get()));
+  IgnoreStatus(
+      gRT->SetVariable(kDisabledDevsName, &kDisabledDevsGuid, kDisabledDevsAttributes, disabledSize, disabled.Get()));
 }
 
 EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CACHE_ENTRY& defaults) {
@@ -175,9 +176,8 @@ void* ConvertLegacyDevOrderDefaults(const void* image, UINTN size) {
     malformed = !WalkLegacyGroups(defaults, [&](const LegacyGroup& candidate) {
       if (candidate.deviceType != current.deviceType) return true;
       // Hard disks on USB and elsewhere share a class but not a group.
-      if (current.deviceType == bbs::kTypeHardDisk &&
-          IsUsbOrUsbClassDevice(firstHandle(stored.Span(), current)) !=
-              IsUsbOrUsbClassDevice(firstHandle(defaults, candidate))) {
+      if (current.deviceType == bbs::kTypeHardDisk && IsUsbOrUsbClassDevice(firstHandle(stored.Span(), current)) !=
+                                                          IsUsbOrUsbClassDevice(firstHandle(defaults, candidate))) {
         return true;
       }
       match = candidate;

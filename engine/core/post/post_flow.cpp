@@ -235,7 +235,8 @@ bool BootFromOrder(bool* leave, bool* enterSetup) {
     for (UINTN i = 0; i < count; ++i) {
       if (!IsBootOptionActive(order[i])) continue;
       if (IsLegacyBootOption(order[i]) && !LegacyGroupEnabled(order[i])) continue;
-      IgnoreStatus(BootOptionByNumber(order[i]));
+      // The legacy options behind this one get their devices' priorities with it.
+      IgnoreStatus(BootOptionByNumber(order[i], &order[i], count - i));
       if (!attempted) {
         attempted = true;
         IgnoreStatus(SignalProtocolEvent(&kFirstBootAttempted));

@@ -4,9 +4,9 @@
 
 #include "engine/core/boot/order_edit.h"
 #include "engine/core/hooks/hooks.h"
-#include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/forms/loading/loading.h"
@@ -57,7 +57,8 @@ void CopyDefault(VALUE_CACHE& defaults, const CONTROL_RECORD* control) {
     return;
   }
   if (slot == slot::kLegacyDevOrder) {
-    if (VALUE_CACHE_ENTRY* current = gCurrentValues.Entry(slot)) IgnoreStatus(ApplyLegacyDevOrderDefaults(current, *source));
+    if (VALUE_CACHE_ENTRY* current = gCurrentValues.Entry(slot))
+      IgnoreStatus(ApplyLegacyDevOrderDefaults(current, *source));
     return;
   }
   if (slot == slot::kBootOrder || slot == slot::kDriverOrder) {

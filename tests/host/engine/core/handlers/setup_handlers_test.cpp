@@ -121,9 +121,9 @@ TEST_F(SetupHandlersTest, LoadingDefaultsCopiesTheTpmSettingsIntoSetup) {
   SavePcrBitmapToSetup();
   const auto* cached = static_cast<const UINT8*>(gCurrentValues.Entry(0)->Buffer);
   const std::pair<UINTN, UINT8> expected[] = {
-      {20, 0x40 + 19}, {17, 0x43}, {9, 0x44},  {16, 0x48}, {10, 0x49}, {11, 0x4A}, {12, 0x4B}, {14, 0x4C},
-      {15, 0x4D},      {19, 0x4E}, {18, 1},    {28, 1},    {29, 2},    {30, 4},    {31, 8},    {32, 16},
-      {25, 0x40 + 23}, {33, 0},    {34, 2},    {35, 0},    {36, 8},    {37, 1},    {13, 0xEE}, {21, 0xEE},
+      {20, 0x40 + 19}, {17, 0x43}, {9, 0x44}, {16, 0x48}, {10, 0x49}, {11, 0x4A}, {12, 0x4B}, {14, 0x4C},
+      {15, 0x4D},      {19, 0x4E}, {18, 1},   {28, 1},    {29, 2},    {30, 4},    {31, 8},    {32, 16},
+      {25, 0x40 + 23}, {33, 0},    {34, 2},   {35, 0},    {36, 8},    {37, 1},    {13, 0xEE}, {21, 0xEE},
   };
   for (const auto& [offset, value] : expected) EXPECT_EQ(cached[offset], value) << "offset " << offset;
   EXPECT_EQ(Stored(u"Setup", kSetupVariableGuid)[20], 0xEE);  // only the cache changes
