@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include <span>
+
+#include "engine/core/boot/boot_menu.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/bgrt.h"
@@ -38,8 +41,47 @@ constexpr INT64 kPromptBottomOffset = 60;
 constexpr UINT32 kPromptForeground = 0x989898;
 constexpr UINT32 kPromptBackground = 0;
 
+constexpr EFI_GUID kBootStateGuid = {0xB540A530, 0x6978, 0x4DA7, {0x91, 0xCB, 0x72, 0x07, 0xD7, 0x64, 0xD2, 0x62}};
 constexpr const CHAR16* kLastBootName = u"LastBoot";
-constexpr EFI_GUID kLastBootGuid = {0xB540A530, 0x6978, 0x4DA7, {0x91, 0xCB, 0x72, 0x07, 0xD7, 0x64, 0xD2, 0x62}};
+constexpr const CHAR16* kBbsPopupCalledName = u"BbsPopupCalled";
+constexpr UINT32 kBbsPopupCalled = 0x55AA55AA;
+
+// Platform forms whose place in setup is decided here, by form set, form id and (0: any) HII
+// handle.
+struct START_PAGE_FILTER {
+  EFI_GUID FormSet;
+  UINT16 FormId;
+  UINT64 Handle;
+};
+constexpr EFI_GUID kMainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+constexpr EFI_GUID kDriverFormSet = {0x941BC855, 0xBF1B, 0x4FCB, {0x88, 0x2F, 0x7A, 0xEA, 0xD1, 0x5C, 0x9D, 0x47}};
+// These pages move to the top level: no parent page.
+constexpr START_PAGE_FILTER kTopLevelPages[] = {
+    {kMainFormSet, 10003, 0}, {kMainFormSet, 10004, 0}, {kMainFormSet, 10009, 0}, {kMainFormSet, 10010, 0},
+    {kMainFormSet, 10013, 0}, {kMainFormSet, 10015, 0}, {kMainFormSet, 10017, 0}, {kMainFormSet, 10018, 0},
+};
+// These pages are no tabs and do not go under the default parent.
+constexpr START_PAGE_FILTER kHiddenTabPages[] = {
+    {kMainFormSet, 10001, 0},
+    {kMainFormSet, 10019, 0},
+    {kDriverFormSet, 0, 0},
+};
+
+bool Matches(const START_PAGE_FILTER& filter, const PAGE_RECORD& page) {
+  if (page.FormId != filter.FormId || (filter.Handle != 0 && page.Handle != filter.Handle)) return false;
+  const PAGE_ID_RECORD* id = GetPageIdRecord(page.PageIdIndex);
+  return id != nullptr && id->FormSetGuid == filter.FormSet;
+}
+
+template <typename Change>
+void ForEachMatchingPage(std::span<const START_PAGE_FILTER> filters, Change change) {
+  for (const START_PAGE_FILTER& filter : filters) {
+    for (UINT32 number = 0; number < PageCount(); ++number) {
+      PAGE_RECORD* page = PageAt(number);
+      if (page != nullptr && Matches(filter, *page)) change(*page);
+    }
+  }
+}
 
 // A platform driver's addition to the POST hot keys.
 struct POST_HOTKEY_EXTENSION_PROTOCOL {
@@ -199,7 +241,22 @@ void CallPostHotKeyExtension(void*, UINT64) {
 }
 
 void DeleteLastBootVariable() {
-  IgnoreStatus(gRT->SetVariable(kLastBootName, &kLastBootGuid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr));
+  IgnoreStatus(gRT->SetVariable(kLastBootName, &kBootStateGuid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr));
+}
+
+void SelectSetupStartPage() {
+  ForEachMatchingPage(kTopLevelPages, [](PAGE_RECORD& page) { page.ParentPage = 0; });
+  ForEachMatchingPage(kHiddenTabPages, [](PAGE_RECORD& page) {
+    page.Flags = (page.Flags | PAGE_FLAG_NOT_A_TAB) & ~PAGE_FLAG_DEFAULT_PARENT;
+  });
+  // The platform's page-filter table for boot flows is empty on this board: nothing more.
+}
+
+void SetBbsPopupCalledAndBoot() {
+  UINT32 called = kBbsPopupCalled;
+  IgnoreStatus(
+      gRT->SetVariable(kBbsPopupCalledName, &kBootStateGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(called), &called));
+  BootSelectedMenuEntry();
 }
 
 void LoadDefaultsHandler(void* defaults, UINT64 question) {

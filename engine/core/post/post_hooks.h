@@ -42,6 +42,11 @@ void DeleteLastBootVariable();
 // (defaults cache, question) as the load-defaults hook passes them.
 void LoadDefaultsHandler(void* defaults, UINT64 question);
 
+// Setup's start pages: platform forms that move to the top level or out of the tabs.
+void SelectSetupStartPage();
+// After a choice in the graphical boot menu: notes that the menu was used, then boots it.
+void SetBbsPopupCalledAndBoot();
+
 // Passwords: bit 0 the user password, bit 1 the administrator password.
 inline constexpr UINT32 kUserPasswordInstalled = 0x1;
 inline constexpr UINT32 kAdminPasswordInstalled = 0x2;

@@ -175,4 +175,39 @@ TEST_F(PostHooksTest, InstalledPasswordsComeFromTheWholeVariableOnly) {
   }
 }
 
+TEST_F(PostHooksTest, StartPageFiltersMoveThePlatformsPagesByFormSetAndFormId) {
+  const EFI_GUID mainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+  const EFI_GUID otherFormSet = {0x11111111, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  const PAGE_ID_RECORD main = {mainFormSet, 0, 0}, other = {otherFormSet, 0, 0};
+  ASSERT_EQ(AppendPageIdRecord(&main), EFI_SUCCESS);
+  ASSERT_EQ(AppendPageIdRecord(&other), EFI_SUCCESS);
+  struct Case {
+    UINT16 formId;
+    UINT16 pageIdIndex;
+    UINT16 parentAfter;
+    UINT32 flagsAfter;
+  } cases[] = {
+      {10003, 0, 0, PAGE_FLAG_DEFAULT_PARENT},  // to the top level
+      {10001, 0, 7, PAGE_FLAG_NOT_A_TAB},       // no tab, no default parent
+      {10003, 1, 7, PAGE_FLAG_DEFAULT_PARENT},  // another form set: untouched
+      {10002, 0, 7, PAGE_FLAG_DEFAULT_PARENT},  // another form: untouched
+  };
+  const UINT32 first = PageCount();
+  for (const Case& c : cases) {
+    PAGE_RECORD page = {};
+    page.FormId = c.formId;
+    page.PageIdIndex = c.pageIdIndex;
+    page.PageNumber = static_cast<UINT16>(PageCount());
+    page.ParentPage = 7;
+    page.Flags = PAGE_FLAG_DEFAULT_PARENT;
+    ASSERT_EQ(AppendPageRecord(&page, sizeof(page)), EFI_SUCCESS);
+  }
+  SelectSetupStartPage();
+  for (UINT32 i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PageAt(first + i)->ParentPage, cases[i].parentAfter);
+    EXPECT_EQ(PageAt(first + i)->Flags, cases[i].flagsAfter);
+  }
+}
+
 }  // namespace
