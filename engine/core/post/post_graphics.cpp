@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/image/decoders.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_screen.h"
@@ -14,6 +15,7 @@
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
+#include "platform/uefi/firmware_volume.h"
 
 UINT8 gNativeLogoMode = 1;
 UINT8 gImageCapture = 0;
@@ -131,6 +133,16 @@ bool NativeLogoModeSelected() {
   UINTN size = sizeof(setup);
   if (EFI_ERROR(gRT->GetVariable(kLogoSetupName, &kLogoSetupGuid, nullptr, &size, setup))) return false;
   return size == kLogoSetupSize && setup[kLogoModeOffset] == kLogoModeNative;
+}
+
+EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size) {
+  *picture = nullptr;
+  *size = 0;
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  RETURN_IF_ERROR(
+      gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles));
+  return ReadFvRawSection(file, picture, size, count, handles);
 }
 
 EFI_STATUS GetGopResolution(UINTN* width, UINTN* height) {

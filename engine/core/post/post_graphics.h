@@ -97,6 +97,9 @@ void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL* buffer, UINTN width, U
 // Sets the mode closest to the size (sum of the two differences; the later of equals wins).
 EFI_STATUS SetNearestGopMode(UINTN width, UINTN height);
 
+// The raw section of a picture's firmware file, from any volume, as a pool buffer.
+EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size);
+
 // Decodes a BMP or JPEG picture and draws it; the outputs get the picture's size.
 EFI_STATUS DrawPostImage(const void* image, UINTN size, UINTN placement, INT64 x, INT64 y, BOOLEAN switchMode,
                          UINTN* width, UINTN* height);

@@ -22,7 +22,6 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/firmware_volume.h"
 #include "string_ids.h"
 
 void* gUserPasswordProtocol = nullptr;
@@ -101,17 +100,6 @@ bool IsLargeScreen() {
   UINTN width = 0, height = 0;
   IgnoreStatus(GetGopResolution(&width, &height));
   return width >= kLargeScreenWidth || height >= kLargeScreenHeight;
-}
-
-// The raw section of a firmware file from any volume, as a pool buffer.
-EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size) {
-  UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  RETURN_IF_ERROR(
-      gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles));
-  *picture = nullptr;
-  *size = 0;
-  return ReadFvRawSection(file, picture, size, count, handles);
 }
 
 // Every badge of every badging driver; false when one of them could not be drawn.
