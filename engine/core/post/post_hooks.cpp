@@ -9,6 +9,7 @@
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
+#include "engine/core/ifr/ifr_access.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/post/post_flow.h"
@@ -281,6 +282,21 @@ UINT32 GetInstalledPasswords() {
   if (installed(0)) bits |= kUserPasswordInstalled;
   if (installed(kPasswordFieldSize)) bits |= kAdminPasswordInstalled;
   return bits;
+}
+
+BOOLEAN IsPasswordControlSet(const CONTROL_RECORD* control) {
+  if (control == nullptr || control->Opcode == 0) return FALSE;
+  const auto* opcode = reinterpret_cast<const UINT8*>(static_cast<UINTN>(control->Opcode));
+  const UINTN size = static_cast<UINTN>(GetIfrMaximum(opcode)) * sizeof(CHAR16) + sizeof(CHAR16);
+  PoolPtr<CHAR16> field(static_cast<CHAR16*>(PoolAllocZero(size)));
+  if (!field) return FALSE;
+  if (EFI_ERROR(ReadCachedValue(control->VariableSlot, GetIfrVarOffset(opcode), size, field.Get(), FALSE))) {
+    return FALSE;
+  }
+  const BOOLEAN set = field.Get()[0] != 0 ? TRUE : FALSE;
+  // The field may hold an encoded password: it does not outlive the check.
+  memset(field.Get(), 0, size);
+  return set;
 }
 
 CHAR16* EncodePassword(CHAR16* text, UINTN size) {

@@ -3,6 +3,7 @@
 // the platform's hot-key extension, loading defaults, the legacy-boot
 // clean-up, and the functions around the 81-byte password variable.
 
+#include "engine/forms/tables/records.h"
 #include "platform/uefi/types.h"
 
 // Other drivers ask through it whether setup or a boot flow was requested.
@@ -53,5 +54,8 @@ inline constexpr UINT32 kAdminPasswordInstalled = 0x2;
 UINT32 GetInstalledPasswords();
 // The 81-byte password variable from the cache, or as stored; a pool buffer.
 void* GetPasswordVariable(UINTN* size);
+// Whether a password question holds a password: the first character of its field (its
+// maximum length in characters and a terminator) in the current values.
+BOOLEAN IsPasswordControlSet(const CONTROL_RECORD* control);
 // A pool copy of the text after the encoding hook ran over it; an empty text comes back itself.
 CHAR16* EncodePassword(CHAR16* text, UINTN size);

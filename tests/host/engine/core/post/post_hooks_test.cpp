@@ -175,6 +175,24 @@ TEST_F(PostHooksTest, InstalledPasswordsComeFromTheWholeVariableOnly) {
   }
 }
 
+TEST_F(PostHooksTest, APasswordQuestionIsSetWhenItsFieldStartsWithACharacter) {
+  AddVariable(u"Passwords", 1, std::vector<UINT8>(64, 0));
+  JoinTables();
+  // A password question at offset 10 of at most 4 characters: header, question header, sizes.
+  std::vector<UINT8> ifr = {0x08, 17, 1, 0, 2, 0, 1, 0, 1, 0, 10, 0, 0, 1, 0, 4, 0};
+  CONTROL_RECORD control = {};
+  control.VariableSlot = 0;
+  control.Opcode = reinterpret_cast<UINTN>(ifr.data());
+  EXPECT_FALSE(IsPasswordControlSet(&control));
+  // Only the question's own field counts: a character just past it does not.
+  const CHAR16 after = u'x';
+  ASSERT_EQ(WriteCachedValueSilently(0, 10 + 10, sizeof(after), &after), EFI_SUCCESS);
+  EXPECT_FALSE(IsPasswordControlSet(&control));
+  const CHAR16 first = u'P';
+  ASSERT_EQ(WriteCachedValueSilently(0, 10, sizeof(first), &first), EFI_SUCCESS);
+  EXPECT_TRUE(IsPasswordControlSet(&control));
+}
+
 TEST_F(PostHooksTest, StartPageFiltersMoveThePlatformsPagesByFormSetAndFormId) {
   const EFI_GUID mainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
   const EFI_GUID otherFormSet = {0x11111111, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
