@@ -9,6 +9,7 @@
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
+#include "engine/forms/security/password.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_RESERVED_13, "ReservedHook13"),
     Run(ReturnZero),
     E::Group(HOOK_ENCODE_PASSWORD, "EncodePasswordHook"),
+    Run(EncodePasswordText),
     E::Group(HOOK_GET_CONTROL_COLORS, "GetControlColorsHook"),
     E::Group(HOOK_KEY_REJECTED, "KeyRejectedHook"),
     Run(DoNothing),
