@@ -7,6 +7,7 @@
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/setup/setup_services.h"
+#include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
@@ -20,6 +21,7 @@ constexpr E Run(ObjectHookHandler handler) { return E::Handler(HookHandler{handl
 constexpr E Run(ArgsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(KeyMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(PointerMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
+constexpr E Run(ColorsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 
 constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_DRAW_LOGO_SCREEN, "DrawLogoScreenHook"),
@@ -59,6 +61,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_ENCODE_PASSWORD, "EncodePasswordHook"),
     Run(EncodePasswordText),
     E::Group(HOOK_GET_CONTROL_COLORS, "GetControlColorsHook"),
+    Run(GetControlColors),
     E::Group(HOOK_KEY_REJECTED, "KeyRejectedHook"),
     Run(DoNothing),
     E::Group(HOOK_USER_DEFAULTS_RESTORED, "UserDefaultsRestoredHook"),
