@@ -27,6 +27,3 @@ void FreeGraphicsScreen(void*) {}
 EFI_STATUS ShowHotKeyImage() { return EFI_UNSUPPORTED; }
 
 UINT32 GetInstalledPasswords() { return 0; }
-
-EFI_STATUS ShowBootFlowMessage(UINT16) { return EFI_UNSUPPORTED; }
-void CloseBootFlowMessage() {}

@@ -345,7 +345,7 @@ UINT8 RunMessageBoxLoop(MESSAGE_BOX& box) {
 }
 
 UINT8 RunMessageBox(const MESSAGE_BOX_DESCRIPTOR* descriptor, UINT8 style) {
-  if (descriptor == nullptr) return kMessageBoxFailed;
+  if (descriptor == nullptr || !TextKeyboardPresent()) return kMessageBoxFailed;
   MESSAGE_BOX* box = CreateObject<MESSAGE_BOX>();
   if (box == nullptr) return kMessageBoxFailed;
   CONTROL_RECORD record = {};

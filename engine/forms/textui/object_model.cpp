@@ -37,6 +37,12 @@ EFI_STATUS PollKey(KEY_CODE_DATA* key) {
 
 }  // namespace
 
+bool TextKeyboardPresent() {
+  void* keyboard = nullptr;
+  return gST->ConsoleInHandle != nullptr &&
+         !EFI_ERROR(gBS->HandleProtocol(gST->ConsoleInHandle, &KEY_CODE_PROTOCOL::kGuid, &keyboard));
+}
+
 ACTION_EVENT* ACTION_EVENT::Create() {
   auto* record = new (std::nothrow) ACTION_EVENT();
   if (record == nullptr) return nullptr;

@@ -76,6 +76,10 @@ class ACTION_EVENT {
   static void EFIAPI CountTick(EFI_EVENT event, void* context);
 };
 
+// Whether the console has the keyboard that the modal loops read; without it no box could
+// ever be answered, so none is shown.
+bool TextKeyboardPresent();
+
 // The action record that the text objects' modal loops share.
 extern ACTION_EVENT* gCurrentActionEvent;
 

@@ -34,8 +34,9 @@ class POPUP_EDIT : public POPUP_WINDOW {
 
  private:
   void NoteFirstChange();
-  void FillEditResult();
-  void FreeText(CHAR16** text);
+  void FillEditResult(void* cookie) const;
+  bool Accepts(CHAR16 character) const;
+  void Reject();
 
   SCREEN_BUFFER* savedScreen_ = nullptr;
   UINT8 maskMode_ = 0;
@@ -46,7 +47,6 @@ class POPUP_EDIT : public POPUP_WINDOW {
   CHAR16* text_ = nullptr;
   CHAR16* savedText_ = nullptr;
   UINTN textCapacity_ = 0;
-  EDIT_RESULT result_{};
   UINTN cursorColumn_ = 0;
   UINTN cursorRow_ = 0;
 };

@@ -57,6 +57,8 @@ class POPUP_LIST : public POPUP_WINDOW {
   const POPUP_MENU_ITEM* Items() const { return items_; }
   // The list's own width grows to at least `columns`.
   void WidenTo(UINT16 columns);
+  // The title read anew from the list's strings; nothing for kNoStringId.
+  void SetListTitle(UINT16 stringId);
 
   UINT16 Selected = 0;
   UINT16 FirstVisible = 0;
@@ -64,7 +66,6 @@ class POPUP_LIST : public POPUP_WINDOW {
   UINT8 ScrollColumnShown = 0;
 
  private:
-  void SetListTitle(UINT16 stringId);
   void FinishListLayout();
   void FollowSelection(UINT16 shown);
   void DrawScrollColumn(UINT16 shown);
