@@ -12,6 +12,7 @@
 #include "board/drivers/console_modes.h"
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
+#include "board/drivers/lockable_drives.h"
 #include "board/drivers/pointer_device.h"
 #include "board/volume.h"
 #include "platform/protocols/post_services_entry.h"
@@ -63,6 +64,7 @@ void PreparePlatform() {
   LogStatus("pointer device", InstallPointerDevice());
   LogStatus("picture resources", InstallGuiResources(kBoardPictures, kBoardPicturesSize));
   LogStatus("disk boot options", CreateDiskBootOptions());
+  LogStatus("lockable drives", InstallLockableDrives());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/core/hii/hii_strings.h"
-#include "engine/core/text/post_boxes.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/text/post_boxes.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/format.h"
@@ -267,9 +267,9 @@ EFI_STRING_ID NewStringInAllLanguages(EFI_HII_HANDLE handle, const CHAR16* text)
     if (length > 0 && length < sizeof(language)) {
       memcpy(language, cursor, length);
       language[length] = 0;
-      const EFI_STATUS status =
-          id == 0 ? gHiiString->NewString(gHiiString, handle, &id, language, nullptr, text, nullptr)
-                  : gHiiString->SetString(gHiiString, handle, id, language, text, nullptr);
+      const EFI_STATUS status = id == 0
+                                    ? gHiiString->NewString(gHiiString, handle, &id, language, nullptr, text, nullptr)
+                                    : gHiiString->SetString(gHiiString, handle, id, language, text, nullptr);
       if (EFI_ERROR(status) && id == 0) return 0;
     }
     cursor += length;
@@ -412,7 +412,8 @@ void EFIAPI OnHddSecurityInstalled(EFI_EVENT, void* context) {
   } else {
     WriteHddDriveCountRecord();
   }
-  for (UINT16 i = 0; i < gHddDriveCount; ++i) IgnoreStatus(gBS->ConnectController(gHddDrives[i].DriveHandle, nullptr, nullptr, TRUE));
+  for (UINT16 i = 0; i < gHddDriveCount; ++i)
+    IgnoreStatus(gBS->ConnectController(gHddDrives[i].DriveHandle, nullptr, nullptr, TRUE));
 
   for (UINTN i = 0; i < count; ++i) {
     EFI_HANDLE handle = handles[i];
@@ -424,7 +425,8 @@ void EFIAPI OnHddSecurityInstalled(EFI_EVENT, void* context) {
   UINTN size = sizeof(listHandle);
   if (EFI_ERROR(gBS->LocateHandle(ByProtocol, &kHddSecurityListChangedGuid, nullptr, &size, &listHandle))) {
     listHandle = nullptr;
-    IgnoreStatus(gBS->InstallProtocolInterface(&listHandle, &kHddSecurityListChangedGuid, EFI_NATIVE_INTERFACE, nullptr));
+    IgnoreStatus(
+        gBS->InstallProtocolInterface(&listHandle, &kHddSecurityListChangedGuid, EFI_NATIVE_INTERFACE, nullptr));
   } else {
     IgnoreStatus(gBS->ReinstallProtocolInterface(listHandle, &kHddSecurityListChangedGuid, nullptr, nullptr));
   }
