@@ -40,11 +40,30 @@ bool ReadOptionNumber(const CHAR16* digits, UINT32* number) {
 
 const CHAR16* OrderName(LoadOptionKind kind) { return kind == LoadOptionKind::Boot ? u"BootOrder" : u"DriverOrder"; }
 
-// The order as it is stored; an absent order reads as empty.
-UINTN ReadOrder(LoadOptionKind kind, UINT16* order) {
-  UINTN size = kMaxOptions * sizeof(UINT16);
-  if (EFI_ERROR(gRT->GetVariable(OrderName(kind), &EFI_GLOBAL_VARIABLE, nullptr, &size, order))) return 0;
-  return size / sizeof(UINT16);
+// The order as it is stored, whatever its length, with room for `extra` more numbers. An
+// absent order reads as empty; an order that cannot be read is an error, so that nobody
+// rewrites it from nothing.
+struct StoredOrder {
+  PoolPtr<UINT16> numbers;
+  UINTN count = 0;
+};
+
+EFI_STATUS ReadOrder(LoadOptionKind kind, UINTN extra, StoredOrder* order) {
+  UINTN size = 0;
+  EFI_STATUS status = gRT->GetVariable(OrderName(kind), &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr);
+  if (status == EFI_NOT_FOUND || status == EFI_SUCCESS) {
+    size = 0;
+  } else if (status != EFI_BUFFER_TOO_SMALL) {
+    return status;
+  }
+  void* buffer = nullptr;
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, size + (extra + 1) * sizeof(UINT16), &buffer));
+  order->numbers.Reset(static_cast<UINT16*>(buffer));
+  order->count = 0;
+  if (size == 0) return EFI_SUCCESS;
+  RETURN_IF_ERROR(gRT->GetVariable(OrderName(kind), &EFI_GLOBAL_VARIABLE, nullptr, &size, buffer));
+  order->count = size / sizeof(UINT16);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS WriteOrder(LoadOptionKind kind, const UINT16* order, UINTN count) {
@@ -141,51 +160,66 @@ UINTN OptionPathFor(const EFI_DEVICE_PATH_PROTOCOL* device, bool withFile, UINT8
   return static_cast<UINTN>(at + sizeof(end) - out);
 }
 
-// Whether some Boot#### already starts this path; and the first free number.
-bool FindOption(const UINT8* path, UINTN pathSize, UINT16* freeNumber) {
-  bool haveFree = false;
+// Whether some Boot#### already starts this path. Every option is looked at, whatever its
+// number: options need not be numbered without gaps.
+bool OptionExists(const UINT8* path, UINTN pathSize) {
+  CHAR16 name[kMaxVariableName] = {};
+  EFI_GUID vendor;
   UINT8 option[kMaxOptionSize];
-  for (UINT16 number = 0; number < 0xFFFF; ++number) {
-    CHAR16 name[16];
-    OptionName(LoadOptionKind::Boot, number, name);
-    UINTN size = sizeof(option);
-    const EFI_STATUS status = gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option);
-    if (status == EFI_NOT_FOUND) {
-      if (!haveFree) *freeNumber = number, haveFree = true;
-      if (number > kMaxOptions) break;
+  for (;;) {
+    UINTN nameSize = sizeof(name);
+    if (EFI_ERROR(gRT->GetNextVariableName(&nameSize, name, &vendor))) return false;
+    UINT32 number = 0;
+    if (!(vendor == EFI_GLOBAL_VARIABLE) || memcmp(name, u"Boot", 8) != 0 || !ReadOptionNumber(name + 4, &number)) {
       continue;
     }
+    UINTN size = sizeof(option);
     const UINT8* stored;
     UINTN storedSize;
     UINT32 attributes;
-    if (!EFI_ERROR(status) && OptionPath(option, size, &stored, &storedSize, &attributes) && storedSize == pathSize &&
+    if (!EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
+        OptionPath(option, size, &stored, &storedSize, &attributes) && storedSize == pathSize &&
         memcmp(stored, path, pathSize) == 0) {
       return true;
     }
   }
-  return !haveFree;
+}
+
+// The lowest number that no Boot#### uses.
+bool FreeOptionNumber(UINT16* freeNumber) {
+  for (UINT32 number = 0; number < 0xFFFF; ++number) {
+    CHAR16 name[16];
+    OptionName(LoadOptionKind::Boot, static_cast<UINT16>(number), name);
+    UINTN size = 0;
+    if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_NOT_FOUND) {
+      *freeNumber = static_cast<UINT16>(number);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 EFI_STATUS RestoreBootOrder() {
-  UINT16 order[kMaxOptions];
-  const UINTN count = ReadOrder(LoadOptionKind::Boot, order);
-  if (count == 0) return EFI_NOT_FOUND;
-  for (UINTN i = 1; i < count; ++i) {
+  StoredOrder stored;
+  RETURN_IF_ERROR(ReadOrder(LoadOptionKind::Boot, 0, &stored));
+  if (stored.count == 0) return EFI_NOT_FOUND;
+  UINT16* order = stored.numbers.Get();
+  for (UINTN i = 1; i < stored.count; ++i) {
     const UINT16 number = order[i];
     UINTN j = i;
     for (; j > 0 && order[j - 1] > number; --j) order[j] = order[j - 1];
     order[j] = number;
   }
-  return WriteOrder(LoadOptionKind::Boot, order, count);
+  return WriteOrder(LoadOptionKind::Boot, order, stored.count);
 }
 
 UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity) {
-  UINT16 all[kMaxOptions];
-  const UINTN count = ReadOrder(kind, all);
-  const UINTN taken = count < capacity ? count : capacity;
-  memcpy(order, all, taken * sizeof(UINT16));
+  StoredOrder stored;
+  if (EFI_ERROR(ReadOrder(kind, 0, &stored))) return 0;
+  const UINTN taken = stored.count < capacity ? stored.count : capacity;
+  memcpy(order, stored.numbers.Get(), taken * sizeof(UINT16));
   return taken;
 }
 
@@ -226,13 +260,14 @@ EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
   UINTN size = 0;
   if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_NOT_FOUND) return EFI_NOT_FOUND;
   RETURN_IF_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, 0, 0, nullptr));
-  UINT16 order[kMaxOptions];
-  const UINTN count = ReadOrder(kind, order);
+  StoredOrder stored;
+  RETURN_IF_ERROR(ReadOrder(kind, 0, &stored));
+  UINT16* order = stored.numbers.Get();
   UINTN kept = 0;
-  for (UINTN i = 0; i < count; ++i) {
+  for (UINTN i = 0; i < stored.count; ++i) {
     if (order[i] != number) order[kept++] = order[i];
   }
-  return kept == count ? EFI_SUCCESS : WriteOrder(kind, order, kept);
+  return kept == stored.count ? EFI_SUCCESS : WriteOrder(kind, order, kept);
 }
 
 EFI_STATUS RemoveFirmwareMenuOptions() {
@@ -288,10 +323,12 @@ EFI_STATUS CreateDiskBootOptions() {
     return EFI_NOT_FOUND;
   }
   PoolPtr<EFI_HANDLE> owner(handles);
-  UINT16 order[kMaxOptions];
-  UINTN orderCount = ReadOrder(LoadOptionKind::Boot, order);
+  StoredOrder stored;
+  RETURN_IF_ERROR(ReadOrder(LoadOptionKind::Boot, count, &stored));
+  UINT16* order = stored.numbers.Get();
+  UINTN orderCount = stored.count;
   const UINTN before = orderCount;
-  for (UINTN i = 0; i < count && orderCount < kMaxOptions; ++i) {
+  for (UINTN i = 0; i < count; ++i) {
     auto* device = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handles[i]);
     if (device == nullptr) continue;
     const bool withFile = HasRemovableFile(handles[i]);
@@ -299,7 +336,7 @@ EFI_STATUS CreateDiskBootOptions() {
     UINT8 path[512];
     const UINTN pathSize = OptionPathFor(device, withFile, path, sizeof(path));
     UINT16 number = 0;
-    if (pathSize == 0 || FindOption(path, pathSize, &number)) continue;
+    if (pathSize == 0 || OptionExists(path, pathSize) || !FreeOptionNumber(&number)) continue;
     UINT8 option[kMaxOptionSize];
     const UINTN size =
         BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option, sizeof(option));

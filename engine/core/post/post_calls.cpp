@@ -2,17 +2,21 @@
 
 // Each of these is replaced by its part's own definition when that part is built.
 
-EFI_STATUS LoadBootAndDriverOptions() { return EFI_UNSUPPORTED; }
-BOOLEAN IsBootOptionActive(UINT16) { return FALSE; }
 BOOLEAN IsLegacyBootOption(UINT16) { return FALSE; }
-EFI_STATUS BootOptionByNumber(UINT16) { return EFI_UNSUPPORTED; }
-EFI_STATUS LaunchFileFromAnyFileSystem(const CHAR16*) { return EFI_UNSUPPORTED; }
-EFI_STATUS LaunchFirmwareFile(const EFI_GUID*) { return EFI_UNSUPPORTED; }
 EFI_STATUS LegacyBootWithoutDevice() { return EFI_UNSUPPORTED; }
 
-EFI_STATUS LoadBootOptionHotKeys() { return EFI_UNSUPPORTED; }
-BOOLEAN MatchBootOptionHotKey(CHAR16, UINT16, UINT32, UINT16*) { return FALSE; }
-EFI_STATUS BootHotKeyOption() { return EFI_UNSUPPORTED; }
+void BuildLegacyGroups() {}
+const CHAR16* GetLegacyDeviceOrderName(const BOOT_OPTION_RECORD& record) { return record.Description; }
+void UpdateBbsPriorities(const BOOT_OPTION_RECORD&, const UINT16*, UINTN) {}
+EFI_STATUS PrioritizeSingleBbsDevice(const BOOT_OPTION_RECORD&, UINTN) { return EFI_UNSUPPORTED; }
+EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
+
+void NotifyHddSecurityBeforeBoot() {}
+EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
+EFI_STATUS RestorePostGraphicsMode() { return EFI_UNSUPPORTED; }
+
+EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }
+EFI_STATUS ShowOneButtonMessage(const CHAR16*, const CHAR16*) { return EFI_UNSUPPORTED; }
 
 EFI_STATUS DrawPostImage(const void*, UINTN, UINTN, UINTN, UINTN* height) {
   *height = 0;

@@ -6,22 +6,33 @@
 
 #include "platform/uefi/types.h"
 
-// Boot and driver options (the Boot####, Driver#### and order variables), read into the
-// engine's lists.
-EFI_STATUS LoadBootAndDriverOptions();
-// Whether the option Boot#### exists and is active; false until the option lists exist.
-BOOLEAN IsBootOptionActive(UINT16 optionNumber);
+// The boot options, their launch and the Key#### hot keys.
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/hot_keys.h"
+#include "engine/core/boot/launch.h"
+
 // Whether the option is a legacy (BBS) entry.
 BOOLEAN IsLegacyBootOption(UINT16 optionNumber);
-EFI_STATUS BootOptionByNumber(UINT16 optionNumber);
-EFI_STATUS LaunchFileFromAnyFileSystem(const CHAR16* path);
-EFI_STATUS LaunchFirmwareFile(const EFI_GUID* fileGuid);
 EFI_STATUS LegacyBootWithoutDevice();
 
-// The Key#### hot keys: loading them, and the option of the first row that matches a key.
-EFI_STATUS LoadBootOptionHotKeys();
-BOOLEAN MatchBootOptionHotKey(CHAR16 character, UINT16 scanCode, UINT32 shiftState, UINT16* optionNumber);
-EFI_STATUS BootHotKeyOption();
+// What the boot options need of the legacy device groups: the groups rebuilt from the
+// "LegacyDevOrder" that goes with the boot order, a legacy option's display name, its
+// devices' boot priorities before it boots, and the Legacy BIOS boot itself.
+void BuildLegacyGroups();
+const CHAR16* GetLegacyDeviceOrderName(const BOOT_OPTION_RECORD& record);
+void UpdateBbsPriorities(const BOOT_OPTION_RECORD& record, const UINT16* remainingOrder, UINTN remainingCount);
+EFI_STATUS PrioritizeSingleBbsDevice(const BOOT_OPTION_RECORD& record, UINTN deviceIndex);
+EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
+
+// What a launch needs of other parts: the drives' security before the boot, a health check of
+// the boot device after a failed load, and the POST logo's graphics mode for the image.
+void NotifyHddSecurityBeforeBoot();
+EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
+EFI_STATUS RestorePostGraphicsMode();
+
+// The engine's message boxes with one "Ok" button: with engine strings, and with given text.
+EFI_STATUS ShowEngineStringMessage(UINT16 titleId, UINT16 textId);
+EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text);
 
 // Pictures on the graphics screen.
 EFI_STATUS DrawPostImage(const void* image, UINTN size, UINTN x, UINTN y, UINTN* height);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "engine/core/boot/order_edit.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
@@ -82,7 +83,13 @@ BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
   }
   BOOLEAN saved = TRUE;
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
-    if (SavedWithTheOptionLists(slot)) continue;
+    if (SavedWithTheOptionLists(slot)) {
+      const EFI_STATUS status = slot == slot::kBootOrder     ? SaveBootOrder()
+                                : slot == slot::kDriverOrder ? SaveDriverOrder()
+                                                             : EFI_SUCCESS;
+      if (EFI_ERROR(status)) saved = FALSE;
+      continue;
+    }
     const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
     // An empty slot has nothing to write.
     if (entry.Buffer == nullptr || entry.Size == 0) continue;

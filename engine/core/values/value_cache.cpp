@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "engine/core/boot/order_edit.h"
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/hooks/hooks.h"
@@ -307,8 +308,11 @@ EFI_STATUS ConvertValueForStore(UINT32 slot, UINTN* offset, UINTN* size, const v
     *size = AsciiStringLength(code) + 1;
     return EFI_SUCCESS;
   }
-  // The stored forms of the boot, driver and legacy orders come from the option lists.
-  if (slot == slot::kBootOrder || slot == slot::kDriverOrder || slot == slot::kLegacyDevOrder) return EFI_UNSUPPORTED;
+  // An edited position of the boot or driver order becomes the whole order to store.
+  if (slot == slot::kBootOrder) return ApplyBootOrderEdit(value, offset, size, converted);
+  if (slot == slot::kDriverOrder) return ApplyDriverOrderEdit(value, offset, size, converted);
+  // The stored form of the legacy order comes from the legacy groups.
+  if (slot == slot::kLegacyDevOrder) return EFI_UNSUPPORTED;
   (void)offset;
   return EFI_INVALID_PARAMETER;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,60 @@ TEST_F(BootOptionsTest, ADiskPathWhoseNodeRunsPastItsLastBytesMakesNoOption) {
   ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path.data()), EFI_SUCCESS);
   EXPECT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
   EXPECT_FALSE(Exists(u"BootOrder"));
+}
+
+// A file system on a partition (no removable-media file on it): the board offers the partition.
+class DiskOptionsTest : public BootOptionsTest {
+ protected:
+  void SetUp() override {
+    fileSystem_.OpenVolume = NoVolume;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle_, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &fileSystem_),
+              EFI_SUCCESS);
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle_, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path_), EFI_SUCCESS);
+  }
+  // The option the board makes for this partition.
+  std::vector<UINT8> PartitionOption() {
+    std::vector<UINT8> out(256);
+    out.resize(BuildLoadOption(LOAD_OPTION_ACTIVE, u"UEFI: Disk", path_, sizeof(path_), out.data(), out.size()));
+    return out;
+  }
+  UINT8 path_[46] = {device_path::kMedia, device_path::kMediaHardDrive, 42, 0, 1, 0, 0, 0, 0,    0,    0, 0,
+                     0,                   0,                            0,  0, 0, 0, 0, 0, 0,    0,    0, 0,
+                     9,                   9,                            9,  9, 9, 9, 9, 9, 9,    9,    9, 9,
+                     9,                   9,                            9,  9, 2, 2, 0x7F, 0xFF, 4, 0};
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL fileSystem_{};
+  EFI_HANDLE handle_ = nullptr;
+};
+
+TEST_F(DiskOptionsTest, ALongBootOrderKeepsEveryEntry) {
+  std::vector<UINT8> order;
+  for (UINT16 n = 0; n < 200; ++n) order.insert(order.end(), {static_cast<UINT8>(n + 0x100), 1});
+  Variables().Write(u"BootOrder", kGlobal, 7, order);
+  ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  const auto stored = Variables().Read(u"BootOrder", kGlobal)->data;
+  ASSERT_EQ(stored.size(), order.size() + 2);
+  EXPECT_TRUE(std::equal(order.begin(), order.end(), stored.begin())) << "the user's order stays in front";
+  EXPECT_EQ(std::vector<UINT8>(stored.end() - 2, stored.end()), Order({0}));
+  EXPECT_EQ(Variables().Read(u"Boot0000", kGlobal)->data, PartitionOption());
+
+  UINT16 read[300];
+  EXPECT_EQ(ReadLoadOrder(LoadOptionKind::Boot, read, 300), 201u);
+  ASSERT_EQ(RestoreBootOrder(), EFI_SUCCESS);
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data.size(), order.size() + 2);
+}
+
+TEST_F(DiskOptionsTest, AnOptionAboveAGapInTheNumbersIsStillFound) {
+  Variables().Write(u"Boot0000", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, 1));
+  Variables().Write(u"Boot0200", kGlobal, 7, PartitionOption());
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({0, 0x200}));
+  ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  EXPECT_FALSE(Exists(u"Boot0001")) << "no second option for the same partition";
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({0, 0x200}));
+
+  Variables().Erase(u"Boot0200", kGlobal);
+  ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  EXPECT_EQ(Variables().Read(u"Boot0001", kGlobal)->data, PartitionOption()) << "the lowest free number";
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({0, 0x200, 1}));
 }
 
 }  // namespace
