@@ -14,6 +14,7 @@
 #include "board/drivers/key_code.h"
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/pointer_device.h"
+#include "board/drivers/sick_driver.h"
 #include "board/volume.h"
 #include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
@@ -67,6 +68,7 @@ void PreparePlatform() {
   LogStatus("lockable drives", InstallLockableDrives());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
+  LogStatus("sick storage driver", InstallSickDriver(forms));
 }
 
 EFI_STATUS DispatchSetupVolume() {

@@ -11,8 +11,6 @@ void UpdateBbsPriorities(const BOOT_OPTION_RECORD&, const UINT16*, UINTN) {}
 EFI_STATUS PrioritizeSingleBbsDevice(const BOOT_OPTION_RECORD&, UINTN) { return EFI_UNSUPPORTED; }
 EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
 
-void NotifyHddSecurityBeforeBoot() {}
-EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
 EFI_STATUS RestorePostGraphicsMode() { return EFI_UNSUPPORTED; }
 
 EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }

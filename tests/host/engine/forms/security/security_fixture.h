@@ -59,7 +59,11 @@ class SecurityTest : public FormsTest {
                        {Str::DrivePasswordNotSupported, u"Setting password is not supported for this drive"},
                        {Str::DriverHealthTitle, u"Driver Health"},
                        {Str::ProceedReconnectController, u"Proceed with Reconnecting the Controller"},
-                       {Str::ProceedSystemReboot, u"Proceed with Sytem Reboot"}};
+                       {Str::ProceedSystemReboot, u"Proceed with Sytem Reboot"},
+                       {Str::ButtonOk, u"Ok"},
+                       {Str::ButtonCancel, u"Cancel"},
+                       {Str::ButtonYes, u"Yes"},
+                       {Str::ButtonNo, u"No"}};
     const auto list = WritePackageList(kSecurityStringsGuid, {WriteStringPackage(strings)});
     auto* database = firmware_.HiiDatabase().Protocol();
     ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
