@@ -6,6 +6,8 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_graphics.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
@@ -25,23 +27,30 @@ constexpr E Run(ColorsHookHandler handler) { return E::Handler(HookHandler{handl
 
 constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_DRAW_LOGO_SCREEN, "DrawLogoScreenHook"),
+    Run(DrawPostLogoScreen),
+    Run(DrawLargeScreenLogo),
     E::Group(HOOK_CHECK_POST_PASSWORD, "CheckPostPasswordHook"),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),
     E::Group(HOOK_ENGINE_STARTED, "EngineStartedHook"),
     Run(CheckBootToSetupRequest),
+    Run(InstallPostStateProtocol),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
     Run(MapKeyToAction),
     E::Group(HOOK_CHECK_POST_HOTKEYS, "CheckPostHotKeysHook"),
     Run(CheckPostHotKeys),
+    Run(CallPostHotKeyExtension),
     E::Group(HOOK_BEFORE_LEGACY_BOOT, "BeforeLegacyBootHook"),
     Run(DoNothing),
+    Run(SelectGopModeFromEdid),
     E::Group(HOOK_AFTER_LEGACY_BOOT, "AfterLegacyBootHook"),
+    Run(DeleteLastBootVariable),
     Run(DoNothing),
     E::Group(HOOK_BEFORE_EFI_BOOT, "BeforeEfiBootHook"),
+    Run(SelectGopModeFromEdid),
     E::Group(HOOK_AFTER_EFI_BOOT, "AfterEfiBootHook"),
     Run(DoNothing),
     E::Group(HOOK_CHANGES_SAVED, "ChangesSavedHook"),
@@ -75,6 +84,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_SHOW_BOOT_MENU, "ShowBootMenuHook"),
     E::Group(HOOK_BOOT_MENU_SELECTION, "BootMenuSelectionHook"),
     E::Group(HOOK_LOAD_DEFAULTS, "LoadDefaultsHook"),
+    Run(LoadDefaultsHandler),
     E::Group(HOOK_BEFORE_RESET, "BeforeResetHook"),
     Run(ClearCmosResetFlag),
     Run(DoNothing),

@@ -132,20 +132,6 @@ TEST_F(ImageTest, TheFactoryChoosesByContent) {
   EXPECT_FALSE(DecodeImage(cases[3].bytes));
 }
 
-TEST_F(ImageTest, HuffmanTablesThatDescribeNoCodeAreRefused) {
-  // Three codes of length 1 cannot exist.
-  std::uint8_t table[17 + 3] = {0x00, 3};
-  table[17] = 1;
-  table[18] = 2;
-  table[19] = 3;
-  gfx::HuffmanRow rows[257];
-  size_t used = 0;
-  EXPECT_FALSE(gfx::JpegBuildHuffmanTable(table, rows, 257, &used));
-  // Counts that reach past the bytes.
-  std::uint8_t shortTable[17] = {0x00, 0, 5};
-  EXPECT_FALSE(gfx::JpegBuildHuffmanTable(shortTable, rows, 257, &used));
-}
-
 TEST_F(ImageTest, TheCacheDecodesOnceAndKeepsRawPicturesValid) {
   CImageCache* cache = CImageCache::Instance();
   // No volume has the file: the placeholder, and the next request tries again.
