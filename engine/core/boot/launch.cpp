@@ -214,7 +214,7 @@ EFI_STATUS LaunchBootOption(const EFI_DEVICE_PATH_PROTOCOL* devicePath, const vo
     return status;
   }
   IgnoreStatus(SendStatusCode(kStatusProgress, kReadyToBootCode));
-  NotifyHddSecurityBeforeBoot();
+  IgnoreStatus(NotifyHddSecurityBeforeBoot());
   if (gBootFlow == boot_flow::kSpecialBoot) return LaunchSingleBoot(devicePath);
   gTextColumns = kMaxTextColumns;
   gTextRows = kMaxTextRows;

@@ -15,5 +15,3 @@ EFI_STATUS RestorePostGraphicsMode() { return EFI_UNSUPPORTED; }
 
 EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }
 EFI_STATUS ShowOneButtonMessage(const CHAR16*, const CHAR16*) { return EFI_UNSUPPORTED; }
-
-EFI_STATUS NotifyHddSecurityBeforeBoot() { return EFI_UNSUPPORTED; }

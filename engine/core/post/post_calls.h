@@ -26,7 +26,7 @@ EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
 
 // What a launch needs of other parts: the drives' security before the boot, a health check of
 // the boot device after a failed load, and the POST logo's graphics mode for the image.
-void NotifyHddSecurityBeforeBoot();
+EFI_STATUS NotifyHddSecurityBeforeBoot();
 EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
 EFI_STATUS RestorePostGraphicsMode();
 
@@ -37,6 +37,3 @@ EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text);
 // The engine's message box with an engine string and the default buttons, drawn at once.
 EFI_STATUS ShowBootFlowMessage(UINT16 stringId);
 void CloseBootFlowMessage();
-
-// Drive passwords: the before-boot notification of the drive security handler.
-EFI_STATUS NotifyHddSecurityBeforeBoot();

@@ -2,7 +2,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
-#include "engine/core/post/post_calls.h"
+#include "engine/core/post/post_graphics.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -81,8 +81,8 @@ void PromptHddUserPassword(UINT16 titleId, HDD_DRIVE_RECORD* drive) {
 }
 
 void PromptLockedDrives() {
-  void* screen = nullptr;
-  const bool saved = !EFI_ERROR(SaveGraphicsScreen(&screen));
+  UINTN width = 0, height = 0;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* screen = SaveGraphicsScreen(&width, &height);
   (void)BuildHddSecurityDriveList();
   if (gHddBootLockDone == 0) {
     for (UINT16 i = 0; i < gHddDriveCount; ++i) {
@@ -93,9 +93,5 @@ void PromptLockedDrives() {
     }
     WriteHddDriveCountRecord();
   }
-  if (saved) {
-    IgnoreStatus(RestoreGraphicsScreen(screen));
-  } else {
-    FreeGraphicsScreen(screen);
-  }
+  if (screen != nullptr) RestoreGraphicsScreen(screen, width, height);
 }

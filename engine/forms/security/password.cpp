@@ -4,7 +4,7 @@
 
 #include "build_settings.h"
 #include "engine/core/hooks/hooks.h"
-#include "engine/core/post/post_calls.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
-#include "engine/core/post/post_calls.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/events.h"
