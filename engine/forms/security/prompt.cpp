@@ -4,6 +4,7 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_screen.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -95,6 +96,19 @@ void WaitForEnter() {
   }
 }
 
+// A platform that replaced the POST user interface gets the prompt's building blocks too,
+// with the same arguments; its answers are passed back.
+using DrawPromptBoxSlot = EFI_STATUS(EFIAPI*)(UINT16 titleId, UINTN width, UINTN* column, UINTN* row);
+using ShowPromptMessageSlot = EFI_STATUS(EFIAPI*)(UINTN width, UINT16 stringId, UINTN column, UINTN row,
+                                                  BOOLEAN wait);
+using ReadMaskedEntrySlot = EFI_STATUS(EFIAPI*)(CHAR16* buffer, UINTN maximum, UINTN column, UINTN row);
+
+template <typename Slot>
+Slot OverrideSlot(void* POST_UI_OVERRIDE_PROTOCOL::*member) {
+  if (EFI_ERROR(ConnectUiOverride()) || gUiOverride == nullptr || gUiOverride->*member == nullptr) return nullptr;
+  return reinterpret_cast<Slot>(gUiOverride->*member);
+}
+
 }  // namespace
 
 void ReportPromptStatus(UINT32 type, UINT32 value) {
@@ -103,6 +117,9 @@ void ReportPromptStatus(UINT32 type, UINT32 value) {
 }
 
 EFI_STATUS DrawPromptBox(UINT16 titleId, UINTN width, UINTN* column, UINTN* row) {
+  if (auto slot = OverrideSlot<DrawPromptBoxSlot>(&POST_UI_OVERRIDE_PROTOCOL::DrawPromptBox)) {
+    return slot(titleId, width, column, row);
+  }
   if (gST->ConOut == nullptr || gScreenBuffer == nullptr) return EFI_NOT_READY;
   SwitchToTextGrid();
   CHAR16* title = GetLocalizedString(EngineStringsHandle(), titleId, nullptr);
@@ -129,6 +146,9 @@ EFI_STATUS DrawPromptBox(UINT16 titleId, UINTN width, UINTN* column, UINTN* row)
 }
 
 EFI_STATUS ShowPromptMessage(UINTN width, UINT16 stringId, UINTN column, UINTN row, BOOLEAN wait) {
+  if (auto slot = OverrideSlot<ShowPromptMessageSlot>(&POST_UI_OVERRIDE_PROTOCOL::ShowPromptMessage)) {
+    return slot(width, stringId, column, row, wait);
+  }
   if (gST->ConOut == nullptr) return EFI_NOT_READY;
   FillScreenRect(column, row, width, 1, kPromptBoxAttribute);
   CHAR16* text = GetLocalizedString(EngineStringsHandle(), stringId, nullptr);
@@ -146,6 +166,9 @@ EFI_STATUS ShowPromptMessage(UINTN width, UINT16 stringId, UINTN column, UINTN r
 }
 
 EFI_STATUS ReadMaskedEntry(CHAR16* buffer, UINTN maximum, UINTN column, UINTN row) {
+  if (auto slot = OverrideSlot<ReadMaskedEntrySlot>(&POST_UI_OVERRIDE_PROTOCOL::ReadMaskedEntry)) {
+    return slot(buffer, maximum, column, row);
+  }
   WipeMemory(buffer, (maximum + 1) * sizeof(CHAR16));
   KEY_CODE_PROTOCOL* keyboard = HandleProtocol<KEY_CODE_PROTOCOL>(gST->ConsoleInHandle);
   if (keyboard == nullptr) return EFI_NOT_READY;
@@ -199,6 +222,7 @@ UINT32 PromptPostPassword(void*, UINTN* attempts) {
     PasswordEntry entry;
     while (*attempts != 0) {
       const EFI_STATUS read = ReadMaskedEntry(entry.Data(), kPasswordChars, column, row);
+      // Esc starts again without using an attempt; only an override times out.
       if (read == EFI_ABORTED) continue;
       if (EFI_ERROR(read)) break;
       const PasswordStore store;

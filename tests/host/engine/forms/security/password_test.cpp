@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/forms/security/access.h"
+#include "engine/core/post/post_services.h"
 #include "engine/forms/security/prompt.h"
 #include "tests/host/engine/forms/security/security_fixture.h"
 
@@ -184,6 +185,57 @@ TEST_F(PostPasswordTest, AMissingOrShortVariableFailsEveryEntry) {
     if (i < 2) Enter();
   }
   EXPECT_EQ(Prompt(), kAccessNone);
+}
+
+}  // namespace
+
+namespace {
+
+// A platform's replacement of the POST user interface: it answers the prompt's building blocks
+// and draws nothing on the console.
+struct PromptOverride {
+  static inline UINTN boxes = 0;
+  static inline UINTN messages = 0;
+  static inline std::u16string typed;
+
+  static EFI_STATUS EFIAPI SetData(UINT32, UINT8, void*, void*) { return EFI_SUCCESS; }
+  static EFI_STATUS EFIAPI Start(EFI_HANDLE, EFI_SYSTEM_TABLE*) { return EFI_SUCCESS; }
+  static EFI_STATUS EFIAPI Box(UINT16, UINTN, UINTN* column, UINTN* row) {
+    ++boxes;
+    *column = 3;
+    *row = 4;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Message(UINTN, UINT16, UINTN, UINTN, BOOLEAN) {
+    ++messages;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Entry(CHAR16* buffer, UINTN maximum, UINTN, UINTN) {
+    for (UINTN i = 0; i < maximum && i < typed.size(); ++i) buffer[i] = typed[i];
+    return EFI_SUCCESS;
+  }
+};
+
+TEST_F(PostPasswordTest, WithAUiOverrideInstalledThePromptDrawsNothing) {
+  StorePasswords(PasswordVariable(StoredField(u"user1"), StoredField(u"admin1")));
+  POST_UI_OVERRIDE_PROTOCOL ui = {};
+  ui.SetData = PromptOverride::SetData;
+  ui.Start = PromptOverride::Start;
+  ui.DrawPromptBox = reinterpret_cast<void*>(PromptOverride::Box);
+  ui.ShowPromptMessage = reinterpret_cast<void*>(PromptOverride::Message);
+  ui.ReadMaskedEntry = reinterpret_cast<void*>(PromptOverride::Entry);
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &POST_UI_OVERRIDE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &ui),
+            EFI_SUCCESS);
+  PromptOverride::typed = u"admin1";
+  EXPECT_EQ(Prompt(), kAccessAdministrator);
+  EXPECT_EQ(PromptOverride::boxes, 1u);
+  PromptOverride::typed = u"nope";
+  EXPECT_EQ(Prompt(), kAccessNone);
+  EXPECT_EQ(PromptOverride::messages, 4u) << "one for each wrong entry, and the last again";
+  EXPECT_THAT(firmware_.ConOut().Transcript(), Not(HasSubstr("Enter Password")));
+  EXPECT_THAT(firmware_.ConOut().Transcript(), Not(HasSubstr("*")));
+  gUiOverride = nullptr;
 }
 
 }  // namespace
