@@ -4,8 +4,8 @@
 
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/setup/setup_data.h"
-#include "engine/core/text/post_boxes.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
@@ -71,11 +71,16 @@ void ComposeLine(CHAR16* line, const CHAR16* name, UINT32 state) {
   FormatStringN(line, kLineChars, u"%s     %s", name, StateText(state));
 }
 
+// Through the POST services' message box, which interactive setup replaces by its own.
 void ShowBox(UINT16 messageId, const CHAR16* message, UINT32 boxType, UINT8* selection) {
+  auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
+  if (services == nullptr) return;
   CHAR16* title = GetLocalizedString(EngineStringsHandle(), Str::DriverHealthTitle, nullptr);
   CHAR16* text = message == nullptr ? GetLocalizedString(EngineStringsHandle(), messageId, nullptr) : nullptr;
+  UINT8 ignored = 0;
   if (text != nullptr || message != nullptr) {
-    IgnoreStatus(RunTextMessageBox(title, message != nullptr ? message : text, boxType, selection));
+    IgnoreStatus(services->ShowMessageBox(title, message != nullptr ? message : text, boxType,
+                                          selection != nullptr ? selection : &ignored));
   }
   IgnoreStatus(FreePoolAndClear(&text));
   IgnoreStatus(FreePoolAndClear(&title));
@@ -359,7 +364,7 @@ void ShowDriverHealthMessages(const EFI_DRIVER_HEALTH_HII_MESSAGE* messages) {
 void RunDriverHealthAction(CONTROL_RECORD* control, UINT16 nodeIndex) {
   DRIVER_HEALTH_NODE* node = gDriverHealthList;
   for (UINT16 i = 0; i < nodeIndex && node != nullptr; ++i) node = node->Next;
-  if (node == nullptr || gDriverHealth == nullptr) return;
+  if (node == nullptr || gDriverHealth == nullptr || LocateProtocol<POST_SERVICES_PROTOCOL>() == nullptr) return;
   switch (node->State) {
     case EfiDriverHealthStatusHealthy:
     case EfiDriverHealthStatusFailed:

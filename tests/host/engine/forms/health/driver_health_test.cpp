@@ -6,6 +6,7 @@
 
 #include "board/drivers/sick_driver.h"
 #include "board/drivers/test_devices.h"
+#include "engine/core/post/post_services.h"
 #include "platform/uefi/form_browser.h"
 #include "tests/host/engine/forms/security/security_fixture.h"
 
@@ -28,6 +29,9 @@ class DriverHealthTest : public SecurityTest {
     firmware_.Variables().Write(kBoardTestDevicesName, kBoardTestDevicesGuid, 7, {0, 1});
     ASSERT_EQ(InstallSickDriver(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_))), EFI_SUCCESS);
     sick_ = InstalledSickDriver();
+    ASSERT_EQ(
+        gBS->InstallProtocolInterface(&services_, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gPostServices),
+        EFI_SUCCESS);
   }
   void TearDown() override {
     FreeDriverHealthList();
@@ -42,6 +46,7 @@ class DriverHealthTest : public SecurityTest {
   }
   std::string Transcript() { return firmware_.ConOut().Transcript(); }
   SickDriver* sick_ = nullptr;
+  EFI_HANDLE services_ = nullptr;
 };
 
 TEST_F(DriverHealthTest, DriversAreListedWithTheirWholeState) {

@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "engine/forms/security/access.h"
 #include "engine/core/post/post_services.h"
+#include "engine/forms/security/access.h"
 #include "engine/forms/security/prompt.h"
 #include "tests/host/engine/forms/security/security_fixture.h"
 
