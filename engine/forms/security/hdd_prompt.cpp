@@ -9,6 +9,7 @@
 #include "engine/forms/security/hdd_security.h"
 #include "engine/forms/security/prompt.h"
 #include "engine/forms/security/secret.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 
@@ -49,6 +50,7 @@ void PromptHddUserPassword(UINT16 titleId, HDD_DRIVE_RECORD* drive) {
   UINTN promptWidth = EngineStringColumns(Str::EnterUserPassword);
   if (promptWidth < kMinimumDrivePromptWidth) promptWidth = kMinimumDrivePromptWidth;
   IgnoreStatus(SignalProtocolEvent(&kHddPromptStartingGuid));
+  DebugPrint("setup: password asked for drive %u\n", static_cast<unsigned>(drive - gHddDrives));
 
   UINTN column = 0, row = 0;
   bool unlocked = false;
@@ -76,6 +78,11 @@ void PromptHddUserPassword(UINT16 titleId, HDD_DRIVE_RECORD* drive) {
       ReportPromptStatus(kErrorCodeMajor, kDriveLockedErrorCode);
     }
   }
+  const auto position = static_cast<unsigned>(drive - gHddDrives);
+  DebugPrint(unlocked  ? "setup: drive %u unlocked\n"
+             : expired ? "setup: drive %u refuses further attempts\n"
+                       : "setup: drive %u stays locked\n",
+             position);
   IgnoreStatus(SignalProtocolEvent(&kHddPromptEndedGuid));
   ResetConsoleAfterPrompt();
 }

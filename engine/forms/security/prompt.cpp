@@ -11,6 +11,7 @@
 #include "engine/forms/security/access.h"
 #include "engine/forms/security/password.h"
 #include "platform/protocols/key_code.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/simple_text.h"
 #include "string_ids.h"
@@ -99,8 +100,7 @@ void WaitForEnter() {
 // A platform that replaced the POST user interface gets the prompt's building blocks too,
 // with the same arguments; its answers are passed back.
 using DrawPromptBoxSlot = EFI_STATUS(EFIAPI*)(UINT16 titleId, UINTN width, UINTN* column, UINTN* row);
-using ShowPromptMessageSlot = EFI_STATUS(EFIAPI*)(UINTN width, UINT16 stringId, UINTN column, UINTN row,
-                                                  BOOLEAN wait);
+using ShowPromptMessageSlot = EFI_STATUS(EFIAPI*)(UINTN width, UINT16 stringId, UINTN column, UINTN row, BOOLEAN wait);
 using ReadMaskedEntrySlot = EFI_STATUS(EFIAPI*)(CHAR16* buffer, UINTN maximum, UINTN column, UINTN row);
 
 template <typename Slot>
@@ -208,6 +208,7 @@ EFI_STATUS ReadMaskedEntry(CHAR16* buffer, UINTN maximum, UINTN column, UINTN ro
 
 UINT32 PromptPostPassword(void*, UINTN* attempts) {
   IgnoreStatus(SignalProtocolEvent(&kPasswordPromptStartedGuid));
+  DebugPrint("setup: password prompt, %u attempts\n", static_cast<unsigned>(*attempts));
   ReportPromptStatus(EFI_PROGRESS_CODE, kPasswordPromptProgressCode);
   CheckPostHotKeysHook(nullptr, 0);
   ResetConsoleInput();
@@ -241,10 +242,12 @@ UINT32 PromptPostPassword(void*, UINTN* attempts) {
     FlushScreenBuffer();
     level = (installed & kAdminPasswordInstalled) != 0 ? granted : kAccessAdministrator;
     IgnoreStatus(SetSystemAccessLevel(level));
+    DebugPrint("setup: password accepted, access level %u\n", level);
     IgnoreStatus(
         SignalProtocolEvent(level == kAccessAdministrator ? &kPasswordAdminGrantedGuid : &kPasswordUserGrantedGuid));
   } else {
     IgnoreStatus(SignalProtocolEvent(&kPasswordFailedGuid));
+    DebugPrint("setup: password refused\n");
     ReportPromptStatus(kErrorCodeMajor, kPasswordFailedErrorCode);
     IgnoreStatus(ShowPromptMessage(kMinimumPromptWidth, Str::InvalidPassword, column, row, FALSE));
   }
