@@ -16,6 +16,7 @@
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/pointer_device.h"
 #include "board/drivers/sick_driver.h"
+#include "board/drivers/user_password.h"
 #include "board/volume.h"
 #include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
@@ -70,6 +71,7 @@ void PreparePlatform() {
   LogStatus("logo badge", InstallBadging(kBoardBadge, kBoardBadgeSize));
   LogStatus("disk boot options", CreateDiskBootOptions());
   LogStatus("lockable drives", InstallLockableDrives());
+  LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
   LogStatus("sick storage driver", InstallSickDriver(forms));

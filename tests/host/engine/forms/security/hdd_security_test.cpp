@@ -233,3 +233,29 @@ TEST_F(DriveSecurityTest, TheLockBeforeBootIsSentOnceToEveryDrive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveSecurityTest, ThePasswordControlCheckFollowsTheDrivesRecord) {
+  InstallDrives({WithUserPassword("ALPHA"), SIMULATED_DRIVE_STATE{}});
+  const CONTROL_RECORD user = PasswordControl(kUserPasswordQuestionOffset);
+  const CONTROL_RECORD master = PasswordControl(kUserPasswordQuestionOffset + 32);
+  CHAR16 wrong[] = u"beta";
+  CHAR16 right[] = u"alpha";
+
+  UpdateHddSecurityVariable(1);  // security not enabled on the second drive
+  ReloadVariable(slot::kDriveSecurity);
+  EXPECT_EQ(CheckHddPasswordControl(user.OpcodeBytes(), right, FALSE), EFI_UNSUPPORTED);
+
+  UpdateHddSecurityVariable(0);
+  ReloadVariable(slot::kDriveSecurity);
+  EXPECT_EQ(CheckHddPasswordControl(user.OpcodeBytes(), right, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(CheckHddPasswordControl(master.OpcodeBytes(), right, FALSE), EFI_UNSUPPORTED)
+      << "no master password may be used on this drive";
+  EXPECT_EQ(CheckHddPasswordControl(user.OpcodeBytes(), wrong, TRUE), EFI_UNSUPPORTED);
+  EXPECT_FALSE(Drive(0).Unlocked());
+  EXPECT_EQ(CheckHddPasswordControl(user.OpcodeBytes(), right, TRUE), EFI_SUCCESS);
+  EXPECT_TRUE(Drive(0).Unlocked());
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/forms/security/hdd_security.h"
 #include "engine/forms/security/password.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -87,7 +88,10 @@ class SecurityTest : public FormsTest {
   void StorePasswords(const std::vector<UINT8>& variable) {
     for (UINT16 i = 0; i < slot::kPasswords; ++i) AddVariable(u"Var" + std::u16string(1, u'0' + i), 10 + i, {0});
     AddVariable(u"QONFYKSetup", 3, variable);
-    AddVariable(u"IDESecDev", 4, std::vector<UINT8>(144, 0));
+    AddVariable(u"IDESecDev", 4, std::vector<UINT8>(sizeof(IDE_SECURITY_CONFIG), 0));
+    GetVariableRecord(slot::kDriveSecurity)->Guid = kIdeSecurityGuid;
+    firmware_.Variables().Write(kIdeSecurityName, kIdeSecurityGuid, 2,
+                                std::vector<UINT8>(sizeof(IDE_SECURITY_CONFIG), 0));
     JoinTables();
   }
 
