@@ -4,6 +4,7 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_graphics.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/core/text/text_strings.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/forms/security/hdd_security.h"
@@ -17,14 +18,6 @@ namespace {
 
 constexpr UINTN kDriveAttempts = 3;
 constexpr UINTN kMinimumDrivePromptWidth = kDrivePasswordBytes;
-
-UINTN EngineStringColumns(UINT16 id) {
-  CHAR16* text = GetLocalizedString(EngineStringsHandle(), id, nullptr);
-  if (text == nullptr) return 0;
-  const auto columns = static_cast<UINTN>(MeasureStringWidth(text) / kCellWidthUnits);
-  IgnoreStatus(FreePoolAndClear(&text));
-  return columns;
-}
 
 bool AttemptsExpired(HDD_DRIVE_RECORD* drive) {
   UINT16 status = 0;
@@ -47,7 +40,7 @@ void ResetConsoleAfterPrompt() {
 void PromptHddUserPassword(UINT16 titleId, HDD_DRIVE_RECORD* drive) {
   CheckPostHotKeysHook(nullptr, 0);
   if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
-  UINTN promptWidth = EngineStringColumns(Str::EnterUserPassword);
+  UINTN promptWidth = GetStringColumns(gEngineHiiHandle, Str::EnterUserPassword);
   if (promptWidth < kMinimumDrivePromptWidth) promptWidth = kMinimumDrivePromptWidth;
   IgnoreStatus(SignalProtocolEvent(&kHddPromptStartingGuid));
   DebugPrint("setup: password asked for drive %u\n", static_cast<unsigned>(drive - gHddDrives));
@@ -55,11 +48,12 @@ void PromptHddUserPassword(UINT16 titleId, HDD_DRIVE_RECORD* drive) {
   UINTN column = 0, row = 0;
   bool unlocked = false;
   bool expired = false;
-  if (!EFI_ERROR(DrawPromptBox(titleId, EngineStringColumns(Str::PressEscForMasterPassword), &column, &row))) {
+  if (!EFI_ERROR(
+          DrawPromptBox(titleId, GetStringColumns(gEngineHiiHandle, Str::PressEscForMasterPassword), &column, &row))) {
     SecretText<CHAR16, kDrivePasswordBytes> entry;
     for (UINTN attempt = 0; attempt < kDriveAttempts && !unlocked; ++attempt) {
       if (AttemptsExpired(drive)) {
-        const UINTN width = EngineStringColumns(Str::DriveAttemptsExpired);
+        const UINTN width = GetStringColumns(gEngineHiiHandle, Str::DriveAttemptsExpired);
         IgnoreStatus(DrawPromptBox(titleId, width, &column, &row));
         IgnoreStatus(ShowPromptMessage(width, Str::DriveAttemptsExpired, column, row, TRUE));
         expired = true;

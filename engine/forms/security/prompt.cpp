@@ -6,6 +6,7 @@
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/post_services.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/core/text/text_strings.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/forms/security/access.h"
@@ -23,16 +24,6 @@ constexpr CHAR16 kBackspace = 0x08;
 constexpr UINTN kMinimumPromptWidth = 20;
 // Between two looks at an empty keyboard.
 constexpr UINTN kKeyPollMicroseconds = 1000;
-
-UINTN StringColumns(const CHAR16* text) { return static_cast<UINTN>(MeasureStringWidth(text) / kCellWidthUnits); }
-
-UINTN EngineStringColumns(UINT16 id) {
-  CHAR16* text = GetLocalizedString(EngineStringsHandle(), id, nullptr);
-  if (text == nullptr) return 0;
-  const UINTN columns = StringColumns(text);
-  IgnoreStatus(FreePoolAndClear(&text));
-  return columns;
-}
 
 void ResetConsoleInput() {
   if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
@@ -124,7 +115,7 @@ EFI_STATUS DrawPromptBox(UINT16 titleId, UINTN width, UINTN* column, UINTN* row)
   SwitchToTextGrid();
   CHAR16* title = GetLocalizedString(EngineStringsHandle(), titleId, nullptr);
   UINTN boxWidth = width + 4;
-  const UINTN titleColumns = title != nullptr ? StringColumns(title) : 0;
+  const UINTN titleColumns = title != nullptr ? TextColumnsOf(title) : 0;
   if (boxWidth < titleColumns + 6) boxWidth = titleColumns + 6;
   const UINTN widest = gTextColumns - 2;
   UINTN lines = 1;
@@ -214,7 +205,7 @@ UINT32 PromptPostPassword(void*, UINTN* attempts) {
   ResetConsoleInput();
   SCREEN_BUFFER* saved = SaveTextScreen();
 
-  UINTN width = EngineStringColumns(Str::InvalidPassword);
+  UINTN width = GetStringColumns(gEngineHiiHandle, Str::InvalidPassword);
   if (width < kMinimumPromptWidth) width = kMinimumPromptWidth;
   UINTN column = 0, row = 0;
   UINT32 granted = 0;
