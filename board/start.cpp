@@ -75,6 +75,7 @@ void PreparePlatform() {
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
   LogStatus("sick storage driver", InstallSickDriver(forms));
+  LogStatus("health driver count", WriteHealthDriverCount());
 }
 
 EFI_STATUS DispatchSetupVolume() {

@@ -160,3 +160,14 @@ EFI_STATUS InstallSickDriver(EFI_HII_HANDLE strings) {
 }
 
 SickDriver* InstalledSickDriver() { return gSickDriverInstalled ? &gSickDriver : nullptr; }
+
+EFI_STATUS WriteHealthDriverCount() {
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_DRIVER_HEALTH_PROTOCOL::kGuid, nullptr, &count, &handles))) {
+    count = 0;
+  }
+  if (handles != nullptr) IgnoreStatus(gBS->FreePool(handles));
+  UINT16 value = count == 0 ? kNoHealthDrivers : static_cast<UINT16>(count);
+  return gRT->SetVariable(u"HealthDriverList", &kHealthDriverListGuid, 0x7, sizeof(value), &value);
+}

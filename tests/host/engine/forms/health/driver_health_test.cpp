@@ -49,6 +49,17 @@ class DriverHealthTest : public SecurityTest {
   EFI_HANDLE services_ = nullptr;
 };
 
+TEST_F(DriverHealthTest, TheBoardCountsTheHealthDriversForItsLink) {
+  ASSERT_EQ(WriteHealthDriverCount(), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"HealthDriverList", kHealthDriverListGuid)->data, (std::vector<UINT8>{1, 0}));
+  ASSERT_EQ(gBS->UninstallProtocolInterface(sick_->DriverHandle(), &EFI_DRIVER_HEALTH_PROTOCOL::kGuid,
+                                            HandleProtocol<EFI_DRIVER_HEALTH_PROTOCOL>(sick_->DriverHandle())),
+            EFI_SUCCESS);
+  ASSERT_EQ(WriteHealthDriverCount(), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"HealthDriverList", kHealthDriverListGuid)->data,
+            (std::vector<UINT8>{0xFF, 0xFF}));
+}
+
 TEST_F(DriverHealthTest, DriversAreListedWithTheirWholeState) {
   // The board's driver reports the state of its sickest controller.
   EXPECT_EQ(Take(GetDriverHealthDriverText(0)), u"Board Sick Storage Driver     Reboot Required");
