@@ -188,7 +188,7 @@ EFI_STATUS ReadMaskedEntry(CHAR16* buffer, UINTN maximum, UINTN column, UINTN ro
     } else if (character == kEnter) {
       ResetConsoleInput();
       result = EFI_SUCCESS;
-    } else if (key.ScanCode == 0 && character >= 0x20 && character <= 0x7E && typed < maximum) {
+    } else if (character >= 0x20 && character <= 0x7E && typed < maximum) {
       buffer[typed++] = character;
     }
     DrawMaskedField(typed, maximum, column, row);
