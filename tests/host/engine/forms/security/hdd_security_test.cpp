@@ -259,3 +259,31 @@ TEST_F(DriveSecurityTest, ThePasswordControlCheckFollowsTheDrivesRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriveSecurityTest, TheDriversArrivalPromptsConnectsAndSignals) {
+  InstallDrives({WithUserPassword("ALPHA")});
+  firmware_.Variables().Erase(kIdeSecurityName, kIdeSecurityGuid);
+  static void* registration = nullptr;
+  EFI_EVENT event = nullptr;
+  ASSERT_EQ(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnHddSecurityInstalled, &registration, &event),
+            EFI_SUCCESS);
+  ASSERT_EQ(gBS->RegisterProtocolNotify(&HDD_SECURITY_PROTOCOL::kGuid, event, &registration), EFI_SUCCESS);
+  Type(u"alpha");
+  Enter();
+  OnHddSecurityInstalled(event, &registration);
+  EXPECT_TRUE(Drive(0).Unlocked());
+  ASSERT_TRUE(IdeSecDev());
+  EXPECT_EQ(IdeSecDev()->DriveCount, 1);
+
+  EFI_HANDLE handles[4] = {};
+  UINTN size = sizeof(handles);
+  EXPECT_EQ(gBS->LocateHandle(ByProtocol, &kHddSecurityReadyGuid, nullptr, &size, handles), EFI_SUCCESS);
+  EXPECT_EQ(size, sizeof(EFI_HANDLE)) << "the security handle is marked ready";
+  size = sizeof(handles);
+  EXPECT_EQ(gBS->LocateHandle(ByProtocol, &kHddSecurityListChangedGuid, nullptr, &size, handles), EFI_SUCCESS);
+  IgnoreStatus(gBS->CloseEvent(event));
+}
+
+}  // namespace
