@@ -13,8 +13,8 @@ Layout, all little-endian, offsets from the blob's start unless said otherwise:
   +44  u32 offset of the page list           (offsets from the blob's start)
   +48  u32 offset of the control data area   (bytes as given)
   +52  u32 offset of the variable list       (offsets from the list itself)
-  +56  u32 offset of the forms-package length table (8 bytes a page id; it ends where
-       the special-variable list starts)
+  +56  u32 offset of the forms-package length table (8 bytes a page id from page id 1 on,
+       the root page's id having none; it ends where the special-variable list starts)
   +60  u32 offset of the special-variable list (offsets from the list itself)
   +64  u32 offset of the page-id list        (offsets from the list itself; the 20-byte
        records follow one another from the first offset on)
@@ -56,7 +56,7 @@ class SetupData:
     pages: list = field(default_factory=list)
     control_data: bytes = b""
     variables: list = field(default_factory=list)
-    forms_lengths: list = field(default_factory=list)  # one 8-byte entry a page id
+    forms_lengths: list = field(default_factory=list)  # one 8-byte entry a page id after the first
     special_variables: list = field(default_factory=list)
     page_ids: list = field(default_factory=list)  # 20-byte records
 
@@ -92,8 +92,9 @@ def check(data):
     for entry in data.forms_lengths:
         if len(entry) != FORMS_LENGTH_SIZE:
             raise SetupDataError(f"a forms-package length entry is {len(entry)} bytes, not {FORMS_LENGTH_SIZE}")
-    if len(data.forms_lengths) != len(data.page_ids):
-        raise SetupDataError(f"{len(data.forms_lengths)} forms-package lengths for {len(data.page_ids)} page ids")
+    if len(data.forms_lengths) != max(0, len(data.page_ids) - 1):
+        raise SetupDataError(f"{len(data.forms_lengths)} forms-package lengths for {len(data.page_ids)} page ids "
+                             "(one for each after the first)")
 
 
 def layout(data):

@@ -127,29 +127,23 @@ EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST
     *results = all;
     return all != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
   }
-  CHAR16* all = nullptr;
+  // The partial result is owned across the walk, so that every early answer releases it.
+  PoolPtr<CHAR16> all;
   for (const CHAR16* segment = request; *segment != 0;) {
     *progress = const_cast<EFI_STRING>(segment);
     const CHAR16* end = ConfigSegmentEnd(segment);
     ConfigHeader header;
     if (!ParseConfigHeader(segment, &header)) return EFI_INVALID_PARAMETER;
     const VariableInfo* info = FindVariable(header.guid, header.name);
-    if (info == nullptr) {
-      PoolPtr<CHAR16> dropped(all);
-      return EFI_NOT_FOUND;
-    }
+    if (info == nullptr) return EFI_NOT_FOUND;
     CHAR16* one = nullptr;
-    const EFI_STATUS status = ExtractOne(*info, segment, end, &one);
-    if (EFI_ERROR(status)) {
-      PoolPtr<CHAR16> dropped(all);
-      return status;
-    }
-    all = Join(all, one);
-    if (all == nullptr) return EFI_OUT_OF_RESOURCES;
+    RETURN_IF_ERROR(ExtractOne(*info, segment, end, &one));
+    all.Reset(Join(all.Release(), one));
+    if (!all) return EFI_OUT_OF_RESOURCES;
     segment = *end == u'&' ? end + 1 : end;
   }
   *progress = const_cast<EFI_STRING>(request + ConfigStringLength(request));
-  *results = all;
+  *results = all.Release();
   return EFI_SUCCESS;
 }
 

@@ -53,16 +53,21 @@ CHAR16* AppendHexByte(CHAR16* out, UINT8 byte) {
   return out;
 }
 
+// The board's own paths are short; a walk that finds no end node within this many bytes
+// has met a broken path and gives up rather than read on.
+constexpr UINTN kMaxPathSize = 4096;
+
+// Size including the end node; 0 for a path that is broken or runs on past kMaxPathSize.
 UINTN DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL* path) {
   const auto* node = reinterpret_cast<const UINT8*>(path);
-  UINTN size = 0;
-  for (;;) {
+  for (UINTN size = 0; size + sizeof(EFI_DEVICE_PATH_PROTOCOL) <= kMaxPathSize;) {
     const auto* header = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(node + size);
     const UINT16 length = header->NodeLength();
-    if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return size;
+    if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || size + length > kMaxPathSize) return 0;
     size += length;
     if (header->Type == device_path::kEnd && header->SubType == device_path::kEndEntire) return size;
   }
+  return 0;
 }
 
 }  // namespace
@@ -115,6 +120,7 @@ CHAR16* BuildConfigHeader(const EFI_GUID& guid, const CHAR16* name, const EFI_DE
                           const CHAR16* tail) {
   const UINTN nameLength = ConfigStringLength(name);
   const UINTN pathSize = DevicePathSize(path);
+  if (pathSize == 0) return nullptr;
   const UINTN length = ConfigStringLength(kGuidKey) + 2 * sizeof(EFI_GUID) + ConfigStringLength(kNameKey) +
                        4 * nameLength + ConfigStringLength(kPathKey) + 2 * pathSize + ConfigStringLength(tail);
   CHAR16* text = AllocateString(length);

@@ -21,6 +21,7 @@ bool ParseConfigHeader(const CHAR16* segment, ConfigHeader* header);
 const CHAR16* ConfigSegmentEnd(const CHAR16* segment);
 
 // A new pool string: the header for a variable and device path, then `tail` (may be empty).
+// NULL when the pool is short or the path has no end node within a sane size.
 CHAR16* BuildConfigHeader(const EFI_GUID& guid, const CHAR16* name, const EFI_DEVICE_PATH_PROTOCOL* path,
                           const CHAR16* tail);
 

@@ -69,16 +69,34 @@ bool FindOneOf(const ByteReader& package, UINTN size, UINT16 question, UINTN* on
   return false;
 }
 
+// The texts of the choices, one string a row, made once and then rewritten: each refresh
+// would otherwise add a string package's worth of new strings to the database.
+struct ChoiceTexts {
+  EFI_HII_HANDLE forms = nullptr;
+  EFI_STRING_ID ids[kMaxChoices] = {};
+};
+ChoiceTexts gBootTexts, gDriverTexts;
+
+EFI_STATUS SetChoiceText(EFI_HII_STRING_PROTOCOL* strings, ChoiceTexts& texts, UINTN row, const CHAR16* text) {
+  if (texts.ids[row] != 0 &&
+      !EFI_ERROR(strings->SetString(strings, texts.forms, texts.ids[row], "en-US", text, nullptr))) {
+    return EFI_SUCCESS;
+  }
+  return strings->NewString(strings, texts.forms, &texts.ids[row], "en-US", nullptr, text, nullptr);
+}
+
 UINTN Choices(LoadOptionKind kind, EFI_HII_STRING_PROTOCOL* strings, EFI_HII_HANDLE forms, OneOfChoice* out) {
+  ChoiceTexts& texts = kind == LoadOptionKind::Boot ? gBootTexts : gDriverTexts;
+  if (texts.forms != forms) texts = ChoiceTexts{forms};
   UINT16 order[kMaxChoices];
   const UINTN count = ReadLoadOrder(kind, order, kMaxChoices);
   UINTN made = 0;
   for (UINTN i = 0; i < count; ++i) {
     CHAR16 description[kMaxDescription];
     if (!ReadLoadOptionDescription(kind, order[i], description, kMaxDescription)) continue;
-    EFI_STRING_ID id = 0;
-    if (EFI_ERROR(strings->NewString(strings, forms, &id, "en-US", nullptr, description, nullptr))) continue;
-    out[made++] = {id, order[i]};
+    if (EFI_ERROR(SetChoiceText(strings, texts, made, description))) continue;
+    out[made] = {texts.ids[made], order[i]};
+    ++made;
   }
   return made;
 }

@@ -44,7 +44,7 @@ void PointerTracker::Take(const TabletReport& report, UINT64 nowMs) {
     havePress_ = !doubleClick_;
     lastPressMs_ = nowMs, lastPressX_ = x_, lastPressY_ = y_;
   }
-  if (!(report.buttons & kLeftButton)) doubleClick_ = false;
+  if (!(report.buttons & kLeftButton)) doubleClick_ = doubleClickReported_ = false;
   buttons_ = report.buttons;
   pendingWheel_ += report.wheel;
 }
@@ -65,7 +65,14 @@ void PointerTracker::Update() {
     return;
   }
   if (buttons_ & kLeftButton) {
-    event_ = doubleClick_ ? pointer_button::kDoubleClick : pointer_button::kLeft;
+    // A double click is one event: the button stays down afterwards, but moving it then is
+    // neither a second double click nor the start of a drag.
+    if (doubleClick_) {
+      event_ = doubleClickReported_ ? pointer_button::kNone : pointer_button::kDoubleClick;
+      doubleClickReported_ = true;
+    } else {
+      event_ = pointer_button::kLeft;
+    }
   } else if (buttons_ & kRightButton) {
     event_ = pointer_button::kRight;
   } else {
@@ -77,7 +84,7 @@ void PointerTracker::Reset() {
   buttons_ = 0;
   pendingWheel_ = 0;
   event_ = pointer_button::kNone;
-  doubleClick_ = havePress_ = false;
+  doubleClick_ = doubleClickReported_ = havePress_ = false;
   x_ = minX_ + (maxX_ - minX_) / 2;
   y_ = minY_ + (maxY_ - minY_) / 2;
 }

@@ -49,6 +49,7 @@ class PointerTracker {
   INT32 pendingWheel_ = 0;
   UINT32 event_ = pointer_button::kNone;
   bool doubleClick_ = false;
+  bool doubleClickReported_ = false;
   bool havePress_ = false;
   UINT64 lastPressMs_ = 0;
   UINT32 lastPressX_ = 0, lastPressY_ = 0;

@@ -182,7 +182,7 @@ def test_pages_and_controls_point_into_the_live_package(board):
     seen = read_setup_data(blob)
     assert seen["guid"] == guid.parse(FORM_SET)
     assert seen["page_ids"][1] == guid.parse(FORM_SET) + struct.pack("<HH", 1, 0)
-    assert seen["lengths"][1] == len(package)
+    assert seen["lengths"] == [len(package)], "one entry, for the form set's page id"
     pages = {}
     for number, at in enumerate(seen["pages"]):
         form_id, page_number, parent, count = u16(blob, at + 10), u16(blob, at + 16), u16(blob, at + 18), u32(blob, at + 28)
@@ -211,10 +211,9 @@ def test_pages_and_controls_point_into_the_live_package(board):
                 # A numeric's defaults: manufacturing, standard, then one entry a DEFAULT.
                 stores = blob[at + 16]
                 assert stores >= 1 and u16(blob, at + 64 + 2 * size) == ifr.DEFAULT_STANDARD
-    own_setup = next(slot for slot, at in enumerate(seen["variables"])
-                     if variable_name(blob, at) == "Setup" and blob[at:at + 16] == guid.parse(FORM_SET))
+    # An action holds no value, so it names no store, and never "Setup".
     actions = [at for _, _, controls in pages.values() for at in controls if u16(blob, at + 20) == 0x1B]
-    assert actions and all(u32(blob, at + 8) == own_setup for at in actions)
+    assert actions and all(u32(blob, at + 8) == 0 for at in actions)
     ratio = next(at for at in pages[10009][2] if u16(blob, at + 60) == 1991)
     assert u16(blob, at + 24) == 0xFFFF and blob[ratio + 8] == 0 and u32(blob, ratio + 48) != 0
 
@@ -246,7 +245,7 @@ def test_stub_data_send_the_engine_to_the_live_ifr(board):
     forms = [u16(blob, at + 10) for at in seen["pages"]]
     assert forms == [0, 10001, 10004]
     assert all(u32(blob, at + 28) == 0 for at in seen["pages"])
-    assert seen["lengths"][1] == 0 and blob[seen["control"]:seen["control"] + 64] == bytes(64)
+    assert seen["lengths"] == [0] and blob[seen["control"]:seen["control"] + 64] == bytes(64)
 
 
 def nvar_get(image, name, vendor):

@@ -53,7 +53,7 @@ def test_records_land_where_their_offsets_point():
     variables = [b"\x01", b"variable two", b"3333"]
     special = [b"special A", b"B"]
     page_ids = [bytes(range(20)), bytes(range(100, 120))]
-    lengths = [struct.pack("<II", 16, 400), struct.pack("<II", 416, 32)]
+    lengths = [struct.pack("<II", 416, 32)]
     control = b"controls \x00\xff!"
     blob = setupdata.layout(setupdata.SetupData(
         title_string=0x1234, version_string=0xFEDC, pages=pages, control_data=control, variables=variables,
@@ -70,9 +70,9 @@ def test_records_land_where_their_offsets_point():
 
 
 @pytest.mark.parametrize("fields, message", [
-    ({"page_ids": [bytes(19)], "forms_lengths": [bytes(8)]}, "page-id record is 19 bytes"),
-    ({"page_ids": [bytes(20)], "forms_lengths": [bytes(6)]}, "length entry is 6 bytes"),
-    ({"page_ids": [bytes(20), bytes(20)], "forms_lengths": [bytes(8)]}, "1 forms-package lengths for 2 page ids"),
+    ({"page_ids": [bytes(19)], "forms_lengths": []}, "page-id record is 19 bytes"),
+    ({"page_ids": [bytes(20), bytes(20)], "forms_lengths": [bytes(6)]}, "length entry is 6 bytes"),
+    ({"page_ids": [bytes(20), bytes(20)], "forms_lengths": [bytes(8)] * 2}, "2 forms-package lengths for 2 page ids"),
     ({"title_string": 0}, "title string id 0"),
 ])
 def test_records_the_driver_could_not_read_are_refused(fields, message):

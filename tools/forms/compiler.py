@@ -17,6 +17,7 @@ from forms.description import CHAR16, INTEGER_TYPES, FormsError, Text, Variable 
 
 LANGUAGE_NAME_ID = 1
 # Slots that the engine reads and writes as plain EFI variables by their number alone.
+ZERO_GUID = "00000000-0000-0000-0000-000000000000"
 DIRECT_SLOTS = set(range(1, 16)) | set(range(22, 26)) | set(range(47, 55))
 # An own GUID for the class and subclass extension: the engine reads only its byte +18.
 CLASS_EXTENSION_GUID = "5D0F9A5E-2B61-4C7E-A3B8-0E6F4C1D7A92"
@@ -148,9 +149,9 @@ def assign_slots(formset):
         while number in slots or number in DIRECT_SLOTS:
             number += 1
         slots[number] = variable
-    # The engine binds questions without a store (actions, clock dates and times) to a "Setup"
-    # under the form set's own GUID, and makes one when the list has none; this one lives in
-    # its caches only, so nothing asks a driver for it.
+    # The engine's parser makes a "Setup" under the form set's own GUID when the list has none,
+    # and so do the pre-parsed tables; this one lives in its caches only, so nothing asks a
+    # driver for it.
     if not any(v.name == "Setup" and v.guid == formset.guid for v in formset.variables.values()):
         number = 0
         while number in slots or number in DIRECT_SLOTS:
@@ -158,10 +159,6 @@ def assign_slots(formset):
         slots[number] = Variable("Setup", formset.guid, 0, 0, 7, {"internal"}, number, formset.where)
     count = max(formset.slots, max(slots) + 1 if slots else 0)
     return [slots.get(number) for number in range(count)]
-
-
-def form_set_setup_slot(formset, slots):
-    return next(number for number, v in enumerate(slots) if v and v.name == "Setup" and v.guid == formset.guid)
 
 
 def assign_question_ids(formset):
@@ -200,8 +197,8 @@ class Emitter:
     def __init__(self, formset, strings, slots, question_ids):
         self.formset = formset
         self.strings = strings
+        self.slots = slots
         self.slot_of = {id(variable): number for number, variable in enumerate(slots) if variable}
-        self.unstored_slot = form_set_setup_slot(formset, slots)
         self.question_ids = question_ids
         self.stream = ifr.Stream()
         self.chain = []  # positions of the open condition opcodes
@@ -210,6 +207,10 @@ class Emitter:
 
     def text(self, text):
         return self.strings.id_of(text)
+
+    def private_slot(self, width, where):
+        self.slots.append(Variable("", ZERO_GUID, 0, width, 0, {"internal", "nowriteback"}, len(self.slots), where))
+        return len(self.slots) - 1
 
     def emit(self):
         formset, out = self.formset, self.stream
@@ -304,8 +305,10 @@ class Emitter:
         if statement.storage:
             variable, declared = check_storage(self.formset, statement)
             control.slot = self.slot_of[id(variable)]
-        elif statement.kind in ("action", "date", "time"):
-            control.slot = self.unstored_slot
+        elif statement.kind in ("date", "time"):
+            # As the engine's parser does: a clock question without a store keeps its value in a
+            # variable of its own that is never written, so that no edit reaches "Setup".
+            control.slot = self.private_slot(4 if statement.kind == "date" else 3, statement.where)
         control.question_id = statement.question_id or 0
         header = ifr.question_header(control.prompt, control.help, control.question_id,
                                      variable.varstore_id if variable else 0, declared.offset if declared else 0,
@@ -387,8 +390,8 @@ class Emitter:
         flags = (ifr.CHECKBOX_DEFAULT if standard else 0) | (ifr.CHECKBOX_DEFAULT_MFG if manufacturing else 0)
         at = self.stream.op(ifr.CHECKBOX, header + bytes([flags]), scope=True)
         self.scope_end()
-        if flags:
-            control.width, control.standard, control.manufacturing = 1, standard, manufacturing
+        # Its defaults are the flags, 0 where a flag is clear, as the parser records them.
+        control.width, control.standard, control.manufacturing = 1, standard, manufacturing
         self.defaults[statement.storage] = (standard, manufacturing)
         return at
 

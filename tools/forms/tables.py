@@ -113,10 +113,13 @@ def build_setup_data(compiled, title_string, version_string, stub=False):
         parent = page_number.get(compiled.parents.get(page.form_id, 0), 0)
         pages.append(page_record(page.form_id, page.title, number, parent, FORM_SET_PAGE_ID, offsets))
     package_length = 0 if stub else len(compiled.forms_package)
+    # The private slots of the clock questions come last; the engine's parse of the live forms
+    # makes its own when the pages are not pre-parsed.
+    slots = [v for v in compiled.slots if not (stub and v is not None and v.name == "" and "nowriteback" in v.flags)]
     data = setupdata.SetupData(
         title_string=title_string, version_string=version_string, pages=pages, control_data=bytes(control_data),
-        variables=[variable_record(variable) for variable in compiled.slots],
-        forms_lengths=[bytes(8), struct.pack("<II", package_length, 0)],
+        variables=[variable_record(variable) for variable in slots],
+        forms_lengths=[struct.pack("<II", package_length, 0)],
         special_variables=[special_record(formset, special) for special in formset.specials],
         page_ids=[root_page_id_record(formset), page_id_record(formset)])
     blob = bytearray(setupdata.layout(data))

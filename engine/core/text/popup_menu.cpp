@@ -177,7 +177,17 @@ void PopupMenu::ScrollPopupMenu() {
     End(EFI_SUCCESS);
     return;
   }
-  if (!HighlightCallerItem(highlighted)) End(EFI_UNSUPPORTED);
+  if (!HighlightCallerItem(highlighted)) {
+    End(EFI_UNSUPPORTED);
+    return;
+  }
+  // The highlighted item was greyed by its callback: the highlight moves on as Down would.
+  if (item.Kind == MenuItemKind::Disabled) {
+    for (UINTN i = 0; i + hiddenCount_ < count_; ++i) {
+      if (order_[i] == highlighted) list_->Selected = static_cast<UINT16>(i);
+    }
+    list_->MoveDown();
+  }
 }
 
 bool PopupMenu::ExitKeyPressed(const KEY_CODE_DATA& key) const {

@@ -47,7 +47,7 @@ BoxTexts gPlainBoxTexts;
 BoxTexts gExtendedBoxTexts;
 BoxTexts gInfoBoxTexts;
 constexpr MESSAGE_BOX_DESCRIPTOR kProgressDescriptor = {0, Str::ProgressBoxTitle, kEngineStrings,
-                                                         Str::ProgressBoxMessage};
+                                                        Str::ProgressBoxMessage};
 
 // The information box on screen: which one a timer belongs to, and the cells it covers.
 UINTN gInfoBoxGeneration = 0;
@@ -84,18 +84,19 @@ void UncoverInfoBox(const MESSAGE_BOX& box) {
   FlushScreenBuffer();
 }
 
-void RemoveInfoBox() {
+}  // namespace
+
+void CloseInfoBox() {
   if (gInfoBox != nullptr) UncoverInfoBox(*gInfoBox);
   delete gInfoBox;
   gInfoBox = nullptr;
   IgnoreStatus(FreePoolAndClear(&gInfoBoxUnderneath));
 }
 
-}  // namespace
-
 void PopupResultCallback(OBJECT*, OBJECT*, void* cookie) {
   const auto* result = static_cast<const SELECTION_RESULT*>(cookie);
-  if (result != nullptr && result->Header.Kind == kCallbackDataSelection) gPopupResult = static_cast<UINT8>(result->Value);
+  if (result != nullptr && result->Header.Kind == kCallbackDataSelection)
+    gPopupResult = static_cast<UINT8>(result->Value);
 }
 
 EFI_STATUS RunTextMessageBox(const CHAR16* title, const CHAR16* message, UINT32 boxType, UINT8* selection) {
@@ -129,8 +130,8 @@ EFI_STATUS ShowMessageBoxExText(const CHAR16* title, const CHAR16* message, cons
   }
   box->BoxType = typeFlags & ~kMessageBoxClearScreen;
   if (legend != nullptr) box->Footer = DuplicateString(legend);
-  EFI_STATUS status = set == button_set::kOwn ? box->SetOwnButtons(buttons, static_cast<UINT16>(buttonCount))
-                                              : EFI_SUCCESS;
+  EFI_STATUS status =
+      set == button_set::kOwn ? box->SetOwnButtons(buttons, static_cast<UINT16>(buttonCount)) : EFI_SUCCESS;
   if (!EFI_ERROR(status)) status = box->Initialize(EngineRecord(descriptor));
   if (EFI_ERROR(status)) {
     delete box;
@@ -167,13 +168,13 @@ EFI_STATUS ShowMessageBoxExText(const CHAR16* title, const CHAR16* message, cons
 EFI_STATUS ShowInfoBoxText(const CHAR16* title, const CHAR16* message, UINTN seconds, EFI_EVENT* event) {
   const MESSAGE_BOX_DESCRIPTOR* descriptor = gInfoBoxTexts.Put(title, message);
   // A newer box replaces the one on screen; the older box's timer then finds nothing of its own.
-  RemoveInfoBox();
+  CloseInfoBox();
   ++gInfoBoxGeneration;
   gInfoBox = CreateObject<MESSAGE_BOX>();
   if (gInfoBox == nullptr) return EFI_OUT_OF_RESOURCES;
   const EFI_STATUS status = gInfoBox->Initialize(EngineRecord(descriptor));
   if (EFI_ERROR(status)) {
-    RemoveInfoBox();
+    CloseInfoBox();
     return status;
   }
   IgnoreStatus(gInfoBox->SetButtonStyle(0));
@@ -182,15 +183,14 @@ EFI_STATUS ShowInfoBoxText(const CHAR16* title, const CHAR16* message, UINTN sec
   if (seconds == 0) return EFI_SUCCESS;
 
   EFI_EVENT timer = nullptr;
-  const EFI_STATUS armed =
-      CreateTimerEvent(&timer, InfoBoxTimeoutCallback, reinterpret_cast<void*>(gInfoBoxGeneration), TimerRelative,
-                       seconds * kSecond100ns, TPL_CALLBACK);
+  const EFI_STATUS armed = CreateTimerEvent(&timer, InfoBoxTimeoutCallback, reinterpret_cast<void*>(gInfoBoxGeneration),
+                                            TimerRelative, seconds * kSecond100ns, TPL_CALLBACK);
   if (event != nullptr) *event = timer;
   return armed;
 }
 
 void EFIAPI InfoBoxTimeoutCallback(EFI_EVENT event, void* context) {
-  if (reinterpret_cast<UINTN>(context) == gInfoBoxGeneration) RemoveInfoBox();
+  if (reinterpret_cast<UINTN>(context) == gInfoBoxGeneration) CloseInfoBox();
   IgnoreStatus(gBS->CloseEvent(event));
 }
 

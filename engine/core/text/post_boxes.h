@@ -57,10 +57,14 @@ EFI_STATUS ShowMessageBoxExText(const CHAR16* title, const CHAR16* message, cons
                                 UINT8 style, const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys,
                                 UINTN keyCount, UINT8* selection, KEY_ENTRY* key);
 // A box that stays until the timer of `seconds` removes it (0: until another screen replaces
-// it); the timer event goes to `event`. A newer box replaces an older one.
+// it); the timer event goes to `event` and closes itself when it fires. A newer box replaces
+// an older one.
 EFI_STATUS ShowInfoBoxText(const CHAR16* title, const CHAR16* message, UINTN seconds, EFI_EVENT* event);
 void EFIAPI InfoBoxTimeoutCallback(EFI_EVENT event, void* context);
-// `box` carries the open box between the calls.
+// Takes the information box away now, giving back the cells it covered.
+void CloseInfoBox();
+// `box` carries the open box between the calls. An update looks at the keyboard for 50 ms
+// afterwards: EFI_SUCCESS with the key in `key` when one came, EFI_UNSUPPORTED when none did.
 EFI_STATUS ShowProgressBoxText(UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine,
                                UINTN percentage, void** box, KEY_ENTRY* key);
 // EFI_ABORTED when cancelled; on acceptance every field's text is copied back to its item.

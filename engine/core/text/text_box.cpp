@@ -42,7 +42,7 @@ class TextBox {
     for (UINTN i = count_; i-- > 0;) {
       if (edits_ != nullptr) delete edits_[i];
     }
-    IgnoreStatus(FreePoolAndClear(&edits_));
+    delete[] edits_;
     IgnoreStatus(FreePoolAndClear(&statements_));
     delete window_;
   }
@@ -76,7 +76,7 @@ class TextBox {
 
 EFI_STATUS TextBox::Build(EFI_STRING_ID titleId) {
   window_ = CreateObject<POPUP_WINDOW>();
-  edits_ = PoolAllocZeroArray<POPUP_EDIT*>(count_);
+  edits_ = new (std::nothrow) POPUP_EDIT*[count_]();
   statements_ = PoolAllocZeroArray<FieldStatement>(count_);
   if (window_ == nullptr || edits_ == nullptr || statements_ == nullptr) return EFI_OUT_OF_RESOURCES;
 
@@ -161,7 +161,8 @@ void TextBox::DrawField(UINTN index) {
   if (!shown) return;
   const CHAR16* text = edit.Text();
   UINTN i = 0;
-  for (; text != nullptr && text[i] != 0 && i < maximum; ++i) shown.Get()[i] = edit.MaskCharacter() ? edit.MaskCharacter() : text[i];
+  for (; text != nullptr && text[i] != 0 && i < maximum; ++i)
+    shown.Get()[i] = edit.MaskCharacter() ? edit.MaskCharacter() : text[i];
   for (; i < maximum; ++i) shown.Get()[i] = u' ';
   WriteScreenString(column + 1, row, shown.Get(), fieldAttribute);
 }

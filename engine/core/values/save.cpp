@@ -10,8 +10,8 @@
 #include "engine/core/util/memory.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/tables/tables.h"
-#include "engine/forms/values/callbacks.h"
 #include "engine/forms/textui/message_box.h"
+#include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "platform/runtime/debug.h"
 
@@ -106,8 +106,7 @@ BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
 
 UINTN DiscardChanges(BOOLEAN confirm) {
   if (confirm) {
-    const UINTN answer =
-        RunMessageBox(MessageBoxDescriptor(MessageBoxRow::LoadPreviousValues), button_set::kYesNo);
+    const UINTN answer = RunMessageBox(MessageBoxDescriptor(MessageBoxRow::LoadPreviousValues), button_set::kYesNo);
     if (answer != kMessageBoxYes) return answer;
   }
   FreeLoadedValues();

@@ -86,9 +86,33 @@ bool Condition(const CONTROL_RECORD& control, const UINT8* position, UINTN* span
   return value.Type == IFR_TYPE_BOOLEAN && value.Value[0] != 0;
 }
 
+// A question of a form map keeps its value through expressions: READ gives the value (unless
+// undefined), WRITE and a DEFAULT's VALUE run for what they do.
+void RunStorageExpressions(const CONTROL_RECORD* control) {
+  const UINT8* op = control->OpcodeBytes();
+  if (op == nullptr || !OpensScope(op)) return;
+  const UINT8* end = SkipScope(op);
+  for (const UINT8* position = NextOp(op); position < end;) {
+    IFR_VALUE value;
+    const UINT8 code = OpCode(position);
+    if (code == kRead) {
+      // The evaluator's undefined value is of type "other" (8).
+      if (!EFI_ERROR(EvaluateQuestionExpression(position, control, &value)) && value.Type < IFR_TYPE_OTHER) {
+        IgnoreStatus(SetQuestionValue(control->QuestionId, control->PageNumber, value));
+      }
+    } else if (code == kWrite) {
+      IgnoreStatus(EvaluateQuestionExpression(position, control, &value));
+    } else if (code == kDefault && NextOp(position) < end && OpCode(NextOp(position)) == kValue) {
+      IgnoreStatus(EvaluateQuestionExpression(NextOp(position), control, &value));
+    }
+    position = OpensScope(position) ? SkipScope(position) : NextOp(position);
+  }
+}
+
 }  // namespace
 
 UINT8 EvaluateControlConditions(const CONTROL_RECORD* control) {
+  if ((control->Flags & CONTROL_FLAG_STORAGE_EXPRESSION) != 0) RunStorageExpressions(control);
   // Access bits set by the platform decide over any condition.
   if (AccessBits(control->Flags) != 0) return AccessState(control->Flags, true);
   const UINT8* start = control->ChainBytes();

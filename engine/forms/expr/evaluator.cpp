@@ -725,7 +725,7 @@ EFI_STATUS EvaluateIfrExpression(const CONTROL_RECORD* control, IFR_VALUE* resul
   if (start == nullptr) return EFI_SUCCESS;
   const UINT8 first = OpCode(start);
   if (first != kSuppressIf && first != kNoSubmitIf && first != kInconsistentIf && first != kGrayOutIf &&
-      first != kDisableIf && first != kValue) {
+      first != kDisableIf && first != kValue && first != kRead && first != kWrite) {
     return EFI_SUCCESS;
   }
   // Without its scope bit the opcode holds no expression; nothing after it belongs to it.
@@ -775,6 +775,13 @@ EFI_STATUS EvaluateIfrExpression(const CONTROL_RECORD* control, IFR_VALUE* resul
   gCurrentCheckOpcode = nullptr;
   *length = h;
   return status;
+}
+
+EFI_STATUS EvaluateQuestionExpression(const UINT8* first, const CONTROL_RECORD* control, IFR_VALUE* value) {
+  CONTROL_RECORD copy = *control;
+  copy.ConditionChain = reinterpret_cast<UINTN>(first);
+  UINT64 length = 0;
+  return EvaluateIfrExpression(&copy, value, &length);
 }
 
 EFI_STATUS CompareIfrValues(const IFR_VALUE& a, const IFR_VALUE& b, UINT64 hiiHandle, INTN* result) {

@@ -73,6 +73,9 @@ EFI_STATUS PopExpressionValue(IFR_VALUE* value);
 // Evaluates the scope opcode at the control's condition chain; *length receives the bytes
 // from that opcode through what the expression spans.
 EFI_STATUS EvaluateIfrExpression(const CONTROL_RECORD* control, IFR_VALUE* result, UINT64* length);
+// Evaluates the expression that opens at `first` (a READ, WRITE or VALUE of the control's
+// scope) for the control.
+EFI_STATUS EvaluateQuestionExpression(const UINT8* first, const CONTROL_RECORD* control, IFR_VALUE* value);
 // The sign of a - b for numbers, the first differing character for strings; written into
 // *result. EFI_INVALID_PARAMETER for values that cannot be compared.
 EFI_STATUS CompareIfrValues(const IFR_VALUE& a, const IFR_VALUE& b, UINT64 hiiHandle, INTN* result);

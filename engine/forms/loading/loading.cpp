@@ -6,14 +6,17 @@
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/loading/notifications.h"
+#include "engine/forms/loading/setup_pages.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/parser/refresh.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/device_path_to_text.h"
 
 using namespace ifr;
 
@@ -237,9 +240,12 @@ EFI_STATUS LoadFormSetTables() {
   gPlatformFormSetHandle = setupEntry.Handle;
 
   // The setup data's variables keep their slots; their page ids come along.
+  const SetupDataPages setup = SetupDataPages::Capture();
   RETURN_IF_ERROR(StartParseTables());
-  const PAGE_RECORD root = {};
-  RETURN_IF_ERROR(AppendToOffsetList(&gParseTables.RootPage, &root, sizeof(root)));
+  if (setup.Page(0) == nullptr) {
+    const PAGE_RECORD root = {};
+    RETURN_IF_ERROR(AppendToOffsetList(&gParseTables.RootPage, &root, sizeof(root)));
+  }
   TableView setupVariables;
   setupVariables.List = gSetupVariableList;
   setupVariables.ListSize = gTableBounds.VariableListSize;
@@ -274,7 +280,9 @@ EFI_STATUS LoadFormSetTables() {
     gSetupPageGuidCount = pageIds;
   }
 
-  // Every form set is parsed from its IFR.
+  if (setup.Page(0) != nullptr) RETURN_IF_ERROR(CopySetupDataPages(setup, &setupEntry));
+
+  // Every other form set is parsed from its IFR.
   UINT64 parsed = 0;
   for (UINTN i = 0; i + 1 < gFormSetCount; ++i) {
     if (gFormSetEntries[i].Loaded) continue;
@@ -343,6 +351,113 @@ EFI_STATUS FindPageByGuidAndFormId(const EFI_GUID* guid, UINT16 formId, UINT16* 
   return EFI_INVALID_PARAMETER;
 }
 
+EFI_STATUS GetHiiHandleDevicePath(EFI_HII_HANDLE handle, EFI_DEVICE_PATH_PROTOCOL** path) {
+  *path = nullptr;
+  if (gHiiDatabase == nullptr) return EFI_NOT_READY;
+  EFI_HANDLE driver = nullptr;
+  RETURN_IF_ERROR(gHiiDatabase->GetPackageListHandle(gHiiDatabase, handle, &driver));
+  *path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(driver);
+  return *path != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+
+CHAR16* DevicePathToTextString(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  auto* toText = LocateProtocol<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL>();
+  if (toText == nullptr || path == nullptr) return nullptr;
+  return toText->ConvertDevicePathToText(path, FALSE, FALSE);
+}
+
+namespace {
+
+// The text of the path of the driver that published a page's form set; NULL when unknown.
+CHAR16* PageDevicePathText(const PAGE_RECORD* page) {
+  EFI_DEVICE_PATH_PROTOCOL* path = nullptr;
+  if (EFI_ERROR(GetHiiHandleDevicePath(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(page->Handle)), &path))) {
+    return nullptr;
+  }
+  return DevicePathToTextString(path);
+}
+
+// The first page of the form whose driver's path reads `text`, else the first page of any form
+// whose driver's path reads it; 0 when none. A REF4 or REF5 names a device and a form of it,
+// so the form id decides between the device's pages.
+UINT16 FindPageByDevicePathText(const CHAR16* text, UINT16 formId) {
+  UINT16 anyForm = 0;
+  UINT64 lastHandle = kNoFormSet;
+  bool lastMatched = false;
+  for (UINT32 number = 1, pages = PageCount(); number < pages; ++number) {
+    const PAGE_RECORD* page = PageAt(number);
+    if (page == nullptr || page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) continue;
+    // Consecutive pages share a form set: convert its path once.
+    if (page->Handle != lastHandle) {
+      CHAR16* pageText = PageDevicePathText(page);
+      lastMatched = pageText != nullptr && CompareString(pageText, text) == 0;
+      IgnoreStatus(FreePoolAndClear(&pageText));
+      lastHandle = page->Handle;
+    }
+    if (!lastMatched) continue;
+    if (page->FormId == formId) return static_cast<UINT16>(number);
+    if (anyForm == 0) anyForm = static_cast<UINT16>(number);
+  }
+  return anyForm;
+}
+
+// The page named by a device-path string of the control's form set; 0 when the string is
+// missing or empty or no page matches.
+UINT16 FindPageByDevicePathString(const CONTROL_RECORD* control, UINT16 stringId, UINT16 formId) {
+  if (stringId == 0) return 0;
+  CHAR16* text =
+      GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), stringId, nullptr);
+  const UINT16 page = text != nullptr && text[0] != 0 ? FindPageByDevicePathText(text, formId) : 0;
+  IgnoreStatus(FreePoolAndClear(&text));
+  return page;
+}
+
+bool PageHoldsQuestion(UINT32 pageNumber, UINT16 question) {
+  UINT32 count = 0;
+  if (EFI_ERROR(GetPageControlCount(pageNumber, &count))) return false;
+  for (UINT32 i = 0; i < count; ++i) {
+    CONTROL_RECORD* other = nullptr;
+    if (!EFI_ERROR(GetPageControl(pageNumber, i, &other)) && other != nullptr && other->QuestionId == question) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A REF5 keeps its link in its value: {question id, form id, form set GUID, device-path string id}.
+#pragma pack(push, 1)
+struct HiiRef {
+  UINT16 QuestionId;
+  UINT16 FormId;
+  EFI_GUID FormSetGuid;
+  UINT16 DevicePath;
+};
+#pragma pack(pop)
+static_assert(sizeof(HiiRef) == 22);
+
+void ResolveValueLink(UINT32 pageNumber, CONTROL_RECORD* control) {
+  HiiRef ref;
+  memcpy(&ref, control->StandardDefault(), sizeof(ref));
+  UINT16 destination = FindPageByDevicePathString(control, ref.DevicePath, ref.FormId);
+  if (destination == 0 && !(ref.FormSetGuid == EFI_GUID{}) &&
+      EFI_ERROR(FindPageByGuidAndFormId(&ref.FormSetGuid, ref.FormId, &destination))) {
+    destination = 0;
+  }
+  // Question 0 names the form itself.
+  if (destination != 0 && (ref.QuestionId == 0 || PageHoldsQuestion(destination, ref.QuestionId))) {
+    control->DestinationPage = destination;
+    control->RefQuestionId = ref.QuestionId;
+    return;
+  }
+  control->DestinationPage = static_cast<UINT16>(pageNumber);
+}
+
+constexpr UINT8 kRef5Length = 13;
+constexpr UINT8 kRef3Length = 33;
+constexpr UINT8 kRef4Length = 35;
+
+}  // namespace
+
 EFI_STATUS ResolveCrossFormSetLinks(UINT32 pageNumber, CONTROL_RECORD* control) {
   const UINT8* op = control->OpcodeBytes();
   if (op == nullptr || OpCode(op) != kRef || control->Handle == kNoFormSet ||
@@ -350,14 +465,24 @@ EFI_STATUS ResolveCrossFormSetLinks(UINT32 pageNumber, CONTROL_RECORD* control) 
     return EFI_SUCCESS;
   }
   const UINT8 length = OpLength(op);
+  if (length == kRef5Length) {
+    if (control->DefaultSize >= sizeof(HiiRef)) ResolveValueLink(pageNumber, control);
+    return EFI_SUCCESS;
+  }
   if (length <= 15) return EFI_SUCCESS;
   control->RefQuestionId = Field<UINT16>(op, 15);
-  if (length < 33) return EFI_SUCCESS;
+  if (length < kRef3Length) return EFI_SUCCESS;
+  const UINT16 formId = Field<UINT16>(op, 13);
+  if (length >= kRef4Length && Field<UINT16>(op, 33) != 0) {
+    const UINT16 destination = FindPageByDevicePathString(control, Field<UINT16>(op, 33), formId);
+    control->DestinationPage = destination != 0 ? destination : static_cast<UINT16>(pageNumber);
+    return EFI_SUCCESS;
+  }
   EFI_GUID guid = {};
   memcpy(&guid, op + 17, sizeof(guid));
   if (guid == EFI_GUID{}) return EFI_SUCCESS;
   UINT16 destination = 0;
-  if (!EFI_ERROR(FindPageByGuidAndFormId(&guid, Field<UINT16>(op, 13), &destination))) {
+  if (!EFI_ERROR(FindPageByGuidAndFormId(&guid, formId, &destination))) {
     control->DestinationPage = destination;
     PAGE_RECORD* target = PageAt(destination);
     if (target != nullptr) target->ParentPage = static_cast<UINT16>(pageNumber);

@@ -3,6 +3,7 @@
 // current while form sets come and go.
 
 #include "engine/forms/tables/records.h"
+#include "platform/uefi/device_path.h"
 #include "platform/uefi/hii.h"
 #include "platform/uefi/types.h"
 
@@ -29,7 +30,12 @@ UINTN FindFormSetIndex(const PAGE_ID_RECORD* pageId, UINT16 formSetClass, UINT16
 EFI_STATUS ParseFormSetIntoTables(FORM_SET_ENTRY* entry);
 // The first page with a handle, the form id and a page-id record of the GUID.
 EFI_STATUS FindPageByGuidAndFormId(const EFI_GUID* guid, UINT16 formId, UINT16* page);
-// Links into other form sets: the REF's question, and a REF3's form set by GUID.
+// Links into other form sets: the REF's question, a REF3's form set by GUID, a REF4's and
+// a REF5's by the device path of the driver that published it.
 EFI_STATUS ResolveCrossFormSetLinks(UINT32 pageNumber, CONTROL_RECORD* control);
+// The device path of the driver that published the package list.
+EFI_STATUS GetHiiHandleDevicePath(EFI_HII_HANDLE handle, EFI_DEVICE_PATH_PROTOCOL** path);
+// A new pool string, or NULL when the firmware cannot convert paths.
+CHAR16* DevicePathToTextString(const EFI_DEVICE_PATH_PROTOCOL* path);
 // Removed pages (handle 0xFFFF) become pages of no form set.
 EFI_STATUS PurgeRemovedPages();

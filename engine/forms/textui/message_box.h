@@ -17,11 +17,10 @@ struct MESSAGE_BOX_DESCRIPTOR {
   UINT16 TextStringId;
 };
 static_assert(sizeof(MESSAGE_BOX_DESCRIPTOR) == 24);
-static_assert(offsetof(MESSAGE_BOX_DESCRIPTOR, TitleStringId) == 2 && offsetof(MESSAGE_BOX_DESCRIPTOR, HiiHandle) == 8 &&
-              offsetof(MESSAGE_BOX_DESCRIPTOR, TextStringId) == 16);
+static_assert(offsetof(MESSAGE_BOX_DESCRIPTOR, TitleStringId) == 2 &&
+              offsetof(MESSAGE_BOX_DESCRIPTOR, HiiHandle) == 8 && offsetof(MESSAGE_BOX_DESCRIPTOR, TextStringId) == 16);
 
 inline constexpr UINT16 kNoTitleText = 0xFFFF;
-inline constexpr UINT64 kEngineStrings = ~UINT64{0};
 
 // The canned boxes, by name. The table counts from 0.
 enum class MessageBoxRow : UINT8 {
@@ -77,7 +76,7 @@ class MESSAGE_BOX : public POPUP_WINDOW {
   EFI_STATUS Initialize(const CONTROL_RECORD& record) override;
   EFI_STATUS Draw() override;
   EFI_STATUS HandleAction(ACTION_EVENT& action) override;
-  EFI_STATUS SetFocus(BOOLEAN focused) override;
+  EFI_STATUS SetFocus(BOOLEAN focused) override { return StoreFocus(focused); }
   // A style with buttons makes the box two rows taller.
   EFI_STATUS SetButtonStyle(UINT8 style);
   // Takes a copy of the ids (at most kMaxOwnButtons) for button set 4.
@@ -114,6 +113,7 @@ UINT8 MessageBoxColors(UINT32 boxType);
 extern UINT8 gMessageBoxResult;
 void MessageBoxResultCallback(OBJECT* container, OBJECT* box, void* cookie);
 
-// Shows the box until a button is chosen or Esc pressed.
+// Shows the box until a button is chosen or Esc pressed. The loop reads gCurrentActionEvent
+// (none: kMessageBoxFailed); RunMessageBox makes one for itself when there is none.
 UINT8 RunMessageBox(const MESSAGE_BOX_DESCRIPTOR* descriptor, UINT8 style);
 UINT8 RunMessageBoxLoop(MESSAGE_BOX& box);

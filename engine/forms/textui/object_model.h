@@ -11,6 +11,9 @@
 #include "engine/forms/tables/records.h"
 #include "platform/uefi/types.h"
 
+// The HII handle of a record whose strings are the engine's own.
+inline constexpr UINT64 kEngineStrings = ~UINT64{0};
+
 class OBJECT;
 using ObjectCallback = void (*)(OBJECT* container, OBJECT* object, void* cookie);
 
@@ -138,6 +141,11 @@ class CONTROL : public OBJECT {
   EFI_STATUS SetAttributes(UINT8 foreground, UINT8 background);
   virtual EFI_STATUS GetControlHeight(UINT16 areaWidth, UINT16* height);
 
+  // The focus setter that the popups share.
+  EFI_STATUS StoreFocus(BOOLEAN focused) {
+    Focused = focused ? 1 : 0;
+    return EFI_SUCCESS;
+  }
   UINT8 Attribute() const { return static_cast<UINT8>(Background | Foreground); }
   const UINT8* Statement() const { return Record.OpcodeBytes(); }
 

@@ -38,11 +38,6 @@ POPUP_EDIT::~POPUP_EDIT() {
   IgnoreStatus(FreePoolAndClear(&blankLine_));
 }
 
-EFI_STATUS POPUP_EDIT::SetFocus(BOOLEAN focused) {
-  Focused = focused ? 1 : 0;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS POPUP_EDIT::SetMaskMode(UINT8 mode) {
   maskMode_ = mode;
   maskCharacter_ = mode == 1 ? u'*' : 0;

@@ -14,7 +14,7 @@ class POPUP_EDIT : public POPUP_WINDOW {
   EFI_STATUS Initialize(const CONTROL_RECORD& record) override;
   EFI_STATUS Draw() override;
   EFI_STATUS HandleAction(ACTION_EVENT& action) override;
-  EFI_STATUS SetFocus(BOOLEAN focused) override;
+  EFI_STATUS SetFocus(BOOLEAN focused) override { return StoreFocus(focused); }
   // Also rebuilds the blank line that clears the field; EFI_OUT_OF_RESOURCES when it cannot
   // (the dimensions are set all the same).
   EFI_STATUS SetDimensions(UINT16 width, UINT16 height) override;

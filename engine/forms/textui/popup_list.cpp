@@ -27,11 +27,6 @@ POPUP_LIST::~POPUP_LIST() {
   IgnoreStatus(FreePoolAndClear(&items_));
 }
 
-EFI_STATUS POPUP_LIST::SetFocus(BOOLEAN focused) {
-  Focused = focused ? 1 : 0;
-  return EFI_SUCCESS;
-}
-
 void POPUP_LIST::WidenTo(UINT16 columns) {
   if (Width < columns) Width = columns;
 }
@@ -40,7 +35,8 @@ EFI_STATUS POPUP_LIST::Initialize(const CONTROL_RECORD& record) {
   RETURN_IF_ERROR(POPUP_WINDOW::Initialize(record));
   hiiHandle_ = Record.Handle;
   hiddenCount_ = 0;
-  EFI_HII_HANDLE handle = nullptr;
+  // A check box's two options are the engine's own strings; the list answers which package.
+  EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(Record.Handle));
   UINT64* values = nullptr;
   UINTN count = 0;
   UINT8 interactive = 0;
@@ -48,6 +44,7 @@ EFI_STATUS POPUP_LIST::Initialize(const CONTROL_RECORD& record) {
   IgnoreStatus(FreePoolAndClear(&optionIds_));
   RETURN_IF_ERROR(GetControlOptionList(&Record, &handle, &optionIds_, &values, &count, &interactive, &questionId));
   IgnoreStatus(FreePoolAndClear(&values));
+  hiiHandle_ = reinterpret_cast<UINTN>(handle);
   count_ = static_cast<UINT16>(count);
 
   UINTN width = 0;
@@ -184,8 +181,10 @@ void POPUP_LIST::DrawItem(UINT16 index) {
     return;
   }
   UINT8 attribute = Attribute();
-  if (index == Selected) attribute = disabled ? static_cast<UINT8>(Background | 0x07) : kSelectedAttribute;
-  else if (disabled) attribute = static_cast<UINT8>(Background | 0x07);
+  if (index == Selected)
+    attribute = disabled ? static_cast<UINT8>(Background | 0x07) : kSelectedAttribute;
+  else if (disabled)
+    attribute = static_cast<UINT8>(Background | 0x07);
 
   PoolPtr<CHAR16> text(ItemText(index));
   if (!text) return;

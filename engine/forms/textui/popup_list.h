@@ -49,7 +49,7 @@ class POPUP_LIST : public POPUP_WINDOW {
   EFI_STATUS SetItems(const POPUP_LIST_SETUP& setup);
   EFI_STATUS Draw() override;
   EFI_STATUS HandleAction(ACTION_EVENT& action) override;
-  EFI_STATUS SetFocus(BOOLEAN focused) override;
+  EFI_STATUS SetFocus(BOOLEAN focused) override { return StoreFocus(focused); }
 
   bool MenuMode() const { return Layout == PopupLayout::Banded; }
   UINT16 ShownCount() const { return static_cast<UINT16>(count_ - hiddenCount_); }
@@ -59,6 +59,9 @@ class POPUP_LIST : public POPUP_WINDOW {
   void WidenTo(UINT16 columns);
   // The title read anew from the list's strings; nothing for kNoStringId.
   void SetListTitle(UINT16 stringId);
+  // What Up and Down do: in menu mode separators and disabled items are passed over.
+  void MoveUp();
+  void MoveDown();
 
   UINT16 Selected = 0;
   UINT16 FirstVisible = 0;
@@ -71,8 +74,6 @@ class POPUP_LIST : public POPUP_WINDOW {
   void DrawScrollColumn(UINT16 shown);
   void DrawItem(UINT16 index);
   bool Skipped(UINT16 index) const;
-  void MoveUp();
-  void MoveDown();
   void MatchHotKey(const KEY_CODE_DATA& key);
   CHAR16* ItemText(UINT16 index) const;
 

@@ -19,6 +19,12 @@ UINTN CountLineFeeds(const CHAR16* text) {
   return count;
 }
 
+void PutJunctions(UINTN column, UINTN row, UINTN width) {
+  if (gScreenBuffer == nullptr || row >= gTextRows || column + width > gTextColumns) return;
+  gScreenBuffer->Characters[row * gTextColumns + column] = u'\x251C';
+  gScreenBuffer->Characters[row * gTextColumns + column + width - 1] = u'\x2524';
+}
+
 }  // namespace
 
 POPUP_WINDOW::~POPUP_WINDOW() {
@@ -66,6 +72,9 @@ void POPUP_WINDOW::DrawBanded() {
     if (t == 2) DrawBoxFrame(Column, Row - t, Width, t + 1);
     if (b != 0) DrawBoxFrame(Column, Row + Height - 1, Width, b + 1);
     DrawBoxFrame(Column, Row - t, Width, Height + t + b);
+    // The bands meet the box in junctions rather than in the outer frame's straight sides.
+    if (t == 2) PutJunctions(Column, Row, Width);
+    if (b != 0) PutJunctions(Column, Row + Height - 1, Width);
   }
   if (Title != nullptr) DrawPopupTitle(Title, Row - 1);
   if (BandText == nullptr) return;

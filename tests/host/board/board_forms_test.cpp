@@ -68,6 +68,13 @@ TEST_F(BoardFormsTest, RequestsForOtherVariablesAreNotOurs) {
   Extract(foreign.c_str(), EFI_NOT_FOUND);
   Extract(u"NAME=0058", EFI_INVALID_PARAMETER);
   EXPECT_TRUE(requests_.empty());
+
+  // A foreign or malformed second segment fails the request; the first one's result is released
+  // (the fake pool's leak check at tear-down sees it otherwise).
+  Extract(nullptr);
+  const std::u16string ours = requests_[0];
+  Extract((ours + u"&" + foreign).c_str(), EFI_NOT_FOUND);
+  Extract((ours + u"&GUID=zz&NAME=0058&PATH=00").c_str(), EFI_INVALID_PARAMETER);
 }
 
 TEST_F(BoardFormsTest, DefaultCallbacksAnswerTheCompiledDefaults) {

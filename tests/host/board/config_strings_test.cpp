@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/base/owners.h"
 #include "tests/fake/firmware_test.h"
@@ -32,6 +33,15 @@ TEST_F(ConfigStringsTest, AHeaderReadsBackAsItWasWritten) {
   EXPECT_EQ(std::u16string(header.name), u"Setup");
   EXPECT_EQ(std::u16string(header.rest), u"&OFFSET=0&WIDTH=2");
   EXPECT_TRUE(ConfigSegmentHasOffset(header.rest, header.rest + ConfigStringLength(header.rest)));
+
+  // A path that never ends, or whose node claims no length, makes no header.
+  std::vector<UINT8> endless(8192);
+  for (size_t at = 0; at < endless.size(); at += 4) endless[at] = 1, endless[at + 1] = 4, endless[at + 2] = 4;
+  EXPECT_FALSE(PoolPtr<CHAR16>(
+      BuildConfigHeader(kGuid, u"Setup", reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(endless.data()), u"")));
+  const UINT8 empty[4] = {1, 4, 0, 0};
+  EXPECT_FALSE(PoolPtr<CHAR16>(
+      BuildConfigHeader(kGuid, u"Setup", reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(empty), u"")));
 }
 
 TEST_F(ConfigStringsTest, BrokenHeadersAreRefused) {

@@ -23,14 +23,14 @@ std::vector<UINT8> CompiledForms() {
   return {forms, forms + (header & 0xFFFFFF)};
 }
 
-// The values of the options inside the ONE_OF of a question.
-std::vector<UINT16> OptionValues(const std::vector<UINT8>& package, UINT16 question) {
+// One 16-bit field (text at 2, value at 6) of each option inside the ONE_OF of a question.
+std::vector<UINT16> OptionField(const std::vector<UINT8>& package, UINT16 question, size_t field) {
   std::vector<UINT16> values;
   for (size_t at = 4; at + 2 <= package.size();) {
     const UINT8 code = package[at], length = package[at + 1] & 0x7F;
     if (code == 0x05 && package[at + 6] == (question & 0xFF) && package[at + 7] == question >> 8) {
       for (size_t inner = at + length; package[inner] == 0x09; inner += package[inner + 1] & 0x7F) {
-        values.push_back(static_cast<UINT16>(package[inner + 6] | package[inner + 7] << 8));
+        values.push_back(static_cast<UINT16>(package[inner + field] | package[inner + field + 1] << 8));
       }
       return values;
     }
@@ -38,6 +38,10 @@ std::vector<UINT16> OptionValues(const std::vector<UINT8>& package, UINT16 quest
     at += length;
   }
   return values;
+}
+
+std::vector<UINT16> OptionValues(const std::vector<UINT8>& package, UINT16 question) {
+  return OptionField(package, question, 6);
 }
 
 TEST(RewriteOneOfChoices, ReplacesTheOptionsAfterTheFirstAndKeepsEverythingElse) {
@@ -94,6 +98,7 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
   ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
   EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
             (std::vector<UINT16>{0xFFFF, 4, 1}));
+  const auto textsBefore = OptionField(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption, 2);
 
   auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
   ASSERT_NE(access, nullptr);
@@ -107,6 +112,9 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
   EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, (std::vector<UINT8>{1, 0}));
   EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
             (std::vector<UINT16>{0xFFFF, 1}));
+  const auto textsAfter = OptionField(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption, 2);
+  ASSERT_EQ(textsAfter.size(), 2u);
+  EXPECT_EQ(textsAfter[1], textsBefore[1]) << "a refresh rewrites its rows' strings instead of adding new ones";
   value.u16 = 4;
   EXPECT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionDelBootOptionOption,
                              ifr_type::kNumber16, &value, &request),

@@ -261,3 +261,35 @@ TEST_F(ConditionsTest, AccessBitsDecideForTheUserOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class StorageExpressionTest : public EvaluatorTest {
+ protected:
+  // Question 5 (one byte of Setup, now 1) with the given opcodes inside its scope.
+  UINT64 ValueAfterConditions(const std::vector<UINT8>& inside, UINT32 flags = CONTROL_FLAG_STORAGE_EXPRESSION) {
+    ifr_.push_back(Cat({OneOf(5, 0, true), inside, End()}));
+    CONTROL_RECORD control = {};
+    control.Handle = handle_;
+    control.PageNumber = 1;
+    control.QuestionId = 5;
+    control.Flags = flags;
+    control.Opcode = reinterpret_cast<UINTN>(ifr_.back().data());
+    EXPECT_EQ(EvaluateControlConditions(&control), CONTROL_STATE_SHOWN);
+    IFR_VALUE value;
+    EXPECT_EQ(GetQuestionValue(5, 1, &value), EFI_SUCCESS);
+    return value.Number();
+  }
+};
+
+TEST_F(StorageExpressionTest, ReadGivesTheValueUnlessUndefinedAndWriteOnlyRuns) {
+  const auto read = [](std::vector<UINT8> expression) { return Cat({Op(0x2D, {}, true), expression, End()}); };
+  const auto write = [](std::vector<UINT8> expression) { return Cat({Op(0x2E, {}, true), expression, End()}); };
+  EXPECT_EQ(ValueAfterConditions(read(U8(42)), 0), 1u) << "only questions marked for storage expressions";
+  EXPECT_EQ(ValueAfterConditions(read(Op(0x55))), 1u) << "an undefined read keeps the value";
+  EXPECT_EQ(ValueAfterConditions(write(U8(9))), 1u) << "a write sets nothing itself";
+  EXPECT_EQ(ValueAfterConditions(Cat({write(U8(9)), read(U8(3))})), 3u) << "after the write, the read's own value";
+  EXPECT_EQ(ValueAfterConditions(read(Cat({U8(40), U8(2), Op(0x3A)}))), 42u);
+}
+
+}  // namespace
