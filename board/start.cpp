@@ -13,6 +13,7 @@
 #include "board/drivers/console_modes.h"
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
+#include "board/drivers/legacy_bios.h"
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/pointer_device.h"
 #include "board/drivers/sick_driver.h"
@@ -70,6 +71,8 @@ void PreparePlatform() {
   LogStatus("picture resources", InstallGuiResources(kBoardPictures, kBoardPicturesSize));
   LogStatus("logo badge", InstallBadging(kBoardBadge, kBoardBadgeSize));
   LogStatus("disk boot options", CreateDiskBootOptions());
+  const EFI_STATUS legacy = InstallBoardLegacyBios(Log);
+  if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
   LogStatus("lockable drives", InstallLockableDrives());
   LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;

@@ -287,16 +287,9 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     if (key && keyCount < kMaxOptions) keys[keyCount++] = static_cast<UINT16>(number);
     if (boot && bootCount < kMaxOptions) boots[bootCount++] = static_cast<UINT16>(number);
   }
-  for (UINTN i = 0; i < keyCount; ++i) {
-    char text[16];
-    snprintf(text, sizeof(text), "Key%04X", keys[i]);
-    CHAR16 keyName[16];
-    UINTN j = 0;
-    for (; text[j] != 0; ++j) keyName[j] = static_cast<CHAR16>(text[j]);
-    keyName[j] = 0;
-    IgnoreStatus(gRT->SetVariable(keyName, &EFI_GLOBAL_VARIABLE, 0, 0, nullptr));
-  }
   UINT8 option[kMaxOptionSize];
+  UINT16 removed[kMaxOptions];
+  UINTN removedCount = 0;
   for (UINTN i = 0; i < bootCount; ++i) {
     OptionName(LoadOptionKind::Boot, boots[i], name);
     UINTN size = sizeof(option);
@@ -309,8 +302,32 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     }
     if ((attributes & LOAD_OPTION_HIDDEN) && IsFirmwareApplication(path, pathSize)) {
       IgnoreStatus(DeleteLoadOption(LoadOptionKind::Boot, boots[i]));
+      removed[removedCount++] = boots[i];
       DebugPrint("board: removed the firmware's own menu option Boot%04X\n", boots[i]);
     }
+  }
+  // The firmware's keys open its own menu; a key of the user's stays while its option does.
+  for (UINTN i = 0; i < keyCount; ++i) {
+    char text[16];
+    snprintf(text, sizeof(text), "Key%04X", keys[i]);
+    CHAR16 keyName[16];
+    UINTN j = 0;
+    for (; text[j] != 0; ++j) keyName[j] = static_cast<CHAR16>(text[j]);
+    keyName[j] = 0;
+    UINT8 key[kMaxOptionSize];
+    UINTN size = sizeof(key);
+    constexpr UINTN kBootOptionAt = 8;
+    bool keep = false;
+    if (!EFI_ERROR(gRT->GetVariable(keyName, &EFI_GLOBAL_VARIABLE, nullptr, &size, key)) && size >= 12) {
+      UINT16 target = 0;
+      memcpy(&target, key + kBootOptionAt, sizeof(target));
+      CHAR16 bootName[16];
+      OptionName(LoadOptionKind::Boot, target, bootName);
+      UINTN bootSize = 0;
+      keep = gRT->GetVariable(bootName, &EFI_GLOBAL_VARIABLE, nullptr, &bootSize, nullptr) == EFI_BUFFER_TOO_SMALL;
+      for (UINTN r = 0; r < removedCount; ++r) keep = keep && removed[r] != target;
+    }
+    if (!keep) IgnoreStatus(gRT->SetVariable(keyName, &EFI_GLOBAL_VARIABLE, 0, 0, nullptr));
   }
   return EFI_SUCCESS;
 }

@@ -12,8 +12,9 @@ inline constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
 // Deletes Boot#### (or Driver####) and takes its number out of the order.
 EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number);
 
-// Deletes every Key#### and every hidden Boot#### that starts an application from a firmware
-// volume: the firmware's own setup menu, which the board replaces.
+// Deletes every hidden Boot#### that starts an application from a firmware volume (the
+// firmware's own setup menu, which the board replaces) and every Key#### that would open one,
+// names no option, or is too short to name one.
 EFI_STATUS RemoveFirmwareMenuOptions();
 
 // A Boot#### for each file system that does not have one yet: the removable-media file when the

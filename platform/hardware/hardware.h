@@ -28,6 +28,10 @@ UINT32 MmioRead32(UINT64 address);
 void MmioWrite8(UINT64 address, UINT8 value);
 void MmioWrite32(UINT64 address, UINT32 value);
 
+// Bytes of the first megabyte (the real-mode memory where option ROMs leave their strings),
+// by physical address.
+void ReadLegacyMemory(UINT32 address, void* buffer, UINTN size);
+
 // PCI configuration space through the legacy 0xCF8/0xCFC mechanism.
 UINT32 PciConfigRead32(UINT8 bus, UINT8 device, UINT8 function, UINT16 offset);
 void PciConfigWrite32(UINT8 bus, UINT8 device, UINT8 function, UINT16 offset, UINT32 value);

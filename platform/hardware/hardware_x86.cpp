@@ -50,6 +50,13 @@ UINT32 MmioRead32(UINT64 address) { return *reinterpret_cast<volatile UINT32*>(a
 void MmioWrite8(UINT64 address, UINT8 value) { *reinterpret_cast<volatile UINT8*>(address) = value; }
 void MmioWrite32(UINT64 address, UINT32 value) { *reinterpret_cast<volatile UINT32*>(address) = value; }
 
+void ReadLegacyMemory(UINT32 address, void* buffer, UINTN size) {
+  // Boot services map memory one to one, the first megabyte included.
+  const auto* source = reinterpret_cast<const volatile UINT8*>(static_cast<UINTN>(address));
+  auto* target = static_cast<UINT8*>(buffer);
+  for (UINTN i = 0; i < size; ++i) target[i] = source[i];
+}
+
 namespace {
 constexpr UINT16 kPciAddressPort = 0xCF8;
 constexpr UINT16 kPciDataPort = 0xCFC;

@@ -157,6 +157,11 @@ UINT8 MmioRead8(UINT64 address) { return static_cast<UINT8>(FakeHardware::Active
 UINT32 MmioRead32(UINT64 address) { return FakeHardware::Active().ReadMmio(address, 4); }
 void MmioWrite8(UINT64 address, UINT8 value) { FakeHardware::Active().WriteMmio(address, 1, value); }
 void MmioWrite32(UINT64 address, UINT32 value) { FakeHardware::Active().WriteMmio(address, 4, value); }
+// Low memory is part of the fake's physical address space, set with SetMmio.
+void ReadLegacyMemory(UINT32 address, void* buffer, UINTN size) {
+  auto* target = static_cast<UINT8*>(buffer);
+  for (UINTN i = 0; i < size; ++i) target[i] = static_cast<UINT8>(FakeHardware::Active().ReadMmio(address + i, 1));
+}
 UINT32 PciConfigRead32(UINT8 bus, UINT8 device, UINT8 function, UINT16 offset) {
   return FakeHardware::Active().ReadPci(bus, device, function, offset);
 }

@@ -7,6 +7,7 @@ import re
 from qemu import launcher
 
 FIRMWARE = launcher.FIRMWARE
+PROBE = FIRMWARE / "tests" / "qemu" / "probes" / "logo" / "logo_probe.efi"
 
 QONFYK = "C811FA38-42C8-4579-A9BB-60E94EDDFB34"
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
@@ -65,12 +66,19 @@ def test_tab_leaves_the_logo_for_the_text_screen_with_earlier_messages(boot):
     assert lit_box(shot, (0, 0, 1024, 768)) is not None
 
 
-def test_the_native_logo_leaves_a_valid_boot_graphics_table_for_the_os(boot):
+def test_the_native_logo_leaves_a_valid_boot_graphics_table_for_the_os(boot, tmp_path):
+    stick = tmp_path / "stick"
+    (stick / "EFI" / "BOOT").mkdir(parents=True)
+    (stick / "EFI" / "BOOT" / "BOOTX64.EFI").write_bytes(PROBE.read_bytes())
     machine = boot(kernel=FIRMWARE / "board.efi", volume=FIRMWARE / "setup.fv", variables=[logo_mode(2)],
-                   usb=FIRMWARE / "bgrt_stick")
-    match = machine.wait_for_log(r"bgrt probe: (.*)", 240)
-    assert match.group(1).startswith("valid"), match.group(1)
+                   usb=stick)
+    machine.wait_for_log(r"logo probe: \d+ boot graphics table", 240)
+    # OVMF adds a table of its own at ready-to-boot for its own logo; ours carries our OEM id.
+    match = machine.wait_for_log(r"logo probe: (.* oem=VELDOR)", 10)
+    assert match.group(1).startswith("valid"), machine.log_text()
     fields = dict(item.split("=") for item in match.group(1).split()[1:])
-    # The logo, scaled into 40 % of the screen, and the badge below it: the captured rectangle.
-    assert int(fields["width"]) >= 409 and int(fields["height"]) > 200
-    assert int(fields["x"]) < 512 < int(fields["x"]) + int(fields["width"])
+    # The logo and the badge, each scaled to 40 % of the 1024 x 768 screen's width, make the
+    # captured rectangle; its place is the rectangle's own.
+    assert (int(fields["x"]), int(fields["width"])) == ((1024 - 409) // 2, 409)
+    assert int(fields["y"]) == 768 * 382 // 1000 - 273 // 2
+    assert int(fields["height"]) > 273

@@ -48,7 +48,8 @@ inline constexpr EFI_GUID kBootNowCountGuid = {
     0x052E6EB0, 0xF240, 0x42C5, {0x83, 0x09, 0x45, 0x87, 0x45, 0x45, 0xC6, 0xB4}};
 
 // What one EFI_LOAD_OPTION holds, read in place. A variable that is not a whole load option
-// (short, unterminated description, a file-path list past its end) gives nothing.
+// (short, unterminated description, a file-path list past its end or without an end node)
+// gives nothing.
 struct LoadOptionView {
   UINT32 Attributes;
   const CHAR16* Description;

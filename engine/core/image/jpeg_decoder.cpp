@@ -56,7 +56,11 @@ struct JpegDecoder {
   bool ReadHuffmanSegment(std::span<const UINT8> body) {
     while (!body.empty()) {
       const UINT8 id = body[0];
-      const UINTN slot = id == 0x00 ? kLumaDc : id == 0x01 ? kChromaDc : id == 0x10 ? kLumaAc : id == 0x11 ? kChromaAc : 4;
+      const UINTN slot = id == 0x00   ? kLumaDc
+                         : id == 0x01 ? kChromaDc
+                         : id == 0x10 ? kLumaAc
+                         : id == 0x11 ? kChromaAc
+                                      : 4;
       if (slot == kHuffmanCount || haveTable[slot]) return false;
       const UINTN used = JpegBuildHuffmanTable(body, &tables[slot]);
       if (used == 0) return false;

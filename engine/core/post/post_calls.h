@@ -11,24 +11,19 @@
 #include "engine/core/boot/hot_keys.h"
 #include "engine/core/boot/launch.h"
 
-// Whether the option is a legacy (BBS) entry.
-BOOLEAN IsLegacyBootOption(UINT16 optionNumber);
-EFI_STATUS LegacyBootWithoutDevice();
+// The legacy device groups and the BBS priorities of legacy options.
+#include "engine/core/legacy/bbs_priorities.h"
+#include "engine/core/legacy/legacy_groups.h"
+#include "engine/core/post/post_graphics.h"
 
-// What the boot options need of the legacy device groups: the groups rebuilt from the
-// "LegacyDevOrder" that goes with the boot order, a legacy option's display name, its
-// devices' boot priorities before it boots, and the Legacy BIOS boot itself.
-void BuildLegacyGroups();
-const CHAR16* GetLegacyDeviceOrderName(const BOOT_OPTION_RECORD& record);
-void UpdateBbsPriorities(const BOOT_OPTION_RECORD& record, const UINT16* remainingOrder, UINTN remainingCount);
-EFI_STATUS PrioritizeSingleBbsDevice(const BOOT_OPTION_RECORD& record, UINTN deviceIndex);
-EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
-
-// What a launch needs of other parts: the drives' security before the boot, a health check of
-// the boot device after a failed load, and the POST logo's graphics mode for the image.
-EFI_STATUS NotifyHddSecurityBeforeBoot();
+// What a launch needs of other parts: the drives' security before the boot and a health check
+// of the boot device after a failed load. The POST logo's graphics mode for the image is in
+// post_graphics.h.
+void NotifyHddSecurityBeforeBoot();
 EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
-EFI_STATUS RestorePostGraphicsMode();
+
+// The front end readies the screen for a boot menu.
+EFI_STATUS PrepareSetupScreen();
 
 // The engine's message boxes with one "Ok" button: with engine strings, and with given text.
 EFI_STATUS ShowEngineStringMessage(UINT16 titleId, UINT16 textId);

@@ -219,8 +219,6 @@ bool BootNextOption(bool* leave) {
   return true;
 }
 
-bool LegacyGroupEnabled(UINT16 option);
-
 // Tries the active BootOrder entries in turn. False when none is active.
 bool BootFromOrder(bool* leave, bool* enterSetup) {
   UINTN size = 0;
@@ -237,7 +235,8 @@ bool BootFromOrder(bool* leave, bool* enterSetup) {
     for (UINTN i = 0; i < count; ++i) {
       if (!IsBootOptionActive(order[i])) continue;
       if (IsLegacyBootOption(order[i]) && !LegacyGroupEnabled(order[i])) continue;
-      IgnoreStatus(BootOptionByNumber(order[i]));
+      // The legacy options behind this one get their devices' priorities with it.
+      IgnoreStatus(BootOptionByNumber(order[i], &order[i], count - i));
       if (!attempted) {
         attempted = true;
         IgnoreStatus(SignalProtocolEvent(&kFirstBootAttempted));
@@ -259,11 +258,6 @@ bool BootFromOrder(bool* leave, bool* enterSetup) {
   IgnoreStatus(FreePoolAndClear(&order));
   return true;
 }
-
-// A legacy entry boots only when its group in "LegacyDevOrder" holds devices and the first
-// is enabled. The legacy boot part says which group belongs to an option; until it exists no
-// option is a legacy one.
-bool LegacyGroupEnabled(UINT16) { return false; }
 
 void WaitNoOptionToBoot(bool* enterSetup) {
   while (RunBootFlowFallback() == EFI_NOT_STARTED) {
@@ -328,7 +322,6 @@ EFI_STATUS SetupAndBootLoop(bool nested, EFI_STATUS result) {
     }
   }
 }
-
 
 }  // namespace
 

@@ -5,15 +5,17 @@
 
 #include <string.h>
 
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/image/decoders.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/screen_buffer.h"
-#include "engine/core/util/variables.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/util/variables.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
+#include "platform/uefi/firmware_volume.h"
 
 UINT8 gNativeLogoMode = 1;
 UINT8 gImageCapture = 0;
@@ -102,8 +104,8 @@ void Place(UINTN placement, INT64 W, INT64 H, INT64 w, INT64 h, INT64 x, INT64 y
 
 // The picture scaled into 40 % of the screen each way, keeping its shape; NULL when that
 // leaves nothing to draw or there is no memory (then the picture is drawn as it is).
-EFI_GRAPHICS_OUTPUT_BLT_PIXEL* ScaleToLogoBox(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* pixels, UINTN* width,
-                                              UINTN* height, UINT64 W, UINT64 H, bool* empty) {
+EFI_GRAPHICS_OUTPUT_BLT_PIXEL* ScaleToLogoBox(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* pixels, UINTN* width, UINTN* height,
+                                              UINT64 W, UINT64 H, bool* empty) {
   const UINT64 boxWidth = W * 4 / 10;
   const UINT64 boxHeight = H * 4 / 10;
   UINT64 w = 0, h = 0;
@@ -131,6 +133,16 @@ bool NativeLogoModeSelected() {
   UINTN size = sizeof(setup);
   if (EFI_ERROR(gRT->GetVariable(kLogoSetupName, &kLogoSetupGuid, nullptr, &size, setup))) return false;
   return size == kLogoSetupSize && setup[kLogoModeOffset] == kLogoModeNative;
+}
+
+EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size) {
+  *picture = nullptr;
+  *size = 0;
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  RETURN_IF_ERROR(
+      gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles));
+  return ReadFvRawSection(file, picture, size, count, handles);
 }
 
 EFI_STATUS GetGopResolution(UINTN* width, UINTN* height) {
@@ -161,7 +173,8 @@ EFI_GRAPHICS_OUTPUT_BLT_PIXEL* SaveGraphicsScreen(UINTN* width, UINTN* height) {
 void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL* buffer, UINTN width, UINTN height) {
   PoolPtr<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> owned(buffer);
   if (buffer != nullptr && HaveMode()) {
-    if (gConsoleControl != nullptr) IgnoreStatus(gConsoleControl->SetMode(gConsoleControl, ConsoleControlScreenGraphics));
+    if (gConsoleControl != nullptr)
+      IgnoreStatus(gConsoleControl->SetMode(gConsoleControl, ConsoleControlScreenGraphics));
     UINTN w = 0, h = 0;
     IgnoreStatus(GetGopResolution(&w, &h));
     if (w != width || h != height) IgnoreStatus(SetNearestGopMode(width, height));
@@ -184,10 +197,10 @@ EFI_STATUS SetNearestGopMode(UINTN width, UINTN height) {
     UINTN infoSize = 0;
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = nullptr;
     if (EFI_ERROR(gGop->QueryMode(gGop, mode, &infoSize, &info)) || info == nullptr) continue;
-    const UINT64 dx = info->HorizontalResolution > width ? info->HorizontalResolution - width
-                                                         : width - info->HorizontalResolution;
-    const UINT64 dy = info->VerticalResolution > height ? info->VerticalResolution - height
-                                                        : height - info->VerticalResolution;
+    const UINT64 dx =
+        info->HorizontalResolution > width ? info->HorizontalResolution - width : width - info->HorizontalResolution;
+    const UINT64 dy =
+        info->VerticalResolution > height ? info->VerticalResolution - height : height - info->VerticalResolution;
     IgnoreStatus(FreePoolAndClear(&info));
     if (dx + dy <= bestDistance) {
       bestDistance = dx + dy;
@@ -305,8 +318,8 @@ void* CaptureScreenToBmp(UINTN* size) {
   }
   // The size field has always been counted this way; it is never less than the padded rows.
   const UINT32 imageSize = static_cast<UINT32>((w + (w & 3)) * 3 * h);
-  const UINTN total = imageSize + kBmpHeaderSize > kMinimumCaptureSize ? imageSize + kBmpHeaderSize
-                                                                        : kMinimumCaptureSize;
+  const UINTN total =
+      imageSize + kBmpHeaderSize > kMinimumCaptureSize ? imageSize + kBmpHeaderSize : kMinimumCaptureSize;
   auto* bmp = static_cast<UINT8*>(PoolAllocZero(total));
   if (bmp == nullptr) return nullptr;
   const auto put32 = [bmp](UINTN at, UINT32 value) { memcpy(bmp + at, &value, sizeof(value)); };
@@ -442,6 +455,15 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* source, UINTN sour
       out.Red = mix(p00.Red, p10.Red, p01.Red, p11.Red);
     }
   }
+}
+
+EFI_STATUS RestorePostGraphicsMode() {
+  if (!HaveMode() || gLogoResolutionWidth == 0 || gLogoResolutionHeight == 0) return EFI_NOT_STARTED;
+  if (gGop->Mode->Info->HorizontalResolution == gLogoResolutionWidth &&
+      gGop->Mode->Info->VerticalResolution == gLogoResolutionHeight) {
+    return EFI_SUCCESS;
+  }
+  return SetNearestGopMode(static_cast<UINTN>(gLogoResolutionWidth), static_cast<UINTN>(gLogoResolutionHeight));
 }
 
 EFI_STATUS ShowHotKeyImage() {

@@ -79,7 +79,8 @@ extern LOGO_STATE_BLOCK gLogoState;
 // "QONFYKSetup": its last byte chooses the logo screen (0 none, 1 the logo, 2 the logo at the
 // monitor's native resolution, scaled, with a boot graphics table).
 inline constexpr const CHAR16* kLogoSetupName = u"QONFYKSetup";
-inline constexpr EFI_GUID kLogoSetupGuid = {0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
+inline constexpr EFI_GUID kLogoSetupGuid = {
+    0xC811FA38, 0x42C8, 0x4579, {0xA9, 0xBB, 0x60, 0xE9, 0x4E, 0xDD, 0xFB, 0x34}};
 inline constexpr UINTN kLogoSetupSize = 81;
 inline constexpr UINTN kLogoModeOffset = 80;
 inline constexpr UINT8 kLogoModeNative = 2;
@@ -95,6 +96,9 @@ void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL* buffer, UINTN width, U
 
 // Sets the mode closest to the size (sum of the two differences; the later of equals wins).
 EFI_STATUS SetNearestGopMode(UINTN width, UINTN height);
+
+// The raw section of a picture's firmware file, from any volume, as a pool buffer.
+EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size);
 
 // Decodes a BMP or JPEG picture and draws it; the outputs get the picture's size.
 EFI_STATUS DrawPostImage(const void* image, UINTN size, UINTN placement, INT64 x, INT64 y, BOOLEAN switchMode,
@@ -117,6 +121,10 @@ void DrawProgressBar();
 void SelectGopModeFromEdid();
 void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* source, UINTN sourceWidth, UINTN sourceHeight,
                          EFI_GRAPHICS_OUTPUT_BLT_PIXEL* destination, UINTN destinationWidth, UINTN destinationHeight);
+
+// Before an image starts: the screen goes back to the size the logo was drawn at, when it
+// changed since. EFI_NOT_STARTED when there is nothing to restore.
+EFI_STATUS RestorePostGraphicsMode();
 
 // The platform's hot-key picture, drawn where its driver says.
 EFI_STATUS ShowHotKeyImage();

@@ -4,6 +4,9 @@
 
 #include <string.h>
 
+#include <span>
+
+#include "engine/core/boot/boot_menu.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/bgrt.h"
@@ -19,7 +22,6 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/firmware_volume.h"
 #include "string_ids.h"
 
 void* gUserPasswordProtocol = nullptr;
@@ -38,8 +40,47 @@ constexpr INT64 kPromptBottomOffset = 60;
 constexpr UINT32 kPromptForeground = 0x989898;
 constexpr UINT32 kPromptBackground = 0;
 
+constexpr EFI_GUID kBootStateGuid = {0xB540A530, 0x6978, 0x4DA7, {0x91, 0xCB, 0x72, 0x07, 0xD7, 0x64, 0xD2, 0x62}};
 constexpr const CHAR16* kLastBootName = u"LastBoot";
-constexpr EFI_GUID kLastBootGuid = {0xB540A530, 0x6978, 0x4DA7, {0x91, 0xCB, 0x72, 0x07, 0xD7, 0x64, 0xD2, 0x62}};
+constexpr const CHAR16* kBbsPopupCalledName = u"BbsPopupCalled";
+constexpr UINT32 kBbsPopupCalled = 0x55AA55AA;
+
+// Platform forms whose place in setup is decided here, by form set, form id and (0: any) HII
+// handle.
+struct START_PAGE_FILTER {
+  EFI_GUID FormSet;
+  UINT16 FormId;
+  UINT64 Handle;
+};
+constexpr EFI_GUID kMainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+constexpr EFI_GUID kDriverFormSet = {0x941BC855, 0xBF1B, 0x4FCB, {0x88, 0x2F, 0x7A, 0xEA, 0xD1, 0x5C, 0x9D, 0x47}};
+// These pages move to the top level: no parent page.
+constexpr START_PAGE_FILTER kTopLevelPages[] = {
+    {kMainFormSet, 10003, 0}, {kMainFormSet, 10004, 0}, {kMainFormSet, 10009, 0}, {kMainFormSet, 10010, 0},
+    {kMainFormSet, 10013, 0}, {kMainFormSet, 10015, 0}, {kMainFormSet, 10017, 0}, {kMainFormSet, 10018, 0},
+};
+// These pages are no tabs and do not go under the default parent.
+constexpr START_PAGE_FILTER kHiddenTabPages[] = {
+    {kMainFormSet, 10001, 0},
+    {kMainFormSet, 10019, 0},
+    {kDriverFormSet, 0, 0},
+};
+
+bool Matches(const START_PAGE_FILTER& filter, const PAGE_RECORD& page) {
+  if (page.FormId != filter.FormId || (filter.Handle != 0 && page.Handle != filter.Handle)) return false;
+  const PAGE_ID_RECORD* id = GetPageIdRecord(page.PageIdIndex);
+  return id != nullptr && id->FormSetGuid == filter.FormSet;
+}
+
+template <typename Change>
+void ForEachMatchingPage(std::span<const START_PAGE_FILTER> filters, Change change) {
+  for (const START_PAGE_FILTER& filter : filters) {
+    for (UINT32 number = 0; number < PageCount(); ++number) {
+      PAGE_RECORD* page = PageAt(number);
+      if (page != nullptr && Matches(filter, *page)) change(*page);
+    }
+  }
+}
 
 // A platform driver's addition to the POST hot keys.
 struct POST_HOTKEY_EXTENSION_PROTOCOL {
@@ -59,17 +100,6 @@ bool IsLargeScreen() {
   UINTN width = 0, height = 0;
   IgnoreStatus(GetGopResolution(&width, &height));
   return width >= kLargeScreenWidth || height >= kLargeScreenHeight;
-}
-
-// The raw section of a firmware file from any volume, as a pool buffer.
-EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size) {
-  UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  RETURN_IF_ERROR(
-      gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles));
-  *picture = nullptr;
-  *size = 0;
-  return ReadFvRawSection(file, picture, size, count, handles);
 }
 
 // Every badge of every badging driver; false when one of them could not be drawn.
@@ -117,7 +147,10 @@ EFI_STATUS EFIAPI ClosePostKeyTimer() {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI NotifyHddSecurityBeforeBootEntry() { return NotifyHddSecurityBeforeBoot(); }
+EFI_STATUS EFIAPI NotifyHddSecurityBeforeBootEntry() {
+  NotifyHddSecurityBeforeBoot();
+  return EFI_SUCCESS;
+}
 
 }  // namespace
 
@@ -149,8 +182,8 @@ void DrawPostLogoScreen() {
     UINTN bmpSize = 0;
     void* bmp = CaptureScreenToBmp(&bmpSize);
     if (bmp != nullptr && gNativeLogoMode != 0 &&
-        !EFI_ERROR(InstallBgrtTable(bmp, static_cast<UINT32>(gDrawnBounds.Left),
-                                    static_cast<UINT32>(gDrawnBounds.Top)))) {
+        !EFI_ERROR(
+            InstallBgrtTable(bmp, static_cast<UINT32>(gDrawnBounds.Left), static_cast<UINT32>(gDrawnBounds.Top)))) {
       bmp = nullptr;  // the table owns it now
     }
     IgnoreStatus(FreePoolAndClear(&bmp));
@@ -166,7 +199,7 @@ void DrawLargeScreenLogo() {
   if (!IsLargeScreen() || SetupPromptSwitch() == 0) return;
   void* logo = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFirmwarePicture(&kLargeScreenLogoFile, &logo, &size))) return;
+  if (EFI_ERROR(ReadFirmwarePicture(&kLargeScreenLogo, &logo, &size))) return;
   PoolPtr<void> owner(logo);
   gNativeLogoMode = 0;
   StartImageCapture();
@@ -176,8 +209,8 @@ void DrawLargeScreenLogo() {
 
 void InstallPostStateProtocol() {
   EFI_HANDLE handle = nullptr;
-  IgnoreStatus(gBS->InstallMultipleProtocolInterfaces(&handle, &POST_STATE_PROTOCOL::kGuid, &gPostStateProtocol,
-                                                      nullptr));
+  IgnoreStatus(
+      gBS->InstallMultipleProtocolInterfaces(&handle, &POST_STATE_PROTOCOL::kGuid, &gPostStateProtocol, nullptr));
   void* interface = nullptr;
   if (!EFI_ERROR(gBS->LocateProtocol(&USER_PASSWORD_PROTOCOL::kGuid, nullptr, &interface))) {
     gUserPasswordProtocol = interface;
@@ -196,7 +229,22 @@ void CallPostHotKeyExtension(void*, UINT64) {
 }
 
 void DeleteLastBootVariable() {
-  IgnoreStatus(gRT->SetVariable(kLastBootName, &kLastBootGuid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr));
+  IgnoreStatus(gRT->SetVariable(kLastBootName, &kBootStateGuid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr));
+}
+
+void SelectSetupStartPage() {
+  ForEachMatchingPage(kTopLevelPages, [](PAGE_RECORD& page) { page.ParentPage = 0; });
+  ForEachMatchingPage(kHiddenTabPages, [](PAGE_RECORD& page) {
+    page.Flags = (page.Flags | PAGE_FLAG_NOT_A_TAB) & ~PAGE_FLAG_DEFAULT_PARENT;
+  });
+  // The platform's page-filter table for boot flows is empty on this board: nothing more.
+}
+
+void SetBbsPopupCalledAndBoot() {
+  UINT32 called = kBbsPopupCalled;
+  IgnoreStatus(
+      gRT->SetVariable(kBbsPopupCalledName, &kBootStateGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(called), &called));
+  BootSelectedMenuEntry();
 }
 
 void LoadDefaultsHandler(void* defaults, UINT64 question) {

@@ -22,7 +22,7 @@ extern void* gUserPasswordProtocol;
 
 // The logo file, and the logo for screens of 3840 x 2160 and more.
 inline constexpr EFI_GUID kLogoFile = {0x7BB28B99, 0x61BB, 0x11D5, {0x9A, 0x5D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
-inline constexpr EFI_GUID kLargeScreenLogoFile = {
+inline constexpr EFI_GUID kLargeScreenLogo = {
     0x88EAB212, 0xC64F, 0x4DE0, {0xB8, 0x3C, 0x0D, 0xBE, 0x61, 0x4E, 0xEA, 0xCC}};
 
 // Pictures that the platform adds to the logo screen, each with its placement code.
@@ -41,6 +41,11 @@ void CallPostHotKeyExtension(void* context, UINT64 value);
 void DeleteLastBootVariable();
 // (defaults cache, question) as the load-defaults hook passes them.
 void LoadDefaultsHandler(void* defaults, UINT64 question);
+
+// Setup's start pages: platform forms that move to the top level or out of the tabs.
+void SelectSetupStartPage();
+// After a choice in the graphical boot menu: notes that the menu was used, then boots it.
+void SetBbsPopupCalledAndBoot();
 
 // Passwords: bit 0 the user password, bit 1 the administrator password.
 inline constexpr UINT32 kUserPasswordInstalled = 0x1;

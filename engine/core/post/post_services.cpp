@@ -179,8 +179,8 @@ EFI_STATUS EFIAPI ShowMessageBoxEx(const CHAR16* title, const CHAR16* message, c
     case Route::Text:
       break;
   }
-  return ShowMessageBoxExText(title, message, legend, typeFlags, style, buttons, buttonCount, keys, keyCount,
-                              selection, key);
+  return ShowMessageBoxExText(title, message, legend, typeFlags, style, buttons, buttonCount, keys, keyCount, selection,
+                              key);
 }
 
 EFI_STATUS EFIAPI ShowProgressBox(UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine,
@@ -219,9 +219,9 @@ EFI_STATUS EFIAPI ShowTextBox(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStrin
 }  // namespace
 
 POST_SERVICES_PROTOCOL gPostServices = {
-    RunPostAndBootSlot, PrintPostMessageSlot, PrintPostString,  DrawLogoScreenText, ShowMessageBox,
-    LeaveLogoScreenSlot, SetPostCursor,       GetPostCursor,    InitProgressBar,    StepProgressBar,
-    GetPostStatus,       ShowInfoBox,         SetPostTextAttribute, ShowPopupMenu,  ShowMessageBoxEx,
+    RunPostAndBootSlot,  PrintPostMessageSlot, PrintPostString,      DrawLogoScreenText, ShowMessageBox,
+    LeaveLogoScreenSlot, SetPostCursor,        GetPostCursor,        InitProgressBar,    StepProgressBar,
+    GetPostStatus,       ShowInfoBox,          SetPostTextAttribute, ShowPopupMenu,      ShowMessageBoxEx,
     ShowProgressBox,     GetPostTextAttribute, ShowTextBox,
 };
 
@@ -238,8 +238,8 @@ EFI_STATUS ConnectUiOverride() {
   IgnoreStatus(ui->SetData(data_id::kStringsHandle, 1, gEngineHiiHandle, nullptr));
   IgnoreStatus(ui->SetData(data_id::kBootOptions, 1, nullptr, nullptr));
   IgnoreStatus(ui->SetData(data_id::kGraphicsOutput, 1, gGop, nullptr));
-  IgnoreStatus(ui->SetData(data_id::kPostStatus, 1, nullptr,
-                           gPostFlagBlock.OverrideOwnsStatus == 1 ? nullptr : &gPostStatus));
+  IgnoreStatus(
+      ui->SetData(data_id::kPostStatus, 1, nullptr, gPostFlagBlock.OverrideOwnsStatus == 1 ? nullptr : &gPostStatus));
   IgnoreStatus(ui->SetData(data_id::kLogoState, 1, nullptr, &gLogoState));
   IgnoreStatus(ui->SetData(data_id::kFlags, 1, nullptr, &gPostFlagBlock));
   IgnoreStatus(ui->SetData(data_id::kFreeBootOption, 1, nullptr, &gFreeBootOptionNumber));

@@ -31,15 +31,13 @@ struct POST_SERVICES_PROTOCOL {
    UINTN count, UINT16* selection);
   EFI_STATUS(EFIAPI* ShowMessageBoxEx)
   (const CHAR16* title, const CHAR16* message, const CHAR16* legend, UINT32 typeFlags, UINT8 style,
-   const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount, UINT8* selection,
-   KEY_ENTRY* key);
+   const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount, UINT8* selection, KEY_ENTRY* key);
   EFI_STATUS(EFIAPI* ShowProgressBox)
   (UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine, UINTN percentage, void** box,
    KEY_ENTRY* key);
   EFI_STATUS(EFIAPI* GetPostTextAttribute)(UINT8* attribute);
   EFI_STATUS(EFIAPI* ShowTextBox)
-  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, TEXT_BOX_ITEM* items, UINTN count,
-   TextBoxValidator validate);
+  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, TEXT_BOX_ITEM* items, UINTN count, TextBoxValidator validate);
 };
 static_assert(sizeof(POST_SERVICES_PROTOCOL) == 18 * sizeof(void*));
 static_assert(offsetof(POST_SERVICES_PROTOCOL, ShowTextBox) == 17 * sizeof(void*));
@@ -58,14 +56,12 @@ struct POST_UI_OVERRIDE_PROTOCOL {
    UINTN count, UINT16* selection);
   EFI_STATUS(EFIAPI* ShowMessageBoxEx)
   (const CHAR16* title, const CHAR16* message, const CHAR16* legend, UINT32 typeFlags, UINT8 style,
-   const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount, UINT8* selection,
-   KEY_ENTRY* key);
+   const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount, UINT8* selection, KEY_ENTRY* key);
   EFI_STATUS(EFIAPI* ShowProgressBox)
   (UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine, UINTN percentage, void** box,
    KEY_ENTRY* key);
   EFI_STATUS(EFIAPI* ShowTextBox)
-  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, TEXT_BOX_ITEM* items, UINTN count,
-   TextBoxValidator validate);
+  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, TEXT_BOX_ITEM* items, UINTN count, TextBoxValidator validate);
   void* ReadMaskedEntry;
   void* DrawPromptBox;
   void* ShowPromptMessage;

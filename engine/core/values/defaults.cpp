@@ -5,6 +5,8 @@
 
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/legacy/legacy_groups.h"
+#include "engine/core/legacy/legacy_order.h"
 #include "engine/core/nvar/nvar_store.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
@@ -158,6 +160,24 @@ EFI_STATUS LoadNvarDefaults() {
   return EFI_SUCCESS;
 }
 
+namespace {
+
+// The stored default legacy order, put into the group layout of the current one.
+void LoadLegacyDevOrderDefault(VALUE_CACHE_ENTRY* entry) {
+  UINTN size = 0;
+  void* stored = ReadVariableToBuffer(u"DefaultLegacyDevOrder", &kDefaultLegacyDevOrderGuid, nullptr, &size);
+  if (stored == nullptr || entry == nullptr) {
+    IgnoreStatus(FreePoolAndClear(&stored));
+    return;
+  }
+  FreeEntry(entry);
+  entry->Buffer = ConvertLegacyDevOrderDefaults(stored, size);
+  entry->Size = entry->Buffer != nullptr ? size : 0;
+  IgnoreStatus(FreePoolAndClear(&stored));
+}
+
+}  // namespace
+
 EFI_STATUS LoadDefaultsCaches() {
   const EFI_STATUS status = LoadNvarDefaults();
   for (const UINT32 orderSlot : {slot::kBootOrder, slot::kLegacyDevOrder, slot::kDriverOrder}) {
@@ -170,8 +190,7 @@ EFI_STATUS LoadDefaultsCaches() {
   gStoredPlatformLanguage.Size = gStoredPlatformLanguage.Buffer != nullptr ? size : 0;
   ReplaceFromVariable(u"DefaultBootOrder", kDefaultBootOrderGuid, gStandardDefaults.Entry(slot::kBootOrder));
   ReplaceFromVariable(u"DefaultDriverOrder", kDefaultDriverOrderGuid, gStandardDefaults.Entry(slot::kDriverOrder));
-  // The default legacy order needs the legacy device groups to be turned into the cached
-  // form; until they exist slot 8 has no default.
+  LoadLegacyDevOrderDefault(gStandardDefaults.Entry(slot::kLegacyDevOrder));
   DefaultsCachesLoadedHook();
   return status;
 }

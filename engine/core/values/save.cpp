@@ -6,6 +6,7 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/forms/loading/loading.h"
@@ -52,7 +53,12 @@ void CopyDefault(VALUE_CACHE& defaults, const CONTROL_RECORD* control) {
   const UINTN offset = GetIfrVarOffset(op);
   const VALUE_CACHE_ENTRY* source = defaults.Entry(slot);
   if (width == 0 || offset == 0xFFFF || source == nullptr || source->Buffer == nullptr ||
-      source->Size < offset + width || NeverLoadedFromDefaults(slot) || slot == slot::kLegacyDevOrder) {
+      source->Size < offset + width || NeverLoadedFromDefaults(slot)) {
+    return;
+  }
+  if (slot == slot::kLegacyDevOrder) {
+    if (VALUE_CACHE_ENTRY* current = gCurrentValues.Entry(slot))
+      IgnoreStatus(ApplyLegacyDevOrderDefaults(current, *source));
     return;
   }
   if (slot == slot::kBootOrder || slot == slot::kDriverOrder) {
@@ -84,6 +90,7 @@ BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
   BOOLEAN saved = TRUE;
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
     if (SavedWithTheOptionLists(slot)) {
+      if (slot == slot::kLegacyDevOrder) SaveLegacyDevOrder(&gCurrentValues.Entries[slot]);
       const EFI_STATUS status = slot == slot::kBootOrder     ? SaveBootOrder()
                                 : slot == slot::kDriverOrder ? SaveDriverOrder()
                                                              : EFI_SUCCESS;

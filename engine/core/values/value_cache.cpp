@@ -6,6 +6,7 @@
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/hooks/hooks.h"
+#include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/util/variables.h"
@@ -311,8 +312,7 @@ EFI_STATUS ConvertValueForStore(UINT32 slot, UINTN* offset, UINTN* size, const v
   // An edited position of the boot or driver order becomes the whole order to store.
   if (slot == slot::kBootOrder) return ApplyBootOrderEdit(value, offset, size, converted);
   if (slot == slot::kDriverOrder) return ApplyDriverOrderEdit(value, offset, size, converted);
-  // The stored form of the legacy order comes from the legacy groups.
-  if (slot == slot::kLegacyDevOrder) return EFI_UNSUPPORTED;
+  if (slot == slot::kLegacyDevOrder) return SetLegacyDevOrderEntry(value, offset, size, converted);
   (void)offset;
   return EFI_INVALID_PARAMETER;
 }

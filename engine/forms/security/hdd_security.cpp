@@ -372,12 +372,12 @@ EFI_STATUS SetHddPasswordFromControl(const CONTROL_RECORD* record, CHAR16* text)
   return SetHddPassword(gCurrentHddIndex, text, isUser) ? EFI_SUCCESS : EFI_ACCESS_DENIED;
 }
 
-EFI_STATUS NotifyHddSecurityBeforeBoot() {
-  if (gHddBootLockDone != 0) return EFI_SUCCESS;
+void NotifyHddSecurityBeforeBoot() {
+  if (gHddBootLockDone != 0) return;
   UINTN count = 0;
   EFI_HANDLE* handles = nullptr;
   if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &HDD_DRIVE_SECURITY_PROTOCOL::kGuid, nullptr, &count, &handles))) {
-    return EFI_NOT_FOUND;
+    return;
   }
   for (UINTN i = 0; i < count; ++i) {
     HDD_DRIVE_SECURITY_PROTOCOL* security = nullptr;
@@ -389,7 +389,6 @@ EFI_STATUS NotifyHddSecurityBeforeBoot() {
     if (!EFI_ERROR(security->FreezeLock(security))) gHddBootLockDone = 1;
   }
   IgnoreStatus(FreePoolAndClear(&handles));
-  return gHddBootLockDone != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 void EFIAPI OnHddSecurityInstalled(EFI_EVENT, void* context) {

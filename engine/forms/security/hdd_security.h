@@ -98,8 +98,8 @@ void WriteHddDriveCountRecord();
 
 void PromptHddUserPassword(UINT16 titleId, HDD_DRIVE_RECORD* drive);
 void PromptLockedDrives();
-// Success once the lock has gone out (now or before); EFI_NOT_FOUND when no drive took it.
-EFI_STATUS NotifyHddSecurityBeforeBoot();
+// Sends the lock once: gHddBootLockDone is set when a drive took it.
+void NotifyHddSecurityBeforeBoot();
 
 // Zeroes the kept passwords and frees the list (the driver's unload and the tests).
 void FreeHddDriveList();

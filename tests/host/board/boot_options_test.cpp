@@ -66,7 +66,9 @@ TEST_F(BootOptionsTest, TheFirmwaresOwnMenuGoesAndEverythingElseStays) {
   Variables().Write(u"Boot0001", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, kFvFile));  // a shell the user may boot
   Variables().Write(u"Boot0002", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, 1));
   Variables().Write(u"Key0000", kGlobal, 7, {1, 2, 3});
-  Variables().Write(u"Key0001", kGlobal, 7, {1, 2, 3});
+  Variables().Write(u"Key0001", kGlobal, 7, {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0});  // opens the firmware's menu
+  Variables().Write(u"Key0002", kGlobal, 7, {0, 0, 0, 0x40, 5, 6, 7, 8, 2, 0, 0, 0, 0x0B, 0, 0, 0});
+  Variables().Write(u"Key0003", kGlobal, 7, {0, 0, 0, 0x40, 5, 6, 7, 8, 9, 0, 0, 0, 0x0B, 0, 0, 0});
   Variables().Write(u"KeyboardLayout", kGlobal, 7, {1});
   Variables().Write(u"BootOrder", kGlobal, 7, Order({0, 1, 2}));
   ASSERT_EQ(RemoveFirmwareMenuOptions(), EFI_SUCCESS);
@@ -75,6 +77,8 @@ TEST_F(BootOptionsTest, TheFirmwaresOwnMenuGoesAndEverythingElseStays) {
   EXPECT_TRUE(Exists(u"Boot0002"));
   EXPECT_FALSE(Exists(u"Key0000"));
   EXPECT_FALSE(Exists(u"Key0001"));
+  EXPECT_TRUE(Exists(u"Key0002")) << "the user's key for Boot0002";
+  EXPECT_FALSE(Exists(u"Key0003")) << "Boot0009 does not exist";
   EXPECT_TRUE(Exists(u"KeyboardLayout"));
   EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({1, 2}));
 }
@@ -111,10 +115,52 @@ class DiskOptionsTest : public BootOptionsTest {
     out.resize(BuildLoadOption(LOAD_OPTION_ACTIVE, u"UEFI: Disk", path_, sizeof(path_), out.data(), out.size()));
     return out;
   }
-  UINT8 path_[46] = {device_path::kMedia, device_path::kMediaHardDrive, 42, 0, 1, 0, 0, 0, 0,    0,    0, 0,
-                     0,                   0,                            0,  0, 0, 0, 0, 0, 0,    0,    0, 0,
-                     9,                   9,                            9,  9, 9, 9, 9, 9, 9,    9,    9, 9,
-                     9,                   9,                            9,  9, 2, 2, 0x7F, 0xFF, 4, 0};
+  UINT8 path_[46] = {device_path::kMedia,
+                     device_path::kMediaHardDrive,
+                     42,
+                     0,
+                     1,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     9,
+                     2,
+                     2,
+                     0x7F,
+                     0xFF,
+                     4,
+                     0};
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL fileSystem_{};
   EFI_HANDLE handle_ = nullptr;
 };

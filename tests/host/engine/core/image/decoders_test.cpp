@@ -100,8 +100,11 @@ TEST_F(DecodersTest, BitmapsOutsideTheSubsetAreRefused) {
     const char* what;
     size_t offset;
     UINT8 value;
-  } cases[] = {{"RLE compression", 30, 1}, {"16 bits per pixel", 28, 16}, {"no signature", 0, 'X'},
-               {"pixels past the end", 11, 0x40}, {"2^30 pixels", 25, 0x40}};
+  } cases[] = {{"RLE compression", 30, 1},
+               {"16 bits per pixel", 28, 16},
+               {"no signature", 0, 'X'},
+               {"pixels past the end", 11, 0x40},
+               {"2^30 pixels", 25, 0x40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes file = good;
@@ -158,9 +161,8 @@ TEST_F(DecodersTest, BaselineJpegsDecodeCloseToTheEncodersPicture) {
   Decode(DecodeJpegToBlt, Fixture("smooth444.jpg"), &apart);
   Decode(DecodeJpegToBlt, Fixture("merged444.jpg"), &together);
   ASSERT_EQ(together.status, EFI_SUCCESS);
-  EXPECT_TRUE(std::equal(apart.pixels, apart.pixels + 200, together.pixels, [](auto a, auto b) {
-    return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
-  }));
+  EXPECT_TRUE(std::equal(apart.pixels, apart.pixels + 200, together.pixels,
+                         [](auto a, auto b) { return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue; }));
 }
 
 TEST_F(DecodersTest, RestartMarkersResetThePredictors) {
@@ -190,8 +192,10 @@ TEST_F(DecodersTest, DamagedPicturesNeverReadOutsideTheirBytes) {
   struct Case {
     const char* name;
     Decoder decoder;
-  } cases[] = {{"smooth420.jpg", DecodeJpegToBlt}, {"restart.jpg", DecodeJpegToBlt},
-               {"indexed8.bmp", DecodeBmpToBlt}, {"mono1.bmp", DecodeBmpToBlt}};
+  } cases[] = {{"smooth420.jpg", DecodeJpegToBlt},
+               {"restart.jpg", DecodeJpegToBlt},
+               {"indexed8.bmp", DecodeBmpToBlt},
+               {"mono1.bmp", DecodeBmpToBlt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes whole = Fixture(c.name);

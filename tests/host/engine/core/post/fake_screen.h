@@ -39,12 +39,12 @@ class FakeScreen {
   }
 
   void Install() {
-    ASSERT_EQ(gBS->InstallProtocolInterface(&handle_, &EFI_DEVICE_PATH_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
-                                            path_.Data()),
-              EFI_SUCCESS);
-    ASSERT_EQ(gBS->InstallProtocolInterface(&handle_, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
-                                            &self_.gop),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+        gBS->InstallProtocolInterface(&handle_, &EFI_DEVICE_PATH_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, path_.Data()),
+        EFI_SUCCESS);
+    ASSERT_EQ(
+        gBS->InstallProtocolInterface(&handle_, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &self_.gop),
+        EFI_SUCCESS);
     gGop = &self_.gop;
   }
   // An EDID whose preferred timing is width x height.
@@ -72,7 +72,8 @@ class FakeScreen {
       for (UINT32 x = 0; x < Width(); ++x) {
         const Pixel p = At(x, y);
         if (p.Red == 0 && p.Green == 0 && p.Blue == 0) continue;
-        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x + 1),
+        bottom = std::max(bottom, y + 1);
       }
     }
     return {left, top, right, bottom};

@@ -48,14 +48,14 @@ TEST_F(PostGraphicsTest, PlacementCodesPutPicturesWhereTheyBelong) {
     INT64 x, y;
     UINT32 left, top;
   } cases[] = {
-      {kPlaceLogo, 300, 200, 0, 0, 362, 193},         // 768 x 382 / 1000 = 293, less half the height
-      {kPlaceLogo, 500, 200, 0, 0, 262, 284},         // wider than 40 %: centred
-      {kPlaceAt, 10, 10, 30, 40, 30, 40},             //
-      {kPlaceTopCentre, 24, 10, 0, 7, 500, 7},        //
-      {kPlaceBottomRight, 10, 10, 4, 6, 1010, 752},   //
-      {kPlaceBottomCentre, 100, 19, 0, 60, 462, 689}, // the setup prompt's line
-      {kPlaceLeft, 10, 8, 3, 0, 3, 380},              //
-      {9, 10, 10, 5, 6, 5, 6},                        // unknown codes draw at x, y
+      {kPlaceLogo, 300, 200, 0, 0, 362, 193},          // 768 x 382 / 1000 = 293, less half the height
+      {kPlaceLogo, 500, 200, 0, 0, 262, 284},          // wider than 40 %: centred
+      {kPlaceAt, 10, 10, 30, 40, 30, 40},              //
+      {kPlaceTopCentre, 24, 10, 0, 7, 500, 7},         //
+      {kPlaceBottomRight, 10, 10, 4, 6, 1010, 752},    //
+      {kPlaceBottomCentre, 100, 19, 0, 60, 462, 689},  // the setup prompt's line
+      {kPlaceLeft, 10, 8, 3, 0, 3, 380},               //
+      {9, 10, 10, 5, 6, 5, 6},                         // unknown codes draw at x, y
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "placement " << c.placement << ", " << c.w << "x" << c.h);
@@ -214,7 +214,7 @@ TEST_F(PostGraphicsTest, TheProgressBarStepsWithItsFrame) {
   EXPECT_EQ(screen.LitBounds()[0], 1024u) << "not drawable before the logo screen";
   gProgressBar.Drawable = TRUE;
   DrawProgressBar();
-  EXPECT_EQ(screen.At(100, 700).Red, 192);   // frame
+  EXPECT_EQ(screen.At(100, 700).Red, 192);    // frame
   EXPECT_EQ(screen.At(120, 705).Green, 200);  // done: 50 pixels
   EXPECT_EQ(screen.At(160, 705).Green, 0);
   EXPECT_EQ(screen.LitBounds(), (std::vector<UINT32>{100, 700, 200, 710}));

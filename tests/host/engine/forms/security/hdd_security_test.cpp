@@ -221,7 +221,7 @@ TEST_F(DriveSecurityTest, TheSetupRecordFollowsTheSelectedDrive) {
 
 TEST_F(DriveSecurityTest, TheLockBeforeBootIsSentOnceToEveryDrive) {
   InstallDrives({SIMULATED_DRIVE_STATE{}, SIMULATED_DRIVE_STATE{}});
-  EXPECT_EQ(NotifyHddSecurityBeforeBoot(), EFI_SUCCESS);
+  NotifyHddSecurityBeforeBoot();
   EXPECT_EQ(gHddBootLockDone, 1);
   const auto password = Padded("ABC");
   EXPECT_EQ(Drive(0).SetPassword(0, password.data()), EFI_ACCESS_DENIED);

@@ -1,0 +1,172 @@
+#include "engine/core/handlers/setup_handlers.h"
+
+#include <string.h>
+
+#include "engine/core/post/post_variables.h"
+#include "engine/core/setup/setup_services.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/values/save.h"
+#include "engine/core/values/value_cache.h"
+#include "engine/forms/tables/tables.h"
+#include "platform/hardware/hardware.h"
+#include "platform/protocols/platform_extensions.h"
+#include "platform/runtime/services.h"
+
+CpuVariableCopy gCpuVariableCopies[2];
+
+namespace {
+
+// Bytes of "Setup" that these handlers keep.
+constexpr UINTN kTpmSupportOffset = 40;
+constexpr UINTN kCsmChoiceOffset = 424;
+constexpr UINTN kCsmOffset = 425;
+constexpr UINTN kCsmDependentsOffset = 430;
+constexpr UINT8 kCsmDependentsWithSecureBoot[5] = {0, 5, 5, 2, 5};
+constexpr UINT8 kCsmOn = 1;
+constexpr UINT8 kCsmOff = 2;
+
+constexpr const CHAR16* kVgaNotFoundName = u"VgaNotFoundFlag";
+constexpr const CHAR16* kForceCsmName = u"ForceCsmEnable";
+constexpr const CHAR16* kSecureBootSetupName = u"SecureBootSetup";
+constexpr const CHAR16* kSetUpdateCountName = u"SetUpdateCountVar";
+constexpr const CHAR16* kPcrBitmapName = u"PCRBitmap";
+
+// The TPM interface's access register reads all ones when no TPM answers.
+constexpr UINT64 kTpmAccessRegister = 0xFED40000;
+
+UINT8 gCsmAtSetupStart = kCsmOn;
+bool gForceCsmAtSetupStart = false;
+
+template <typename T>
+bool ReadFixed(const CHAR16* name, const EFI_GUID& guid, T* value) {
+  UINTN size = sizeof(T);
+  UINT32 attributes = 0;
+  return !EFI_ERROR(gRT->GetVariable(name, &guid, &attributes, &size, value));
+}
+
+UINT8* LiveBuffer(SETUP_SERVICES_PROTOCOL* services, const CHAR16* name, const EFI_GUID& guid, UINTN needed) {
+  void* buffer = nullptr;
+  UINTN size = 0;
+  if (EFI_ERROR(services->GetVariableCacheBuffer(name, &guid, &buffer, &size)) || buffer == nullptr || size < needed) {
+    return nullptr;
+  }
+  return static_cast<UINT8*>(buffer);
+}
+
+void CopyCpuVariable(UINTN group, UINT32 family) {
+  const CpuidResult id = Cpuid(0x80000001);
+  if ((id.eax & 0x0FFF0F00) != family || (id.ebx >> 28) != 2) return;
+  CpuVariableCopy& copy = gCpuVariableCopies[group];
+  const UINT32 count = VariableCount();
+  for (UINT32 slot = 0; slot < count; ++slot) {
+    const VARIABLE_RECORD* variable = GetVariableRecord(slot);
+    if (variable == nullptr || !(variable->Guid == kCpuModelVariableGuid)) continue;
+    UINTN size = 0;
+    void* taken = GetCachedVariableCopy(slot, &size);
+    if (taken == nullptr) continue;
+    // The last one found stays.
+    IgnoreStatus(FreePoolAndClear(&copy.buffer));
+    copy.buffer = taken;
+    copy.size = size;
+    copy.taken = 1;
+  }
+}
+
+}  // namespace
+
+void CheckVgaNotFoundForceCsm() {
+  IgnoreStatus(gRT->SetVariable(kVgaNotFoundName, &kSetupVariableGuid, 1, 0, nullptr));
+  UINT8 setup[kSetupVariableSize];
+  UINTN size = sizeof(setup);
+  UINT32 attributes = 0;
+  const bool read = !EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupVariableGuid, &attributes, &size, setup));
+  gCsmAtSetupStart = read && size > kCsmOffset ? setup[kCsmOffset] : kCsmOn;
+  UINT8 force = 0;
+  gForceCsmAtSetupStart = ReadFixed(kForceCsmName, kSetupVariableGuid, &force);
+  EFI_EVENT event = nullptr;
+  if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, AdjustCsmSettingsOnSave, nullptr, &event))) return;
+  void* registration = nullptr;
+  if (EFI_ERROR(gBS->RegisterProtocolNotify(&BEFORE_SAVE_SIGNAL_GUID, event, &registration))) {
+    IgnoreStatus(gBS->CloseEvent(event));
+  }
+}
+
+void EFIAPI AdjustCsmSettingsOnSave(EFI_EVENT event, void*) {
+  IgnoreStatus(gBS->CloseEvent(event));
+  auto* services = LocateProtocol<SETUP_SERVICES_PROTOCOL>();
+  if (services == nullptr) return;
+  // Both are the cached values being saved: what is changed here is what gets written.
+  UINT8* setup = LiveBuffer(services, kSetupName, kSetupVariableGuid, kCsmDependentsOffset + 5);
+  UINT8* secureBoot = LiveBuffer(services, kSecureBootSetupName, kSecureBootSetupGuid, 1);
+  if (setup == nullptr || secureBoot == nullptr) return;
+  if (setup[kCsmChoiceOffset] != 0) {
+    setup[kCsmOffset] = setup[kCsmChoiceOffset];
+  } else {
+    setup[kCsmOffset] = secureBoot[0] == 1 ? kCsmOff : kCsmOn;
+    for (UINTN i = 0; i < sizeof(kCsmDependentsWithSecureBoot); ++i) {
+      setup[kCsmDependentsOffset + i] = kCsmDependentsWithSecureBoot[i];
+    }
+    if (gForceCsmAtSetupStart) setup[kCsmOffset] = kCsmOn;
+  }
+  // The stored default orders were made without the legacy options.
+  if (gCsmAtSetupStart == kCsmOff && setup[kCsmOffset] == kCsmOn) {
+    IgnoreStatus(gRT->SetVariable(u"DefaultBootOrder", &kDefaultBootOrderGuid, 0, 0, nullptr));
+    IgnoreStatus(gRT->SetVariable(u"DefaultLegacyDevOrder", &kDefaultLegacyDevOrderGuid, 0, 0, nullptr));
+  }
+}
+
+void IncrementSetupUpdateCount() {
+  UINT32 count = 0;
+  if (!ReadFixed(kSetUpdateCountName, kSetUpdateCountGuid, &count)) count = 0;
+  ++count;
+  IgnoreStatus(gRT->SetVariable(kSetUpdateCountName, &kSetUpdateCountGuid, 7, sizeof(count), &count));
+}
+
+void SavePcrBitmapToSetup() {
+  auto* services = LocateProtocol<SETUP_SERVICES_PROTOCOL>();
+  if (services == nullptr) return;
+  const UINT8* setup = LiveBuffer(services, kSetupName, kSetupVariableGuid, kTpmSupportOffset + 1);
+  const UINT8 tpmAbsent = setup != nullptr && setup[kTpmSupportOffset] != 0 && MmioRead8(kTpmAccessRegister) == 0xFF;
+  auto* tpm = LocateProtocol<PCR_BITMAP_PROTOCOL>();
+  if (tpm == nullptr) return;
+  const UINT8* settings = tpm->Settings;
+  UINT8 pcrBitmap[20] = {};
+  UINTN size = sizeof(pcrBitmap);
+  UINT32 attributes = 0;
+  const UINT8 banks =
+      EFI_ERROR(gRT->GetVariable(kPcrBitmapName, &kPcrBitmapGuid, &attributes, &size, pcrBitmap)) ? 0 : pcrBitmap[0];
+  UINT32 flags;
+  memcpy(&flags, settings + 24, sizeof(flags));
+  struct Copy {
+    UINTN offset;
+    UINT8 value;
+  };
+  const Copy copies[] = {
+      {20, settings[19]},
+      {17, settings[3]},
+      {9, settings[4]},
+      {16, settings[8]},
+      {10, settings[9]},
+      {11, settings[10]},
+      {12, settings[11]},
+      {14, settings[12]},
+      {15, settings[13]},
+      {19, settings[14]},
+      {18, tpmAbsent},
+      {28, static_cast<UINT8>(banks & 0x01)},
+      {29, static_cast<UINT8>(banks & 0x02)},
+      {30, static_cast<UINT8>(banks & 0x04)},
+      {31, static_cast<UINT8>(banks & 0x08)},
+      {32, static_cast<UINT8>(banks & 0x10)},
+      {25, settings[23]},
+      {33, static_cast<UINT8>(flags & 0x1)},
+      {34, static_cast<UINT8>(flags & 0x2)},
+      {35, static_cast<UINT8>(flags & 0x4)},
+      {36, static_cast<UINT8>(flags & 0x8)},
+      {37, static_cast<UINT8>((flags >> 4) & 1)},
+  };
+  for (const Copy& copy : copies) IgnoreStatus(WriteCachedValue(0, copy.offset, 1, &copy.value));
+}
+
+void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }
+void CopyCpuVariableForModelGroup1() { CopyCpuVariable(1, 0x00810F00); }

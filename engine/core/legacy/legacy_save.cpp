@@ -1,0 +1,199 @@
+// The legacy order through save and defaults: the cached order written back with its disabled
+// devices marked, and the stored default order put into the current group layout.
+
+#include <string.h>
+
+#include "engine/core/legacy/legacy_groups.h"
+#include "engine/core/legacy/legacy_order.h"
+#include "engine/core/util/device_path.h"
+#include "engine/core/util/events.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/util/variables.h"
+#include "platform/base/owners.h"
+#include "platform/runtime/services.h"
+
+namespace {
+
+constexpr UINT32 kNvBsRt = 7;
+constexpr UINT32 kDisabledDevsAttributes = 3;
+
+struct Image {
+  PoolPtr<UINT8> bytes;
+  UINTN size = 0;
+  UINT32 attributes = 0;
+
+  Image(const CHAR16* name, const EFI_GUID& guid) {
+    bytes.Reset(static_cast<UINT8*>(ReadVariableToBuffer(name, &guid, &attributes, &size)));
+    if (!bytes) size = 0;
+  }
+  std::span<UINT8> Span() const { return {bytes.Get(), size}; }
+};
+
+UINT16 BbsTypeOf(const BOOT_OPTION_RECORD& record) {
+  if (record.DevicePath == nullptr || record.DevicePathSize < sizeof(BBS_BBS_DEVICE_PATH)) return 0;
+  BBS_BBS_DEVICE_PATH node;
+  memcpy(&node, record.DevicePath, sizeof(node));
+  return node.DeviceType;
+}
+
+bool GroupHolds(std::span<const UINT8> image, const LegacyGroup& group, UINTN count, UINT16 value) {
+  for (UINTN i = 0; i < count && i < group.entryCount; ++i) {
+    if (LegacyEntryAt(image, group, i) == value) return true;
+  }
+  return false;
+}
+
+// Appends a path to the "DisabledDevs" data, which grows as needed.
+void AppendPath(PoolPtr<UINT8>* data, UINTN* size, const EFI_DEVICE_PATH_PROTOCOL* path) {
+  const UINTN pathSize = DevPathSize(path);
+  auto* grown = static_cast<UINT8*>(ResizePoolBuffer(data->Get(), *size, *size + pathSize));
+  if (grown == nullptr) return;
+  static_cast<void>(data->Release());
+  memcpy(grown + *size, path, pathSize);
+  data->Reset(grown);
+  *size += pathSize;
+}
+
+}  // namespace
+
+void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
+  const Image boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  if (boot.size < sizeof(UINT16) || entry == nullptr || entry->Buffer == nullptr || entry->Size == 0) return;
+  const std::span<const UINT8> cached(static_cast<const UINT8*>(entry->Buffer), entry->Size);
+  PoolPtr<UINT8> stored(static_cast<UINT8*>(PoolAllocZero(entry->Size)));
+  PoolPtr<UINT8> layout(static_cast<UINT8*>(PoolAllocZero(entry->Size)));
+  if (!stored || !layout) return;
+  BbsInfo info;
+  const bool haveBbs = !EFI_ERROR(GetBbsInfo(&info));
+  PoolPtr<UINT8> disabled;
+  UINTN disabledSize = 0;
+  UINTN written = 0;
+  for (UINTN i = 0; i < boot.size / sizeof(UINT16); ++i) {
+    UINT16 number;
+    memcpy(&number, boot.bytes.Get() + i * sizeof(UINT16), sizeof(number));
+    BOOT_OPTION_RECORD* record = FindBootOption(number);
+    if (record == nullptr) break;
+    if (!IsLegacyOption(*record)) continue;
+    const auto group = LegacyGroupAt(cached, record->LegacyGroupOffset);
+    if (!group) break;
+    const UINTN count = record->LegacyDeviceCount < group->entryCount ? record->LegacyDeviceCount : group->entryCount;
+    const UINTN copied = kLegacyGroupHeaderSize + count * sizeof(UINT16);
+    if (entry->Size - written < copied) break;
+    memcpy(stored.Get() + written, cached.data() + group->offset, copied);
+    memcpy(layout.Get() + written, cached.data() + group->offset, copied);
+    // The copies hold only the option's own devices.
+    const UINT16 length = static_cast<UINT16>(copied - 4);
+    memcpy(stored.Get() + written + 4, &length, sizeof(length));
+    memcpy(layout.Get() + written + 4, &length, sizeof(length));
+    const LegacyGroup copy{written, group->deviceType, length, count};
+    const std::span<UINT8> storedImage(stored.Get(), entry->Size);
+    for (UINTN d = 0; d < record->LegacyDeviceCount && record->LegacyDevices != nullptr; ++d) {
+      const UINT16 index = record->LegacyDevices[d].BbsIndex;
+      if (GroupHolds(cached, *group, count, index)) continue;
+      UINTN place = 0;
+      while (place < count && LegacyEntryAt(storedImage, copy, place) != gFreeBootOptionNumber) ++place;
+      if (place == count) continue;  // no free position: the device stays out
+      SetLegacyEntryAt(storedImage, copy, place, static_cast<UINT16>(kLegacyDisabledMark + index));
+      if (!haveBbs || index >= info.table.size()) continue;
+      if (const auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(info.table[index].DeviceHandle())) {
+        AppendPath(&disabled, &disabledSize, path);
+      }
+    }
+    record->LegacyGroupOffset = written;
+    written += copied;
+  }
+  memcpy(entry->Buffer, layout.Get(), entry->Size);
+  const Image previous(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  if (previous.bytes &&
+      (previous.size > entry->Size || memcmp(previous.bytes.Get(), stored.Get(), previous.size) != 0)) {
+    IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
+  }
+  const UINT32 attributes = previous.bytes ? previous.attributes : kNvBsRt;
+  IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, attributes, entry->Size, stored.Get()));
+  IgnoreStatus(
+      gRT->SetVariable(kDisabledDevsName, &kDisabledDevsGuid, kDisabledDevsAttributes, disabledSize, disabled.Get()));
+}
+
+EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CACHE_ENTRY& defaults) {
+  BbsInfo info;
+  RETURN_IF_ERROR(GetBbsInfo(&info));
+  const Image boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  if (boot.size < sizeof(UINT16) || defaults.Buffer == nullptr) return EFI_SUCCESS;
+  const std::span<const UINT8> source(static_cast<const UINT8*>(defaults.Buffer), defaults.Size);
+  PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(defaults.Size)));
+  if (!image) return EFI_OUT_OF_RESOURCES;
+  UINTN written = 0;
+  for (UINTN i = 0; i < boot.size / sizeof(UINT16); ++i) {
+    UINT16 number;
+    memcpy(&number, boot.bytes.Get() + i * sizeof(UINT16), sizeof(number));
+    BOOT_OPTION_RECORD* record = FindBootOption(number);
+    if (record == nullptr) return EFI_SUCCESS;
+    if (!IsLegacyOption(*record)) continue;
+    const UINT16 type = BbsTypeOf(*record);
+    const bool haveFirst = record->LegacyDeviceCount > 0 && record->LegacyDevices != nullptr;
+    std::optional<LegacyGroup> match;
+    if (!WalkLegacyGroups(source, [&](const LegacyGroup& group) {
+          if (group.entryCount == 0 || group.deviceType != type || !haveFirst ||
+              !GroupHolds(source, group, group.entryCount, record->LegacyDevices[0].BbsIndex)) {
+            return true;
+          }
+          match = group;
+          return false;
+        })) {
+      return EFI_SUCCESS;
+    }
+    if (!match || defaults.Size - written < match->Size()) continue;
+    memcpy(image.Get() + written, source.data() + match->offset, match->Size());
+    record->LegacyGroupOffset = written;
+    written += match->Size();
+  }
+  IgnoreStatus(FreePoolAndClear(&target->Buffer));
+  target->Buffer = image.Release();
+  target->Size = defaults.Size;
+  const Image stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  if (stored.bytes && (stored.size > target->Size || memcmp(stored.bytes.Get(), target->Buffer, stored.size) != 0)) {
+    IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
+  }
+  return EFI_SUCCESS;
+}
+
+void* ConvertLegacyDevOrderDefaults(const void* image, UINTN size) {
+  BbsInfo info;
+  if (EFI_ERROR(GetBbsInfo(&info))) return nullptr;
+  const Image stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  if (!stored.bytes || size == 0 || stored.size != size) return nullptr;
+  const std::span<const UINT8> defaults(static_cast<const UINT8*>(image), size);
+  auto* result = static_cast<UINT8*>(PoolAllocZero(size));
+  if (result == nullptr) return nullptr;
+  auto firstHandle = [&](std::span<const UINT8> bytes, const LegacyGroup& group) -> EFI_HANDLE {
+    const UINT16 index = group.entryCount > 0 ? LegacyEntryAt(bytes, group, 0) & 0xFF : 0xFFFF;
+    return index < info.table.size() ? info.table[index].DeviceHandle() : nullptr;
+  };
+  UINTN written = 0;
+  bool malformed = false;
+  WalkLegacyGroups(stored.Span(), [&](const LegacyGroup& current) {
+    std::optional<LegacyGroup> match;
+    malformed = !WalkLegacyGroups(defaults, [&](const LegacyGroup& candidate) {
+      if (candidate.deviceType != current.deviceType) return true;
+      // Hard disks on USB and elsewhere share a class but not a group.
+      if (current.deviceType == bbs::kTypeHardDisk && IsUsbOrUsbClassDevice(firstHandle(stored.Span(), current)) !=
+                                                          IsUsbOrUsbClassDevice(firstHandle(defaults, candidate))) {
+        return true;
+      }
+      match = candidate;
+      return false;
+    });
+    if (malformed) return false;
+    if (match && size - written >= match->Size()) {
+      memcpy(result + written, defaults.data() + match->offset, match->Size());
+      written += match->Size();
+    }
+    return true;
+  });
+  if (malformed) {
+    IgnoreStatus(FreePoolAndClear(&result));
+    return nullptr;
+  }
+  if (written != size) memcpy(result, stored.bytes.Get(), size);
+  return result;
+}

@@ -1,0 +1,101 @@
+// Run-time choices written into a question's IFR copy: one per visible option and "Disabled",
+// the default on the current position, and option names that keep their string ids.
+
+#include "engine/core/boot/choices.h"
+
+#include "engine/core/hii/hii_strings.h"
+#include "engine/core/ifr/ifr.h"
+#include "engine/core/util/strings.h"
+#include "string_ids.h"
+#include "tests/host/engine/core/boot/boot_fixture.h"
+
+namespace {
+
+constexpr EFI_GUID kEngineStringsGuid = {0x5EC0, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+
+struct Choice {
+  UINT16 text;
+  UINT8 flags;
+  UINT16 value;
+  bool operator==(const Choice&) const = default;
+};
+
+class ChoicesTest : public BootTest {
+ protected:
+  void SetUp() override {
+    BootTest::SetUp();
+    StringPackage strings;
+    strings.language = "en-US";
+    strings.languageName = 1;
+    strings.strings = {{1, u"English"}, {Str::Disabled, u"Disabled"}};
+    const auto list = WritePackageList(kEngineStringsGuid, {WriteStringPackage(strings)});
+    auto* database = firmware_.HiiDatabase().Protocol();
+    ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                       nullptr, &gEngineHiiHandle),
+              EFI_SUCCESS);
+    // A one-of of the boot order at offset 2 with its template choice.
+    ifr_ = Cat({OneOf(0x40, 2, true), Op(0x09, Cat({U16(0), {0x01, 0x01}, U16(0)})), End()});
+    control_.Handle = handle_;
+    control_.Opcode = reinterpret_cast<UINTN>(ifr_.data());
+  }
+  void TearDown() override {
+    FreeOptionChoices();
+    gBootOrderHiiHandle = nullptr;
+    gDriverOrderHiiHandle = nullptr;
+    BootTest::TearDown();
+  }
+  // The choices after the one-of, up to its END.
+  std::vector<Choice> Choices() {
+    std::vector<Choice> choices;
+    const UINT8* op = control_.OpcodeBytes();
+    for (op = ifr::NextOp(op); ifr::OpCode(op) == ifr::kOneOfOption; op = ifr::NextOp(op)) {
+      choices.push_back({ifr::Field<UINT16>(op, 2), op[4], ifr::Field<UINT16>(op, 6)});
+    }
+    EXPECT_EQ(ifr::OpCode(op), ifr::kEnd);
+    return choices;
+  }
+  std::vector<UINT8> ifr_;
+  CONTROL_RECORD control_{};
+};
+
+TEST_F(ChoicesTest, VisibleBootOptionsAndDisabled) {
+  for (UINT16 n = 0; n < 5; ++n) AddBoot(n, n == 3 ? kLoadOptionActive | kLoadOptionHidden : kLoadOptionActive);
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  BuildBootOptionChoices(&control_, 1);
+  const auto choices = Choices();
+  ASSERT_EQ(choices.size(), 5u);
+  const UINT16 values[] = {0, 1, 2, 4, gFreeBootOptionNumber};
+  for (UINTN i = 0; i < 5; ++i) {
+    EXPECT_EQ(choices[i].value, values[i]);
+    EXPECT_EQ(choices[i].flags, i == 1 ? 0x11 : 0x01) << "choice " << i;
+  }
+  EXPECT_EQ(StringOf(choices[0].text), u"Option Boot0000");
+  EXPECT_EQ(StringOf(choices[3].text), u"Option Boot0004");
+  EXPECT_EQ(StringOf(choices[4].text), u"Disabled");
+  EXPECT_EQ(gBootOrderHiiHandle, reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_)));
+}
+
+TEST_F(ChoicesTest, AnOptionKeepsItsNameIdWhileItsTextChanges) {
+  AddBoot(1);
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  BuildBootOptionChoices(&control_, 0);
+  const UINT16 first = Choices()[0].text;
+  IgnoreStatus(FreePoolAndClear(&gBootOptions[0].Description));
+  gBootOptions[0].Description = DuplicateString(u"Renamed");
+  const EFI_HII_HANDLE handle = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_));
+  EXPECT_EQ(GetBootOptionNameToken(handle, 0), first);
+  EXPECT_EQ(StringOf(first), u"Renamed");
+  gValuesChanged = 1;
+  EXPECT_NE(GetBootOptionNameToken(handle, 0), first) << "while values are edited a new string is added";
+}
+
+TEST_F(ChoicesTest, AQuestionWithoutATemplateChoiceIsLeftAlone) {
+  AddBoot(1);
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  ifr_ = Cat({OneOf(0x40, 2, true), End()});
+  control_.Opcode = reinterpret_cast<UINTN>(ifr_.data());
+  BuildBootOptionChoices(&control_, 0);
+  EXPECT_EQ(control_.OpcodeBytes(), ifr_.data());
+}
+
+}  // namespace
