@@ -4,5 +4,3 @@
 
 EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
 
-EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }
-EFI_STATUS ShowOneButtonMessage(const CHAR16*, const CHAR16*) { return EFI_UNSUPPORTED; }
