@@ -262,7 +262,17 @@ TEST_F(DriveSecurityTest, ThePasswordControlCheckFollowsTheDrivesRecord) {
 
 namespace {
 
+std::vector<EFI_HANDLE> gConnected;
+EFI_STATUS EFIAPI RecordConnect(EFI_HANDLE controller, EFI_HANDLE*, EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN recursive) {
+  if (recursive) gConnected.push_back(controller);
+  return EFI_SUCCESS;
+}
+
 TEST_F(DriveSecurityTest, TheDriversArrivalPromptsConnectsAndSignals) {
+  // The fake firmware connects nothing: here the connections are only counted.
+  const auto connect = gBS->ConnectController;
+  gBS->ConnectController = RecordConnect;
+  gConnected.clear();
   InstallDrives({WithUserPassword("ALPHA")});
   firmware_.Variables().Erase(kIdeSecurityName, kIdeSecurityGuid);
   static void* registration = nullptr;
@@ -283,7 +293,9 @@ TEST_F(DriveSecurityTest, TheDriversArrivalPromptsConnectsAndSignals) {
   EXPECT_EQ(size, sizeof(EFI_HANDLE)) << "the security handle is marked ready";
   size = sizeof(handles);
   EXPECT_EQ(gBS->LocateHandle(ByProtocol, &kHddSecurityListChangedGuid, nullptr, &size, handles), EFI_SUCCESS);
+  EXPECT_EQ(gConnected, std::vector<EFI_HANDLE>{gHddDrives[0].DriveHandle});
   IgnoreStatus(gBS->CloseEvent(event));
+  gBS->ConnectController = connect;
 }
 
 }  // namespace
