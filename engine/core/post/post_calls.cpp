@@ -3,4 +3,3 @@
 // Each of these is replaced by its part's own definition when that part is built.
 
 EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
-
