@@ -3,6 +3,7 @@
 
 #include "engine/core/hooks/hook_table.h"
 
+#include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/launch.h"
 #include "engine/core/handlers/boot_handlers.h"
 #include "engine/core/handlers/secure_boot_keys.h"
@@ -16,6 +17,7 @@
 #include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
+#include "engine/forms/security/password.h"
 
 namespace {
 
@@ -84,6 +86,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_RESERVED_13, "ReservedHook13"),
     Run(ReturnZero),
     E::Group(HOOK_ENCODE_PASSWORD, "EncodePasswordHook"),
+    Run(EncodePasswordText),
     E::Group(HOOK_GET_CONTROL_COLORS, "GetControlColorsHook"),
     Run(GetControlColors),
     E::Group(HOOK_KEY_REJECTED, "KeyRejectedHook"),
@@ -98,6 +101,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_SETUP_VALUE_CHANGED, "SetupValueChangedHook"),
     Run(DoNothing),
     E::Group(HOOK_SHOW_BOOT_MENU, "ShowBootMenuHook"),
+    Run(ShowBootPopupMenuHook),
     E::Group(HOOK_BOOT_MENU_SELECTION, "BootMenuSelectionHook"),
     Run(SetBbsPopupCalledAndBoot),
     E::Group(HOOK_LOAD_DEFAULTS, "LoadDefaultsHook"),
