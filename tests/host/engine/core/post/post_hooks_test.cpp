@@ -15,6 +15,7 @@
 #include "engine/core/post/post_graphics.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/access.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "string_ids.h"
@@ -59,6 +60,7 @@ class PostHooksTest : public FormsTest {
     gDrawnBounds = {};
     gEnterSetup = 0;
     gBootFlow = 0;
+    gSystemAccessLevel = 0;
     FormsTest::TearDown();
   }
   void StoreLogo(const std::vector<UINT8>& picture) {
@@ -173,6 +175,42 @@ TEST_F(PostHooksTest, InstalledPasswordsComeFromTheWholeVariableOnly) {
     ReloadVariable(slot::kPasswords);
     EXPECT_EQ(GetInstalledPasswords(), c.expected);
   }
+}
+
+TEST_F(PostHooksTest, OnlyAnInstalledPasswordIsAskedForAndALoneUserPasswordGrantsSetup) {
+  for (UINT32 slot = 0; slot < slot::kPasswords; ++slot)
+    AddVariable(u"V" + std::u16string(1, u'0' + slot), slot + 1, {0});
+  AddVariable(u"QONFYKSetup", 9, std::vector<UINT8>(81, 0));
+  JoinTables();
+  const auto store = [this](bool user, bool admin) {
+    std::vector<UINT8> bytes(81, 0);
+    if (user) bytes[0] = 0x41;
+    if (admin) bytes[40] = 0x42;
+    firmware_.Variables().Write(u"QONFYKSetup", kFormsTestGuid, 7, bytes);
+    ReloadVariable(slot::kPasswords);
+  };
+  // The administrator's password alone: nothing at power-on.
+  store(false, true);
+  EXPECT_FALSE(CheckUserPasswordAtPost());
+  EXPECT_EQ(gSystemAccessLevel, 0u);
+  // No administrator password: setup is entered with its full level, without a prompt.
+  store(true, false);
+  CheckPasswordOnSetupEntry();
+  EXPECT_EQ(gSystemAccessLevel, 2u);
+  // A level granted already (the prompt at power-on passed) is not asked for again.
+  store(true, true);
+  EXPECT_FALSE(CheckPasswordAtPost());
+  CheckPasswordOnSetupEntry();
+  EXPECT_EQ(gSystemAccessLevel, 2u);
+  // A platform that checked the user password itself is believed.
+  gSystemAccessLevel = 0;
+  USER_PASSWORD_PROTOCOL platform = {};
+  platform.PlatformChecked = 1;
+  gUserPasswordProtocol = &platform;
+  EXPECT_FALSE(CheckUserPasswordAtPost());
+  EXPECT_EQ(gSystemAccessLevel, 0u);
+  gUserPasswordProtocol = nullptr;
+  IgnoreStatus(gRT->SetVariable(u"SystemAccess", &kSystemAccessGuid, 0, 0, nullptr));
 }
 
 TEST_F(PostHooksTest, APasswordQuestionIsSetWhenItsFieldStartsWithACharacter) {
