@@ -414,10 +414,12 @@ UEFI_FILE* UefiFileOpen(const char* path, UINT64 mode, EFI_SECTION_TYPE sectionT
     if (LabelBeginsWith(gVolumes.fileSystemInfo[i], path, colon)) return OpenFileSystemFile(i, colon + 1, mode);
   }
   if (colon == nullptr) return nullptr;
+  // The volume's number is in its part of the path: digits after the colon are the path's own
+  // (a memory address, a file name).
   UINTN number = 0;
   const char* digits = path;
-  while (*digits != '\0' && (*digits < '0' || *digits > '9')) ++digits;
-  for (; *digits >= '0' && *digits <= '9'; ++digits) {
+  while (digits < colon && (*digits < '0' || *digits > '9')) ++digits;
+  for (; digits < colon && *digits >= '0' && *digits <= '9'; ++digits) {
     number = number * 10 + static_cast<UINTN>(*digits - '0');
     if (number > 0xFFFF) return nullptr;
   }

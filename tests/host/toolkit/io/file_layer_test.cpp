@@ -55,6 +55,7 @@ TEST_F(FileLayerTest, VolumeFilesAreFoundByGuidTextOrByName) {
       {"fv0:Logo:19", false},
       {"fv0:7bb28b98:19", false},
       {"fv1:7bb28b99:19", false},  // no second volume
+      {"fv:7bb28b99:19", true},    // digits after the colon are the path's, not the volume's number
   };
   for (const Row& row : rows) EXPECT_EQ(ReadAll(row.path) == raw, row.found) << row.path;
   EXPECT_EQ(ReadAll("fv0:7bb28b99", EFI_SECTION_RAW), raw) << "the section type passed in";
