@@ -230,6 +230,22 @@ void SelectLegacyOptionByIndex(UINTN index) {
   }
 }
 
+UINT32 RememberEditedLegacyOption() {
+  for (UINTN i = 0; i < gBootOptionCount; ++i) {
+    if (&gBootOptions[i] == gEditedLegacyOption) return gEditedLegacyOption->Number;
+  }
+  return kNoEditedLegacyOption;
+}
+
+void RestoreEditedLegacyOption(UINT32 remembered) {
+  if (remembered == kNoEditedLegacyOption) return;
+  BOOT_OPTION_RECORD* record = FindBootOption(static_cast<UINT16>(remembered));
+  if (record == nullptr) return;
+  gEditedLegacyOption = record;
+  IgnoreStatus(
+      WriteCachedValue(slot::kLegacyDeviceCount, 0, sizeof(record->LegacyDeviceCount), &record->LegacyDeviceCount));
+}
+
 EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size, void** buffer) {
   *buffer = nullptr;
   if (gEditedLegacyOption == nullptr) return EFI_NOT_READY;

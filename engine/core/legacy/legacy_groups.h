@@ -25,6 +25,12 @@ CHAR16* DescribeLegacyDevice(EFI_HANDLE deviceHandle, UINT16 bbsIndex, std::span
 // belongs to the record (or is the engine's own).
 const CHAR16* GetLegacyDeviceOrderName(const BOOT_OPTION_RECORD& record);
 void SelectLegacyOptionByIndex(UINTN index);
+// Discarding and loading defaults rebuild the caches: the edited option is remembered by its
+// number (none when it is not one of the records) and found again afterwards, with its device
+// count written into slot 15.
+UINT32 RememberEditedLegacyOption();
+void RestoreEditedLegacyOption(UINT32 remembered);
+inline constexpr UINT32 kNoEditedLegacyOption = 0x10000;
 // One edited position of the edited group (offset = position's byte offset + 6) into a new copy
 // of the whole cached order, handed back with offset 0.
 EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size, void** buffer);

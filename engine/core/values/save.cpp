@@ -117,6 +117,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
     const UINTN answer = gRunMessageBox != nullptr ? gRunMessageBox(nullptr) : kMessageBoxUnanswered;
     if (answer != kMessageBoxYes) return answer;
   }
+  const UINT32 edited = RememberEditedLegacyOption();
   FreeLoadedValues();
   IgnoreStatus(BuildVariableCache(nullptr));
   if (gStoredPlatformLanguage.Buffer != nullptr && gStoredPlatformLanguage.Size != 0) {
@@ -124,6 +125,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
         WriteVariableByIndex(slot::kPlatformLanguage, gStoredPlatformLanguage.Buffer, gStoredPlatformLanguage.Size));
   }
   ChangesDiscardedHook();
+  RestoreEditedLegacyOption(edited);
   if (!gChangesSaved) gResetRequired = 0;
   CallAllInteractiveCallbacks(CALLBACK_KIND_RETRIEVE);
   IgnoreStatus(SignalProtocolEvent(&CHANGES_DISCARDED_SIGNAL_GUID));
@@ -132,6 +134,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
 
 void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* question) {
   if (question != nullptr && !AnsweredYes(question)) return;
+  const UINT32 edited = RememberEditedLegacyOption();
   gInDriverCallback = 1;
   const UINT32 savedPage = gCurrentPage;
   const UINT32 pages = PageCount();
@@ -155,6 +158,7 @@ void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* qu
   gCurrentPage = savedPage;
   IgnoreStatus(SignalProtocolEvent(&DEFAULTS_LOADED_SIGNAL_GUID));
   gInDriverCallback = 0;
+  RestoreEditedLegacyOption(edited);
   gResetRequired = 1;
   DefaultsLoadedHook();
 }

@@ -51,7 +51,7 @@ inline std::vector<UINT8> LegacyGroupBytes(UINT32 type, std::vector<UINT16> entr
   const UINT16 length = static_cast<UINT16>(2 + 2 * entries.size());
   memcpy(bytes.data(), &type, 4);
   memcpy(bytes.data() + 4, &length, 2);
-  memcpy(bytes.data() + 6, entries.data(), 2 * entries.size());
+  if (!entries.empty()) memcpy(bytes.data() + 6, entries.data(), 2 * entries.size());
   return bytes;
 }
 
