@@ -4,6 +4,7 @@
 
 #include "engine/core/legacy/legacy_names.h"
 #include "engine/core/legacy/legacy_order.h"
+#include "engine/core/legacy/stored_variable.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -21,37 +22,6 @@ constexpr UINT32 kNvBsRt = 7;
 constexpr UINT32 kBootService = 2;
 constexpr UINT32 kClaimedGroupType = 0xFF;
 constexpr const CHAR16* kDisabledInBbsOrder = u"Disabled in BBS Order";
-
-// A pool buffer read whole from a variable, freed with its owner.
-struct StoredVariable {
-  UINT8* bytes = nullptr;
-  UINTN size = 0;
-  UINT32 attributes = 0;
-
-  StoredVariable(const CHAR16* name, const EFI_GUID& guid) {
-    bytes = static_cast<UINT8*>(ReadVariableToBuffer(name, &guid, &attributes, &size));
-    if (bytes == nullptr) size = 0;
-  }
-  ~StoredVariable() { IgnoreStatus(FreePoolAndClear(&bytes)); }
-  StoredVariable(const StoredVariable&) = delete;
-  StoredVariable& operator=(const StoredVariable&) = delete;
-
-  std::span<UINT8> Span() const { return {bytes, size}; }
-  UINTN Count16() const { return size / sizeof(UINT16); }
-  UINT16 At16(UINTN i) const {
-    UINT16 value;
-    memcpy(&value, bytes + i * sizeof(UINT16), sizeof(value));
-    return value;
-  }
-};
-
-// The BBS device type of a legacy option's first node.
-UINT16 BbsTypeOf(const BOOT_OPTION_RECORD& record) {
-  if (record.DevicePath == nullptr || record.DevicePathSize < sizeof(BBS_BBS_DEVICE_PATH)) return 0;
-  BBS_BBS_DEVICE_PATH node;
-  memcpy(&node, record.DevicePath, sizeof(node));
-  return node.DeviceType;
-}
 
 // Size of the whole path at the start of `bytes`, end node included; 0 when it does not end
 // inside them.
@@ -82,7 +52,7 @@ EFI_HANDLE HandleOfEntry(std::span<const BBS_TABLE> table, UINT16 entry) {
 // old image; none when the image is malformed (*malformed) or no group fits.
 std::optional<LegacyGroup> ClaimGroup(const BOOT_OPTION_RECORD& record, std::span<UINT8> old,
                                       std::span<const BBS_TABLE> table, bool* malformed) {
-  const UINT16 type = BbsTypeOf(record);
+  const UINT16 type = LegacyOptionBbsType(record);
   std::optional<LegacyGroup> match;
   *malformed = !WalkLegacyGroups(old, [&](const LegacyGroup& group) {
     if (group.entryCount == 0 || group.deviceType != type) return true;
@@ -144,9 +114,9 @@ void BuildLegacyGroups() {
   UINT16 grouped = 0;
   StoredVariable old(kLegacyDevOrderName, kLegacyDevOrderGuid);
   const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
-  if (old.bytes != nullptr && boot.bytes != nullptr) {
-    PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(old.size)));
-    PoolPtr<UINT16> order(static_cast<UINT16*>(PoolAllocZero(boot.size)));
+  if (old.Exists() && boot.Exists()) {
+    PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(old.Size())));
+    PoolPtr<UINT16> order(static_cast<UINT16*>(PoolAllocZero(boot.Size())));
     if (!image || !order) return;
     UINTN written = 0;
     UINTN kept = 0;
@@ -164,10 +134,10 @@ void BuildLegacyGroups() {
       if (!group) continue;
       order.Get()[kept++] = number;
       ++grouped;
-      AdoptGroup(record, old.Span(), *group, {image.Get(), old.size}, written, info);
+      AdoptGroup(record, old.Span(), *group, {image.Get(), old.Size()}, written, info);
       written += group->Size();
     }
-    IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, old.attributes, written, image.Get()));
+    IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, old.Attributes(), written, image.Get()));
     IgnoreStatus(gRT->SetVariable(u"BootOrder", &EFI_GLOBAL_VARIABLE, kNvBsRt, kept * sizeof(UINT16), order.Get()));
   }
   WriteU16(kLegacyDevName, grouped);
@@ -187,7 +157,7 @@ BOOLEAN IsLegacyOptionForDevice(const BOOT_OPTION_RECORD& record, UINT32 groupTy
   // A device whose path changed still belongs to the option when the class recorded with its
   // path matches.
   const UINT8 recordedType = second[0];
-  return recordedType == groupType || recordedType == BbsTypeOf(record) ? TRUE : FALSE;
+  return recordedType == groupType || recordedType == LegacyOptionBbsType(record) ? TRUE : FALSE;
 }
 
 BOOLEAN IsDeviceInDisabledDevs(const BBS_TABLE& bbsEntry) {
@@ -228,6 +198,13 @@ void SelectLegacyOptionByIndex(UINTN index) {
       return;
     }
   }
+}
+
+UINT16 LegacyOptionBbsType(const BOOT_OPTION_RECORD& record) {
+  if (record.DevicePath == nullptr || record.DevicePathSize < sizeof(BBS_BBS_DEVICE_PATH)) return 0;
+  BBS_BBS_DEVICE_PATH node;
+  memcpy(&node, record.DevicePath, sizeof(node));
+  return node.DeviceType;
 }
 
 UINT32 RememberEditedLegacyOption() {

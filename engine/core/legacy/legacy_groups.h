@@ -17,6 +17,8 @@ extern BOOT_OPTION_RECORD* gEditedLegacyOption;
 // option; "BootOrder" loses the legacy options that found no group. Without the Legacy BIOS,
 // or with a malformed stored group, nothing is written.
 void BuildLegacyGroups();
+// The BBS device type of a legacy option's first node (0 when it has none).
+UINT16 LegacyOptionBbsType(const BOOT_OPTION_RECORD& record);
 BOOLEAN IsLegacyOptionForDevice(const BOOT_OPTION_RECORD& record, UINT32 groupType, EFI_HANDLE deviceHandle);
 BOOLEAN IsDeviceInDisabledDevs(const BBS_TABLE& bbsEntry);
 // The location of a device from the messaging nodes of its path; a new string or NULL.
