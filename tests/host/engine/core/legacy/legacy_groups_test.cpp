@@ -185,4 +185,27 @@ TEST_F(LegacyGroupsTest, AStoredDefaultOrderTakesTheCurrentGroupLayout) {
   }
 }
 
+TEST_F(LegacyGroupsTest, AnOptionWithADevicePathBelongsToThatDevice) {
+  BOOT_OPTION_RECORD& record = AddLegacyOption(2, bbs::kTypeHardDisk);
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, bios_.table[0].DeviceHandle()));  // BBS path only
+
+  // The option records device 1's path behind its BBS path.
+  const auto bbsPath = std::vector<UINT8>(reinterpret_cast<UINT8*>(record.DevicePath),
+                                          reinterpret_cast<UINT8*>(record.DevicePath) + record.DevicePathSize);
+  std::vector<UINT8> own = *DevicePathBytes(PathOf(1));
+  const UINT8 end[4] = {device_path::kEnd, device_path::kEndEntire, 4, 0};
+  own.insert(own.end(), end, end + 4);
+  const auto list = Concat({bbsPath, own});
+  IgnoreStatus(FreePoolAndClear(&record.DevicePath));
+  record.DevicePath = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(PoolAlloc(list.size()));
+  memcpy(record.DevicePath, list.data(), list.size());
+  record.DevicePathSize = static_cast<UINT16>(list.size());
+
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, bios_.table[1].DeviceHandle()));
+  // Another device's path: the recorded path's first node (hardware, type 1) is neither class.
+  EXPECT_FALSE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, bios_.table[0].DeviceHandle()));
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeFloppy, bios_.table[0].DeviceHandle()));
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, nullptr));  // a device without a path
+}
+
 }  // namespace
