@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <sstream>
 
 #if defined(__has_feature)
@@ -99,6 +100,11 @@ EFI_STATUS FakePool::Free(void* buffer) {
                       : freed_.contains(buffer) ? "the buffer was already freed"
                                                 : "the buffer did not come from AllocatePool");
     return EFI_INVALID_PARAMETER;
+  }
+  const auto* bytes = static_cast<const UINT8*>(buffer);
+  if (!watched_.empty() &&
+      std::search(bytes, bytes + found->second.size, watched_.begin(), watched_.end()) != bytes + found->second.size) {
+    ++freedWithWatched_;
   }
   memset(buffer, kFreedByte, found->second.size);
   live_.erase(found);

@@ -47,6 +47,14 @@ class FakePool {
   // A description of every unkept live buffer and page range; empty when nothing leaked.
   std::string Leaks() const;
 
+  // From now on, counts the pool buffers that still hold these bytes when they are freed: a
+  // secret must be wiped before its buffer goes back.
+  void WatchFreedFor(std::vector<UINT8> bytes) {
+    watched_ = std::move(bytes);
+    freedWithWatched_ = 0;
+  }
+  UINTN FreedWithWatched() const { return freedWithWatched_; }
+
   static FakePool& Active();
 
  private:
@@ -70,5 +78,7 @@ class FakePool {
   bool failAll_ = false;
   UINTN injectedFailures_ = 0;
   UINTN allocationsMade_ = 0;
+  std::vector<UINT8> watched_;
+  UINTN freedWithWatched_ = 0;
   FakePool* previous_;
 };

@@ -257,7 +257,8 @@ EFI_HANDLE WholeDiskHandle(EFI_HANDLE handle) {
   PoolPtr<EFI_DEVICE_PATH_PROTOCOL> disk(DevPathDup(path));
   if (disk.Get() == nullptr) return handle;
   auto* node = disk.Get();
-  while (!IsEndNode(node) && node->Type != device_path::kMedia) node = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(NextNode(node));
+  while (!IsEndNode(node) && node->Type != device_path::kMedia)
+    node = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(NextNode(node));
   if (IsEndNode(node)) return handle;
   *node = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
   EFI_DEVICE_PATH_PROTOCOL* remaining = disk.Get();
@@ -279,7 +280,8 @@ bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, U
   if (cached.Get() == nullptr) return false;
   const UINTN newCount = *count - 1;
   PoolPtr<UINT16> order(PoolAllocZeroArray<UINT16>(newCount > 0 ? newCount : 1));
-  auto* list = static_cast<BOOT_OPTION_RECORD*>(PoolAllocZero((newCount > 0 ? newCount : 1) * sizeof(BOOT_OPTION_RECORD)));
+  auto* list =
+      static_cast<BOOT_OPTION_RECORD*>(PoolAllocZero((newCount > 0 ? newCount : 1) * sizeof(BOOT_OPTION_RECORD)));
   if (order.Get() == nullptr || list == nullptr) {
     IgnoreStatus(FreePoolAndClear(&list));
     return false;
@@ -354,9 +356,8 @@ EFI_STATUS LoadBootAndDriverOptions() {
   OptionList driver = {&gDriverOptions, &gDriverOptionCount, 0};
   UINT32 flow = 0;
   UINTN flowSize = sizeof(flow);
-  const bool singleBoot =
-      !EFI_ERROR(gRT->GetVariable(kBootFlowName, &kBootFlowGuid, nullptr, &flowSize, &flow)) &&
-      flowSize == sizeof(flow) && flow == boot_flow::kSpecialBoot;
+  const bool singleBoot = !EFI_ERROR(gRT->GetVariable(kBootFlowName, &kBootFlowGuid, nullptr, &flowSize, &flow)) &&
+                          flowSize == sizeof(flow) && flow == boot_flow::kSpecialBoot;
   const EFI_STATUS status = singleBoot ? LoadFirstOrderedOption(boot) : WalkOptionNames(collation, boot, driver);
   if (status == EFI_UNSUPPORTED) return status;
   gFreeBootOptionNumber = FindFreeNumber(gBootOptions, gBootOptionCount);
@@ -393,7 +394,8 @@ EFI_STATUS RebuildBootOrder() {
   PoolPtr<UINT16> order(PoolAllocZeroArray<UINT16>(gBootOptionCount > 0 ? gBootOptionCount : 1));
   if (order.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN storedSize = 0;
-  PoolPtr<UINT16> stored(static_cast<UINT16*>(ReadVariableToBuffer(kBootOrderName, &EFI_GLOBAL_VARIABLE, nullptr, &storedSize)));
+  PoolPtr<UINT16> stored(
+      static_cast<UINT16*>(ReadVariableToBuffer(kBootOrderName, &EFI_GLOBAL_VARIABLE, nullptr, &storedSize)));
   const UINTN storedCount = stored.Get() != nullptr ? storedSize / sizeof(UINT16) : 0;
   const UINTN count = BuildOrder(gBootOptions, gBootOptionCount, stored.Get(), storedCount, order.Get());
   stored.Reset();
@@ -468,9 +470,8 @@ CHAR16* GetDeviceSizeSuffix(const EFI_DEVICE_PATH_PROTOCOL* devicePath, UINTN pa
   constexpr UINT8 kAtapi = 1, kUsb = 5, kSata = 18, kNvme = 23, kPlatformBbs = 9;
   if (!IsWellFormedDevicePath(devicePath, pathSize)) return nullptr;
   for (const auto* node = devicePath; !IsEndNode(node); node = NextNode(node)) {
-    const bool disk = (node->Type == device_path::kMessaging &&
-                       (node->SubType == kAtapi || node->SubType == kUsb || node->SubType == kSata ||
-                        node->SubType == kNvme)) ||
+    const bool disk = (node->Type == device_path::kMessaging && (node->SubType == kAtapi || node->SubType == kUsb ||
+                                                                 node->SubType == kSata || node->SubType == kNvme)) ||
                       (node->Type == device_path::kBiosBoot && node->SubType == kPlatformBbs);
     if (!disk) continue;
     if (CHAR16* suffix = FormatDiskSizeSuffix(devicePath)) return suffix;

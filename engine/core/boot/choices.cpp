@@ -70,8 +70,8 @@ class ChoiceWriter {
       return false;
     }
     memcpy(template_, choice, length_);
-    const UINT8* chain = control->ChainBytes() != nullptr && control->ChainBytes() < opcode ? control->ChainBytes()
-                                                                                            : opcode;
+    const UINT8* chain =
+        control->ChainBytes() != nullptr && control->ChainBytes() < opcode ? control->ChainBytes() : opcode;
     const UINTN before = static_cast<UINTN>(opcode - chain);
     opcode_ = ExtendControlOpcodes(choices, control);
     if (opcode_ == nullptr) return false;
@@ -139,7 +139,8 @@ EFI_STRING_ID NameToken(IdCache& cache, EFI_HII_HANDLE orderHandle, EFI_HII_HAND
   UINT16& id = cache.ids[index];
   if (gValuesChanged == 0 && id != kNoId) {
     PoolPtr<CHAR16> stored(GetLocalizedString(hiiHandle, id, nullptr));
-    if (stored.Get() == nullptr || CompareString(stored.Get(), name) != 0) id = SetStringInAllLanguages(hiiHandle, id, name);
+    if (stored.Get() == nullptr || CompareString(stored.Get(), name) != 0)
+      id = SetStringInAllLanguages(hiiHandle, id, name);
     return id;
   }
   id = AddStringToAllLanguages(hiiHandle, name);

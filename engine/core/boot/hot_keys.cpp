@@ -102,7 +102,8 @@ void ShrinkBootOptionHotKeys() {
     ClearBootOptionHotKeys();
     return;
   }
-  void* shrunk = ResizePoolBuffer(gBootHotKeys, gCapacity * sizeof(BOOT_HOT_KEY), gBootHotKeyCount * sizeof(BOOT_HOT_KEY));
+  void* shrunk =
+      ResizePoolBuffer(gBootHotKeys, gCapacity * sizeof(BOOT_HOT_KEY), gBootHotKeyCount * sizeof(BOOT_HOT_KEY));
   if (shrunk == nullptr) return;
   gBootHotKeys = static_cast<BOOT_HOT_KEY*>(shrunk);
   gCapacity = gBootHotKeyCount;

@@ -45,8 +45,8 @@ bool IsShortFormHdPath(const EFI_DEVICE_PATH_PROTOCOL* path) {
 // Every launch starts by telling the firmware that a boot is near.
 EFI_STATUS SignalReadyToBoot() {
   EFI_EVENT event = nullptr;
-  RETURN_IF_ERROR(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, DoNothingNotify, nullptr, &kReadyToBootGroup,
-                                     &event));
+  RETURN_IF_ERROR(
+      gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, DoNothingNotify, nullptr, &kReadyToBootGroup, &event));
   IgnoreStatus(gBS->SignalEvent(event));
   IgnoreStatus(gBS->CloseEvent(event));
   return EFI_SUCCESS;
@@ -271,7 +271,7 @@ EFI_DEVICE_PATH_PROTOCOL* ExpandShortFormHdPath(const EFI_DEVICE_PATH_PROTOCOL* 
 
 EFI_HANDLE FindRemovableMediaLoader(const EFI_DEVICE_PATH_PROTOCOL* devicePath) {
   if (devicePath->Type != device_path::kMessaging || (devicePath->SubType != device_path::kMessagingUsbClass &&
-                                                       devicePath->SubType != device_path::kMessagingUsbWwid)) {
+                                                      devicePath->SubType != device_path::kMessagingUsbWwid)) {
     return nullptr;
   }
   UINTN count = 0;
@@ -281,7 +281,8 @@ EFI_HANDLE FindRemovableMediaLoader(const EFI_DEVICE_PATH_PROTOCOL* devicePath) 
     if (usb == nullptr || !UsbDeviceMatchesPath(usb, devicePath)) continue;
     EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* entries = nullptr;
     UINTN entryCount = 0;
-    if (EFI_ERROR(gBS->OpenProtocolInformation(handles.Get()[i], &kDiskIoProtocolGuid, &entries, &entryCount))) continue;
+    if (EFI_ERROR(gBS->OpenProtocolInformation(handles.Get()[i], &kDiskIoProtocolGuid, &entries, &entryCount)))
+      continue;
     PoolPtr<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY> owner(entries);
     for (UINTN e = 0; e < entryCount; ++e) {
       EFI_HANDLE controller = entries[e].ControllerHandle;
@@ -346,7 +347,8 @@ void WatchForShellStart() {
   const EFI_GUID* shells[] = {&kShellInterfaceGuid, &kShellProtocolGuid};
   for (UINTN i = 0; i < 2; ++i) {
     if (gShellWatch[i] != nullptr) continue;
-    if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ConsoleToShellCallback, nullptr, &gShellWatch[i]))) {
+    if (EFI_ERROR(
+            gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ConsoleToShellCallback, nullptr, &gShellWatch[i]))) {
       gShellWatch[i] = nullptr;
       continue;
     }

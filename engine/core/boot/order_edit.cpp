@@ -31,7 +31,7 @@ OrderKind BootKind() {
 }
 OrderKind DriverKind() {
   return {slot::kDriverOrder, gDriverOptions, gDriverOptionCount, gFreeDriverOptionNumber, u"DriverOrder",
-          u"Driver%04X", false};
+          u"Driver%04X",      false};
 }
 
 const BOOT_OPTION_RECORD* Find(const OrderKind& kind, UINT16 number) {

@@ -50,7 +50,8 @@ bool ClassMatches(EFI_USB_IO_PROTOCOL* usb, const USB_DEVICE_DESCRIPTOR& device,
   if (node->NodeLength() < sizeof(USB_CLASS_DEVICE_PATH)) return false;
   USB_CLASS_DEVICE_PATH wanted;
   memcpy(&wanted, node, sizeof(wanted));
-  if (!FieldMatches(wanted.VendorId, device.IdVendor) || !FieldMatches(wanted.ProductId, device.IdProduct)) return false;
+  if (!FieldMatches(wanted.VendorId, device.IdVendor) || !FieldMatches(wanted.ProductId, device.IdProduct))
+    return false;
   UINT8 deviceClass = device.DeviceClass, subClass = device.DeviceSubClass, protocol = device.DeviceProtocol;
   // A device whose class is given per interface (class 0, as mass storage is) is matched by
   // its interface.

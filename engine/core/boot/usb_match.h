@@ -44,9 +44,10 @@ static_assert(sizeof(USB_WWID_DEVICE_PATH) == 10);
 static_assert(sizeof(USB_DEVICE_DESCRIPTOR) == 18);
 
 // The slots of EFI_USB_IO_PROTOCOL that the match reads, in their typed form.
-using UsbGetDeviceDescriptorFunction = EFI_STATUS(EFIAPI*)(EFI_USB_IO_PROTOCOL* self, USB_DEVICE_DESCRIPTOR* descriptor);
-using UsbGetStringDescriptorFunction = EFI_STATUS(EFIAPI*)(EFI_USB_IO_PROTOCOL* self, UINT16 languageId,
-                                                           UINT8 stringId, CHAR16** string);
+using UsbGetDeviceDescriptorFunction = EFI_STATUS(EFIAPI*)(EFI_USB_IO_PROTOCOL* self,
+                                                           USB_DEVICE_DESCRIPTOR* descriptor);
+using UsbGetStringDescriptorFunction = EFI_STATUS(EFIAPI*)(EFI_USB_IO_PROTOCOL* self, UINT16 languageId, UINT8 stringId,
+                                                           CHAR16** string);
 using UsbGetSupportedLanguagesFunction = EFI_STATUS(EFIAPI*)(EFI_USB_IO_PROTOCOL* self, UINT16** languages,
                                                              UINT16* tableSize);
 

@@ -4,26 +4,8 @@
 
 void NotifyHddSecurityBeforeBoot() {}
 EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
-EFI_STATUS RestorePostGraphicsMode() { return EFI_UNSUPPORTED; }
 
 EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
 
 EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }
 EFI_STATUS ShowOneButtonMessage(const CHAR16*, const CHAR16*) { return EFI_UNSUPPORTED; }
-
-EFI_STATUS DrawPostImage(const void*, UINTN, UINTN, UINTN, UINTN* height) {
-  *height = 0;
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS SaveGraphicsScreen(void** copy) {
-  *copy = nullptr;
-  return EFI_UNSUPPORTED;
-}
-EFI_STATUS RestoreGraphicsScreen(void*) { return EFI_UNSUPPORTED; }
-void FreeGraphicsScreen(void*) {}
-EFI_STATUS ShowHotKeyImage() { return EFI_UNSUPPORTED; }
-
-UINT32 GetInstalledPasswords() { return 0; }
-
-EFI_STATUS ShowBootFlowMessage(UINT16) { return EFI_UNSUPPORTED; }
-void CloseBootFlowMessage() {}

@@ -11,6 +11,7 @@
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_graphics.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -85,8 +86,11 @@ UINT64 DrawPostPicture() {
   const UINTN textHeight = gTextRows * kCellHeight;
   const UINTN x = info.HorizontalResolution > textWidth ? (info.HorizontalResolution - textWidth) / 2 : 0;
   const UINTN y = info.VerticalResolution > textHeight ? (info.VerticalResolution - textHeight) / 2 : 0;
-  UINTN height = 0;
-  if (EFI_ERROR(DrawPostImage(picture, size, x, y, &height))) height = 0;
+  UINTN width = 0, height = 0;
+  if (EFI_ERROR(DrawPostImage(picture, size, kPlaceAt, static_cast<INT64>(x), static_cast<INT64>(y), FALSE, &width,
+                              &height))) {
+    height = 0;
+  }
   IgnoreStatus(FreePoolAndClear(&picture));
   ClearBgrtDisplayedStatus();
   return (height + kCellHeight - 1) / kCellHeight;
@@ -132,6 +136,8 @@ void InitPostScreen() {
     gPostStatus = kPostStatusLogo;
     SetConsoleMode(ConsoleControlScreenGraphics);
     DrawLogoScreenHook();
+    gProgressBar.Drawable = TRUE;
+    if (gProgressBar.SetUp) DrawProgressBar();
   }
   DebugPrint("setup: POST screen %llux%llu, %s\n", static_cast<unsigned long long>(gTextColumns),
              static_cast<unsigned long long>(gTextRows), gQuietBoot != 0 && gGop != nullptr ? "logo" : "text");
@@ -147,12 +153,12 @@ void InitPostScreen() {
 void CheckPostPasswordAndPollKeys() {
   gPostPasswordChecked = TRUE;
   IgnoreStatus(LoadBootOptionHotKeys());
-  void* saved = nullptr;
-  if (gGop != nullptr) IgnoreStatus(SaveGraphicsScreen(&saved));
+  UINTN width = 0, height = 0;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* saved = gGop != nullptr ? SaveGraphicsScreen(&width, &height) : nullptr;
   if (CheckPostPasswordHook()) {
-    IgnoreStatus(RestoreGraphicsScreen(saved));
+    RestoreGraphicsScreen(saved, width, height);
   } else {
-    FreeGraphicsScreen(saved);
+    IgnoreStatus(FreePoolAndClear(&saved));
   }
   if (gPostHotKeyTimer == nullptr && !EFI_ERROR(CreateTimerEvent(&gPostHotKeyTimer, PostHotKeyTimerCallback, nullptr,
                                                                  TimerPeriodic, kHotKeyPeriod, TPL_CALLBACK))) {

@@ -11,18 +11,17 @@
 #include "engine/core/util/memory.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textui/message_box.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "platform/runtime/debug.h"
 
-UINTN (*gRunMessageBox)(const MESSAGE_BOX_DESCRIPTOR* question) = nullptr;
 UINT8 gChangesSaved = 0;
 
 namespace {
 
 bool AnsweredYes(const MESSAGE_BOX_DESCRIPTOR* question) {
-  const UINTN answer = gRunMessageBox != nullptr ? gRunMessageBox(question) : kMessageBoxUnanswered;
-  return answer == kMessageBoxYes;
+  return RunMessageBox(question, button_set::kYesNo) == kMessageBoxYes;
 }
 
 // The orders and the legacy groups are saved with the boot option lists, which own them.
@@ -114,7 +113,7 @@ BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
 
 UINTN DiscardChanges(BOOLEAN confirm) {
   if (confirm) {
-    const UINTN answer = gRunMessageBox != nullptr ? gRunMessageBox(nullptr) : kMessageBoxUnanswered;
+    const UINTN answer = RunMessageBox(MessageBoxDescriptor(MessageBoxRow::LoadPreviousValues), button_set::kYesNo);
     if (answer != kMessageBoxYes) return answer;
   }
   const UINT32 edited = RememberEditedLegacyOption();

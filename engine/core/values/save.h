@@ -6,11 +6,9 @@
 
 struct MESSAGE_BOX_DESCRIPTOR;
 
-// The engine's message boxes answer 0 for Yes. Until they exist, every question goes
-// unanswered, which counts as No.
-extern UINTN (*gRunMessageBox)(const MESSAGE_BOX_DESCRIPTOR* question);
+// Questions are Yes/No message boxes, which answer 0 for Yes; a box that could not be shown
+// answers 255, which counts as No.
 inline constexpr UINTN kMessageBoxYes = 0;
-inline constexpr UINTN kMessageBoxUnanswered = 255;
 
 extern UINT8 gChangesSaved;
 

@@ -23,7 +23,6 @@
 #include "tests/fake/device_paths.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
-
 namespace boot_test {
 
 inline std::vector<UINT8> Bytes(const std::u16string& text, bool terminated = true) {
@@ -261,9 +260,9 @@ class BootTest : public FormsTest {
     disk.media.LastBlock = blocks - 1;
     disk.blockIo.Media = &disk.media;
     disk.blockIo.ReadBlocks = boot_test::FakeDisk::Read;
-    EXPECT_EQ(gBS->InstallProtocolInterface(&disk.handle, &EFI_BLOCK_IO_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
-                                            &disk.blockIo),
-              EFI_SUCCESS);
+    EXPECT_EQ(
+        gBS->InstallProtocolInterface(&disk.handle, &EFI_BLOCK_IO_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &disk.blockIo),
+        EFI_SUCCESS);
     EXPECT_EQ(gBS->InstallProtocolInterface(&disk.handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
                                             disk.path.data()),
               EFI_SUCCESS);

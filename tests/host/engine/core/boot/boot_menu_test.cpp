@@ -67,8 +67,8 @@ std::u16string NameOf(UINTN n) {
 
 TEST_F(BootMenuTest, EntriesAreNumberedAcrossLegacyGroups) {
   EXPECT_EQ(CountBootMenuEntries(), 5);
-  const std::u16string expected[] = {u"Option Boot0001", u"SATA disk", u"USB stick", u"Network", u"Option Boot0003",
-                                     u"<none>"};
+  const std::u16string expected[] = {u"Option Boot0001", u"SATA disk",       u"USB stick",
+                                     u"Network",         u"Option Boot0003", u"<none>"};
   for (UINTN n = 0; n < 6; ++n) EXPECT_EQ(NameOf(n), expected[n]) << "entry " << n;
   gBootOptions[2].Attributes |= kLoadOptionHidden;
   EXPECT_EQ(NameOf(4), u"<none>") << "a hidden option keeps its number but has no name";
@@ -87,7 +87,7 @@ TEST_F(BootMenuTest, DisabledByAttributesOrByTheEditedOrder) {
     BOOLEAN byAttributes, byOrder;
   };
   const Row rows[] = {
-      {0, FALSE, TRUE},  // option 1: active, but out of the edited order
+      {0, FALSE, TRUE},   // option 1: active, but out of the edited order
       {1, FALSE, FALSE},  // BBS 4: first in its group
       {2, TRUE, TRUE},    // BBS 5: the group holds the free number in its place
       {3, FALSE, FALSE},  // BBS 6

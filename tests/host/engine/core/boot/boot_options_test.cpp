@@ -45,7 +45,8 @@ TEST_F(BootTest, MalformedOptionsArePassedOverAndKept) {
   EXPECT_EQ(std::u16string(record.Description), u"Good");
   EXPECT_EQ(std::vector<UINT8>(record.OptionalData, record.OptionalData + record.OptionalDataSize),
             (std::vector<UINT8>{0xAA, 0xBB}));
-  for (const char16_t* name : {u"Boot0001", u"Boot0002", u"Boot0003"}) EXPECT_TRUE(Global(name)) << "a malformed option stays stored";
+  for (const char16_t* name : {u"Boot0001", u"Boot0002", u"Boot0003"})
+    EXPECT_TRUE(Global(name)) << "a malformed option stays stored";
 }
 
 TEST_F(BootTest, FreeNumberIsTheHighestUnused) {

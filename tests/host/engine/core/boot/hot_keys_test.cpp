@@ -42,10 +42,10 @@ TEST_F(BootTest, KeyOptionsGiveRowsWhileTheirOptionIsUnchanged) {
       {u"Key0000", KeyOption(kOneKey | kControl, crc, 3, {{kF1, 0}})},
       {u"Key0001", KeyOption(kTwoKeys, crc, 3, {{0x01, u'a'}, {0x02, u'b'}})},
       {u"Key0002", KeyOption(0, crc, 3, {})},
-      {u"Key0003", KeyOption(kOneKey, crc + 1, 3, {{kF1, 0}})},   // another CRC
-      {u"Key0004", KeyOption(kOneKey, crc, 4, {{kF1, 0}})},       // no Boot0004
-      {u"Key0005", KeyOption(kTwoKeys, crc, 3, {{kF1, 0}})},      // second key missing
-      {u"Key0006", {1, 2, 3, 4, 5, 6, 7, 8, 3, 0}},               // shorter than its header
+      {u"Key0003", KeyOption(kOneKey, crc + 1, 3, {{kF1, 0}})},  // another CRC
+      {u"Key0004", KeyOption(kOneKey, crc, 4, {{kF1, 0}})},      // no Boot0004
+      {u"Key0005", KeyOption(kTwoKeys, crc, 3, {{kF1, 0}})},     // second key missing
+      {u"Key0006", {1, 2, 3, 4, 5, 6, 7, 8, 3, 0}},              // shorter than its header
   };
   for (const Case& c : cases) SetGlobal(c.name, c.bytes);
   ASSERT_EQ(LoadBootOptionHotKeys(), EFI_SUCCESS);

@@ -25,8 +25,7 @@ void EFIAPI CountSignal(EFI_EVENT, void* context) { ++*static_cast<int*>(context
 
 TEST_F(BootTest, AnOptionStartsWithItsOptionalDataAndBootCurrent) {
   const auto path = AddBoot(5, kLoadOptionActive, {'a', 0, 'r', 0, 'g', 0});
-  images_.files[DevicePathBytes(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data())).value()] =
-      EFI_SUCCESS;
+  images_.files[DevicePathBytes(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data())).value()] = EFI_SUCCESS;
   ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
   int readyToBoot = 0;
   EFI_EVENT group = nullptr;
@@ -57,9 +56,9 @@ TEST_F(BootTest, FailuresReportErrorCodesOnlyWhenAsked) {
   const auto file = FilePath(u"\\x.efi");
   images_.files[DevicePathBytes(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(file.data())).value()] = EFI_SUCCESS;
   images_.startResult = EFI_LOAD_ERROR;
-  EXPECT_EQ(LaunchBootOption(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(file.data()), nullptr, 0,
-                             LaunchReport::Quiet),
-            EFI_LOAD_ERROR);
+  EXPECT_EQ(
+      LaunchBootOption(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(file.data()), nullptr, 0, LaunchReport::Quiet),
+      EFI_LOAD_ERROR);
   EXPECT_EQ(CodesOf(firmware_.StatusCodes()), (std::vector<UINT32>{kReadyToBootCode}));
   firmware_.StatusCodes().Clear();
   EXPECT_EQ(LaunchBootOption(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(file.data()), nullptr, 0,
@@ -191,7 +190,7 @@ TEST_F(BootTest, TheSingleBootFlowHandsTheBootToAnotherDriver) {
 struct FakeUsb {
   EFI_USB_IO_PROTOCOL protocol{};
   USB_DEVICE_DESCRIPTOR device{};
-  EFI_USB_INTERFACE_DESCRIPTOR interface{};
+  EFI_USB_INTERFACE_DESCRIPTOR interface {};
   std::u16string serial;
   bool hasSerial = false;
   UINT16 languages[1] = {0x0409};
@@ -280,8 +279,9 @@ TEST(UsbMatch, ClassAndWwidNodesMatchTheirDevices) {
       {WwidNode(0x46F4, 0x0002, u"x"), &bare, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UsbDeviceMatchesPath(&c.device->protocol, reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(c.node.data())),
-              c.matches)
+    EXPECT_EQ(
+        UsbDeviceMatchesPath(&c.device->protocol, reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(c.node.data())),
+        c.matches)
         << "node subtype " << int(c.node[1]) << " product " << c.device->device.IdProduct;
   }
 }
@@ -293,9 +293,9 @@ TEST_F(BootTest, AUsbClassPathBootsTheMatchingSticksLoader) {
   ASSERT_EQ(gBS->InstallProtocolInterface(&keyboardHandle, &EFI_USB_IO_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
                                           &keyboard.protocol),
             EFI_SUCCESS);
-  ASSERT_EQ(gBS->InstallProtocolInterface(&stickHandle, &EFI_USB_IO_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
-                                          &stick.protocol),
-            EFI_SUCCESS);
+  ASSERT_EQ(
+      gBS->InstallProtocolInterface(&stickHandle, &EFI_USB_IO_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &stick.protocol),
+      EFI_SUCCESS);
   // A FAT driver opened the stick's Disk I/O and put its file system on the same handle.
   UINT64 diskIo = 0;
   ASSERT_EQ(gBS->InstallProtocolInterface(&stickHandle, &kDiskIoProtocolGuid, EFI_NATIVE_INTERFACE, &diskIo),
