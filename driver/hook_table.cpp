@@ -3,6 +3,7 @@
 
 #include "engine/core/hooks/hook_table.h"
 
+#include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/launch.h"
 #include "engine/core/handlers/boot_handlers.h"
 #include "engine/core/handlers/secure_boot_keys.h"
@@ -98,6 +99,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_SETUP_VALUE_CHANGED, "SetupValueChangedHook"),
     Run(DoNothing),
     E::Group(HOOK_SHOW_BOOT_MENU, "ShowBootMenuHook"),
+    Run(ShowBootPopupMenuHook),
     E::Group(HOOK_BOOT_MENU_SELECTION, "BootMenuSelectionHook"),
     E::Group(HOOK_LOAD_DEFAULTS, "LoadDefaultsHook"),
     Run(LoadDefaultsHandler),

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/core/boot/launch.h"
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/legacy/legacy_device.h"
 #include "engine/core/legacy/legacy_groups.h"
@@ -11,10 +12,13 @@
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/core/text/popup_menu.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/textui/text_block.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
+#include "string_ids.h"
 
 BOOT_NOW_ENTRY* gBootNowList = nullptr;
 UINTN gBootNowCount = 0;
@@ -151,3 +155,36 @@ void BootSelectedMenuEntry() {
     IgnoreStatus(BootMenuEntryByIndex(i));
   }
 }
+
+EFI_STATUS ShowBootPopupMenu() {
+  ClearTextScreen();
+  IgnoreStatus(InitTextBrowserLayout());
+  PoolPtr<POPUP_MENU_ITEM> items(PoolAllocZeroArray<POPUP_MENU_ITEM>(gBootNowCount + 1));
+  if (items.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
+  // Disabled and nameless entries keep their places, listed after the others and not chosen.
+  constexpr EFI_STRING_ID kNotSelectable = 1;
+  for (UINTN i = 0; i < gBootNowCount; ++i) {
+    const CHAR16* name = gBootNowList[i].Name;
+    items.Get()[i].StringId = IsBootMenuEntryDisabled(i, OrderCheck::Attributes) || name == nullptr
+                                  ? kNotSelectable
+                                  : AddStringToAllLanguages(EngineStringsHandle(), name);
+  }
+  items.Get()[gBootNowCount].StringId = Str::EnterSetup;
+  gBootMenuChoice = 0;
+  UINT16 selection = 0;
+  const EFI_STATUS status = ShowPopupMenuText(EngineStringsHandle(), Str::SelectBootDevice, Str::BootMenuHelp,
+                                              items.Get(), gBootNowCount + 1, &selection);
+  if (status == EFI_ABORTED) {
+    BeforeBootHook();
+  } else if (!EFI_ERROR(status)) {
+    if (selection == gBootNowCount) {
+      gEnterSetup = 1;
+    } else {
+      gBootMenuChoice = selection;
+    }
+  }
+  gBootFlow = boot_flow::kNone;
+  return gRT->SetVariable(kBootFlowName, &kBootFlowGuid, kBootServiceAccess, sizeof(gBootFlow), &gBootFlow);
+}
+
+void ShowBootPopupMenuHook() { IgnoreStatus(ShowBootPopupMenu()); }

@@ -33,3 +33,11 @@ BOOLEAN IsLegacyDeviceDisabled(const BOOT_OPTION_RECORD& record, UINTN deviceInd
 EFI_STATUS BootMenuEntryByIndex(UINTN n);
 // Default of the boot-menu selection hook.
 void BootSelectedMenuEntry();
+
+// The boot menu as the POST popup menu; the handler of the show-boot-menu hook. The choice
+// goes to gBootMenuChoice, "Enter Setup" to gEnterSetup, and "BootFlow" is cleared.
+EFI_STATUS ShowBootPopupMenu();
+void ShowBootPopupMenuHook();
+// The default of the show-boot-menu hook: the text "BBS MENU" in the engine's screen buffer.
+// Names longer than 28 characters are cut to 25 and "..." in their own buffers.
+void ShowTextBootMenu();

@@ -6,6 +6,3 @@ void NotifyHddSecurityBeforeBoot() {}
 EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
 
 EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
-
-EFI_STATUS ShowEngineStringMessage(UINT16, UINT16) { return EFI_UNSUPPORTED; }
-EFI_STATUS ShowOneButtonMessage(const CHAR16*, const CHAR16*) { return EFI_UNSUPPORTED; }

@@ -25,7 +25,8 @@ EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
 // The front end readies the screen for a boot menu.
 EFI_STATUS PrepareSetupScreen();
 
-// The engine's message boxes with one "Ok" button: with engine strings, and with given text.
+// The engine's message boxes with one "Ok" button: with engine strings, and with given text
+// (engine/core/boot/boot_messages.cpp).
 EFI_STATUS ShowEngineStringMessage(UINT16 titleId, UINT16 textId);
 EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text);
 

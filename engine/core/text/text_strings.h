@@ -1,5 +1,5 @@
 #pragma once
-// HII string helpers of the text objects: a string set in every language, and widths in text
+// HII string operations of the text objects: a string set in every language, and widths in text
 // columns.
 
 #include "platform/uefi/hii.h"

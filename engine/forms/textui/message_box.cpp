@@ -23,10 +23,6 @@ constexpr UINT8 kIfrSubtitle = 0x02;
 
 constexpr MESSAGE_BOX_DESCRIPTOR Row(UINT16 title, UINT16 text) { return {0, title, kEngineStrings, text}; }
 
-void PutColumns(UINTN column, UINTN row, const CHAR16* text, UINT8 attribute) {
-  WriteScreenString(column, row, text, attribute);
-}
-
 // A label cut to what fits in `columns`; NULL when unreadable.
 CHAR16* ReadLabel(EFI_HII_HANDLE handle, UINT16 id, UINTN columns) {
   if (id == kNoStringId) return nullptr;
@@ -219,7 +215,7 @@ void MESSAGE_BOX::DrawButtons() {
     separator.Get()[0] = u'\x251C';
     for (UINTN i = 1; i + 1 < Width; ++i) separator.Get()[i] = u'\x2500';
     separator.Get()[Width - 1] = u'\x2524';
-    PutColumns(Column, Row + Height - 3, separator.Get(), 0);
+    WriteScreenString(Column, Row + Height - 3, separator.Get(), 0);
   }
 
   const EFI_HII_HANDLE handle = StringsHandle(Record.Handle);
@@ -229,10 +225,11 @@ void MESSAGE_BOX::DrawButtons() {
     PoolPtr<CHAR16> a(ReadLabel(handle, first, kMaxLabelColumns));
     PoolPtr<CHAR16> b(ReadLabel(handle, second, kMaxLabelColumns));
     if (a)
-      PutColumns(Column + Width / 3 - 2, buttonRow, a.Get(), SelectedButton == 0 ? kSelectedAttribute : Attribute());
+      WriteScreenString(Column + Width / 3 - 2, buttonRow, a.Get(),
+                        SelectedButton == 0 ? kSelectedAttribute : Attribute());
     if (b) {
-      PutColumns(Column + 2 * (Width / 3) - 2, buttonRow, b.Get(),
-                 SelectedButton == 1 ? kSelectedAttribute : Attribute());
+      WriteScreenString(Column + 2 * (Width / 3) - 2, buttonRow, b.Get(),
+                        SelectedButton == 1 ? kSelectedAttribute : Attribute());
     }
   } else if (set == button_set::kOwn) {
     DrawOwnButtons(buttonRow);
@@ -240,7 +237,7 @@ void MESSAGE_BOX::DrawButtons() {
     DrawProgress(buttonRow);
   } else {
     PoolPtr<CHAR16> ok(ReadLabel(handle, Str::ButtonOk, kMaxLabelColumns));
-    if (ok) PutColumns(Column + Width / 2, buttonRow, ok.Get(), kSelectedAttribute);
+    if (ok) WriteScreenString(Column + Width / 2, buttonRow, ok.Get(), kSelectedAttribute);
   }
   MarkScreenRowsDirty(Row + Height - 3, Row + Height);
 }
@@ -255,8 +252,8 @@ void MESSAGE_BOX::DrawOwnButtons(UINTN buttonRow) {
     if (!label) break;
     const UINTN columns = TextColumnsOf(label.Get());
     const UINTN offset = columns < cell ? (cell - columns) / 2 : 0;
-    PutColumns(Column + cell * j + offset, buttonRow, label.Get(),
-               j == SelectedButton ? kSelectedAttribute : Attribute());
+    WriteScreenString(Column + cell * j + offset, buttonRow, label.Get(),
+                      j == SelectedButton ? kSelectedAttribute : Attribute());
   }
 }
 
@@ -274,15 +271,15 @@ void MESSAGE_BOX::DrawProgress(UINTN buttonRow) {
   for (UINTN k = 0; k < Progress; ++k) {
     if (k % step == 0 && barColumn < barEnd) {
       ++barColumn;
-      PutColumns(barColumn, buttonRow, u"\x2588", barAttribute);
+      WriteScreenString(barColumn, buttonRow, u"\x2588", barAttribute);
     }
   }
   if (Progress == 100) {
-    while (barColumn < barEnd) PutColumns(++barColumn, buttonRow, u"\x2588", barAttribute);
+    while (barColumn < barEnd) WriteScreenString(++barColumn, buttonRow, u"\x2588", barAttribute);
   }
-  PutColumns(Column + Width / 2 - StringLength(percent) / 2, Row + Height - 3, percent, Attribute());
+  WriteScreenString(Column + Width / 2 - StringLength(percent) / 2, Row + Height - 3, percent, Attribute());
   if (Footer != nullptr)
-    PutColumns(Column + Width / 2 - StringLength(Footer) / 2, Row + Height - 1, Footer, Attribute());
+    WriteScreenString(Column + Width / 2 - StringLength(Footer) / 2, Row + Height - 1, Footer, Attribute());
 }
 
 EFI_STATUS MESSAGE_BOX::HandleAction(ACTION_EVENT& action) {

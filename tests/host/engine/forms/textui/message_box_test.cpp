@@ -166,6 +166,22 @@ TEST_F(MessageBoxTest, ABoxTallerThanTheGridStaysInsideIt) {
   EXPECT_NE(Row(box_->Row + box_->Height - 1).find("\u2514"), std::string::npos) << "and the bottom one";
 }
 
+TEST_F(MessageBoxTest, OwnButtonsAreCentredInEqualCells) {
+  text_.TextStringId = test_string::kLongLine;
+  text_.TitleStringId = kNoTitleText;
+  Drawn(&text_, button_set::kOwn);
+  const UINT16 ids[] = {Str::ButtonYes, Str::ButtonNo, Str::ButtonCancel};
+  ASSERT_EQ(box_->SetOwnButtons(ids, 3), EFI_SUCCESS);
+  box_->Width = 30;  // cells of 10 columns
+  ASSERT_EQ(box_->Draw(), EFI_SUCCESS);
+  const int column = box_->Column;
+  EXPECT_EQ(Find("Yes").first, column + 3);
+  EXPECT_EQ(Find("No").first, column + 10 + 4);
+  EXPECT_EQ(Find("Cancel").first, column + 20 + 2);
+  EXPECT_EQ(AttributeAt(Find("Yes")), 0x0F) << "the first is chosen";
+  EXPECT_NE(Row(box_->Row).find("\u2500   \u2500"), std::string::npos) << "a title of one blank";
+}
+
 TEST_F(MessageBoxTest, ATitleTooWideForItsBoxIsCutWithDots) {
   POPUP_WINDOW window;
   window.Width = 40;

@@ -87,13 +87,20 @@ TEST_F(TextBlockTest, ARefreshIntervalOfFourAnswersEveryFourthTick) {
   delete tick;
 }
 
-TEST_F(TextBlockTest, ABlockHiddenFromTheUserDrawsNothing) {
+TEST_F(TextBlockTest, TheUsersAccessHidesOrGreysABlock) {
   const UINT8 savedLevel = gAccessLevel;
   gAccessLevel = kUserAccessLevel;
   Make(test_string::kEightLines, kAccessHiddenForUser << 1);
   ASSERT_EQ(block_->SetDimensions(20, 5), EFI_SUCCESS);
   EXPECT_EQ(block_->Draw(), EFI_UNSUPPORTED);
   EXPECT_EQ(Lines(), "-----");
+
+  delete block_;
+  Make(test_string::kEightLines, kAccessGreyedForUser << 1);
+  ASSERT_EQ(block_->SetDimensions(20, 5), EFI_SUCCESS);
+  ASSERT_EQ(block_->Draw(), EFI_SUCCESS);
+  EXPECT_EQ(Lines(), "01234");
+  EXPECT_EQ(AttributeAt(Find("L0")), 0x78) << "dark grey on the scheme's light grey";
   gAccessLevel = savedLevel;
 }
 
