@@ -39,7 +39,10 @@ bool SamePath(const EFI_DEVICE_PATH_PROTOCOL* path, std::span<const UINT8> candi
   return size == candidate.size() && memcmp(path, candidate.data(), size) == 0;
 }
 
+// The entries edited in place. Groups have even lengths, so every group the walks and the
+// rebuild place starts at an even offset of a pool buffer; an odd offset gives no entries.
 std::span<UINT16> EntriesOf(std::span<UINT8> image, const LegacyGroup& group) {
+  if (group.offset % 2 != 0) return {};
   return {reinterpret_cast<UINT16*>(image.data() + group.EntriesOffset()), group.entryCount};
 }
 
@@ -241,7 +244,9 @@ EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size,
   const UINTN count = gEditedLegacyOption->LegacyDeviceCount < group->entryCount
                           ? gEditedLegacyOption->LegacyDeviceCount
                           : group->entryCount;
-  EditLegacyEntries(EntriesOf(image, *group).first(count), (*offset - start) / 2, chosen, gFreeBootOptionNumber);
+  const std::span<UINT16> entries = EntriesOf(image, *group);
+  EditLegacyEntries(entries.first(count < entries.size() ? count : entries.size()), (*offset - start) / 2, chosen,
+                    gFreeBootOptionNumber);
   *offset = 0;
   *size = cachedSize;
   *buffer = copy;
