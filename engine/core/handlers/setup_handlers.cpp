@@ -97,12 +97,14 @@ void EFIAPI AdjustCsmSettingsOnSave(EFI_EVENT event, void*) {
   if (services == nullptr) return;
   // Both are the cached values being saved: what is changed here is what gets written.
   UINT8* setup = LiveBuffer(services, kSetupName, kSetupVariableGuid, kCsmDependentsOffset + 5);
-  UINT8* secureBoot = LiveBuffer(services, kSecureBootSetupName, kSecureBootSetupGuid, 1);
-  if (setup == nullptr || secureBoot == nullptr) return;
+  if (setup == nullptr) return;
+  // A board whose pages have no Secure Boot choice has not chosen it.
+  const UINT8* secureBoot = LiveBuffer(services, kSecureBootSetupName, kSecureBootSetupGuid, 1);
+  const bool secureBootChosen = secureBoot != nullptr && secureBoot[0] == 1;
   if (setup[kCsmChoiceOffset] != 0) {
     setup[kCsmOffset] = setup[kCsmChoiceOffset];
   } else {
-    setup[kCsmOffset] = secureBoot[0] == 1 ? kCsmOff : kCsmOn;
+    setup[kCsmOffset] = secureBootChosen ? kCsmOff : kCsmOn;
     for (UINTN i = 0; i < sizeof(kCsmDependentsWithSecureBoot); ++i) {
       setup[kCsmDependentsOffset + i] = kCsmDependentsWithSecureBoot[i];
     }
