@@ -14,7 +14,10 @@
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
+#include "board/drivers/lockable_drives.h"
 #include "board/drivers/pointer_device.h"
+#include "board/drivers/sick_driver.h"
+#include "board/drivers/user_password.h"
 #include "board/volume.h"
 #include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
@@ -70,8 +73,12 @@ void PreparePlatform() {
   LogStatus("disk boot options", CreateDiskBootOptions());
   const EFI_STATUS legacy = InstallBoardLegacyBios(Log);
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
+  LogStatus("lockable drives", InstallLockableDrives());
+  LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
+  LogStatus("sick storage driver", InstallSickDriver(forms));
+  LogStatus("health driver count", WriteHealthDriverCount());
 }
 
 EFI_STATUS DispatchSetupVolume() {

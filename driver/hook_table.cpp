@@ -17,6 +17,7 @@
 #include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
+#include "engine/forms/security/password.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr E Run(ObjectHookHandler handler) { return E::Handler(HookHandler{handl
 constexpr E Run(ArgsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(KeyMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(PointerMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
+constexpr E Run(PasswordCheckHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(ColorsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 
 constexpr HookTableEntry kHookTable[] = {
@@ -36,7 +38,10 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DrawLargeScreenLogo),
     Run(SignalConsoleReadyGroup),
     E::Group(HOOK_CHECK_POST_PASSWORD, "CheckPostPasswordHook"),
+    Run(CheckUserPasswordAtPost),
+    Run(RegisterHddSecurityNotify),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
+    Run(CheckPasswordOnSetupEntry),
     Run(CallSetupEntryExtension),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),
@@ -85,6 +90,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_RESERVED_13, "ReservedHook13"),
     Run(ReturnZero),
     E::Group(HOOK_ENCODE_PASSWORD, "EncodePasswordHook"),
+    Run(EncodePasswordText),
     E::Group(HOOK_GET_CONTROL_COLORS, "GetControlColorsHook"),
     Run(GetControlColors),
     E::Group(HOOK_KEY_REJECTED, "KeyRejectedHook"),
@@ -101,6 +107,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_SHOW_BOOT_MENU, "ShowBootMenuHook"),
     Run(ShowBootPopupMenuHook),
     E::Group(HOOK_BOOT_MENU_SELECTION, "BootMenuSelectionHook"),
+    Run(SetBbsPopupCalledAndBoot),
     E::Group(HOOK_LOAD_DEFAULTS, "LoadDefaultsHook"),
     Run(LoadDefaultsHandler),
     E::Group(HOOK_BEFORE_RESET, "BeforeResetHook"),
@@ -116,6 +123,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_POST_SCREEN_INITIALIZED, "PostScreenInitializedHook"),
     Run(DoNothing),
     E::Group(HOOK_SETUP_STARTING, "SetupStartingHook"),
+    Run(SelectSetupStartPage),
     Run(CopyCpuVariableForModelGroup0),
     Run(CopyCpuVariableForModelGroup1),
     E::Group(HOOK_POST_SCREEN_REDRAWN, "PostScreenRedrawnHook"),

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/image/decoders.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_screen.h"
@@ -14,6 +15,7 @@
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
+#include "platform/uefi/firmware_volume.h"
 
 UINT8 gNativeLogoMode = 1;
 UINT8 gImageCapture = 0;
@@ -30,13 +32,6 @@ struct EFI_EDID_ACTIVE_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0xBD8C1056, 0x9F36, 0x44EC, {0x92, 0xA8, 0xA6, 0x33, 0x7F, 0x81, 0x79, 0x86}};
   UINT32 SizeOfEdid;
   UINT8* Edid;
-};
-
-// Another driver's picture for the hot-key line of one boot flow.
-struct HOTKEY_IMAGE_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0x8FE545E5, 0xDCA9, 0x4D52, {0xBF, 0xCD, 0x8F, 0x13, 0xE7, 0x17, 0x01, 0x5F}};
-  EFI_STATUS(EFIAPI* Done)(HOTKEY_IMAGE_PROTOCOL* self);
-  EFI_STATUS(EFIAPI* GetImage)(HOTKEY_IMAGE_PROTOCOL* self, UINTN* x, UINTN* y, void** picture);
 };
 
 constexpr UINTN kBmpHeaderSize = 54;
@@ -131,6 +126,16 @@ bool NativeLogoModeSelected() {
   UINTN size = sizeof(setup);
   if (EFI_ERROR(gRT->GetVariable(kLogoSetupName, &kLogoSetupGuid, nullptr, &size, setup))) return false;
   return size == kLogoSetupSize && setup[kLogoModeOffset] == kLogoModeNative;
+}
+
+EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size) {
+  *picture = nullptr;
+  *size = 0;
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  RETURN_IF_ERROR(
+      gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles));
+  return ReadFvRawSection(file, picture, size, count, handles);
 }
 
 EFI_STATUS GetGopResolution(UINTN* width, UINTN* height) {

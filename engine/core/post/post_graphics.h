@@ -97,6 +97,9 @@ void RestoreGraphicsScreen(EFI_GRAPHICS_OUTPUT_BLT_PIXEL* buffer, UINTN width, U
 // Sets the mode closest to the size (sum of the two differences; the later of equals wins).
 EFI_STATUS SetNearestGopMode(UINTN width, UINTN height);
 
+// The raw section of a picture's firmware file, from any volume, as a pool buffer.
+EFI_STATUS ReadFirmwarePicture(const EFI_GUID* file, void** picture, UINTN* size);
+
 // Decodes a BMP or JPEG picture and draws it; the outputs get the picture's size.
 EFI_STATUS DrawPostImage(const void* image, UINTN size, UINTN placement, INT64 x, INT64 y, BOOLEAN switchMode,
                          UINTN* width, UINTN* height);
@@ -122,6 +125,13 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* source, UINTN sour
 // Before an image starts: the screen goes back to the size the logo was drawn at, when it
 // changed since. EFI_NOT_STARTED when there is nothing to restore.
 EFI_STATUS RestorePostGraphicsMode();
+
+// Another driver's picture for the hot-key line of one boot flow.
+struct HOTKEY_IMAGE_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0x8FE545E5, 0xDCA9, 0x4D52, {0xBF, 0xCD, 0x8F, 0x13, 0xE7, 0x17, 0x01, 0x5F}};
+  EFI_STATUS(EFIAPI* Done)(HOTKEY_IMAGE_PROTOCOL* self);
+  EFI_STATUS(EFIAPI* GetImage)(HOTKEY_IMAGE_PROTOCOL* self, UINTN* x, UINTN* y, void** picture);
+};
 
 // The platform's hot-key picture, drawn where its driver says.
 EFI_STATUS ShowHotKeyImage();

@@ -18,7 +18,6 @@
 #include "engine/core/values/value_cache.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/firmware_volume.h"
 
 CONSOLE_CONTROL_PROTOCOL* gConsoleControl = nullptr;
 UINT8 gQuietBoot = 0;
@@ -72,15 +71,9 @@ void ClearConsole() {
 // The POST picture's height in whole text rows, or 0 without one.
 UINT64 DrawPostPicture() {
   if (gGop == nullptr || gGop->Mode == nullptr || gGop->Mode->Info == nullptr) return 0;
-  UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(
-          gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles))) {
-    return 0;
-  }
   void* picture = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFvRawSection(&kPostPictureFile, &picture, &size, count, handles))) return 0;
+  if (EFI_ERROR(ReadFirmwarePicture(&kPostPictureFile, &picture, &size))) return 0;
   const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION& info = *gGop->Mode->Info;
   const UINTN textWidth = gTextColumns * kCellWidth;
   const UINTN textHeight = gTextRows * kCellHeight;

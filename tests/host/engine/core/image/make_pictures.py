@@ -3,6 +3,7 @@ outside encoder (PIL), the exact pixels beside each as raw RGB, and a few JPEG s
 out by hand where the encoder has no switch for the layout (tables in one segment, restart
 markers)."""
 
+import importlib.util
 import struct
 import sys
 from pathlib import Path
@@ -10,21 +11,21 @@ from pathlib import Path
 from PIL import Image
 
 
+def _toolkit_pictures():
+    """The toolkit's fixture script, whose patterns these pictures share."""
+    path = Path(__file__).resolve().parents[3] / "toolkit" / "fixtures" / "make_pictures.py"
+    spec = importlib.util.spec_from_file_location("toolkit_pictures", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+TOOLKIT = _toolkit_pictures()
+smooth = TOOLKIT.smooth
+
+
 def pattern(width, height):
-    image = Image.new("RGB", (width, height))
-    for y in range(height):
-        for x in range(width):
-            image.putpixel((x, y), ((x * 37) % 256, (y * 53) % 256, ((x + y) * 19) % 256))
-    return image
-
-
-def smooth(width, height):
-    # JPEG is lossy: smooth colours keep its error small enough to compare.
-    image = Image.new("RGB", (width, height))
-    for y in range(height):
-        for x in range(width):
-            image.putpixel((x, y), (40 + x * 4, 60 + y * 5, 200 - x * 2))
-    return image
+    return TOOLKIT.pattern(width, height, alpha=False).convert("RGB")
 
 
 def segments(jpeg):

@@ -15,6 +15,7 @@
 #include "engine/core/post/post_graphics.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/access.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "string_ids.h"
@@ -59,6 +60,7 @@ class PostHooksTest : public FormsTest {
     gDrawnBounds = {};
     gEnterSetup = 0;
     gBootFlow = 0;
+    gSystemAccessLevel = 0;
     FormsTest::TearDown();
   }
   void StoreLogo(const std::vector<UINT8>& picture) {
@@ -172,6 +174,108 @@ TEST_F(PostHooksTest, InstalledPasswordsComeFromTheWholeVariableOnly) {
     firmware_.Variables().Write(u"QONFYKSetup", kFormsTestGuid, 7, bytes);
     ReloadVariable(slot::kPasswords);
     EXPECT_EQ(GetInstalledPasswords(), c.expected);
+  }
+}
+
+TEST_F(PostHooksTest, OnlyAnInstalledPasswordIsAskedForAndALoneUserPasswordGrantsSetup) {
+  for (UINT32 slot = 0; slot < slot::kPasswords; ++slot)
+    AddVariable(u"V" + std::u16string(1, u'0' + slot), slot + 1, {0});
+  AddVariable(u"QONFYKSetup", 9, std::vector<UINT8>(81, 0));
+  JoinTables();
+  const auto store = [this](bool user, bool admin) {
+    std::vector<UINT8> bytes(81, 0);
+    if (user) bytes[0] = 0x41;
+    if (admin) bytes[40] = 0x42;
+    firmware_.Variables().Write(u"QONFYKSetup", kFormsTestGuid, 7, bytes);
+    ReloadVariable(slot::kPasswords);
+  };
+  // The administrator's password alone: nothing at power-on.
+  store(false, true);
+  EXPECT_FALSE(CheckUserPasswordAtPost());
+  EXPECT_EQ(gSystemAccessLevel, 0u);
+  // No administrator password: setup is entered with its full level, without a prompt.
+  store(true, false);
+  CheckPasswordOnSetupEntry();
+  EXPECT_EQ(gSystemAccessLevel, 2u);
+  // A level granted already (the prompt at power-on passed) is not asked for again.
+  store(true, true);
+  EXPECT_FALSE(CheckPasswordAtPost());
+  CheckPasswordOnSetupEntry();
+  EXPECT_EQ(gSystemAccessLevel, 2u);
+  // A platform that checked the user password itself is believed.
+  gSystemAccessLevel = 0;
+  USER_PASSWORD_PROTOCOL platform = {};
+  platform.PlatformChecked = 1;
+  gUserPasswordProtocol = &platform;
+  EXPECT_FALSE(CheckUserPasswordAtPost());
+  EXPECT_EQ(gSystemAccessLevel, 0u);
+  gUserPasswordProtocol = nullptr;
+  IgnoreStatus(gRT->SetVariable(u"SystemAccess", &kSystemAccessGuid, 0, 0, nullptr));
+}
+
+TEST_F(PostHooksTest, EncodingMakesACopyAndLeavesTheTypedTextAlone) {
+  CHAR16 empty[] = u"";
+  EXPECT_EQ(EncodePassword(empty, 0), empty);
+  CHAR16 typed[] = u"abc";
+  CHAR16* encoded = EncodePassword(typed, 3 * sizeof(CHAR16));
+  ASSERT_NE(encoded, nullptr);
+  ASSERT_NE(encoded, typed);
+  EXPECT_EQ(std::u16string(typed), u"abc");
+  EXPECT_NE(std::u16string(encoded, 3), u"abc") << "the encoding hook ran over the copy";
+  EXPECT_EQ(encoded[3], 0);
+  IgnoreStatus(FreePoolAndClear(&encoded));
+}
+
+TEST_F(PostHooksTest, APasswordQuestionIsSetWhenItsFieldStartsWithACharacter) {
+  AddVariable(u"Passwords", 1, std::vector<UINT8>(64, 0));
+  JoinTables();
+  // A password question at offset 10 of at most 4 characters: header, question header, sizes.
+  std::vector<UINT8> ifr = {0x08, 17, 1, 0, 2, 0, 1, 0, 1, 0, 10, 0, 0, 1, 0, 4, 0};
+  CONTROL_RECORD control = {};
+  control.VariableSlot = 0;
+  control.Opcode = reinterpret_cast<UINTN>(ifr.data());
+  EXPECT_FALSE(IsPasswordControlSet(&control));
+  // Only the question's own field counts: a character just past it does not.
+  const CHAR16 after = u'x';
+  ASSERT_EQ(WriteCachedValueSilently(0, 10 + 10, sizeof(after), &after), EFI_SUCCESS);
+  EXPECT_FALSE(IsPasswordControlSet(&control));
+  const CHAR16 first = u'P';
+  ASSERT_EQ(WriteCachedValueSilently(0, 10, sizeof(first), &first), EFI_SUCCESS);
+  EXPECT_TRUE(IsPasswordControlSet(&control));
+}
+
+TEST_F(PostHooksTest, StartPageFiltersMoveThePlatformsPagesByFormSetAndFormId) {
+  const EFI_GUID mainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+  const EFI_GUID otherFormSet = {0x11111111, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  const PAGE_ID_RECORD main = {mainFormSet, 0, 0}, other = {otherFormSet, 0, 0};
+  ASSERT_EQ(AppendPageIdRecord(&main), EFI_SUCCESS);
+  ASSERT_EQ(AppendPageIdRecord(&other), EFI_SUCCESS);
+  struct Case {
+    UINT16 formId;
+    UINT16 pageIdIndex;
+    UINT16 parentAfter;
+    UINT32 flagsAfter;
+  } cases[] = {
+      {10003, 0, 0, PAGE_FLAG_DEFAULT_PARENT},  // to the top level
+      {10001, 0, 7, PAGE_FLAG_NOT_A_TAB},       // no tab, no default parent
+      {10003, 1, 7, PAGE_FLAG_DEFAULT_PARENT},  // another form set: untouched
+      {10002, 0, 7, PAGE_FLAG_DEFAULT_PARENT},  // another form: untouched
+  };
+  const UINT32 first = PageCount();
+  for (const Case& c : cases) {
+    PAGE_RECORD page = {};
+    page.FormId = c.formId;
+    page.PageIdIndex = c.pageIdIndex;
+    page.PageNumber = static_cast<UINT16>(PageCount());
+    page.ParentPage = 7;
+    page.Flags = PAGE_FLAG_DEFAULT_PARENT;
+    ASSERT_EQ(AppendPageRecord(&page, sizeof(page)), EFI_SUCCESS);
+  }
+  SelectSetupStartPage();
+  for (UINT32 i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(PageAt(first + i)->ParentPage, cases[i].parentAfter);
+    EXPECT_EQ(PageAt(first + i)->Flags, cases[i].flagsAfter);
   }
 }
 
