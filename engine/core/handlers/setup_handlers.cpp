@@ -7,6 +7,8 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/values/save.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/hdd_security.h"
+#include "engine/forms/security/secret.h"
 #include "engine/forms/tables/tables.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/platform_extensions.h"
@@ -168,6 +170,21 @@ void SavePcrBitmapToSetup() {
       {37, static_cast<UINT8>((flags >> 4) & 1)},
   };
   for (const Copy& copy : copies) IgnoreStatus(WriteCachedValue(0, copy.offset, 1, &copy.value));
+}
+
+void RefreshHddSecurityState() {
+  if (VariableCount() <= slot::kDriveSecurity) return;
+  UINTN size = 0;
+  auto* cached = static_cast<UINT8*>(GetCachedVariableCopy(slot::kDriveSecurity, &size));
+  if (cached == nullptr) return;
+  // The state is read into a whole record, whatever the cached slot's size.
+  IDE_SECURITY_CONFIG record = {};
+  memcpy(&record, cached, size < sizeof(record) ? size : sizeof(record));
+  WipeMemory(cached, size);  // the record's storage holds the pages' password questions
+  IgnoreStatus(FreePoolAndClear(&cached));
+  GetHddSecurityStatus(&record, gCurrentHddIndex);
+  IgnoreStatus(WriteCachedValue(slot::kDriveSecurity, 0, size > sizeof(record) ? sizeof(record) : size, &record));
+  WipeMemory(record.PasswordStorage, sizeof(record.PasswordStorage));
 }
 
 void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }
