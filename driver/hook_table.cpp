@@ -28,6 +28,7 @@ constexpr E Run(ObjectHookHandler handler) { return E::Handler(HookHandler{handl
 constexpr E Run(ArgsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(KeyMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(PointerMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
+constexpr E Run(PasswordCheckHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(ColorsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 
 constexpr HookTableEntry kHookTable[] = {
@@ -37,7 +38,10 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DrawLargeScreenLogo),
     Run(SignalConsoleReadyGroup),
     E::Group(HOOK_CHECK_POST_PASSWORD, "CheckPostPasswordHook"),
+    Run(CheckUserPasswordAtPost),
+    Run(RegisterHddSecurityNotify),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
+    Run(CheckPasswordOnSetupEntry),
     Run(CallSetupEntryExtension),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),

@@ -1,8 +1,8 @@
 #pragma once
-// What the power-on flow needs of engine parts that are not in the product yet: the boot
-// options and their launch, the password prompts, the legacy boot and the engine's message
-// box. Until each lands, its call here answers EFI_UNSUPPORTED (or nothing
-// found), and the flow goes on as it would without that part.
+// What the power-on flow and the launch call in other parts: the boot options and their
+// launch, the legacy boot, the drives' security, the engine's message boxes and the front
+// end's screen. A part that is not in the product yet answers EFI_UNSUPPORTED (or nothing
+// found) from post_calls.cpp, and the flow goes on as it would without that part.
 
 #include "platform/uefi/types.h"
 

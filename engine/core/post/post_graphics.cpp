@@ -34,13 +34,6 @@ struct EFI_EDID_ACTIVE_PROTOCOL {
   UINT8* Edid;
 };
 
-// Another driver's picture for the hot-key line of one boot flow.
-struct HOTKEY_IMAGE_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0x8FE545E5, 0xDCA9, 0x4D52, {0xBF, 0xCD, 0x8F, 0x13, 0xE7, 0x17, 0x01, 0x5F}};
-  EFI_STATUS(EFIAPI* Done)(HOTKEY_IMAGE_PROTOCOL* self);
-  EFI_STATUS(EFIAPI* GetImage)(HOTKEY_IMAGE_PROTOCOL* self, UINTN* x, UINTN* y, void** picture);
-};
-
 constexpr UINTN kBmpHeaderSize = 54;
 constexpr UINTN kMinimumCaptureSize = 4 * 1024 * 1024;
 constexpr UINTN kEdidBlockSize = 128;

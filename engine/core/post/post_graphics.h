@@ -126,5 +126,12 @@ void ScaleBitmapBilinear(const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* source, UINTN sour
 // changed since. EFI_NOT_STARTED when there is nothing to restore.
 EFI_STATUS RestorePostGraphicsMode();
 
+// Another driver's picture for the hot-key line of one boot flow.
+struct HOTKEY_IMAGE_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0x8FE545E5, 0xDCA9, 0x4D52, {0xBF, 0xCD, 0x8F, 0x13, 0xE7, 0x17, 0x01, 0x5F}};
+  EFI_STATUS(EFIAPI* Done)(HOTKEY_IMAGE_PROTOCOL* self);
+  EFI_STATUS(EFIAPI* GetImage)(HOTKEY_IMAGE_PROTOCOL* self, UINTN* x, UINTN* y, void** picture);
+};
+
 // The platform's hot-key picture, drawn where its driver says.
 EFI_STATUS ShowHotKeyImage();

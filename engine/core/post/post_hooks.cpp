@@ -9,6 +9,7 @@
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
+#include "engine/core/ifr/ifr_access.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/post/post_flow.h"
@@ -19,12 +20,18 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/values/save.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/access.h"
+#include "engine/forms/security/hdd_security.h"
+#include "engine/forms/security/password.h"
+#include "engine/forms/security/prompt.h"
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/hdd_security.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 
-void* gUserPasswordProtocol = nullptr;
+USER_PASSWORD_PROTOCOL* gUserPasswordProtocol = nullptr;
 
 namespace {
 
@@ -142,6 +149,42 @@ void DrawSetupPrompt() {
   }
 }
 
+// "CheckUserPSW": the platform asks for the user password at power-on.
+constexpr const CHAR16* kCheckUserPasswordName = u"CheckUserPSW";
+constexpr EFI_GUID kCheckUserPasswordGuid = {
+    0xEF08280A, 0xBC68, 0x491B, {0xAB, 0x3B, 0x59, 0x25, 0x62, 0xDA, 0xE5, 0x83}};
+constexpr UINTN kPasswordAttempts = 3;
+
+enum class PromptMode : UINTN { PowerOn = 0, SetupEntry = 1 };
+
+// The access level a prompt granted: the override's own prompt when there is one (its level
+// is stored here), else the engine's, which stores it itself.
+UINT32 PromptForPassword(PromptMode mode) {
+  UINTN attempts = kPasswordAttempts;
+  if (!EFI_ERROR(ConnectUiOverride()) && gUiOverride->PromptPassword != nullptr) {
+    gSystemAccessLevel = gUiOverride->PromptPassword(static_cast<UINTN>(mode), &attempts, 0);
+    return gSystemAccessLevel;
+  }
+  return PromptPostPassword(nullptr, &attempts);
+}
+
+// After three wrong passwords nothing goes on: keys are read and dropped until a reset.
+[[noreturn]] void LockUntilReset() {
+  DebugPrint("setup: locked after wrong passwords\n");
+  for (;;) {
+    UINTN index = 0;
+    EFI_INPUT_KEY key;
+    if (gST->ConIn == nullptr || EFI_ERROR(gBS->WaitForEvent(1, &gST->ConIn->WaitForKey, &index))) {
+      IgnoreStatus(gBS->Stall(100'000));
+      continue;
+    }
+    IgnoreStatus(gST->ConIn->ReadKeyStroke(gST->ConIn, &key));
+  }
+}
+
+EFI_EVENT gHddSecurityEvent = nullptr;
+void* gHddSecurityRegistration = nullptr;
+
 EFI_STATUS EFIAPI ClosePostKeyTimer() {
   CloseEventAndClear(&gPostHotKeyTimer);
   return EFI_SUCCESS;
@@ -155,6 +198,52 @@ EFI_STATUS EFIAPI NotifyHddSecurityBeforeBootEntry() {
 }  // namespace
 
 POST_STATE_PROTOCOL gPostStateProtocol = {QueryPostBootState, ClosePostKeyTimer, NotifyHddSecurityBeforeBootEntry};
+
+BOOLEAN CheckPasswordAtPost() {
+  if (gSystemAccessLevel != kAccessNone) return FALSE;
+  if ((GetInstalledPasswords() & kUserPasswordInstalled) == 0) return FALSE;
+  if (PromptForPassword(PromptMode::PowerOn) == kAccessNone) LockUntilReset();
+  return TRUE;
+}
+
+BOOLEAN CheckUserPasswordAtPost() {
+  UINT8 asked = 0;
+  UINTN size = sizeof(asked);
+  if (EFI_ERROR(gRT->GetVariable(kCheckUserPasswordName, &kCheckUserPasswordGuid, nullptr, &size, &asked))) {
+    asked = 0;
+  }
+  // Without the platform's protocol nobody else checks the password: the engine asks.
+  const USER_PASSWORD_PROTOCOL* platform = gUserPasswordProtocol;
+  if (platform == nullptr || platform->PlatformChecked == 0 || platform->AlwaysAsk == 1 || asked != 0) {
+    return CheckPasswordAtPost();
+  }
+  return FALSE;
+}
+
+void CheckPasswordOnSetupEntry() {
+  if (gSystemAccessLevel != kAccessNone) return;
+  if ((GetInstalledPasswords() & kAdminPasswordInstalled) == 0) {
+    IgnoreStatus(SetSystemAccessLevel(kAccessAdministrator));
+    return;
+  }
+  if (PromptForPassword(PromptMode::SetupEntry) == kAccessNone) LockUntilReset();
+}
+
+BOOLEAN RegisterHddSecurityNotify() {
+  if (gHddSecurityEvent != nullptr) return FALSE;
+  if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnHddSecurityInstalled, &gHddSecurityRegistration,
+                                 &gHddSecurityEvent))) {
+    return FALSE;
+  }
+  if (EFI_ERROR(
+          gBS->RegisterProtocolNotify(&HDD_SECURITY_PROTOCOL::kGuid, gHddSecurityEvent, &gHddSecurityRegistration))) {
+    CloseEventAndClear(&gHddSecurityEvent);
+    return FALSE;
+  }
+  // Drives that are already there are handled at once.
+  IgnoreStatus(gBS->SignalEvent(gHddSecurityEvent));
+  return FALSE;
+}
 
 void DrawPostLogoScreen() {
   // Whatever the platform left on the screen would show around the logo.
@@ -211,10 +300,7 @@ void InstallPostStateProtocol() {
   EFI_HANDLE handle = nullptr;
   IgnoreStatus(
       gBS->InstallMultipleProtocolInterfaces(&handle, &POST_STATE_PROTOCOL::kGuid, &gPostStateProtocol, nullptr));
-  void* interface = nullptr;
-  if (!EFI_ERROR(gBS->LocateProtocol(&USER_PASSWORD_PROTOCOL::kGuid, nullptr, &interface))) {
-    gUserPasswordProtocol = interface;
-  }
+  gUserPasswordProtocol = LocateProtocol<USER_PASSWORD_PROTOCOL>();
 }
 
 EFI_STATUS EFIAPI QueryPostBootState(UINT8* enterSetup, UINT32* bootFlow) {
@@ -254,33 +340,31 @@ void LoadDefaultsHandler(void* defaults, UINT64 question) {
 
 void* GetPasswordVariable(UINTN* size) {
   *size = 0;
-  const VALUE_CACHE_ENTRY* cached = gCurrentValues.Entry(slot::kPasswords);
-  if (gVariableList != nullptr && gVariableList->Count > slot::kPasswords && cached != nullptr &&
-      cached->Buffer != nullptr && cached->Size == kPasswordVariableSize) {
-    void* copy = PoolAlloc(kPasswordVariableSize);
-    if (copy == nullptr) return nullptr;
-    memcpy(copy, cached->Buffer, kPasswordVariableSize);
-    *size = kPasswordVariableSize;
-    return copy;
-  }
-  return ReadVariableByIndex(slot::kPasswords, size);
+  const PasswordStore store;
+  const auto bytes = store.Bytes();
+  if (bytes.empty()) return nullptr;
+  void* copy = PoolAlloc(bytes.size());
+  if (copy == nullptr) return nullptr;
+  memcpy(copy, bytes.data(), bytes.size());
+  *size = bytes.size();
+  return copy;
 }
 
-UINT32 GetInstalledPasswords() {
-  UINTN size = 0;
-  PoolPtr<UINT8> passwords(static_cast<UINT8*>(GetPasswordVariable(&size)));
-  if (!passwords || size != kPasswordVariableSize) return 0;
-  constexpr UINTN kPasswordFieldSize = kPasswordFieldsSize / 2;
-  const auto installed = [&passwords](UINTN offset) {
-    for (UINTN i = 0; i < kPasswordFieldSize; ++i) {
-      if (passwords.Get()[offset + i] != 0) return true;
-    }
-    return false;
-  };
-  UINT32 bits = 0;
-  if (installed(0)) bits |= kUserPasswordInstalled;
-  if (installed(kPasswordFieldSize)) bits |= kAdminPasswordInstalled;
-  return bits;
+UINT32 GetInstalledPasswords() { return ReadInstalledPasswords(); }
+
+BOOLEAN IsPasswordControlSet(const CONTROL_RECORD* control) {
+  if (control == nullptr || control->Opcode == 0) return FALSE;
+  const auto* opcode = reinterpret_cast<const UINT8*>(static_cast<UINTN>(control->Opcode));
+  const UINTN size = static_cast<UINTN>(GetIfrMaximum(opcode)) * sizeof(CHAR16) + sizeof(CHAR16);
+  PoolPtr<CHAR16> field(static_cast<CHAR16*>(PoolAllocZero(size)));
+  if (!field) return FALSE;
+  if (EFI_ERROR(ReadCachedValue(control->VariableSlot, GetIfrVarOffset(opcode), size, field.Get(), FALSE))) {
+    return FALSE;
+  }
+  const BOOLEAN set = field.Get()[0] != 0 ? TRUE : FALSE;
+  // The field may hold an encoded password: it does not outlive the check.
+  memset(field.Get(), 0, size);
+  return set;
 }
 
 CHAR16* EncodePassword(CHAR16* text, UINTN size) {

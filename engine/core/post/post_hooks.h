@@ -3,6 +3,8 @@
 // the platform's hot-key extension, loading defaults, the legacy-boot
 // clean-up, and the functions around the 81-byte password variable.
 
+#include "engine/forms/tables/records.h"
+#include "platform/protocols/user_password.h"
 #include "platform/uefi/types.h"
 
 // Other drivers ask through it whether setup or a boot flow was requested.
@@ -14,11 +16,8 @@ struct POST_STATE_PROTOCOL {
 };
 extern POST_STATE_PROTOCOL gPostStateProtocol;
 
-// Another driver's; the engine reads only its first field and byte 69.
-struct USER_PASSWORD_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0x0302CB4F, 0xAF05, 0x4A16, {0x99, 0xA9, 0x31, 0xAD, 0xCF, 0x87, 0x08, 0x90}};
-};
-extern void* gUserPasswordProtocol;
+// The platform's say on the user password at power-on, found when the engine starts.
+extern USER_PASSWORD_PROTOCOL* gUserPasswordProtocol;
 
 // The logo file, and the logo for screens of 3840 x 2160 and more.
 inline constexpr EFI_GUID kLogoFile = {0x7BB28B99, 0x61BB, 0x11D5, {0x9A, 0x5D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
@@ -32,6 +31,15 @@ struct EFI_OEM_BADGING_PROTOCOL {
   (EFI_OEM_BADGING_PROTOCOL* self, UINT32* instance, UINT32* format, UINT8** picture, UINTN* size, UINT32* attribute,
    UINTN* x, UINTN* y);
 };
+
+// The password checks: at power-on (TRUE when a prompt was shown) and on entering setup.
+// Three failed attempts lock the machine until a reset.
+BOOLEAN CheckPasswordAtPost();
+BOOLEAN CheckUserPasswordAtPost();
+void CheckPasswordOnSetupEntry();
+// Watches for the drive security driver, whose drives are then asked for their passwords;
+// it prompts nothing itself, so it answers FALSE.
+BOOLEAN RegisterHddSecurityNotify();
 
 void DrawPostLogoScreen();
 void DrawLargeScreenLogo();
@@ -53,5 +61,8 @@ inline constexpr UINT32 kAdminPasswordInstalled = 0x2;
 UINT32 GetInstalledPasswords();
 // The 81-byte password variable from the cache, or as stored; a pool buffer.
 void* GetPasswordVariable(UINTN* size);
+// Whether a password question holds a password: the first character of its field (its
+// maximum length in characters and a terminator) in the current values.
+BOOLEAN IsPasswordControlSet(const CONTROL_RECORD* control);
 // A pool copy of the text after the encoding hook ran over it; an empty text comes back itself.
 CHAR16* EncodePassword(CHAR16* text, UINTN size);

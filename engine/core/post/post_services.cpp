@@ -3,6 +3,7 @@
 
 #include "engine/core/post/post_services.h"
 
+#include "engine/core/boot/boot_options.h"
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/post/bgrt.h"
@@ -37,9 +38,6 @@ constexpr UINT32 kFreeDriverOption = 9;
 constexpr UINT32 kBgrtTable = 12;
 constexpr UINT32 kBgrtKey = 13;
 }  // namespace data_id
-
-// The next free driver option number; the option lists keep it.
-UINT16 gFreeDriverOptionNumber = 0;
 
 EFI_GRAPHICS_OUTPUT_BLT_PIXEL Pixel(UINT32 rgb) {
   return {static_cast<UINT8>(rgb), static_cast<UINT8>(rgb >> 8), static_cast<UINT8>(rgb >> 16), 0};
@@ -236,7 +234,7 @@ EFI_STATUS ConnectUiOverride() {
   gLogoState.ImageCapture = gImageCapture;
   gPostFlagBlock.StayInSetup = gStayInSetup;
   IgnoreStatus(ui->SetData(data_id::kStringsHandle, 1, gEngineHiiHandle, nullptr));
-  IgnoreStatus(ui->SetData(data_id::kBootOptions, 1, nullptr, nullptr));
+  IgnoreStatus(ui->SetData(data_id::kBootOptions, 1, gBootOptions, reinterpret_cast<void*>(gBootOptionCount)));
   IgnoreStatus(ui->SetData(data_id::kGraphicsOutput, 1, gGop, nullptr));
   IgnoreStatus(
       ui->SetData(data_id::kPostStatus, 1, nullptr, gPostFlagBlock.OverrideOwnsStatus == 1 ? nullptr : &gPostStatus));

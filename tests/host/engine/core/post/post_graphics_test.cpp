@@ -23,6 +23,7 @@ const std::vector<std::pair<UINT32, UINT32>> k1024x768 = {{1024, 768}};
 class PostGraphicsTest : public FirmwareTest {
  protected:
   void TearDown() override {
+    gLogoResolutionWidth = gLogoResolutionHeight = 0;
     gImageCapture = 0;
     gNativeLogoMode = 1;
     gQuietBoot = 0;
@@ -218,6 +219,51 @@ TEST_F(PostGraphicsTest, TheProgressBarStepsWithItsFrame) {
   EXPECT_EQ(screen.At(120, 705).Green, 200);  // done: 50 pixels
   EXPECT_EQ(screen.At(160, 705).Green, 0);
   EXPECT_EQ(screen.LitBounds(), (std::vector<UINT32>{100, 700, 200, 710}));
+}
+
+// The platform driver that hands out the hot-key line's picture.
+struct HotKeyImage {
+  HOTKEY_IMAGE_PROTOCOL protocol{DoneCall, Get};
+  std::vector<UINT8> picture;
+  int done = 0;
+
+  static EFI_STATUS EFIAPI DoneCall(HOTKEY_IMAGE_PROTOCOL* self) {
+    ++reinterpret_cast<HotKeyImage*>(self)->done;
+    return EFI_WARN_WRITE_FAILURE;
+  }
+  static EFI_STATUS EFIAPI Get(HOTKEY_IMAGE_PROTOCOL* self, UINTN* x, UINTN* y, void** picture) {
+    *x = 40;
+    *y = 50;
+    *picture = reinterpret_cast<HotKeyImage*>(self)->picture.data();
+    return EFI_SUCCESS;
+  }
+};
+
+TEST_F(PostGraphicsTest, TheHotKeyPictureIsDrawnWhereItsDriverSays) {
+  FakeScreen screen(k1024x768);
+  screen.Install();
+  EXPECT_EQ(ShowHotKeyImage(), EFI_NOT_FOUND);
+  HotKeyImage driver;
+  driver.picture = GradientBmp(8, 4);
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &HOTKEY_IMAGE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &driver),
+            EFI_SUCCESS);
+  // The driver's own answer comes back, after its picture is on the screen.
+  EXPECT_EQ(ShowHotKeyImage(), EFI_WARN_WRITE_FAILURE);
+  EXPECT_EQ(driver.done, 1);
+  EXPECT_EQ(screen.LitBounds(), (std::vector<UINT32>{40, 50, 48, 54}));
+  IgnoreStatus(gBS->UninstallProtocolInterface(handle, &HOTKEY_IMAGE_PROTOCOL::kGuid, &driver));
+}
+
+TEST_F(PostGraphicsTest, ALaunchGetsTheScreenSizeTheLogoWasDrawnAt) {
+  FakeScreen screen({{800, 600}, {1024, 768}, {1280, 800}}, 1);
+  screen.Install();
+  EXPECT_EQ(RestorePostGraphicsMode(), EFI_NOT_STARTED) << "no logo drawn yet";
+  DrawGradient(screen, kPlaceAt, 4, 4, 0, 0);
+  ASSERT_EQ(screen.CurrentMode(), 1u);
+  ASSERT_EQ(gGop->SetMode(gGop, 2), EFI_SUCCESS);  // setup chose another size
+  EXPECT_EQ(RestorePostGraphicsMode(), EFI_SUCCESS);
+  EXPECT_EQ(screen.CurrentMode(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/core/post/post_graphics.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/access.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "string_ids.h"
@@ -59,6 +60,7 @@ class PostHooksTest : public FormsTest {
     gDrawnBounds = {};
     gEnterSetup = 0;
     gBootFlow = 0;
+    gSystemAccessLevel = 0;
     FormsTest::TearDown();
   }
   void StoreLogo(const std::vector<UINT8>& picture) {
@@ -173,6 +175,60 @@ TEST_F(PostHooksTest, InstalledPasswordsComeFromTheWholeVariableOnly) {
     ReloadVariable(slot::kPasswords);
     EXPECT_EQ(GetInstalledPasswords(), c.expected);
   }
+}
+
+TEST_F(PostHooksTest, OnlyAnInstalledPasswordIsAskedForAndALoneUserPasswordGrantsSetup) {
+  for (UINT32 slot = 0; slot < slot::kPasswords; ++slot)
+    AddVariable(u"V" + std::u16string(1, u'0' + slot), slot + 1, {0});
+  AddVariable(u"QONFYKSetup", 9, std::vector<UINT8>(81, 0));
+  JoinTables();
+  const auto store = [this](bool user, bool admin) {
+    std::vector<UINT8> bytes(81, 0);
+    if (user) bytes[0] = 0x41;
+    if (admin) bytes[40] = 0x42;
+    firmware_.Variables().Write(u"QONFYKSetup", kFormsTestGuid, 7, bytes);
+    ReloadVariable(slot::kPasswords);
+  };
+  // The administrator's password alone: nothing at power-on.
+  store(false, true);
+  EXPECT_FALSE(CheckUserPasswordAtPost());
+  EXPECT_EQ(gSystemAccessLevel, 0u);
+  // No administrator password: setup is entered with its full level, without a prompt.
+  store(true, false);
+  CheckPasswordOnSetupEntry();
+  EXPECT_EQ(gSystemAccessLevel, 2u);
+  // A level granted already (the prompt at power-on passed) is not asked for again.
+  store(true, true);
+  EXPECT_FALSE(CheckPasswordAtPost());
+  CheckPasswordOnSetupEntry();
+  EXPECT_EQ(gSystemAccessLevel, 2u);
+  // A platform that checked the user password itself is believed.
+  gSystemAccessLevel = 0;
+  USER_PASSWORD_PROTOCOL platform = {};
+  platform.PlatformChecked = 1;
+  gUserPasswordProtocol = &platform;
+  EXPECT_FALSE(CheckUserPasswordAtPost());
+  EXPECT_EQ(gSystemAccessLevel, 0u);
+  gUserPasswordProtocol = nullptr;
+  IgnoreStatus(gRT->SetVariable(u"SystemAccess", &kSystemAccessGuid, 0, 0, nullptr));
+}
+
+TEST_F(PostHooksTest, APasswordQuestionIsSetWhenItsFieldStartsWithACharacter) {
+  AddVariable(u"Passwords", 1, std::vector<UINT8>(64, 0));
+  JoinTables();
+  // A password question at offset 10 of at most 4 characters: header, question header, sizes.
+  std::vector<UINT8> ifr = {0x08, 17, 1, 0, 2, 0, 1, 0, 1, 0, 10, 0, 0, 1, 0, 4, 0};
+  CONTROL_RECORD control = {};
+  control.VariableSlot = 0;
+  control.Opcode = reinterpret_cast<UINTN>(ifr.data());
+  EXPECT_FALSE(IsPasswordControlSet(&control));
+  // Only the question's own field counts: a character just past it does not.
+  const CHAR16 after = u'x';
+  ASSERT_EQ(WriteCachedValueSilently(0, 10 + 10, sizeof(after), &after), EFI_SUCCESS);
+  EXPECT_FALSE(IsPasswordControlSet(&control));
+  const CHAR16 first = u'P';
+  ASSERT_EQ(WriteCachedValueSilently(0, 10, sizeof(first), &first), EFI_SUCCESS);
+  EXPECT_TRUE(IsPasswordControlSet(&control));
 }
 
 TEST_F(PostHooksTest, StartPageFiltersMoveThePlatformsPagesByFormSetAndFormId) {
