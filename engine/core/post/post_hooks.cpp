@@ -372,6 +372,6 @@ CHAR16* EncodePassword(CHAR16* text, UINTN size) {
   auto* copy = static_cast<CHAR16*>(PoolAllocZero(size + sizeof(CHAR16)));
   if (copy == nullptr) return nullptr;
   memcpy(copy, text, size);
-  RunHookWithArgs(HOOK_ENCODE_PASSWORD, nullptr, copy, size);
+  EncodePasswordHook(copy, size);
   return copy;
 }

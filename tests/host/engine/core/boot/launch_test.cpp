@@ -3,9 +3,12 @@
 
 #include "engine/core/boot/launch.h"
 
+#include <algorithm>
+
 #include "engine/core/boot/usb_match.h"
 #include "engine/core/post/post_calls.h"
 #include "platform/uefi/file.h"
+#include "platform/uefi/firmware_volume.h"
 #include "tests/host/engine/core/boot/boot_fixture.h"
 
 namespace {
@@ -166,6 +169,52 @@ TEST_F(BootTest, FileLaunchesTryEveryFileSystemInTurn) {
   EXPECT_EQ(LaunchFileFromAnyFileSystem(u"\\tool.efi"), EFI_SUCCESS);
   ASSERT_EQ(images_.starts.size(), 1u);
   EXPECT_EQ(images_.starts[0].path, onSecond);
+}
+
+TEST_F(BootTest, AFirmwareFileIsLaunchedFromTheVolumesInTurn) {
+  constexpr EFI_GUID kFile = {0xF11E, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  UINT64 volumes[3] = {};
+  std::vector<UINT8> paths[3] = {{1, 1, 6, 0, 0, 1, 0x7F, 0xFF, 4, 0}, {}, {1, 1, 6, 0, 0, 3, 0x7F, 0xFF, 4, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                            &volumes[i]),
+              EFI_SUCCESS);
+    if (!paths[i].empty()) {
+      ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                              paths[i].data()),
+                EFI_SUCCESS);
+    }
+  }
+  auto onVolume = [&](int i) {
+    DevicePathBuilder path;
+    path.Node(1, 1, paths[i].data() + 4, 2).FirmwareFile(kFile);
+    return path.Bytes();
+  };
+  EXPECT_EQ(LaunchFirmwareFile(&kFile), EFI_NOT_FOUND) << "the last failure, when no volume holds the file";
+  const std::vector<std::vector<UINT8>> tried = images_.loads;
+  EXPECT_NE(std::find(tried.begin(), tried.end(), onVolume(0)), tried.end());
+  EXPECT_EQ(tried.back(), onVolume(2)) << "the volume without a device path is passed over";
+
+  images_.loads.clear();
+  images_.files[onVolume(2)] = EFI_SUCCESS;
+  EXPECT_EQ(LaunchFirmwareFile(&kFile), EFI_SUCCESS);
+  EXPECT_EQ(images_.loads.size(), tried.size());
+  ASSERT_EQ(images_.starts.size(), 1u);
+  EXPECT_EQ(images_.starts[0].path, onVolume(2));
+}
+
+TEST_F(BootTest, AStartingShellGetsTheConsoleOnce) {
+  WatchForShellStart();
+  ASSERT_EQ(gST->ConOut->EnableCursor(gST->ConOut, FALSE), EFI_SUCCESS);
+  EFI_HANDLE shell = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&shell, &kShellProtocolGuid, EFI_NATIVE_INTERFACE, nullptr), EFI_SUCCESS);
+  EXPECT_TRUE(firmware_.ConOut().Mode().CursorVisible) << "the shell gets a console with a cursor";
+  // Both watches ended with the first shell: a second one changes nothing.
+  ASSERT_EQ(gST->ConOut->EnableCursor(gST->ConOut, FALSE), EFI_SUCCESS);
+  EFI_HANDLE older = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&older, &kShellInterfaceGuid, EFI_NATIVE_INTERFACE, nullptr), EFI_SUCCESS);
+  EXPECT_FALSE(firmware_.ConOut().Mode().CursorVisible);
 }
 
 EFI_STATUS EFIAPI SpecialBoot() { return EFI_ABORTED; }

@@ -213,6 +213,19 @@ TEST_F(PostHooksTest, OnlyAnInstalledPasswordIsAskedForAndALoneUserPasswordGrant
   IgnoreStatus(gRT->SetVariable(u"SystemAccess", &kSystemAccessGuid, 0, 0, nullptr));
 }
 
+TEST_F(PostHooksTest, EncodingMakesACopyAndLeavesTheTypedTextAlone) {
+  CHAR16 empty[] = u"";
+  EXPECT_EQ(EncodePassword(empty, 0), empty);
+  CHAR16 typed[] = u"abc";
+  CHAR16* encoded = EncodePassword(typed, 3 * sizeof(CHAR16));
+  ASSERT_NE(encoded, nullptr);
+  ASSERT_NE(encoded, typed);
+  EXPECT_EQ(std::u16string(typed), u"abc");
+  EXPECT_NE(std::u16string(encoded, 3), u"abc") << "the encoding hook ran over the copy";
+  EXPECT_EQ(encoded[3], 0);
+  IgnoreStatus(FreePoolAndClear(&encoded));
+}
+
 TEST_F(PostHooksTest, APasswordQuestionIsSetWhenItsFieldStartsWithACharacter) {
   AddVariable(u"Passwords", 1, std::vector<UINT8>(64, 0));
   JoinTables();

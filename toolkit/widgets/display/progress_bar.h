@@ -1,0 +1,28 @@
+#pragma once
+// A level bar: a coloured bar inside a white frame, as long as the value's share of the full
+// scale. The value is read, not kept: callers hand it their own counters.
+
+#include "toolkit/widgets/base/control.h"
+
+class CProgressBar : public CControl {
+ public:
+  static constexpr UINT32 kBarColor = 0xFFF08040;
+
+  explicit CProgressBar(CRenderNode* parent);
+
+  void OnWidthChanged() override;
+  void OnHeightChanged() override;
+  void ApplyAttributes(const LAYOUT_ATTRIBUTE* first) override;
+  // `size` is the full scale (0 counts as 100). The first 32 bits of the value are the level;
+  // the buffer stays the caller's.
+  void SetValue(void* buffer, UINTN size) override;
+  void SetState(WIDGET_STATE newState) override;
+  CRenderNode* GetContentNode() override { return Node(); }
+
+  CRenderNode* BarNode() const { return bar_.Get(); }
+  UINT32 Level() const { return level_; }
+
+ private:
+  NodeRef bar_;
+  UINT32 level_ = 0;
+};
