@@ -10,6 +10,7 @@
 #include "board/drivers/boot_options.h"
 #include "board/drivers/console_control.h"
 #include "board/drivers/console_modes.h"
+#include "board/drivers/flash_update.h"
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
@@ -52,6 +53,23 @@ void ConnectAllControllers() {
   IgnoreStatus(gBS->FreePool(handles));
 }
 
+// The flash driver of the firmware in flash, which names that firmware until an update
+// image brings its own.
+void InstallResidentFlashDriver() {
+  FlashIdentity identity{};
+  const bool updated = ReadFlashIdentity(&identity);
+  EFI_HANDLE handle = nullptr;
+  LogStatus("flash driver", InstallFlashUpdate(&handle, updated ? &identity : nullptr));
+  if (updated) {
+    char line[128];
+    snprintf(line, sizeof(line), "board: firmware %s version %s.%s of %s\n", identity.model, identity.versionMajor,
+             identity.versionMinor, identity.date);
+    Log(line);
+  } else {
+    Log("board: firmware as built\n");
+  }
+}
+
 // What the setup driver expects of the platform before it starts: variables, consoles,
 // pointer, pictures and the board's forms.
 void PreparePlatform() {
@@ -68,6 +86,7 @@ void PreparePlatform() {
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
+  InstallResidentFlashDriver();
 }
 
 EFI_STATUS DispatchSetupVolume() {

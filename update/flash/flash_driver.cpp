@@ -102,7 +102,7 @@ EFI_STATUS FlashFirmwareImage(std::span<const UINT8> image, FlashProgress& progr
   }
   if (LocateProtocol<CONSOLE_CONTROL_PROTOCOL>() != nullptr) {
     LockConsoleInput();
-    IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
+    if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
   }
   progress.Started();
   const UINT32* remaining = flash->info != nullptr ? flash->info->remaining : nullptr;

@@ -19,7 +19,7 @@ UpdateOutcome ResetAfterFlash(UpdateScreen& screen) {
     DebugPrint("update: no reset timer; the reset waits for the message\n");
   }
   LockConsoleInput();
-  IgnoreStatus(gST->ConIn->Reset(gST->ConIn, TRUE));
+  if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, TRUE));
   screen.ShowOutcome(UpdateOutcome::Flashed, nullptr);
   gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   // Only a platform whose reset returned gets here: the timer is not left to fire later.
