@@ -8,6 +8,7 @@
 #include "board/debug_console.h"
 #include "board/drivers/board_forms.h"
 #include "board/drivers/boot_options.h"
+#include "board/drivers/capsule_staging.h"
 #include "board/drivers/console_control.h"
 #include "board/drivers/console_modes.h"
 #include "board/drivers/flash_update.h"
@@ -53,6 +54,15 @@ void ConnectAllControllers() {
   IgnoreStatus(gBS->FreePool(handles));
 }
 
+// A capsule staged before the reset turns this boot into a flash update (or recovery) boot.
+void TakeCapsuleAcrossReset() {
+  UINT32 bootMode = 0;
+  if (EFI_ERROR(TakeStagedCapsule(&bootMode))) return;
+  char line[64];
+  snprintf(line, sizeof(line), "board: boot mode 0x%x with the staged capsule\n", static_cast<unsigned>(bootMode));
+  Log(line);
+}
+
 // The flash driver of the firmware in flash, which names that firmware until an update
 // image brings its own.
 void InstallResidentFlashDriver() {
@@ -86,6 +96,7 @@ void PreparePlatform() {
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
+  TakeCapsuleAcrossReset();
   InstallResidentFlashDriver();
 }
 

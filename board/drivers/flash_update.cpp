@@ -2,51 +2,16 @@
 
 #include <string.h>
 
-#include "board/volume.h"
+#include "board/drivers/flash_disk.h"
 #include "build_settings.h"
-#include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/block_io.h"
 
 namespace {
 
 // Written in pieces of this size, with a progress call after each.
 constexpr UINTN kWriteChunk = 256 * 1024;
 constexpr UINT16 kUpdateVolumeAlignment = 4096;
-
-struct FlashDisk {
-  EFI_BLOCK_IO_PROTOCOL* io = nullptr;
-  UINT64 blockSize = 0;
-  UINT64 size = 0;
-  UINT64 volumeLength = 0;
-};
-
-// The raw disk whose first block starts the setup volume.
-bool FindFlashDisk(FlashDisk* found) {
-  PoolPtr<EFI_HANDLE> handles;
-  UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL::kGuid, nullptr, &count, handles.Out()))) {
-    return false;
-  }
-  for (UINTN i = 0; i < count; ++i) {
-    auto* disk = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(handles.Get()[i]);
-    if (disk == nullptr || disk->Media == nullptr || !disk->Media->MediaPresent || disk->Media->LogicalPartition) {
-      continue;
-    }
-    const UINT64 blockSize = disk->Media->BlockSize;
-    if (blockSize == 0 || blockSize > 0x10000) continue;
-    PoolPtr<UINT8> first;
-    if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, blockSize, reinterpret_cast<void**>(first.Out())))) continue;
-    if (EFI_ERROR(disk->ReadBlocks(disk, disk->Media->MediaId, 0, blockSize, first.Get()))) continue;
-    const UINT64 size = (disk->Media->LastBlock + 1) * blockSize;
-    const auto length = VolumeLength({first.Get(), blockSize}, size);
-    if (!length) continue;
-    *found = {disk, blockSize, size, *length};
-    return true;
-  }
-  return false;
-}
 
 void CopyField(char* to, size_t size, const char* from) {
   memset(to, 0, size);
@@ -151,8 +116,8 @@ EFI_STATUS EFIAPI UpdateFirmware(const void* image, FLASH_UPDATE_PROGRESS progre
   FlashIdentity identity;
   RETURN_IF_ERROR(CheckFlashImage(image, &identity, &disk));
   if (disk.io->Media->ReadOnly) return Refuse("Flash write failed: the chip is write-protected");
-  const EFI_STATUS status = WriteContents(disk, static_cast<const UINT8*>(image) + kFlashHeaderSize,
-                                          identity.contentsLength, progress);
+  const EFI_STATUS status =
+      WriteContents(disk, static_cast<const UINT8*>(image) + kFlashHeaderSize, identity.contentsLength, progress);
   if (status == EFI_WRITE_PROTECTED) return Refuse("Flash write failed: the chip is write-protected");
   if (EFI_ERROR(status)) return Refuse("Flash write failed");
   gDriver.info.errorText = "";
@@ -166,14 +131,9 @@ bool ReadFlashIdentity(FlashIdentity* identity) {
   if (!FindFlashDisk(&disk)) return false;
   const UINT64 at = (disk.volumeLength + kUpdateVolumeAlignment - 1) / kUpdateVolumeAlignment * kUpdateVolumeAlignment +
                     kIdentityInUpdateVolume;
-  const UINT64 firstBlock = at / disk.blockSize;
-  const UINT64 lastBlock = (at + sizeof(FlashIdentity) - 1) / disk.blockSize;
-  if ((lastBlock + 1) * disk.blockSize > disk.size) return false;
-  const UINT64 bytes = (lastBlock - firstBlock + 1) * disk.blockSize;
-  PoolPtr<UINT8> blocks;
-  if (EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, bytes, reinterpret_cast<void**>(blocks.Out())))) return false;
-  if (EFI_ERROR(disk.io->ReadBlocks(disk.io, disk.io->Media->MediaId, firstBlock, bytes, blocks.Get()))) return false;
-  memcpy(identity, blocks.Get() + (at - firstBlock * disk.blockSize), sizeof(*identity));
+  PoolPtr<UINT8> bytes;
+  if (EFI_ERROR(ReadFlash(disk, at, sizeof(FlashIdentity), &bytes))) return false;
+  memcpy(identity, bytes.Get(), sizeof(*identity));
   return memcmp(identity->magic, kFlashIdentityMagic, sizeof(kFlashIdentityMagic)) == 0 && FieldsTerminated(*identity);
 }
 
@@ -187,8 +147,8 @@ EFI_STATUS InstallFlashUpdate(EFI_HANDLE* handle, const FlashIdentity* running) 
     CopyField(identity.model, sizeof(identity.model), kBoardModel);
     const char* dot = strchr(kFirmwareVersion, '.');
     const size_t majorLength = dot != nullptr ? static_cast<size_t>(dot - kFirmwareVersion) : strlen(kFirmwareVersion);
-    CopyField(identity.versionMajor, majorLength + 1 < sizeof(identity.versionMajor) ? majorLength + 1
-                                                                                      : sizeof(identity.versionMajor),
+    CopyField(identity.versionMajor,
+              majorLength + 1 < sizeof(identity.versionMajor) ? majorLength + 1 : sizeof(identity.versionMajor),
               kFirmwareVersion);
     CopyField(identity.versionMinor, sizeof(identity.versionMinor), dot != nullptr ? dot + 1 : "");
     CopyField(identity.date, sizeof(identity.date), kFirmwareDate);

@@ -6,6 +6,7 @@ on "\\1.CAP", "\\2.CAP", ... of a stick."""
 
 import random
 import re
+import struct
 import subprocess
 
 import pytest
@@ -16,6 +17,8 @@ PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "update" / "update_pro
 VOLUME = launcher.FIRMWARE / "setup.fv"
 MODEL = "QX570 Aurora"
 DATE = "01/02/2027"
+# The board's staging area for a capsule handed across a reset.
+STAGING = 8 << 20
 
 
 def capsule(tmp_path, version, model=MODEL):
@@ -100,3 +103,46 @@ def test_a_good_image_is_written_resets_and_the_next_boot_runs_its_version(boot,
     after = boot(state=state, kernel=launcher.FIRMWARE / "board.efi", volume=VOLUME)
     after.wait_for_log(rf"board: firmware {MODEL} version 41\.00 of {re.escape(DATE)}", 120)
     after.wait_for_log(r"board: setup volume dispatched", 120)
+
+
+def stage(state, boot_mode, capsule_bytes):
+    """Puts a capsule into the flash chip's staging area, as a capsule update before a reset
+    would: the board hands it over in the HOB list at its next start."""
+    launcher.prepare_state(launcher.Config(state=state, kernel=PROBE, volume=VOLUME))
+    flash = bytearray((state / "flash.img").read_bytes())
+    staged = b"QIVSTAGE" + struct.pack("<II", boot_mode, len(capsule_bytes)) + capsule_bytes
+    flash[STAGING:STAGING + len(staged)] = staged
+    (state / "flash.img").write_bytes(bytes(flash))
+
+
+def outer(payload):
+    """The platform's own wrapper: a UEFI capsule header with the default update GUID."""
+    header = bytes.fromhex("7c8e9dbd41ee9b5081a7da51f3d6ef56") + struct.pack("<III", 28, 0, 28 + len(payload))
+    return header + payload
+
+
+@pytest.mark.deadline(300)
+def test_a_flash_update_boot_flashes_the_handed_over_capsule_unasked(boot, tmp_path):
+    image = capsule(tmp_path, "4200")
+    state = tmp_path / "state"
+    stage(state, 0x12, outer(image))
+    machine = boot(kernel=PROBE, volume=VOLUME, state=state, extra=["-no-reboot"])
+    machine.wait_for_log(r"update probe: boot mode 0x12 with the staged capsule", 120)
+    machine.wait_for_log(r"update probe: 0\.CAP: flashed", 120)
+    wait_until_gone(machine, 60)
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(image) - 4096] == image[4096:]
+    # The staging area was taken: the next boot is an ordinary one.
+    assert flash[STAGING:STAGING + 8] != b"QIVSTAGE"
+
+
+@pytest.mark.deadline(240)
+def test_a_recovery_boot_does_not_flash(boot, tmp_path):
+    state = tmp_path / "state"
+    stage(state, 0x20, outer(capsule(tmp_path, "4200")))
+    machine = boot(kernel=PROBE, volume=VOLUME, state=state, extra=["-no-reboot"])
+    machine.wait_for_log(r"update probe: boot mode 0x20 with the staged capsule", 120)
+    machine.wait_for_log(r"update probe: done", 120)
+    assert "0.CAP" not in machine.log_text()
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(VOLUME.read_bytes())] == VOLUME.read_bytes()

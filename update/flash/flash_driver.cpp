@@ -48,7 +48,8 @@ void RemoveInstalledFlashDrivers() {
     if (instance == nullptr) continue;
     const EFI_STATUS status =
         gBS->UninstallProtocolInterface(handles.Get()[i], &FLASH_UPDATE_PROTOCOL::kGuid, instance);
-    if (EFI_ERROR(status)) DebugPrint("update: an installed flash driver stays (0x%llx)\n", static_cast<unsigned long long>(status));
+    if (EFI_ERROR(status))
+      DebugPrint("update: an installed flash driver stays (0x%llx)\n", static_cast<unsigned long long>(status));
   }
 }
 
@@ -66,8 +67,8 @@ EFI_STATUS LoadFlashDriverFromImage(std::span<const UINT8> image) {
 
   RemoveInstalledFlashDrivers();
   EFI_HANDLE driver = nullptr;
-  const EFI_STATUS loaded = gBS->LoadImage(FALSE, gImageHandle, nullptr, const_cast<UINT8*>(pe->data()), pe->size(),
-                                           &driver);
+  const EFI_STATUS loaded =
+      gBS->LoadImage(FALSE, gImageHandle, nullptr, const_cast<UINT8*>(pe->data()), pe->size(), &driver);
   if (EFI_ERROR(loaded)) {
     // The platform's image verification is the check on code from outside: whatever it
     // refused, the driver is not started, and a handle it gave anyway is let go.
@@ -95,7 +96,8 @@ EFI_STATUS FlashFirmwareImage(std::span<const UINT8> image, FlashProgress& progr
                               CHAR16 (&message)[kFlashMessageLength]) {
   message[0] = 0;
   FLASH_UPDATE_PROTOCOL* flash = nullptr;
-  const EFI_STATUS located = gBS->LocateProtocol(&FLASH_UPDATE_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&flash));
+  const EFI_STATUS located =
+      gBS->LocateProtocol(&FLASH_UPDATE_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&flash));
   if (EFI_ERROR(located) || flash == nullptr) {
     FormatStringN(message, kFlashMessageLength, u"Updating failed!");
     return EFI_ERROR(located) ? located : EFI_NOT_FOUND;

@@ -13,7 +13,7 @@ enum class UpdateOutcome {
   NotForThisBoard,  // its flash driver turned it down
   Declined,
   WriteFailed,
-  Flashed,          // returns only when the reset did not happen
+  Flashed,  // returns only when the reset did not happen
 };
 
 // What an update path shows while the routine runs.

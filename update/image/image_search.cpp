@@ -29,9 +29,7 @@ constexpr UINT32 kErasedSectionHeader = 0xFFFFFFFF;
 constexpr size_t kCompressionTypeOffset = 8;
 constexpr size_t kCompressionHeaderSize = 9;
 
-constexpr size_t AlignUp(size_t value, size_t alignment) {
-  return value + (alignment - value % alignment) % alignment;
-}
+constexpr size_t AlignUp(size_t value, size_t alignment) { return value + (alignment - value % alignment) % alignment; }
 
 template <typename T>
 std::optional<T> ReadAt(std::span<const UINT8> bytes, size_t offset) {
@@ -225,8 +223,8 @@ EFI_STATUS ImageSearch::ScanVolumes(std::span<const UINT8> image, const EFI_GUID
   return EFI_NOT_FOUND;
 }
 
-EFI_STATUS ImageSearch::SearchVolume(std::span<const UINT8> volume, const EFI_GUID& file,
-                                     std::span<const UINT8>* found, int depth) {
+EFI_STATUS ImageSearch::SearchVolume(std::span<const UINT8> volume, const EFI_GUID& file, std::span<const UINT8>* found,
+                                     int depth) {
   const auto first = FirstFileOffset(volume);
   if (!first) return EFI_NOT_FOUND;
   size_t offset = *first;

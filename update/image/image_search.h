@@ -25,7 +25,8 @@ class SectionDecoder {
   // LZMA. The size it decodes into is the stream's own, not the section's claim.
   virtual EFI_STATUS Decompress(UINT8 type, std::span<const UINT8> data, std::span<const UINT8>* out) = 0;
   // A GUID-defined section (whole, with its header) through the extraction protocol `guid`.
-  virtual EFI_STATUS ExtractGuided(const EFI_GUID& guid, std::span<const UINT8> section, std::span<const UINT8>* out) = 0;
+  virtual EFI_STATUS ExtractGuided(const EFI_GUID& guid, std::span<const UINT8> section,
+                                   std::span<const UINT8>* out) = 0;
 };
 
 class ImageSearch {

@@ -39,7 +39,8 @@ EFI_STATUS PlatformSectionDecoder::Decompress(UINT8 type, std::span<const UINT8>
     if (destinationSize > kMaxDecodedSize || scratchSize > kMaxDecodedSize) return EFI_INVALID_PARAMETER;
     PoolPtr<UINT8> destination;
     PoolPtr<UINT8> scratch;
-    RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, destinationSize + 1, reinterpret_cast<void**>(destination.Out())));
+    RETURN_IF_ERROR(
+        gBS->AllocatePool(EfiBootServicesData, destinationSize + 1, reinterpret_cast<void**>(destination.Out())));
     RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, scratchSize + 1, reinterpret_cast<void**>(scratch.Out())));
     RETURN_IF_ERROR(decompress->Decompress(decompress, data.data(), sourceSize, destination.Get(), destinationSize,
                                            scratch.Get(), scratchSize));

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   update_image::ImageSearch search(decoder);
   std::span<const UINT8> section;
   const auto start = image.subspan(update_image::FirmwareImageOffset(image));
-  if (!EFI_ERROR(search.FindSection(start, &update_image::kFlashDriverFileGuid, update_image::SectionType::Pe32,
-                                    &section))) {
+  if (!EFI_ERROR(
+          search.FindSection(start, &update_image::kFlashDriverFileGuid, update_image::SectionType::Pe32, &section))) {
     (void)update_image::SectionData(section);
   }
   (void)search.FindSection(image, nullptr, update_image::SectionType::Pe32, &section);

@@ -53,7 +53,8 @@ EFI_STATUS EFIAPI WriteNever(const void*, FLASH_UPDATE_PROGRESS, UINTN, FLASH_UP
   return EFI_DEVICE_ERROR;
 }
 
-EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, void* source, UINTN size, EFI_HANDLE* image) {
+EFI_STATUS EFIAPI LoadImage(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, void* source, UINTN size,
+                            EFI_HANDLE* image) {
   if (size < 2 || static_cast<const UINT8*>(source)[0] != 'M') return EFI_LOAD_ERROR;
   if (gScript->loadGivesHandle) {
     *image = nullptr;
@@ -251,8 +252,7 @@ TEST_F(CapsuleHobTest, FindsThePayloadOfTheFirstFittingCapsule) {
 TEST_F(CapsuleHobTest, AnotherOuterGuidFromTheVariableLeavesTheDefaultWrapperShut) {
   const Bytes wrapped = Outer(kUpdateCapsuleDefaultGuid, Capsule(Volume({DriverFile(PeSection())})));
   Build(0x12, {{24, &wrapped}});
-  ASSERT_EQ(firmware_.Variables().Set(u"FwUpdCapGuid", &kUpdateCapsuleGuidVendor, 7, sizeof(EFI_GUID),
-                                      &kImageMarkGuid),
+  ASSERT_EQ(firmware_.Variables().Set(u"FwUpdCapGuid", &kUpdateCapsuleGuidVendor, 7, sizeof(EFI_GUID), &kImageMarkGuid),
             EFI_SUCCESS);
   const UINT8* image = nullptr;
   UINTN size = 0;

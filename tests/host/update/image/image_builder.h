@@ -91,9 +91,7 @@ inline Bytes Volume(std::initializer_list<Bytes> files, size_t length = 0, bool 
 
 inline Bytes PeSection() { return Section(0x10, {'M', 'Z', 1, 2, 3, 4, 5, 6}); }
 
-inline Bytes DriverFile(const Bytes& sections) {
-  return File(update_image::kFlashDriverFileGuid, 0x07, sections);
-}
+inline Bytes DriverFile(const Bytes& sections) { return File(update_image::kFlashDriverFileGuid, 0x07, sections); }
 
 // A capsule header of `headerSize` bytes whose recorded size is `claimed` (0: the true one).
 inline Bytes Capsule(const Bytes& image, UINT16 headerSize = 4096, UINT32 claimed = 0) {

@@ -19,11 +19,11 @@ constexpr EFI_GUID kOtherFile = {0x1F0D3A55, 0x6E2B, 0x4C11, {0x90, 0x1A, 0x2B, 
 
 // Made with `xz --format=lzma` over a PE32 section of 126 bytes ("MZ" and 0..39 three times),
 // the unknown-size marker replaced by that size, as the capsule tool does.
-const Bytes kLzmaPeSection = {
-    0x5D, 0x00, 0x00, 0x80, 0x00, 0x7E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x2C, 0x20,
-    0x4D, 0x83, 0x00, 0xC0, 0x1F, 0xF1, 0xA4, 0x2D, 0x6E, 0x93, 0xE7, 0x09, 0x32, 0x2D, 0xDF, 0x1E, 0x67, 0x5B,
-    0x5B, 0x37, 0x67, 0x00, 0x3C, 0x72, 0xA0, 0xF6, 0xFD, 0xD2, 0x01, 0x19, 0x02, 0xDD, 0x3E, 0xF9, 0x9D, 0xCB,
-    0xB2, 0x72, 0x03, 0x28, 0x84, 0xD9, 0x8D, 0x49, 0x82, 0x2E, 0xC7, 0xFF, 0xFF, 0x74, 0x90, 0x00, 0x00};
+const Bytes kLzmaPeSection = {0x5D, 0x00, 0x00, 0x80, 0x00, 0x7E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F,
+                              0x00, 0x2C, 0x20, 0x4D, 0x83, 0x00, 0xC0, 0x1F, 0xF1, 0xA4, 0x2D, 0x6E, 0x93, 0xE7, 0x09,
+                              0x32, 0x2D, 0xDF, 0x1E, 0x67, 0x5B, 0x5B, 0x37, 0x67, 0x00, 0x3C, 0x72, 0xA0, 0xF6, 0xFD,
+                              0xD2, 0x01, 0x19, 0x02, 0xDD, 0x3E, 0xF9, 0x9D, 0xCB, 0xB2, 0x72, 0x03, 0x28, 0x84, 0xD9,
+                              0x8D, 0x49, 0x82, 0x2E, 0xC7, 0xFF, 0xFF, 0x74, 0x90, 0x00, 0x00};
 
 // Stored data as it is, LZMA through the product's decoder, and one GUID-defined kind whose
 // output is the section's data unchanged.
@@ -65,9 +65,7 @@ Bytes AtOffset(size_t offset, const Bytes& volume) {
   return out;
 }
 
-Bytes NestedVolume(const Bytes& inner) {
-  return Volume({File(kOtherFile, 0x0B, Section(0x17, inner))});
-}
+Bytes NestedVolume(const Bytes& inner) { return Volume({File(kOtherFile, 0x0B, Section(0x17, inner))}); }
 
 // Images that hold the flash driver's PE32 section.
 class FindsDriver : public testing::TestWithParam<Case> {};
@@ -88,7 +86,10 @@ TEST_P(FindsDriver, ReturnsItsPe32Section) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, FindsDriver,
     testing::Values(
-        Case{"PlainVolume", [] { return Volume({File(kOtherFile, 0x07, PeSection()), DriverFile(PeSection())}); }},
+        Case{"PlainVolume",
+             [] {
+               return Volume({File(kOtherFile, 0x07, PeSection()), DriverFile(PeSection())});
+             }},
         Case{"ExtendedVolumeHeader", [] { return Volume({DriverFile(PeSection())}, 0, true); }},
         Case{"LaterFourKiBStep", [] { return AtOffset(3 * 4096, Volume({DriverFile(PeSection())})); }},
         Case{"SecondVolume",
@@ -100,11 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BehindCapsuleHeader", [] { return Capsule(Volume({DriverFile(PeSection())}), 64); }},
         Case{"CapsuleWithWrongSizeSearchedFromStart",
              [] { return Capsule(Volume({DriverFile(PeSection())}), 4096, 100); }},
-        Case{"ExtendedSectionHeader", [] { return Volume({DriverFile(Section(0x10, {'M', 'Z', 9}, true))}); }},
+        Case{"ExtendedSectionHeader",
+             [] {
+               return Volume({DriverFile(Section(0x10, {'M', 'Z', 9}, true))});
+             }},
         Case{"LargeFileHeader",
              [] { return Volume({File(update_image::kFlashDriverFileGuid, 0x07, PeSection(), true)}); }},
         Case{"AfterOtherSections",
-             [] { return Volume({DriverFile(Sections({Section(0x13, {1}), Section(0x15, {'a', 0}), PeSection()}))}); }},
+             [] {
+               return Volume({DriverFile(Sections({Section(0x13, {1}), Section(0x15, {'a', 0}), PeSection()}))});
+             }},
         Case{"StoredCompression", [] { return Volume({DriverFile(Compression(0, 12, PeSection()))}); }},
         Case{"LzmaCompression", [] { return Volume({DriverFile(Compression(2, 126, kLzmaPeSection))}); }},
         Case{"GuidDefined", [] { return Volume({DriverFile(GuidDefined(kPlainGuided, PeSection()))}); }},
@@ -113,11 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
                // The capsule tool's layout: the driver's volume inside an LZMA-compressed
                // firmware-volume file; the stored form of the same shape stands in here.
                const Bytes inner = Volume({DriverFile(PeSection())});
-               return Volume({File(kOtherFile, 0x0B, Compression(0, static_cast<UINT32>(inner.size() + 4),
-                                                                 Section(0x17, inner)))});
+               return Volume({File(kOtherFile, 0x0B,
+                                   Compression(0, static_cast<UINT32>(inner.size() + 4), Section(0x17, inner)))});
              }},
-        Case{"TwoLevelsOfNestedVolumes",
-             [] { return NestedVolume(NestedVolume(Volume({DriverFile(PeSection())}))); }}),
+        Case{"TwoLevelsOfNestedVolumes", [] { return NestedVolume(NestedVolume(Volume({DriverFile(PeSection())}))); }}),
     CaseName);
 
 // Images that must give EFI_NOT_FOUND, and give it in bounded time.
@@ -129,8 +134,7 @@ TEST_P(RefusesImage, AnswersNotFound) {
   ImageSearch search(decoder);
   std::span<const UINT8> section;
   const auto start = std::span<const UINT8>(image).subspan(update_image::FirmwareImageOffset(image));
-  EXPECT_EQ(search.FindSection(start, &update_image::kFlashDriverFileGuid, SectionType::Pe32, &section),
-            EFI_NOT_FOUND);
+  EXPECT_EQ(search.FindSection(start, &update_image::kFlashDriverFileGuid, SectionType::Pe32, &section), EFI_NOT_FOUND);
 }
 
 Bytes WithZeroSectionSize() {
@@ -163,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Empty", [] { return Bytes{}; }}, Case{"Random", [] { return Bytes(10000, 0x5A); }},
         Case{"NoDriverFile", [] { return Volume({File(kOtherFile, 0x07, PeSection())}); }},
         Case{"DriverAsRawFile", [] { return Volume({File(update_image::kFlashDriverFileGuid, 0x01, PeSection())}); }},
-        Case{"DriverWithoutPe32", [] { return Volume({DriverFile(Section(0x15, {'x', 0}))}); }},
+        Case{"DriverWithoutPe32",
+             [] {
+               return Volume({DriverFile(Section(0x15, {'x', 0}))});
+             }},
         Case{"VolumeOffFourKiBStep", [] { return AtOffset(512, Volume({DriverFile(PeSection())})); }},
         Case{"ZeroSectionSize", WithZeroSectionSize}, Case{"ZeroFileSize", WithZeroFileSize},
         Case{"ZeroVolumeLength", WithZeroVolumeLength},

@@ -2,11 +2,13 @@
 // started from QEMU's -kernel, before the update pages exist. It takes "\1.CAP", "\2.CAP", ...
 // from the first drive that has "\1.CAP", runs each through the routine without asking, and
 // prints each outcome to QEMU's debug console. A flashed image resets the machine (the test
-// runs QEMU with -no-reboot); otherwise it prints "update probe: done" and powers off.
+// runs QEMU with -no-reboot); otherwise it prints "update probe: done" and powers off. A
+// capsule staged in the flash chip is flashed first, as a flash update boot does.
 
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "board/drivers/capsule_staging.h"
 #include "engine/core/util/format.h"
 #include "platform/base/owners.h"
 #include "platform/hardware/hardware.h"
@@ -40,11 +42,16 @@ void ConnectEverything() {
 
 const char* OutcomeName(UpdateOutcome outcome) {
   switch (outcome) {
-    case UpdateOutcome::NotUpdateImage: return "not an update image";
-    case UpdateOutcome::NotForThisBoard: return "not for this board";
-    case UpdateOutcome::Declined: return "declined";
-    case UpdateOutcome::WriteFailed: return "write failed";
-    case UpdateOutcome::Flashed: return "flashed";
+    case UpdateOutcome::NotUpdateImage:
+      return "not an update image";
+    case UpdateOutcome::NotForThisBoard:
+      return "not for this board";
+    case UpdateOutcome::Declined:
+      return "declined";
+    case UpdateOutcome::WriteFailed:
+      return "write failed";
+    case UpdateOutcome::Flashed:
+      return "flashed";
   }
   return "?";
 }
@@ -111,9 +118,18 @@ EFI_FILE_PROTOCOL* FindStick() {
 
 EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   if (auto* image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(imageHandle)) {
-    Report("image update_probe loaded at 0x%llx", static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
+    Report("image update_probe loaded at 0x%llx",
+           static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
   }
   ConnectEverything();
+  // A capsule staged in the flash chip takes the path of a flash update boot, as the board's
+  // start does.
+  UINT32 bootMode = 0;
+  if (!EFI_ERROR(TakeStagedCapsule(&bootMode))) {
+    Report("update probe: boot mode 0x%x with the staged capsule", static_cast<unsigned>(bootMode));
+    ProbeScreen screen(0);
+    FlashCapsuleAfterReset(screen);
+  }
   FileOwner stick(FindStick());
   if (!stick) {
     Report("update probe: no stick with \\1.CAP");
