@@ -78,6 +78,8 @@ EFI_STATUS EFIAPI CheckImage(const void* image, FLASH_UPDATE_PROGRESS, UINTN, FL
   FlashIdentity identity;
   RETURN_IF_ERROR(CheckFlashImage(image, &identity, nullptr));
   Show(identity);
+  // Callers take the counter's value before the write as its total.
+  gDriver.remaining = identity.contentsLength;
   gDriver.info.errorText = "";
   return EFI_SUCCESS;
 }

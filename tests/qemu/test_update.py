@@ -97,6 +97,9 @@ def test_a_good_image_is_written_resets_and_the_next_boot_runs_its_version(boot,
     # The routine resets by itself; -no-reboot turns that into QEMU's end.
     wait_until_gone(machine, 60)
     assert "update probe: done" not in machine.log_text()
+    # Progress counted down to the whole of the flash contents.
+    assert re.search(rf"update probe: 1\.CAP: {len(image) - 4096} of {len(image) - 4096} bytes written",
+                     machine.log_text())
     flash = (state / "flash.img").read_bytes()
     assert flash[:len(image) - 4096] == image[4096:]
 
