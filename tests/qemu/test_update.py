@@ -21,10 +21,10 @@ DATE = "01/02/2027"
 STAGING = 8 << 20
 
 
-def capsule(tmp_path, version, model=MODEL):
-    out = tmp_path / f"{model.replace(' ', '_')}-{version}.CAP"
+def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
+    out = tmp_path / f"{model.replace(' ', '_')}-{version}-{driver.stem}.CAP"
     subprocess.run(["/usr/bin/python3", str(launcher.ROOT / "tools" / "capsule.py"), "--volume", str(VOLUME),
-                    "--flash-driver", str(launcher.FIRMWARE / "flash_driver.efi"), "--model", model,
+                    "--flash-driver", str(driver), "--model", model,
                     "--version", version, "--date", DATE, "--out", str(out)], check=True, stdout=subprocess.DEVNULL)
     return out.read_bytes()
 
@@ -40,6 +40,17 @@ def zero_size_section(image):
     assert data[nested + 18] == 0x0B and data[nested + 24 + 3] == 0x01
     data[nested + 24:nested + 27] = b"\0\0\0"
     return bytes(data)
+
+
+def refused_driver(tmp_path):
+    """An image whose flash driver has an optional header of no known kind, which LoadImage
+    refuses."""
+    driver = bytearray((launcher.FIRMWARE / "flash_driver.efi").read_bytes())
+    pe = struct.unpack_from("<I", driver, 0x3C)[0]
+    struct.pack_into("<H", driver, pe + 24, 0x1234)
+    bad = tmp_path / "refused_driver.efi"
+    bad.write_bytes(bytes(driver))
+    return capsule(tmp_path, "4100", driver=bad)
 
 
 def run_probe(boot, tmp_path, files, state=None, extra=()):
@@ -68,12 +79,15 @@ def wait_until_gone(machine, timeout):
 def test_refused_images_leave_the_flash_byte_for_byte_unchanged(boot, tmp_path):
     good = capsule(tmp_path, "4100")
     noise = random.Random(7).randbytes(96 * 1024)
-    files = [noise, good[:-4096], zero_size_section(good), b"", capsule(tmp_path, "4100", model="QX999 Other")]
+    files = [noise, good[:-4096], zero_size_section(good), b"", refused_driver(tmp_path),
+             capsule(tmp_path, "4100", model="QX999 Other")]
     machine = run_probe(boot, tmp_path, files)
     machine.wait_for_log(r"update probe: done", 180)
     wait_until_gone(machine, 30)
     assert outcomes(machine) == {"1": "not an update image", "2": "not an update image", "3": "not an update image",
-                                 "4": "not an update image", "5": "not for this board"}
+                                 "4": "not an update image", "5": "not an update image", "6": "not for this board"}
+    # Only the last image's driver ran: the one the platform would not load never did.
+    assert machine.log_text().count("flash driver: started") == 1
     flash = machine.config.flash.read_bytes()
     assert flash == built_flash(len(flash))
 

@@ -33,6 +33,7 @@ UINT32 gRemaining = 0;
 FLASH_UPDATE_INFO gInfo{};
 FLASH_UPDATE_PROTOCOL gNewDriver{};
 FLASH_UPDATE_PROTOCOL gOldDriver{};
+FLASH_UPDATE_PROTOCOL gOlderDriver{};
 
 EFI_STATUS EFIAPI Check(const void*, FLASH_UPDATE_PROGRESS, UINTN flags, FLASH_UPDATE_PROTOCOL*) {
   if (gModeWord != kFlashUpdateModeWord || flags != kFlashUpdateFlags) return EFI_INVALID_PARAMETER;
@@ -116,6 +117,7 @@ class UpdateFlowTest : public FirmwareTest {
     gInfo.errorText = "Flash write failed: the chip is write-protected";
     gNewDriver = {1, &gInfo, Write, Check};
     gOldDriver = {1, &gInfo, WriteNever, Check};
+    gOlderDriver = {1, &gInfo, WriteNever, Check};
     gBS->LoadImage = LoadImage;
     gBS->StartImage = StartImage;
     gBS->UnloadImage = UnloadImage;
@@ -129,14 +131,20 @@ class UpdateFlowTest : public FirmwareTest {
 };
 
 TEST_F(UpdateFlowTest, WritesThroughTheImagesOwnDriverWithProgressThenResetsCold) {
+  // Two earlier drivers, each with its own instance: neither may be left to do the writing.
   EFI_HANDLE old = nullptr;
+  EFI_HANDLE older = nullptr;
   ASSERT_EQ(gBS->InstallProtocolInterface(&old, &FLASH_UPDATE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gOldDriver),
+            EFI_SUCCESS);
+  ASSERT_EQ(gBS->InstallProtocolInterface(&older, &FLASH_UPDATE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gOlderDriver),
             EFI_SUCCESS);
 
   EXPECT_EQ(ConfirmAndFlash(image_, screen_, Confirmation::Ask), UpdateOutcome::Flashed);
 
   EXPECT_EQ(script_.started, 1);
   EXPECT_EQ(LocateProtocol<FLASH_UPDATE_PROTOCOL>(), &gNewDriver);
+  EXPECT_EQ(HandleProtocol<FLASH_UPDATE_PROTOCOL>(old), nullptr);
+  EXPECT_EQ(HandleProtocol<FLASH_UPDATE_PROTOCOL>(older), nullptr);
   EXPECT_EQ(screen_.confirmations, 1);
   EXPECT_TRUE(screen_.progressPageShown);
   const std::vector<std::pair<UINT32, UINT32>> expected = {{1000, 4000}, {3000, 4000}, {4000, 4000}};
