@@ -86,7 +86,7 @@ EFI_STATUS CheckUpdateImage(std::span<const UINT8> image, EFI_STATUS status, FLA
   return status;
 }
 
-void LockConsoleInput() {
+void ToggleConsoleInputLock() {
   auto* console = LocateProtocol<CONSOLE_CONTROL_PROTOCOL>();
   if (console == nullptr) return;
   IgnoreStatus(console->LockStdIn(console, kUpdateLockPassword));
@@ -102,8 +102,9 @@ EFI_STATUS FlashFirmwareImage(std::span<const UINT8> image, FlashProgress& progr
     FormatStringN(message, kFlashMessageLength, u"Updating failed!");
     return EFI_ERROR(located) ? located : EFI_NOT_FOUND;
   }
-  if (LocateProtocol<CONSOLE_CONTROL_PROTOCOL>() != nullptr) {
-    LockConsoleInput();
+  const bool lockable = LocateProtocol<CONSOLE_CONTROL_PROTOCOL>() != nullptr;
+  if (lockable) {
+    ToggleConsoleInputLock();
     if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
   }
   progress.Started();
@@ -115,6 +116,8 @@ EFI_STATUS FlashFirmwareImage(std::span<const UINT8> image, FlashProgress& progr
   if (written != EFI_SUCCESS) {
     const CHAR8* error = flash->info != nullptr && flash->info->errorText != nullptr ? flash->info->errorText : "";
     FormatStringN(message, kFlashMessageLength, u"%a", error);
+    // The failure is told in a message that must be confirmed: the input opens again.
+    if (lockable) ToggleConsoleInputLock();
     return EFI_UNSUPPORTED;
   }
   IgnoreStatus(gBS->Stall(kSettleMicroseconds));

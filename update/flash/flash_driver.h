@@ -26,10 +26,11 @@ class FlashProgress {
 };
 
 // Locks the console input, writes the image through the installed driver and waits half a
-// second. On failure `message` holds the driver's own words (or "Updating failed!" without a
-// driver) and the status is EFI_UNSUPPORTED (or that of the look-up).
+// second; a failed write opens the input again. On failure `message` holds the driver's own words (or "Updating
+// failed!" without a driver) and the status is EFI_UNSUPPORTED (or that of the look-up).
 EFI_STATUS FlashFirmwareImage(std::span<const UINT8> image, FlashProgress& progress,
                               CHAR16 (&message)[kFlashMessageLength]);
 
-// Locks the console input with the update password, where the console can be locked.
-void LockConsoleInput();
+// Turns the console's input lock with the update password, where the console can be locked:
+// the first call locks the input, a second one opens it again.
+void ToggleConsoleInputLock();

@@ -18,7 +18,8 @@ UpdateOutcome ResetAfterFlash(UpdateScreen& screen) {
   if (EFI_ERROR(CreateTimerEvent(&timer, FlashResetTimerHandler, nullptr, TimerRelative, kResetDelay, TPL_NOTIFY))) {
     DebugPrint("update: no reset timer; the reset waits for the message\n");
   }
-  LockConsoleInput();
+  // The write locked the input; this opens it again, so that the message can be confirmed.
+  ToggleConsoleInputLock();
   if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, TRUE));
   screen.ShowOutcome(UpdateOutcome::Flashed, nullptr);
   gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);

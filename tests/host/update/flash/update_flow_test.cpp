@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "build_settings.h"
+#include "platform/protocols/console_control.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
 #include "tests/host/update/image/image_builder.h"
@@ -79,6 +81,20 @@ EFI_STATUS EFIAPI UnloadImage(EFI_HANDLE image) {
   return gBS->UninstallProtocolInterface(image, &kImageMarkGuid, mark);
 }
 
+// The console's input lock as the board has it: each call with the password turns it.
+struct LockRecord {
+  int turns = 0;
+  bool locked = false;
+  std::u16string password;
+};
+LockRecord* gLock = nullptr;
+EFI_STATUS EFIAPI LockStdIn(CONSOLE_CONTROL_PROTOCOL*, const CHAR16* password) {
+  ++gLock->turns;
+  gLock->locked = !gLock->locked;
+  gLock->password = password;
+  return EFI_SUCCESS;
+}
+
 class RecordingScreen final : public UpdateScreen {
  public:
   bool confirm = true;
@@ -96,6 +112,8 @@ class RecordingScreen final : public UpdateScreen {
     return confirm;
   }
   void ShowOutcome(UpdateOutcome outcome, const CHAR16* text) override {
+    // Every outcome is a message to confirm: the input must be open by then.
+    if (gLock != nullptr) EXPECT_FALSE(gLock->locked);
     outcomes.push_back(outcome);
     if (text != nullptr) detail = text;
   }
@@ -122,8 +140,20 @@ class UpdateFlowTest : public FirmwareTest {
     gBS->StartImage = StartImage;
     gBS->UnloadImage = UnloadImage;
     image_ = Capsule(Volume({DriverFile(PeSection())}));
+    gLock = &lock_;
+    console_.LockStdIn = LockStdIn;
+    ASSERT_EQ(gBS->InstallProtocolInterface(&consoleHandle_, &CONSOLE_CONTROL_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                            &console_),
+              EFI_SUCCESS);
   }
-  void TearDown() override { gScript = nullptr; }
+  void TearDown() override {
+    gScript = nullptr;
+    gLock = nullptr;
+  }
+
+  LockRecord lock_;
+  CONSOLE_CONTROL_PROTOCOL console_{};
+  EFI_HANDLE consoleHandle_ = nullptr;
 
   DriverScript script_;
   RecordingScreen screen_;
@@ -150,6 +180,8 @@ TEST_F(UpdateFlowTest, WritesThroughTheImagesOwnDriverWithProgressThenResetsCold
   const std::vector<std::pair<UINT32, UINT32>> expected = {{1000, 4000}, {3000, 4000}, {4000, 4000}};
   EXPECT_EQ(screen_.progress, expected);
   EXPECT_EQ(screen_.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::Flashed});
+  EXPECT_EQ(lock_.turns, 2);
+  EXPECT_EQ(lock_.password, std::u16string(kUpdateLockPassword));
   ASSERT_FALSE(firmware_.Control().Resets().empty());
   EXPECT_EQ(firmware_.Control().Resets().back().type, EfiResetCold);
 }
@@ -189,6 +221,7 @@ TEST_F(UpdateFlowTest, AWriteFailureIsReportedWithTheDriversWordsAndNoReset) {
   EXPECT_EQ(screen_.confirmations, 0);
   EXPECT_EQ(screen_.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::WriteFailed});
   EXPECT_EQ(screen_.detail, u"Flash write failed: the chip is write-protected");
+  EXPECT_EQ(lock_.turns, 2);
   EXPECT_TRUE(firmware_.Control().Resets().empty());
 }
 
