@@ -21,11 +21,11 @@ constexpr UINTN kFieldTextChars = 6;
 constexpr INT32 kSetTextX = 30;
 constexpr INT32 kCancelTextX = 15;
 // The parts' sizes before scaling.
-constexpr INT32 kStepWidth = 60;
-constexpr INT32 kStepHeight = 24;
-constexpr INT32 kFieldExtraHeight = 12;
-constexpr INT32 kButtonWidth = 90;
-constexpr INT32 kButtonHeight = 32;
+constexpr INT32 kStepWidth = 48;
+constexpr INT32 kStepHeight = 18;
+constexpr INT32 kFieldExtraHeight = 10;
+constexpr INT32 kButtonWidth = 70;
+constexpr INT32 kButtonHeight = 26;
 
 // The Set and Cancel labels' colours by look: the attribute and the look it fills.
 struct ButtonColourId {
