@@ -104,18 +104,13 @@ struct DateStep {
 
 TEST_F(PickerTest, DateFieldsStepAndWrapByTheCalendar) {
   const DateStep rows[] = {
-      {Date(2000, 2, 28), 0, true, 29},   // a leap year by 400
-      {Date(2000, 2, 29), 0, true, 1},
-      {Date(2100, 2, 28), 0, true, 1},    // not a leap year by 100
-      {Date(2024, 2, 1), 0, false, 29},
-      {Date(2023, 4, 30), 0, true, 1},
-      {Date(2023, 4, 31), 0, true, 1},    // a day past a 30-day month's end wraps too
-      {Date(2023, 4, 31), 0, false, 30},
-      {Date(2023, 13, 31), 0, true, 32},  // no month, no last day: plain steps
-      {Date(2023, 12, 5), 1, true, 1},
-      {Date(2023, 1, 5), 1, false, 12},
-      {Date(1990, 1, 5), 2, false, 2100},
-      {Date(2100, 1, 5), 2, true, 1990},
+      {Date(2000, 2, 28), 0, true, 29},                                     // a leap year by 400
+      {Date(2000, 2, 29), 0, true, 1},    {Date(2100, 2, 28), 0, true, 1},  // not a leap year by 100
+      {Date(2024, 2, 1), 0, false, 29},   {Date(2023, 4, 30), 0, true, 1},
+      {Date(2023, 4, 31), 0, true, 1},  // a day past a 30-day month's end wraps too
+      {Date(2023, 4, 31), 0, false, 30},  {Date(2023, 13, 31), 0, true, 32},  // no month, no last day: plain steps
+      {Date(2023, 12, 5), 1, true, 1},    {Date(2023, 1, 5), 1, false, 12},
+      {Date(1990, 1, 5), 2, false, 2100}, {Date(2100, 1, 5), 2, true, 1990},
       {Date(1985, 1, 5), 2, true, 1986},  // outside the range: one step, no wrap
       {Date(2101, 1, 5), 2, false, 2100},
   };
@@ -293,8 +288,8 @@ struct TimeStep {
 
 TEST_F(PickerTest, TimeFieldsWrapRoundTheirRanges) {
   const TimeStep rows[] = {
-      {23, 0, 0, 0, true, 0}, {0, 0, 0, 0, false, 23}, {5, 59, 0, 1, true, 0},
-      {5, 0, 0, 1, false, 59}, {5, 5, 59, 2, true, 0}, {5, 5, 0, 2, false, 59},
+      {23, 0, 0, 0, true, 0},  {0, 0, 0, 0, false, 23}, {5, 59, 0, 1, true, 0},
+      {5, 0, 0, 1, false, 59}, {5, 5, 59, 2, true, 0},  {5, 5, 0, 2, false, 59},
   };
   for (const TimeStep& row : rows) {
     SCOPED_TRACE(testing::Message() << int(row.hour) << ":" << int(row.minute) << ":" << int(row.second) << " field "
