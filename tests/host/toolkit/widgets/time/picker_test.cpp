@@ -362,3 +362,40 @@ TEST_F(PickerTest, ButtonPicturesComeFromFileAndIndexInEitherOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PickerTest, LookColoursReachTitleAndFieldsButNotWhileOpen) {
+  CDatePicker* picker = Adopt(new CDatePicker(parent_->GetNode()));
+  AttributeList list;
+  ASSERT_TRUE(list.AppendU32(Attr::FgColor, 0xFF000001));
+  ASSERT_TRUE(list.AppendU32(Attr::FgColorFocused, 0xFF000002));
+  ASSERT_TRUE(list.AppendU32(Attr::FgColorGreyed, 0xFF000003));
+  picker->ApplyAttributes(list.First());
+  Bind(picker, DataKind::None, nullptr, VALUE_TYPE::Date, PoolValue<EFI_TIME>(Date(2023, 3, 10)), sizeof(EFI_TIME));
+  picker->SetEventHandler(RecordTime);
+  const auto colours = [&] {
+    std::vector<UINT32> found = {picker->TitleLabel()->GetNode()->GetForegroundColor()};
+    for (UINT32 field = 0; field < CFieldPicker::kFields; ++field) {
+      found.push_back(picker->FieldLabel(field)->GetNode()->GetForegroundColor());
+    }
+    return found;
+  };
+  const std::vector<UINT32> all = {0xFF000002, 0xFF000002, 0xFF000002, 0xFF000002};
+  Focus(picker);
+  picker->UpdateStateStyle();
+  EXPECT_EQ(colours(), all);
+  // Open, the fields show the normal and focused colours and keep them whatever the look.
+  Open();
+  const std::vector<UINT32> open = colours();
+  EXPECT_EQ(open[1], 0xFF000002u);
+  EXPECT_EQ(open[2], 0xFF000001u);
+  picker->state = WIDGET_STATE::Greyed;
+  picker->UpdateStateStyle();
+  EXPECT_EQ(colours(), open);
+  Press(0, kScanEscape);
+  picker->UpdateStateStyle();
+  EXPECT_EQ(colours(), (std::vector<UINT32>{0xFF000003, 0xFF000003, 0xFF000003, 0xFF000003}));
+}
+
+}  // namespace
