@@ -399,3 +399,33 @@ TEST_F(PickerTest, LookColoursReachTitleAndFieldsButNotWhileOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PickerTest, AutoHeightPickerFollowsItsOpenPanel) {
+  auto* picker = Adopt(new CDatePicker(parent_->GetNode()));
+  picker->SetFrameInsets(0, 0);
+  picker->Node()->SetAutoHeight(true);
+  picker->ApplyAttributes(nullptr);
+  Bind(picker, DataKind::None, nullptr, VALUE_TYPE::Date, PoolValue<EFI_TIME>(Date(2023, 3, 10)), sizeof(EFI_TIME));
+  picker->SetEventHandler(RecordTime);
+  picker->Node()->SetWidth(200);
+  Focus(picker);
+  Open();
+  CDeferredUpdateList::Instance()->Flush();
+  const CRenderNode* set = picker->SetButton()->Node();
+  const INT32 needed = set->GetY() + set->GetHeight();
+  EXPECT_EQ(picker->FieldsPanel()->GetHeight(), needed);
+  EXPECT_EQ(picker->FrameNode()->GetHeight(), needed);
+  EXPECT_EQ(picker->Node()->GetHeight(), needed);
+  // Taller fields push the buttons down; the panel's watcher grows the panel with them.
+  AttributeList taller;
+  ASSERT_TRUE(taller.AppendU32(picker_attr::kFieldHeight, 60));
+  picker->ApplyAttributes(taller.First());
+  RunPhases();
+  CDeferredUpdateList::Instance()->Flush();
+  EXPECT_GT(set->GetY() + set->GetHeight(), needed);
+  EXPECT_EQ(picker->FieldsPanel()->GetHeight(), set->GetY() + set->GetHeight());
+}
+
+}  // namespace
