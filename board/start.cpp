@@ -7,6 +7,7 @@
 
 #include "board/debug_console.h"
 #include "board/drivers/badging.h"
+#include "board/drivers/board_sensors.h"
 #include "board/drivers/board_forms.h"
 #include "board/drivers/boot_options.h"
 #include "board/drivers/console_control.h"
@@ -79,6 +80,7 @@ void PreparePlatform() {
   LogStatus("board forms", InstallBoardForms(&forms));
   LogStatus("sick storage driver", InstallSickDriver(forms));
   LogStatus("health driver count", WriteHealthDriverCount());
+  LogStatus("board sensors and monitor", InstallBoardSensors());
 }
 
 EFI_STATUS DispatchSetupVolume() {
