@@ -7,8 +7,8 @@
 
 #include "board/debug_console.h"
 #include "board/drivers/badging.h"
-#include "board/drivers/board_sensors.h"
 #include "board/drivers/board_forms.h"
+#include "board/drivers/board_sensors.h"
 #include "board/drivers/boot_options.h"
 #include "board/drivers/console_control.h"
 #include "board/drivers/console_modes.h"

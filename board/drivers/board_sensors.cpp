@@ -43,7 +43,8 @@ struct Fan {
   UINT8 chipFan;
   INT32 fullRpm;
 };
-constexpr Fan kFans[] = {{hwm_sensor::kCpuFan, 1, 2400}, {hwm_sensor::kChassisFan1, 2, 1800}, {hwm_sensor::kChassisFan2, 3, 1600}};
+constexpr Fan kFans[] = {
+    {hwm_sensor::kCpuFan, 1, 2400}, {hwm_sensor::kChassisFan1, 2, 1800}, {hwm_sensor::kChassisFan2, 3, 1600}};
 
 INT32 EFIAPI GetTemperature(UINT32 sensor) {
   const UINT64 now = Milliseconds();

@@ -81,7 +81,8 @@ UINT32 HwmFanDuty(UINT8 fan, INT32 degrees) {
 EFI_STATUS InstallHwmChip() {
   LoadPowerOnCurves();
   EFI_HANDLE handle = nullptr;
-  RETURN_IF_ERROR(gBS->InstallProtocolInterface(&handle, &HWM_CHIP_ACCESS_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gChip));
+  RETURN_IF_ERROR(
+      gBS->InstallProtocolInterface(&handle, &HWM_CHIP_ACCESS_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gChip));
   EFI_EVENT event = nullptr;
   RETURN_IF_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Calibrate, nullptr, &event));
   void* registration = nullptr;

@@ -56,9 +56,7 @@ void Append(CHAR16* text, const CHAR16* format, ...) {
   va_end(arguments);
 }
 
-void AppendVolts(CHAR16* text, INT64 millivolts) {
-  Append(text, u"%d.%03d V", millivolts / 1000, millivolts % 1000);
-}
+void AppendVolts(CHAR16* text, INT64 millivolts) { Append(text, u"%d.%03d V", millivolts / 1000, millivolts % 1000); }
 
 bool Outside(INT64 value, INT64 low, INT64 high) { return value < low || value > high; }
 
@@ -110,15 +108,23 @@ void FormatFanSpeed(CHAR16* text, INT32 reading, UINTN fan, const UINT8* fanSett
 bool BuildItem(INT32 item, CHAR16* text, const UINT8* fanSettings, UINT64* value) {
   using namespace board_item;
   switch (item) {
-    case kBoardAndVersion: Append(text, u"%a    BIOS Ver. %a%a", kBoardName, kVersionMajor, kVersionMinor); break;
-    case kProcessorName: FormatProcessorName(text); break;
-    case kCpuClock: Append(text, u"%d MHz", Reading(board_reading::kCpuClock)); break;
+    case kBoardAndVersion:
+      Append(text, u"%a    BIOS Ver. %a%a", kBoardName, kVersionMajor, kVersionMinor);
+      break;
+    case kProcessorName:
+      FormatProcessorName(text);
+      break;
+    case kCpuClock:
+      Append(text, u"%d MHz", Reading(board_reading::kCpuClock));
+      break;
     case kReferenceClock: {
       const UINT64 tenths = Reading(board_reading::kReferenceClock);
       Append(text, u"%d.%d MHz", tenths / 10, tenths % 10);
       break;
     }
-    case kCpuRatio: FormatRatio(text, Reading(board_reading::kCpuRatio)); break;
+    case kCpuRatio:
+      FormatRatio(text, Reading(board_reading::kCpuRatio));
+      break;
     case kCpuCoreVoltage: {
       const INT64 mv = SignedReading(board_reading::kCpuCoreVoltage);
       if (mv > 1630) Append(text, u"%s", kWarningColour);
@@ -136,15 +142,21 @@ bool BuildItem(INT32 item, CHAR16* text, const UINT8* fanSettings, UINT64* value
     case kMemorySummary:
       Append(text, u"%d MB (DDR4 %dMHz)", Reading(board_reading::kMemorySize), Reading(board_reading::kMemoryClock));
       break;
-    case kMemoryClock: Append(text, u"%d MHz", Reading(board_reading::kMemoryClock)); break;
+    case kMemoryClock:
+      Append(text, u"%d MHz", Reading(board_reading::kMemoryClock));
+      break;
     case kMemoryVoltage: {
       const INT64 mv = SignedReading(board_reading::kMemoryVoltage);
       if (mv > 2000) Append(text, u"%s", kWarningColour);
       AppendVolts(text, mv);
       break;
     }
-    case kNoVoltage: AppendVolts(text, 0); break;
-    case kMemorySize: Append(text, u"%d MB", Reading(board_reading::kMemorySize)); break;
+    case kNoVoltage:
+      AppendVolts(text, 0);
+      break;
+    case kMemorySize:
+      Append(text, u"%d MB", Reading(board_reading::kMemorySize));
+      break;
     case kRail3V3:
     case kRail5V:
     case kRail12V: {
@@ -167,8 +179,11 @@ bool BuildItem(INT32 item, CHAR16* text, const UINT8* fanSettings, UINT64* value
       FormatFanSpeed(text, board_reading::kCpuFan + (item - kCpuFan), static_cast<UINTN>(item - kCpuFan), fanSettings,
                      value);
       break;
-    case kEmptyFanPosition: FormatFanSpeed(text, board_reading::kEmptyFanPosition, 0, fanSettings, value); break;
-    default: return false;
+    case kEmptyFanPosition:
+      FormatFanSpeed(text, board_reading::kEmptyFanPosition, 0, fanSettings, value);
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -177,10 +192,24 @@ UINT8* SetupBuffer(UINTN needed) { return GetCacheBuffer(u"Setup", kSetupVariabl
 
 }  // namespace
 
-BoardDataProvider gBoardDataProvider = {
-    5, 3, 3, ReadHardwareMonitorValue, kFanCount, kDimmSlots, GetMemorySlotInfo, FillMainInfoStrings, 3,
-    GetBoardSetupByte, SetBoardSetupByte, kStorageLineCount, GetPlatformDataRecord, 0, NoToolButton, NoToolAction,
-    GetOcReadoutKind, GetOcReadoutText};
+BoardDataProvider gBoardDataProvider = {5,
+                                        3,
+                                        3,
+                                        ReadHardwareMonitorValue,
+                                        kFanCount,
+                                        kDimmSlots,
+                                        GetMemorySlotInfo,
+                                        FillMainInfoStrings,
+                                        3,
+                                        GetBoardSetupByte,
+                                        SetBoardSetupByte,
+                                        kStorageLineCount,
+                                        GetPlatformDataRecord,
+                                        0,
+                                        NoToolButton,
+                                        NoToolAction,
+                                        GetOcReadoutKind,
+                                        GetOcReadoutText};
 
 EFI_STATUS NewBoardText(CHAR16** text) {
   IgnoreStatus(FreePoolAndClear(text));
@@ -194,11 +223,21 @@ EFI_STATUS ReadHardwareMonitorValue(INT32 index, UINT64* value) {
     auto* clocks = LocateProtocol<CPU_CLOCK_INFO_PROTOCOL>();
     if (clocks == nullptr) return EFI_SUCCESS;
     switch (index) {
-      case board_reading::kCpuClock: *value = clocks->CpuClockMhz; break;
-      case board_reading::kReferenceClock: *value = clocks->ReferenceClockTenthsMhz; break;
-      case board_reading::kCpuRatio: *value = clocks->CpuRatioThousandths; break;
-      case board_reading::kMemoryClock: *value = clocks->MemoryClockMhz; break;
-      default: *value = clocks->MemorySizeMb; break;
+      case board_reading::kCpuClock:
+        *value = clocks->CpuClockMhz;
+        break;
+      case board_reading::kReferenceClock:
+        *value = clocks->ReferenceClockTenthsMhz;
+        break;
+      case board_reading::kCpuRatio:
+        *value = clocks->CpuRatioThousandths;
+        break;
+      case board_reading::kMemoryClock:
+        *value = clocks->MemoryClockMhz;
+        break;
+      default:
+        *value = clocks->MemorySizeMb;
+        break;
     }
     return EFI_SUCCESS;
   }
@@ -210,23 +249,40 @@ EFI_STATUS ReadHardwareMonitorValue(INT32 index, UINT64* value) {
   auto* hwm = LocateProtocol<HWM_SENSOR_PROTOCOL>();
   if (hwm == nullptr) return EFI_SUCCESS;
   switch (index) {
-    case board_reading::kCpuCoreVoltage: *value = FromSensor(hwm->GetVoltage, hwm_sensor::kCpuCoreVoltage); break;
+    case board_reading::kCpuCoreVoltage:
+      *value = FromSensor(hwm->GetVoltage, hwm_sensor::kCpuCoreVoltage);
+      break;
     case board_reading::kCpuTemperature:
       *value = static_cast<UINT64>(static_cast<INT64>(hwm->GetTemperature(hwm_sensor::kCpuTemperature) / 10));
       break;
     case board_reading::kBoardTemperature:
       *value = static_cast<UINT64>(static_cast<INT64>(hwm->GetTemperature(hwm_sensor::kBoardTemperature) / 10));
       break;
-    case board_reading::kRail12V: *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail12V); break;
-    case board_reading::kRail5V: *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail5V); break;
-    case board_reading::kRail3V3: *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail3V3); break;
-    case board_reading::kCpuFan: *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kCpuFan); break;
-    case board_reading::kChassisFan1: *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kChassisFan1); break;
-    case board_reading::kChassisFan2: *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kChassisFan2); break;
+    case board_reading::kRail12V:
+      *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail12V);
+      break;
+    case board_reading::kRail5V:
+      *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail5V);
+      break;
+    case board_reading::kRail3V3:
+      *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail3V3);
+      break;
+    case board_reading::kCpuFan:
+      *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kCpuFan);
+      break;
+    case board_reading::kChassisFan1:
+      *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kChassisFan1);
+      break;
+    case board_reading::kChassisFan2:
+      *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kChassisFan2);
+      break;
     case 17:
     case 18:
-    case board_reading::kEmptyFanPosition: *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kNoFan); break;
-    default: break;
+    case board_reading::kEmptyFanPosition:
+      *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kNoFan);
+      break;
+    default:
+      break;
   }
   return EFI_SUCCESS;
 }

@@ -8,8 +8,7 @@ UINT8* GetCacheBuffer(const CHAR16* name, const EFI_GUID& guid, UINTN needed) {
   if (services == nullptr) return nullptr;
   void* buffer = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(services->GetVariableCacheBuffer(name, &guid, &buffer, &size)) || buffer == nullptr ||
-      size < needed) {
+  if (EFI_ERROR(services->GetVariableCacheBuffer(name, &guid, &buffer, &size)) || buffer == nullptr || size < needed) {
     return nullptr;
   }
   return static_cast<UINT8*>(buffer);

@@ -42,9 +42,8 @@ EFI_DEVICE_PATH_PROTOCOL* WithoutLastNode(const EFI_DEVICE_PATH_PROTOCOL* path) 
   if (last == nullptr || last == path) return nullptr;
   auto* copy = DevPathDup(path);
   if (copy == nullptr) return nullptr;
-  auto* end = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(reinterpret_cast<UINT8*>(copy) +
-                                                          (reinterpret_cast<const UINT8*>(last) -
-                                                           reinterpret_cast<const UINT8*>(path)));
+  auto* end = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(
+      reinterpret_cast<UINT8*>(copy) + (reinterpret_cast<const UINT8*>(last) - reinterpret_cast<const UINT8*>(path)));
   *end = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
   return copy;
 }

@@ -43,19 +43,19 @@ static_assert(sizeof(kDctTimingFields) / sizeof(kDctTimingFields[0]) == 38);
 
 // Family 15h indirect registers, by index of the controller's port.
 constexpr TimingField kDctExtendedFields[] = {
-    {2025, 0x3041, 63, 0},  {2026, 0x209041, 63, 0},  {2027, 0x4041, 63, 0}, {2028, 0x102041, 63, 0},
+    {2025, 0x3041, 63, 0},   {2026, 0x209041, 63, 0}, {2027, 0x4041, 63, 0},  {2028, 0x102041, 63, 0},
     {2029, 0x10041, 127, 0}, {2030, 0x18041, 127, 0}, {2031, 0x1B04D, 15, 0},
 };
 
 // Family 17h memory channels, by offset in a channel's register block.
 constexpr TimingField kUmcTimingFields[] = {
-    {1977, 0x204, 0x3F, 0},  {1981, 0x204, 0x3F, 16}, {1983, 0x204, 0x7F, 8},  {2100, 0x204, 0x3F, 24},
-    {2102, 0x208, 0xFF, 0},  {2070, 0x208, 0x3F, 8},  {2064, 0x208, 0x1F, 16}, {2153, 0x208, 0x1F, 24},
-    {2155, 0x20C, 0x1F, 0},  {2157, 0x20C, 0x1F, 8},  {2159, 0x20C, 0x3F, 16}, {2161, 0x20C, 0x1F, 24},
+    {1977, 0x204, 0x3F, 0},  {1981, 0x204, 0x3F, 16}, {1983, 0x204, 0x7F, 8},   {2100, 0x204, 0x3F, 24},
+    {2102, 0x208, 0xFF, 0},  {2070, 0x208, 0x3F, 8},  {2064, 0x208, 0x1F, 16},  {2153, 0x208, 0x1F, 24},
+    {2155, 0x20C, 0x1F, 0},  {2157, 0x20C, 0x1F, 8},  {2159, 0x20C, 0x3F, 16},  {2161, 0x20C, 0x1F, 24},
     {2163, 0x210, 0x7F, 0},  {2165, 0x210, 0x1F, 16}, {2167, 0x21C, 0xFFF, 20}, {2169, 0x214, 0x1F, 0},
-    {2171, 0x214, 0x1F, 8},  {2173, 0x260, 0x7FF, 0}, {2175, 0x218, 0x0F, 0},  {2177, 0x218, 0x0F, 8},
-    {2179, 0x218, 0x0F, 16}, {2181, 0x218, 0x0F, 24}, {2183, 0x220, 0x1F, 0},  {2185, 0x220, 0x1F, 8},
-    {2187, 0x224, 0x0F, 0},  {2189, 0x224, 0x0F, 8},  {2191, 0x228, 0x3F, 0},  {2193, 0x228, 0x3F, 8},
+    {2171, 0x214, 0x1F, 8},  {2173, 0x260, 0x7FF, 0}, {2175, 0x218, 0x0F, 0},   {2177, 0x218, 0x0F, 8},
+    {2179, 0x218, 0x0F, 16}, {2181, 0x218, 0x0F, 24}, {2183, 0x220, 0x1F, 0},   {2185, 0x220, 0x1F, 8},
+    {2187, 0x224, 0x0F, 0},  {2189, 0x224, 0x0F, 8},  {2191, 0x228, 0x3F, 0},   {2193, 0x228, 0x3F, 8},
     {2195, 0x250, 0x1F, 0},  {2197, 0x250, 0x1F, 8},  {2199, 0x254, 0x1F, 24},
 };
 static_assert(sizeof(kUmcTimingFields) / sizeof(kUmcTimingFields[0]) == 31);
@@ -83,11 +83,11 @@ struct ImpedanceText {
 };
 constexpr ImpedanceText kImpedanceTextsA[] = {{0, u"    0"},  {1, u"  120"},  {3, u"   60"}, {7, u"   40"},
                                               {15, u"   30"}, {31, u"   24"}, {63, u"   20"}};
-constexpr ImpedanceText kImpedanceTextsB[] = {
-    {0, u"    0"},   {1, u"  480"},   {4, u"  240"},   {5, u"  160"},   {12, u"  120"},  {13, u"   96"},
-    {15, u"   80"},  {21, u"   68"},  {48, u"   60"},  {49, u" 53.3"},  {52, u"   48"},  {53, u" 43.6"},
-    {112, u"   40"}, {113, u" 36.9"}, {116, u" 34.3"}, {117, u"   32"}, {124, u"   30"}, {125, u" 28.2"},
-    {127, u" 26.7"}};
+constexpr ImpedanceText kImpedanceTextsB[] = {{0, u"    0"},   {1, u"  480"},   {4, u"  240"},   {5, u"  160"},
+                                              {12, u"  120"},  {13, u"   96"},  {15, u"   80"},  {21, u"   68"},
+                                              {48, u"   60"},  {49, u" 53.3"},  {52, u"   48"},  {53, u" 43.6"},
+                                              {112, u"   40"}, {113, u" 36.9"}, {116, u" 34.3"}, {117, u"   32"},
+                                              {124, u"   30"}, {125, u" 28.2"}, {127, u" 26.7"}};
 
 constexpr UINT32 kControllerSelect = 0xC110C;
 constexpr UINT32 kChipSelectBase0 = 0xC2040;
@@ -274,7 +274,8 @@ UINT32 FormatMemoryTimingField(UINT16 questionId, UINT8 channel, CHAR16** text) 
     SetWindow(kIndirectIndex, row->offset);
     // A controller that never raises its ready bit must not hang setup: the field reads 0.
     bool ready = false;
-    for (UINT32 poll = 0; poll < kIndirectPortPolls && !ready; ++poll) ready = (Window(kIndirectIndex) & kIndirectReady) != 0;
+    for (UINT32 poll = 0; poll < kIndirectPortPolls && !ready; ++poll)
+      ready = (Window(kIndirectIndex) & kIndirectReady) != 0;
     if (ready) value = (Window(kIndirectData) >> row->shift) & row->mask;
   }
   const bool groupA = questionId <= 2028;

@@ -41,10 +41,10 @@ enum class Label { ByLine, Sata };
 // The M.2 line is labelled as such, except for an ATAPI drive, which keeps its SATA label.
 void WriteLine(UINT8 line, Label label, const CHAR16* format, const CHAR8* model, UINT64 a = 0, UINT64 b = 0) {
   CHAR16* text = gStorageLines[line];
-  const UINTN used = (line == kM2Line && label == Label::ByLine)
-                         ? FormatStringN(text, kStorageLineChars, u"%sM.2: %s", kLabelColour, kValueColour)
-                         : FormatStringN(text, kStorageLineChars, u"%sSATA6G_%d: %s", kLabelColour,
-                                         UINT64{line} + 1u, kValueColour);
+  const UINTN used =
+      (line == kM2Line && label == Label::ByLine)
+          ? FormatStringN(text, kStorageLineChars, u"%sM.2: %s", kLabelColour, kValueColour)
+          : FormatStringN(text, kStorageLineChars, u"%sSATA6G_%d: %s", kLabelColour, UINT64{line} + 1u, kValueColour);
   if (used == kFormatFailed || used + 1 >= kStorageLineChars) return;
   FormatStringN(text + used, kStorageLineChars - used, format, model, a, b);
 }

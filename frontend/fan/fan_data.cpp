@@ -1,7 +1,7 @@
 #include "frontend/fan/fan_data.h"
 
-#include <algorithm>
 #include <string.h>
+#include <algorithm>
 
 #include "build_settings.h"
 #include "engine/core/util/memory.h"
@@ -110,7 +110,8 @@ bool ChoosesDc(const UINT8* fan, const Calibration& c, UINTN k) {
 void BuildFanTables(UINTN k, bool dc, const UINT8* fan, const UINT8* config, const Calibration& c) {
   FAN_CURVE& pwm = gFanTables[2 * k];
   FAN_CURVE& dcTable = gFanTables[2 * k + 1];
-  const UINT32 profile = fan[aerix::kTableMode] != aerix::kModeFullSpeed ? fan[aerix::kProfile] : fan_profile::kFullSpeed;
+  const UINT32 profile =
+      fan[aerix::kTableMode] != aerix::kModeFullSpeed ? fan[aerix::kProfile] : fan_profile::kFullSpeed;
   pwm.Profile = dcTable.Profile = profile;
   if (k == 0) {
     pwm.FanType = dcTable.FanType = fan_type::kFixed;
@@ -122,8 +123,8 @@ void BuildFanTables(UINTN k, bool dc, const UINT8* fan, const UINT8* config, con
   const UINT32 flag = dc ? kCalibratedDc : kCalibratedPwm;
   const bool calibrated = c.haveMinimum && c.flags[k] == flag;
   FAN_CURVE& chosen = dc ? dcTable : pwm;
-  chosen.MinimumDuty = calibrated ? PercentToDuty(c.minimumPercent[k])
-                                  : (dc ? kDefaultDcMinimumDuty : kDefaultPwmMinimumDuty);
+  chosen.MinimumDuty =
+      calibrated ? PercentToDuty(c.minimumPercent[k]) : (dc ? kDefaultDcMinimumDuty : kDefaultPwmMinimumDuty);
   for (UINTN t = 2 * k; t <= 2 * k + 1; ++t) {
     BuildPresetBlocks(gFanTables[t], t, config);
     BuildManualBlock(gFanTables[t], t % 2 == 1, fan);

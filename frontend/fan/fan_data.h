@@ -82,4 +82,3 @@ void ApplyFanProfile(UINT32 readingIndex, UINT32 profile, const UINT32 curve[10]
 
 UINT32 PercentToDuty(UINT32 percent);
 UINT32 DutyToPercent(UINT32 duty);
-

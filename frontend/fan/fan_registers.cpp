@@ -126,17 +126,24 @@ void ProgramFanCurve(UINT8 fan, const FAN_CURVE& record, UINT32 profile, UINT8 f
       return;
     case fan_profile::kManual: {
       const FAN_CURVE_BLOCK& m = record.Manual;
-      WriteFanCurveSlopes(fan, u8(m.Duty[3]), u8(m.Temperature[3]), u8(m.Duty[2]), u8(m.Temperature[2]),
-                          u8(m.Duty[1]), u8(m.Temperature[1]));
+      WriteFanCurveSlopes(fan, u8(m.Duty[3]), u8(m.Temperature[3]), u8(m.Duty[2]), u8(m.Temperature[2]), u8(m.Duty[1]),
+                          u8(m.Temperature[1]));
       // With "Fan off" the second and third fan stop below the curve's second point.
       const UINT8 start = (fan != 1 && fanOff == 1) ? u8(m.Temperature[1]) : 0x80;
       Write(kBank0, Bank0(fan, 0x60), start);
       return;
     }
-    case fan_profile::kStandard: block = &record.Standard; break;
-    case fan_profile::kSilent: block = &record.Silent; break;
-    case fan_profile::kTurbo: block = &record.Turbo; break;
-    default: return;
+    case fan_profile::kStandard:
+      block = &record.Standard;
+      break;
+    case fan_profile::kSilent:
+      block = &record.Silent;
+      break;
+    case fan_profile::kTurbo:
+      block = &record.Turbo;
+      break;
+    default:
+      return;
   }
   const UINT32* t = block->Temperature;
   const UINT32* d = block->Duty;

@@ -27,8 +27,8 @@ class BoardDataTest : public BoardFixture {
     Variable(u"Setup", 441);
     Variable(u"Aerix", 54);
     Variable(u"VARSTORE_OCMR_SETTINGS_NAME", 16);
-    gSensors = {{2359, 1250}, {2349, 456}, {2351, 600}, {2365, 12096}, {2363, 5040}, {2361, 2960},
-                {2353, 1500}, {2355, 0},   {2357, 600}};
+    gSensors = {{2359, 1250}, {2349, 456},  {2351, 600}, {2365, 12096}, {2363, 5040},
+                {2361, 2960}, {2353, 1500}, {2355, 0},   {2357, 600}};
     hwm_ = {Sensor, Sensor, Sensor};
     clocks_ = {3600, 1000, 36250, 2400, 16384};
     hwmHandle_ = Install(&HWM_SENSOR_PROTOCOL::kGuid, &hwm_);

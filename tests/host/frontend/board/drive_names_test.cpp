@@ -54,13 +54,13 @@ class DriveNamesTest : public FirmwareTest {
                                                      &EFI_DISK_INFO_PROTOCOL::kGuid, &info_, nullptr),
               EFI_SUCCESS);
     EFI_HANDLE partition = nullptr;
-    ASSERT_EQ(gBS->InstallMultipleProtocolInterfaces(&partition, &EFI_DEVICE_PATH_PROTOCOL::kGuid,
-                                                     partitionPath_.data(), &EFI_BLOCK_IO_PROTOCOL::kGuid,
-                                                     &partitionBlock_, nullptr),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+        gBS->InstallMultipleProtocolInterfaces(&partition, &EFI_DEVICE_PATH_PROTOCOL::kGuid, partitionPath_.data(),
+                                               &EFI_BLOCK_IO_PROTOCOL::kGuid, &partitionBlock_, nullptr),
+        EFI_SUCCESS);
     if (fileSystem) {
-      ASSERT_EQ(gBS->InstallProtocolInterface(&partition, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid,
-                                              EFI_NATIVE_INTERFACE, &fileSystem_),
+      ASSERT_EQ(gBS->InstallProtocolInterface(&partition, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                              &fileSystem_),
                 EFI_SUCCESS);
     }
   }

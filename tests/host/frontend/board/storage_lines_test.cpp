@@ -86,9 +86,9 @@ TEST_F(StorageLinesTest, WithoutDisksEveryLineSaysNA) {
 
 TEST_F(StorageLinesTest, DiskOnTheOwnControllerNamesItsPort) {
   UseQemuMachine();
-  FakeDisk disk({{0x1F, 2}}, 2, "QEMU HARDDISK", 2097152);  // 1 GiB of 512-byte sectors
-  FakeDisk high({{0x1F, 2}}, 9, "HIGH PORT", 2097152);        // beyond the lines: no line
-  FakeDisk elsewhere({{0x03, 0}}, 0, "ELSEWHERE", 2097152);   // not on a known controller
+  FakeDisk disk({{0x1F, 2}}, 2, "QEMU HARDDISK", 2097152);   // 1 GiB of 512-byte sectors
+  FakeDisk high({{0x1F, 2}}, 9, "HIGH PORT", 2097152);       // beyond the lines: no line
+  FakeDisk elsewhere({{0x03, 0}}, 0, "ELSEWHERE", 2097152);  // not on a known controller
   AddDisk(disk);
   AddDisk(high);
   AddDisk(elsewhere);
@@ -107,8 +107,8 @@ TEST_F(StorageLinesTest, UnknownProcessorLeavesEveryLineNA) {
 }
 
 TEST(ChipsetPorts, ChannelsFollowTheBoardLabelsAndHighChannelsHaveNone) {
-  const std::pair<UINT32, UINT8> cases[] = {{0, 0}, {1, 1}, {2, 4}, {3, 5}, {4, 2}, {5, 3}, {6, 6},
-                                            {7, kNoPort}, {8, kNoPort}, {200, kNoPort}};
+  const std::pair<UINT32, UINT8> cases[] = {{0, 0}, {1, 1}, {2, 4},       {3, 5},       {4, 2},
+                                            {5, 3}, {6, 6}, {7, kNoPort}, {8, kNoPort}, {200, kNoPort}};
   for (const auto& [channel, port] : cases) EXPECT_EQ(ChipsetPortOfChannel(channel), port) << channel;
 }
 

@@ -46,10 +46,10 @@ TEST_F(FanDataTest, StandardPresetProgramsTheTwoSegmentSequence) {
   LoadFanCalibration();
   const UINT32 unused[10] = {};
   ApplyFanProfile(fan_reading::kChassisFan1, fan_profile::kStandard, unused, fan_type::kPwm, 0);
-  const std::vector<Write> expected = {
-      {2, 0x21, 0},    {0, 0x68, 0x80}, {0, 0x69, 30}, {0, 0x6A, 70},   {0, 0x6B, 80},   {0, 0x6C, 0x1C},
-      {0, 0x6D, 0},    {2, 0x20, 50},   {2, 0x23, 0},  {2, 0x21, 0x8E}, {2, 0x25, 0},    {2, 0x29, 0},
-      {0, 0x16, 0x85}, {0, 0x0A, 0xA1}, {0, 0x0A, 0x21}};
+  const std::vector<Write> expected = {{2, 0x21, 0},    {0, 0x68, 0x80}, {0, 0x69, 30},  {0, 0x6A, 70},
+                                       {0, 0x6B, 80},   {0, 0x6C, 0x1C}, {0, 0x6D, 0},   {2, 0x20, 50},
+                                       {2, 0x23, 0},    {2, 0x21, 0x8E}, {2, 0x25, 0},   {2, 0x29, 0},
+                                       {0, 0x16, 0x85}, {0, 0x0A, 0xA1}, {0, 0x0A, 0x21}};
   EXPECT_EQ(writes_, expected);
   EXPECT_EQ(Aerix()[kFan2 + aerix::kTableMode], aerix::kModePwm);
   EXPECT_EQ(Aerix()[kFan2 + aerix::kProfile], fan_profile::kStandard);

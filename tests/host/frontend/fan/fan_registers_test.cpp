@@ -39,8 +39,8 @@ TEST_F(FanRegisterTest, CurveSlopesOfASteepFirstSegmentBecomeOneLine) {
   // a = (30, 100), b = (40, 200), c = (60, 220): 10/degree then 1/degree; the chip only raises
   // slopes, so one line from a to c: 120 over 30 degrees = 4 per degree.
   WriteFanCurveSlopes(2, 220, 60, 200, 40, 100, 30);
-  std::vector<Write> expected = {{2, 0x21, 0},  {0, 0x69, 30}, {0, 0x6A, 60}, {0, 0x6B, 100}, {0, 0x6C, 32},
-                                 {2, 0x20, 40}, {2, 0x23, 0},  {2, 0x21, 0x80}, {2, 0x25, 0}, {2, 0x29, 0}};
+  std::vector<Write> expected = {{2, 0x21, 0},  {0, 0x69, 30}, {0, 0x6A, 60},   {0, 0x6B, 100}, {0, 0x6C, 32},
+                                 {2, 0x20, 40}, {2, 0x23, 0},  {2, 0x21, 0x80}, {2, 0x25, 0},   {2, 0x29, 0}};
   expected.insert(expected.end(), kFinishFan2.begin(), kFinishFan2.end());
   EXPECT_EQ(writes_, expected);
 }
