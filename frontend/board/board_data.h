@@ -4,7 +4,8 @@
 // dashboard and the Advanced Mode panels reach all of it through gBoardDataProvider. A missing
 // platform protocol is never an error: readings give 0 and texts "N/A", a blank or nothing.
 // Every text returned through a pointer is a new pool string the caller frees with
-// FreePoolAndClear.
+// FreePoolAndClear, except the storage lines of GetPlatformDataRecord, which stay the board
+// data's.
 
 #include "platform/protocols/board_info.h"
 #include "platform/uefi/types.h"
@@ -62,20 +63,20 @@ inline constexpr INT32 kEmptyFanPosition = 21;
 }  // namespace board_item
 
 struct BoardDataProvider {
-  UINT64 advancedPanelCountA;
-  UINT64 advancedPanelCountB;
-  UINT64 advancedPanelCountC;
+  UINT64 AdvancedPanelCountA;
+  UINT64 AdvancedPanelCountB;
+  UINT64 AdvancedPanelCountC;
   EFI_STATUS (*ReadHardwareMonitorValue)(INT32 index, UINT64* value);
   UINT64 FanCount;
   UINT64 DimmSlotCount;
   EFI_STATUS (*GetMemorySlotInfo)(UINT8 slot, CHAR16** text);
   EFI_STATUS (*FillMainInfoStrings)(INT32 item, CHAR16** text, UINT64* value);
-  UINT64 infoPanelCount;
+  UINT64 InfoPanelCount;
   EFI_STATUS (*GetBoardSetupByte)(UINT8* mode, UINT8* count);
   EFI_STATUS (*SetBoardSetupByte)(UINT8 mode);
   UINT64 StorageLineCount;
   EFI_STATUS (*GetPlatformDataRecord)(UINT8 line, CHAR16** text);
-  UINT64 toolButtonPresent;
+  UINT64 ToolButtonPresent;
   BOOLEAN (*ToolButtonQuery)();
   UINT64 (*ToolButtonAction)();
   BOOLEAN (*GetOcReadoutKind)(UINT16 questionId, UINT8* kind);

@@ -15,6 +15,7 @@ inline constexpr UINT8 kNoPort = 0xFF;
 extern CHAR16 gStorageLines[kStorageLineCount][kStorageLineChars];
 
 void BuildStorageDeviceList();
+// The line itself, not a copy: the caller must not free it.
 EFI_STATUS GetPlatformDataRecord(UINT8 line, CHAR16** text);
 // True for a disk behind the chipset link that sits on another SATA or NVMe controller.
 BOOLEAN IsOtherStorageController(const EFI_DEVICE_PATH_PROTOCOL* path);
