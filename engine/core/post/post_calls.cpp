@@ -1,5 +1,5 @@
 #include "engine/core/post/post_calls.h"
 
-// Each of these is replaced by its part's own definition when that part is built.
+// The front end's screen set-up, until the front end defines it.
 
 EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
