@@ -1,8 +1,8 @@
 // The setup session: the screen's scale, and the save that writes the boot order with the
 // options' active bits.
 
-#include "frontend/session/save_changes.h"
 #include "frontend/session/session.h"
+#include "frontend/session/save_changes.h"
 
 #include "engine/core/boot/boot_options.h"
 #include "tests/host/engine/forms/forms_fixture.h"
