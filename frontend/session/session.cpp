@@ -315,6 +315,7 @@ void CleanupSetupSession() {
 }
 
 void InstallFrontEndCalls() {
+  CaptureEnginePostOperations();
   gFrontEnd.ProcessActionRequest = ProcessActionRequestCall;
   gFrontEnd.RunGraphicalSetup = RunGraphicalSetupCall;
   gFrontEndPrepareSetupScreen = PrepareSetupScreenCall;

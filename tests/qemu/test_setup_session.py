@@ -3,8 +3,6 @@ engine's tables and caches are built for it, and the main loop keeps the screen.
 
 import re
 
-from PIL import Image
-
 from qemu import screen
 
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
@@ -20,5 +18,8 @@ def test_delete_opens_the_graphical_setup(machine):
     # The setup screen is 1024 pixels wide, and the run goes on (no exit, no fault).
     shot = machine.wait_for_screen(lambda image: image.size[0] == 1024, 30, "a 1024-wide setup screen")
     shot.save(machine.config.state / "setup_session.png")
+    # The main loop reads the pointer device: the cursor follows it.
+    machine.move_pointer(100, 100)
+    machine.wait_for_screen(lambda image: screen.differs(image, shot), 15, "the pointer moved")
     assert "graphical setup left" not in machine.log_text()
     assert "!!!! X64 Exception" not in machine.log_text(log="serial")
