@@ -5,6 +5,7 @@
 #include "engine/core/hooks/hook_ids.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/util/format.h"
@@ -92,7 +93,7 @@ EFI_STATUS InitialiseEngine() {
     gSetupEntry.snapshotTaken = true;
   }
   FreeLoadedValues();
-  RunHook(HOOK_SETUP_STARTING, DoNothing);
+  RunHook(HOOK_SETUP_STARTING, SelectSetupStartPage);
   RunHook(HOOK_SETUP_STARTED, DoNothing);
   UINT32 slot = 0;
   if (FindResetRequestVariable(&slot) != nullptr) {
