@@ -121,6 +121,11 @@ void ShowStartPage() {
   gFormPages.currentFormPage = root;
   gFormPages.focusItem = root != nullptr ? root->item : nullptr;
   PAGE_NODE* start = pages.FindFormPageById(gSetupEntry.startPageId);
+  // Another driver's forms need not have the board's start page: the first tab serves.
+  if (start == nullptr && gFormPages.dynamicPageCount != 0 && gFormPages.dynamicPages[0] != nullptr) {
+    start = gFormPages.dynamicPages[0];
+    if (HasItem(start)) gSetupEntry.startPageId = start->item->formId;
+  }
   if (start != nullptr && HasItem(start)) {
     gFormPages.currentEnginePage = start->item->enginePageId;
     gFormPages.currentControlList = start;
