@@ -19,6 +19,7 @@
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
 #include "frontend/board/drive_names.h"
+#include "frontend/session/session.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_ENGINE_STARTED, "EngineStartedHook"),
     Run(CheckBootToSetupRequest),
     Run(InstallPostStateProtocol),
+    Run(InstallFrontEndCalls),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),

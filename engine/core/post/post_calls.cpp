@@ -2,4 +2,7 @@
 
 // The front end's screen set-up, until the front end defines it.
 
-EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
+EFI_STATUS (*gFrontEndPrepareSetupScreen)() = nullptr;
+EFI_STATUS PrepareSetupScreen() {
+  return gFrontEndPrepareSetupScreen != nullptr ? gFrontEndPrepareSetupScreen() : EFI_UNSUPPORTED;
+}
