@@ -5,6 +5,7 @@
 // have changed and passes unhandled keys to the setup hot keys.
 
 #include "frontend/model/page_node.h"
+#include "platform/uefi/system_table.h"
 
 void HandleWidgetEvent(void* itemData, const WIDGET_EVENT* event, void* value);
 
@@ -18,6 +19,16 @@ void GoToFormByPageId(UINT16 pageNumber);
 extern bool gPerSecondRefresh;
 // Set while a value change is handled (the board lines wait for it).
 extern bool gHandlingValueChange;
+
+// The date and time being edited, and the sixteen octets of the fixed network addresses
+// (address, mask, gateway, name server); their editors keep them here.
+extern EFI_TIME gEditedTime;
+inline constexpr UINT32 kAddressOctets = 16;
+extern UINT16 gAddressOctets[kAddressOctets];
+// The edited time's field for a date or time field kind.
+UINT16 EditedTimeField(UINT32 kind);
+// Stores a field typed into the date and time editor, kept within the calendar.
+void StoreEditedTimeField(UINT32 kind, UINT16 value);
 
 // The new boot order of the boot lists, and the front page's block order, when dragged.
 struct DRAGGED_ORDERS {

@@ -14,13 +14,15 @@ void MapControlToItemStyle(PAGE_NODE* node, const CONTROL_RECORD* control);
 // Appends a control row (row, prompt cell and, unless a link or subtitle, the value cell).
 PAGE_NODE* BuildControlRowPair(PAGE_NODE* parent, CONTROL_RECORD* control);
 
-// A control copied for one entry of a list, with its own opcode bytes; rows own their copies.
-struct CONTROL_COPY {
-  CONTROL_RECORD record;
-  UINT8* bytes;  // the copied condition chain and opcode
-};
-void FreeControlCopy(CONTROL_RECORD* control);
-bool IsControlCopy(const CONTROL_RECORD* control);
+// A control copied for one entry of a list, with its own opcode bytes (its conditions and the
+// opcode's whole scope); the row item that holds it owns it.
+CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control);
+void FreeControlCopy(CONTROL_RECORD** control);
+// Whether a row's control was copied from the list control (same form set, question, variable).
+bool IsCopyOf(const CONTROL_RECORD* copy, const CONTROL_RECORD* list);
+// The prompt of a list entry: the prompt's first "%d" becomes the entry's number; every other
+// '%' stays as it stands, so a prompt is never read as a format.
+CHAR16* FormatEntryPrompt(const CHAR16* prompt, UINTN number);
 
 // Expands a list control: with `build` set appends one row per entry under `*cursor`; with
 // it clear re-points the rows from `*cursor` on (moving the cursor one row per entry).

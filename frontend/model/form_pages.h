@@ -26,6 +26,14 @@ struct FORM_PAGE_STATE {
   UINT32 favoritesDepth = 0;
   UINT32 favoritesDepthLimit = 0;
   UINT32 titlePathDepth = 0;
+  // The shared string list that rows of row id 21 show as their options (an id of 0xFFFF is
+  // an entry without text).
+  const UINT16* sharedStrings = nullptr;
+  UINT16 sharedStringCount = 0;
+  UINT64 sharedStringHandle = 0;
+  // The blocks of the front page, in their shown order.
+  UINT16* blockOrder = nullptr;
+  UINT16 blockCount = 0;
 };
 extern FORM_PAGE_STATE gFormPages;
 

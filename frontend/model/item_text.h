@@ -17,3 +17,9 @@ UINT8 DaysInMonth(UINT16 year, UINT8 month);
 // The one-of's stored value as an option index, repaired to a valid option when it names none
 // (the default when it has one, else the smallest value; written at the question's width).
 bool ResolveOneOfIndex(PAGE_ITEM* item, UINT64* index);
+
+// The range record kind of a numeric question of the width (1, 2, 4 or 8 bytes).
+DataKind NumericRangeKind(UINT16 width, bool isSigned);
+// How a NUMERIC opcode shows its value; any other opcode counts as hexadecimal.
+DisplayFlag NumericDisplay(const UINT8* op);
+DATA_RECORD* NewNumericRange(const UINT8* op, UINT16 width);

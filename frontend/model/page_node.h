@@ -238,6 +238,7 @@ struct PAGE_ITEM {
   RowHandler rowHandler;
   UINT16 enginePageId;  // form pages: the engine page number
   UINT16 formId;        // form pages: the form id
+  bool ownsControlCopy;  // the record is a control copy of a list entry, freed with the item
 
   bool IsEngine() const { return itemClass == ItemClass::Engine; }
   bool IsFrontEnd() const { return itemClass == ItemClass::FrontEnd; }

@@ -7,8 +7,9 @@
 
 struct FONT_ENTRY {
   EFI_GUID file;
-  void* data;  // pool
+  void* data;  // pool; the typeface reads it in place
   UINTN size;
+  gfx::Typeface* typeface;
 };
 inline constexpr UINT32 kFontSlots = 3;
 struct FONT_TABLE {
@@ -17,5 +18,6 @@ struct FONT_TABLE {
 };
 extern FONT_TABLE gFontTable;
 
+// A font that no volume has is skipped; the labels then use the first one loaded.
 EFI_STATUS LoadFrontEndFonts();
 void FreeFrontEndFonts();

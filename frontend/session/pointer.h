@@ -4,7 +4,7 @@
 #include "platform/protocols/pointer_device.h"
 #include "toolkit/runtime/ui_system.h"
 
-class CSetupPointerDevice : public CPointerDevice {
+class CSetupPointerDevice final : public CPointerDevice {
  public:
   CSetupPointerDevice(POINTER_DEVICE_PROTOCOL* protocol, UINT32 width, UINT32 height);
   // Success with a new state, EFI_NOT_READY when nothing changed, all-ones without a protocol.
@@ -28,3 +28,4 @@ class CSetupPointerDevice : public CPointerDevice {
 
 // The pointer device of the run; none outside a run or without the protocol.
 CSetupPointerDevice* SetupPointer();
+void SetSetupPointer(CSetupPointerDevice* pointer);

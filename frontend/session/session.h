@@ -15,12 +15,10 @@ extern UINT32 gScreenHeight;
 extern float gScaleX;
 extern float gScaleY;
 
-// Set while a run is going on: the form browser refuses a second SendForm then.
-extern UINT8 gSetupRunning;
-
-EFI_STATUS RunGraphicalSetup();
+// The engine's entry (its RunGraphicalSetup call lands here).
+EFI_STATUS EnterGraphicalSetup();
 // Once per boot, before the first setup screen.
-EFI_STATUS PrepareSetupScreen();
+EFI_STATUS PrepareGraphicalSetupScreen();
 EFI_STATUS RunSetupSession();
 void RunFrontEnd();
 void CleanupSetupSession();
@@ -29,9 +27,22 @@ void SelectGopMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop);
 // The scale factors for a screen size.
 void ComputeScale(UINT32 width, UINT32 height, float* scaleX, float* scaleY);
 
+// Sets the mode whose size is nearest (the later among equals).
+void SetNearestGraphicsMode(UINT32 width, UINT32 height);
+
 // The graphical boot menu over the setup screen.
 void RunGuiBootMenu();
 EFI_STATUS ShowGuiBootMenu();
+
+// Puts the graphical message box, popup menu and progress box into the POST services for the
+// run (and the progress-bar set-up and step, which do nothing graphically); false when
+// nothing was replaced. Restoring puts the engine's own functions back.
+struct GRAPHICAL_POST_OPERATIONS;
+bool ReplacePostOperations(const GRAPHICAL_POST_OPERATIONS* operations);
+void RestorePostOperations();
+
+// The update utility, over the setup pages or in their place.
+EFI_STATUS RunFlashUtility();
 
 // Fills the engine's calls up into the front end (at driver start).
 void InstallFrontEndCalls();
