@@ -15,6 +15,7 @@
 #include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
+#include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
 
 namespace {
@@ -40,6 +41,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_ENGINE_STARTED, "EngineStartedHook"),
     Run(CheckBootToSetupRequest),
     Run(InstallFrontEndCalls),
+    Run(InstallFrontEndPages),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
