@@ -2,12 +2,14 @@
 """Renders the front end's SVG pictures to PNG and writes what the build needs of them:
 
   render_pictures.py --list pictures.txt --header picture_ids.h --source setup_pictures.cpp
-                     [--png-dir folder]
+                     [--png-dir folder] [--board-list folder/list.txt]
 
 The header names each picture's index in the setup resource file (Picture::Name); the source
 holds them as a picture archive (a header "QPIC", a u32 count, then entries {file GUID, u32
 index, u32 offset, u32 size}, offsets from the archive's start), the layout the resource
 protocol serves. Line icons draw in `currentColor`, which the list's role colour replaces.
+--board-list writes the pictures, coloured, beside a list in the board packer's form
+(`GUID INDEX FILE`), for a board that serves them with its own.
 """
 
 import argparse
@@ -65,12 +67,17 @@ def read_list(path):
     return entries
 
 
-def render(svg, colour):
+def coloured(svg, colour):
     text = svg.read_text()
     if colour is not None:
         if "currentColor" not in text:
             fail(f"{svg}: a role colour is given but the picture has no currentColor")
         text = text.replace("currentColor", colour)
+    return text
+
+
+def render(svg, colour):
+    text = coloured(svg, colour)
     result = subprocess.run(["rsvg-convert", "--format", "png"], input=text.encode(), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=60)
     if result.returncode != 0:
@@ -115,12 +122,21 @@ def main(argv):
     parser.add_argument("--header", required=True, type=Path)
     parser.add_argument("--source", required=True, type=Path)
     parser.add_argument("--png-dir", type=Path)
+    parser.add_argument("--board-list", type=Path)
     args = parser.parse_args(argv)
     entries = read_list(args.list)
     pictures = [(index, render(svg, colour)) for index, _, svg, colour in entries]
     for path, text in ((args.header, header(entries)), (args.source, source(archive(pictures)))):
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
+    if args.board_list:
+        folder = args.board_list.parent
+        folder.mkdir(parents=True, exist_ok=True)
+        lines = []
+        for index, name, svg, colour in entries:
+            (folder / f"{name}.svg").write_text(coloured(svg, colour))
+            lines.append(f"{RESOURCE_FILE} {index} {name}.svg")
+        args.board_list.write_text("\n".join(lines) + "\n")
     if args.png_dir:
         args.png_dir.mkdir(parents=True, exist_ok=True)
         for (index, name, _, _), (_, png) in zip(entries, pictures):

@@ -13,6 +13,7 @@
 #include "frontend/layout/look.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/layout/tables.h"
+#include "frontend/model/attribute_sets.h"
 #include "toolkit/widgets/base/attributes.h"
 
 namespace {
@@ -60,8 +61,9 @@ const ATTRIBUTE_SET_ENTRY* FirstSetOf(AttributeTable table, UINT32 node) {
   return nullptr;
 }
 
-// A set can only be found once, each ends in its own end row, and the table ends where it says.
-TEST(AttributeTables, EverySetIsWholeAndFoundOnce) {
+// A set can only be found once, each ends in its own end row, every attribute survives the
+// copy into a node's list, and the table ends where it says.
+TEST(AttributeTables, EverySetIsWholeFoundOnceAndCopied) {
   for (const NamedTable& named : kTables) {
     SCOPED_TRACE(named.name);
     const AttributeTable table = named.table();
@@ -78,7 +80,12 @@ TEST(AttributeTables, EverySetIsWholeAndFoundOnce) {
         open = row.nodeId;
       }
       EXPECT_EQ(row.nodeId, open) << "a set without its end row, at " << i;
-      if (row.attributeId == 0) open = 0;
+      if (row.attributeId == 0) {
+        open = 0;
+      } else {
+        EXPECT_NE(AttributeWidth(row.attributeId).bytes, 0)
+            << "attribute " << row.attributeId << " of node " << row.nodeId << " is not copied into a node's list";
+      }
     }
     EXPECT_EQ(open, 0u) << "the last set has no end row";
   }
