@@ -13,6 +13,8 @@
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/expr/conditions.h"
+#include "engine/forms/health/driver_health.h"
+#include "engine/forms/security/hdd_security.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
@@ -35,6 +37,7 @@ bool gOptionDeletionPage = false;
 namespace {
 
 constexpr UINT32 kListEntriesSlot = 4;  // the form-set list that kind-3 entries read
+constexpr UINT32 kDriveSecuritySlot = 6;
 constexpr UINT32 kBootOrderSlot = 7;
 constexpr UINT32 kDeleteBootSlot = 9;
 constexpr UINT32 kDeleteBootSlot2 = 10;
@@ -284,8 +287,8 @@ CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control) {
 
 void FreeControlCopy(CONTROL_RECORD** control) {
   if (control == nullptr || *control == nullptr) return;
-  void* bytes = reinterpret_cast<void*>(static_cast<UINTN>(
-      (*control)->ConditionChain != 0 ? (*control)->ConditionChain : (*control)->Opcode));
+  void* bytes = reinterpret_cast<void*>(
+      static_cast<UINTN>((*control)->ConditionChain != 0 ? (*control)->ConditionChain : (*control)->Opcode));
   // The choice builders may have moved the opcode into a copy of their own, which they free;
   // ours is then the condition chain or nothing.
   DeferPoolFree(bytes);
@@ -372,8 +375,8 @@ bool SkipEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
 bool HiddenEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
   const bool listSlot = slot == kBootListSlot || slot == kBootListSlot2 || slot == kDriverListSlot;
   const UINT32 own = control->VariableSlot;
-  const bool deleteList = own == kDeleteBootSlot || own == kDeleteBootSlot2 || own == kDeleteDriverSlot ||
-                          own == kDeleteDriverSlot2;
+  const bool deleteList =
+      own == kDeleteBootSlot || own == kDeleteBootSlot2 || own == kDeleteDriverSlot || own == kDeleteDriverSlot2;
   if (!listSlot || deleteList) return false;
   if (slot == kDriverListSlot) return i < gDriverOptionCount && gDriverOptions[i].IsHidden();
   return i < gBootOptionCount && gBootOptions[i].IsHidden();
@@ -464,14 +467,23 @@ namespace {
 // Legacy group titles by the BBS device type of the group's first node.
 UINT16 LegacyGroupTitle(UINT16 deviceType, const CHAR16* description) {
   switch (deviceType) {
-    case 1: return Str::BbsFloppyPriorities;
-    case 2: return description != nullptr && CompareString(description, u"USB") == 0 ? Str::BbsUsbPriorities : Str::BbsHardDrivePriorities;
-    case 3: return Str::BbsCdRomPriorities;
-    case 4: return Str::BbsPcmciaPriorities;
-    case 5: return Str::BbsUsbPriorities;
-    case 6: return Str::BbsNetworkPriorities;
-    case 0x80: return Str::BbsBevPriorities;
-    default: return Str::BbsUnknownPriorities;
+    case 1:
+      return Str::BbsFloppyPriorities;
+    case 2:
+      return description != nullptr && CompareString(description, u"USB") == 0 ? Str::BbsUsbPriorities
+                                                                               : Str::BbsHardDrivePriorities;
+    case 3:
+      return Str::BbsCdRomPriorities;
+    case 4:
+      return Str::BbsPcmciaPriorities;
+    case 5:
+      return Str::BbsUsbPriorities;
+    case 6:
+      return Str::BbsNetworkPriorities;
+    case 0x80:
+      return Str::BbsBevPriorities;
+    default:
+      return Str::BbsUnknownPriorities;
   }
 }
 
@@ -545,7 +557,8 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       UINT16 deviceType = 0;
       const BOOT_OPTION_RECORD* option = NthLegacyOption(index, &deviceType);
       if (option == nullptr) return;
-      CHAR16* title = GetLocalizedString(EngineStringsHandle(), LegacyGroupTitle(deviceType, option->Description), nullptr);
+      CHAR16* title =
+          GetLocalizedString(EngineStringsHandle(), LegacyGroupTitle(deviceType, option->Description), nullptr);
       SetPrompt(copy, title);
       IgnoreStatus(FreePoolAndClear(&title));
       return;
@@ -569,8 +582,32 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       }
       return;
     }
+    case SPECIAL_KIND_HDD_SECURITY: {
+      const UINT16 id = UpdateHddSecurityVariable(index);
+      if (id == 0) return;
+      IDE_SECURITY_CONFIG status = {};
+      GetHddSecurityStatus(&status, index);
+      IgnoreStatus(WriteCachedValue(kDriveSecuritySlot, 0, sizeof(status), &status));
+      auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+      if (ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
+      return;
+    }
+    case SPECIAL_KIND_HEALTH_DRIVER: {
+      CHAR16* text = GetDriverHealthDriverText(index);
+      SetPrompt(copy, text);
+      IgnoreStatus(FreePoolAndClear(&text));
+      return;
+    }
+    case SPECIAL_KIND_HEALTH_CONTROLLER: {
+      DRIVER_HEALTH_NODE* node = gDriverHealthList;
+      for (UINT16 i = 0; node != nullptr && i < index; ++i) node = node->Next;
+      if (node == nullptr) return;
+      CHAR16* text = GetDriverHealthControllerText(node);
+      SetPrompt(copy, text);
+      IgnoreStatus(FreePoolAndClear(&text));
+      return;
+    }
     default:
-      // Drive security and driver health name their entries through their own engine parts.
       return;
   }
 }

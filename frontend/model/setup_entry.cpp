@@ -5,8 +5,10 @@
 #include "engine/core/hooks/hook_ids.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/setup/setup_services.h"
+#include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/core/util/variables.h"
@@ -19,6 +21,7 @@
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/session/session.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/widgets/base/control.h"
@@ -90,7 +93,7 @@ EFI_STATUS InitialiseEngine() {
     gSetupEntry.snapshotTaken = true;
   }
   FreeLoadedValues();
-  RunHook(HOOK_SETUP_STARTING, DoNothing);
+  RunHook(HOOK_SETUP_STARTING, SelectSetupStartPage);
   RunHook(HOOK_SETUP_STARTED, DoNothing);
   UINT32 slot = 0;
   if (FindResetRequestVariable(&slot) != nullptr) {
@@ -98,7 +101,9 @@ EFI_STATUS InitialiseEngine() {
     IgnoreStatus(WriteCachedValueSilently(slot, 0, sizeof(zero), &zero));
   }
   TakeReviewCache();
-  return FrontEndPages().InitPages();
+  // The pages over the tables; a page module that is not there leaves the empty page.
+  IgnoreStatus(FrontEndPages().InitPages());
+  return EFI_SUCCESS;
 }
 
 bool EasyModeRequested() {
@@ -116,6 +121,11 @@ void ShowStartPage() {
   gFormPages.currentFormPage = root;
   gFormPages.focusItem = root != nullptr ? root->item : nullptr;
   PAGE_NODE* start = pages.FindFormPageById(gSetupEntry.startPageId);
+  // Another driver's forms need not have the board's start page: the first tab serves.
+  if (start == nullptr && gFormPages.dynamicPageCount != 0 && gFormPages.dynamicPages[0] != nullptr) {
+    start = gFormPages.dynamicPages[0];
+    if (HasItem(start)) gSetupEntry.startPageId = start->item->formId;
+  }
   if (start != nullptr && HasItem(start)) {
     gFormPages.currentEnginePage = start->item->enginePageId;
     gFormPages.currentControlList = start;
@@ -164,9 +174,11 @@ EFI_STATUS EnterSetupPages() {
     const EFI_STATUS status = InitialiseEngine();
     // The run ends with the error: the empty page shows nothing to work with.
     if (EFI_ERROR(status)) {
+      DebugPrint("setup: setup pages not entered: %s\n", StatusToText(status));
       CUISystem::Instance()->quit = true;
       return status;
     }
+    DebugPrint("setup: setup pages entered over %u engine pages\n", PageCount());
   }
   gSetupEntry.initialised = true;
   ShowStartPage();
@@ -181,7 +193,8 @@ EFI_STATUS ExitCurrentForm(void*) {
     for (UINT32 j = 0; j < gFormPages.fixedPageCount; ++j) fixed = fixed || gFormPages.fixedPages[j] == node;
     if (fixed || node == nullptr || !HasItem(node)) continue;
     const PAGE_RECORD* page = node->item->Page();
-    if (page == nullptr || page->Handle == kRemovedFormSet || page->PageNumber != gFormPages.currentEnginePage) continue;
+    if (page == nullptr || page->Handle == kRemovedFormSet || page->PageNumber != gFormPages.currentEnginePage)
+      continue;
     if (page->ParentPage > 1) {
       GoToFormByPageId(page->ParentPage);
       return EFI_UNSUPPORTED;

@@ -25,8 +25,8 @@ constexpr UINT32 kNvBsRt = 7;
 
 constexpr EFI_GUID kBeforeSaveGuid = {0xF7AE935C, 0xE0CF, 0x42C6, {0xA6, 0x34, 0xE9, 0x2D, 0x73, 0xAE, 0xB1, 0x07}};
 constexpr EFI_GUID kAfterSaveGuid = {0xD84BEFF0, 0x159A, 0x4B60, {0x9A, 0xB9, 0xAC, 0x5C, 0x47, 0x4B, 0xD3, 0xB1}};
-constexpr EFI_GUID kBootOrderChangedGuid = {0x1B6BC809, 0xC986, 0x4937, {0x93, 0x4F, 0x1E, 0xA5, 0x86, 0x22, 0xFE, 0x50}};
-constexpr EFI_GUID kGlobalVariableGuid = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+constexpr EFI_GUID kBootOrderChangedGuid = {
+    0x1B6BC809, 0xC986, 0x4937, {0x93, 0x4F, 0x1E, 0xA5, 0x86, 0x22, 0xFE, 0x50}};
 
 struct OrderKind {
   const CHAR16* orderName;
@@ -62,13 +62,13 @@ EFI_STATUS SaveOrder(UINT32 slot, const OrderKind& kind) {
     CHAR16 name[16];
     FormatStringN(name, 16, kind.optionFormat, static_cast<UINT32>(option.Number));
     UINTN optionSize = 0;
-    auto* load = static_cast<UINT8*>(ReadVariableToBuffer(name, &kGlobalVariableGuid, nullptr, &optionSize));
+    auto* load = static_cast<UINT8*>(ReadVariableToBuffer(name, &EFI_GLOBAL_VARIABLE, nullptr, &optionSize));
     if (load == nullptr || optionSize < sizeof(UINT32)) {
       IgnoreStatus(FreePoolAndClear(&load));
       continue;
     }
     memcpy(load, &option.Attributes, sizeof(UINT32));
-    IgnoreStatus(gRT->SetVariable(name, &kGlobalVariableGuid, kNvBsRt, optionSize, load));
+    IgnoreStatus(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kNvBsRt, optionSize, load));
     IgnoreStatus(FreePoolAndClear(&load));
   }
   // Each disabled marker takes the next option, in list order and each once, that is neither
@@ -82,13 +82,13 @@ EFI_STATUS SaveOrder(UINT32 slot, const OrderKind& kind) {
   }
   if (kind.signalChange) {
     UINTN storedSize = 0;
-    void* stored = ReadVariableToBuffer(kind.orderName, &kGlobalVariableGuid, nullptr, &storedSize);
+    void* stored = ReadVariableToBuffer(kind.orderName, &EFI_GLOBAL_VARIABLE, nullptr, &storedSize);
     if (stored == nullptr || storedSize != size || memcmp(stored, order, size) != 0) {
       IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedGuid));
     }
     IgnoreStatus(FreePoolAndClear(&stored));
   }
-  const EFI_STATUS status = gRT->SetVariable(kind.orderName, &kGlobalVariableGuid, kNvBsRt, size, order);
+  const EFI_STATUS status = gRT->SetVariable(kind.orderName, &EFI_GLOBAL_VARIABLE, kNvBsRt, size, order);
   // The cache holds what was written, so a later save does not bring the old order back.
   if (!EFI_ERROR(status)) ReloadVariable(slot);
   IgnoreStatus(FreePoolAndClear(&order));
@@ -111,10 +111,11 @@ EFI_STATUS SaveSetupChanges() {
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
     EFI_STATUS status = EFI_SUCCESS;
     if (slot == kBootOrderSlot) {
-      status = SaveOrder(slot, {u"BootOrder", u"Boot%04X", gBootOptions, gBootOptionCount, gFreeBootOptionNumber, true});
+      status =
+          SaveOrder(slot, {u"BootOrder", u"Boot%04X", gBootOptions, gBootOptionCount, gFreeBootOptionNumber, true});
     } else if (slot == kDriverOrderSlot) {
-      status = SaveOrder(slot, {u"DriverOrder", u"Driver%04X", gDriverOptions, gDriverOptionCount,
-                                gFreeDriverOptionNumber, false});
+      status = SaveOrder(
+          slot, {u"DriverOrder", u"Driver%04X", gDriverOptions, gDriverOptionCount, gFreeDriverOptionNumber, false});
     } else if (slot == kLegacyOrderSlot) {
       SaveLegacyDevOrder(gCurrentValues.Entry(slot));
     } else {

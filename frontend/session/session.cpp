@@ -10,6 +10,7 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/util/events.h"
@@ -31,6 +32,7 @@
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/gui_resource.h"
 #include "platform/protocols/pointer_device.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/status_code.h"
 #include "toolkit/runtime/ui_system.h"
@@ -95,7 +97,8 @@ UINT32 ReadBootMode() {
 bool UpdateRequested() {
   UINT8 flag = 0;
   UINTN size = sizeof(flag);
-  if (EFI_ERROR(gRT->GetVariable(kEnterUpdateName, &kEnterUpdateGuid, nullptr, &size, &flag)) || size != 1) return false;
+  if (EFI_ERROR(gRT->GetVariable(kEnterUpdateName, &kEnterUpdateGuid, nullptr, &size, &flag)) || size != 1)
+    return false;
   return flag == 1;
 }
 
@@ -193,7 +196,7 @@ EFI_STATUS PrepareGraphicalSetupScreen() {
   if (gPrepared) return EFI_SUCCESS;
   IgnoreStatus(SignalProtocolEvent(&kSetupEntryGuid));
   gPrepared = true;
-  RunHook(HOOK_BEFORE_SETUP_SCREEN, DoNothing);
+  RunHook(HOOK_BEFORE_SETUP_SCREEN, CheckPasswordOnSetupEntry);
   if (gPostStatus == kPostStatusSetup || gPostStatus == kPostStatusFrontEnd) {
     if (auto* gop = LocateProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>()) SelectGopMode1024(gop);
   }
@@ -227,7 +230,11 @@ EFI_STATUS RunSetupSession() {
   blitter->SetGraphicsOutput(gop);
   blitter->SetScreenSize(gScreenWidth, gScreenHeight);
   auto* protocol = LocateProtocol<POINTER_DEVICE_PROTOCOL>();
-  if (protocol == nullptr) return EFI_NOT_FOUND;
+  if (protocol == nullptr) {
+    DebugPrint("setup: no pointer device; graphical setup not shown\n");
+    return EFI_NOT_FOUND;
+  }
+  DebugPrint("setup: graphical setup on %ux%u\n", gScreenWidth, gScreenHeight);
   IgnoreStatus(protocol->SetLimits(protocol, 0, 0, gScreenWidth, gScreenHeight));
   IgnoreStatus(protocol->SetReportMode(protocol, pointer_mode::kReportMotion | pointer_mode::kReportButtons));
   IgnoreStatus(protocol->SetInputMode(protocol, pointer_mode::kInputActive));
@@ -285,6 +292,7 @@ void RunFrontEnd() {
   }
   if (UpdateRequested()) IgnoreStatus(RunFlashUtility());
   ui->Run();
+  DebugPrint("setup: graphical setup left, reset %u\n", gResetRequired);
   if (gReplaced.replaced) RestorePostOperations();
   gReplaced = {};
 }
@@ -308,6 +316,7 @@ void CleanupSetupSession() {
 }
 
 void InstallFrontEndCalls() {
+  CaptureEnginePostOperations();
   gFrontEnd.ProcessActionRequest = ProcessActionRequestCall;
   gFrontEnd.RunGraphicalSetup = RunGraphicalSetupCall;
   gFrontEndPrepareSetupScreen = PrepareSetupScreenCall;
