@@ -260,6 +260,18 @@ bool SkipPage(const PAGE_RECORD* page) {
   return false;
 }
 
+// The model walks every form page (leaving an engine form, the first tab as a fall-back start)
+// through this list; the pages built at entry are also the fixed ones.
+bool ListFormPage(PAGE_NODE*** pages, UINT32* count, PAGE_NODE* page) {
+  void* grown = ResizePoolBuffer(*pages, *count * sizeof(PAGE_NODE*), (*count + 1) * sizeof(PAGE_NODE*));
+  if (grown == nullptr) return false;
+  *pages = static_cast<PAGE_NODE**>(grown);
+  (*pages)[(*count)++] = page;
+  return true;
+}
+
+bool gBuildingEntryPages = false;
+
 EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
   if (area == nullptr) return EFI_NOT_FOUND;
@@ -287,6 +299,10 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   DropRowsWithoutQuestion(list);
   for (PAGE_NODE* row = list->firstChild; row != nullptr; row = row->nextSibling) RestyleRow(row, page->FormId);
   AttachNodeAttributes(formPage, FormPageAttributes().data());
+  if (!ListFormPage(&gFormPages.dynamicPages, &gFormPages.dynamicPageCount, formPage)) return EFI_OUT_OF_RESOURCES;
+  if (gBuildingEntryPages) IgnoreStatus(ListFormPage(&gFormPages.fixedPages, &gFormPages.fixedPageCount, formPage)
+                                            ? EFI_SUCCESS
+                                            : EFI_OUT_OF_RESOURCES);
   return EFI_SUCCESS;
 }
 
@@ -343,18 +359,25 @@ void FocusFirstOf(PAGE_NODE* page) {
 
 EFI_STATUS InitAdvancedMode() {
   gAdvancedMode = ADVANCED_MODE_STATE{};
+  gSetupEntry.startPageId = kStartFormId;
+  IgnoreStatus(FreePoolAndClear(&gFormPages.dynamicPages));
+  IgnoreStatus(FreePoolAndClear(&gFormPages.fixedPages));
+  gFormPages.dynamicPageCount = 0;
+  gFormPages.fixedPageCount = 0;
   RETURN_IF_ERROR(BuildAdvancedModePage());
   BuildMenuTabRow();
   BuildHardwareMonitorPanel(gAdvancedMode.root);
   BuildFaqPanels();
   // The tabs and the monitor's sections came after the frame's attributes.
   AttachNodeAttributes(gAdvancedMode.root, AdvancedModeAttributes().data());
+  gBuildingEntryPages = true;
   for (UINT16 formId : kEarlyForms) {
     PAGE_RECORD* page = nullptr;
     if (!EFI_ERROR(FindPageByFormId(formId, &page)) && page != nullptr && FindFormPageNode(page->PageNumber) == nullptr) {
       BuildFormPages(page->PageNumber, page->PageNumber + 1U);
     }
   }
+  gBuildingEntryPages = false;
   gAdvancedMode.backDepth = 0;
   gAdvancedMode.backFlag = 0;
   return EFI_SUCCESS;
