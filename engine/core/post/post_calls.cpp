@@ -1,6 +1,6 @@
 #include "engine/core/post/post_calls.h"
 
-// Each of these is replaced by its part's own definition when that part is built.
+// The front end's screen set-up, until the front end defines it.
 
 EFI_STATUS (*gFrontEndPrepareSetupScreen)() = nullptr;
 EFI_STATUS PrepareSetupScreen() {
