@@ -18,6 +18,7 @@
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
+#include "frontend/board/drive_names.h"
 #include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
 
@@ -44,6 +45,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(RegisterHddSecurityNotify),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
     Run(CheckPasswordOnSetupEntry),
+    Run(RenameBootOptionsHook),
     Run(CallSetupEntryExtension),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),
