@@ -19,6 +19,7 @@
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
 #include "frontend/board/drive_names.h"
+#include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
 
 namespace {
@@ -52,6 +53,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(CheckBootToSetupRequest),
     Run(InstallPostStateProtocol),
     Run(InstallFrontEndCalls),
+    Run(InstallFrontEndPages),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
