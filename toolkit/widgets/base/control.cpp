@@ -100,7 +100,7 @@ CControl::CControl(CRenderNode* parent) : CElement(parent), slide(EaseCubic) {
 CControl::~CControl() {
   // A widget that goes while the pointer is over it would otherwise leave the hand behind.
   if (hover != 0 && IsInteractive()) SetCursorPicture(kCursorArrowImage);
-  FreeMember(&value);
+  WipeAndFreeValue();
   FreeDataRecord(dataRecord, dataKind);
   dataRecord = nullptr;
   FreeAttributeBuffers();
@@ -278,8 +278,14 @@ void CControl::ApplyAttribute(const LAYOUT_ATTRIBUTE& attribute) {
   }
 }
 
+// The value may be a password's text: it is wiped before the pool gets it back.
+void CControl::WipeAndFreeValue() {
+  if (value != nullptr && valueSize != 0) memset(value, 0, valueSize);
+  FreeMember(&value);
+}
+
 void CControl::SetValue(void* buffer, UINTN size) {
-  if (buffer != value) FreeMember(&value);
+  if (buffer != value) WipeAndFreeValue();
   value = buffer;
   valueSize = buffer != nullptr ? size : 0;
 }

@@ -146,6 +146,8 @@ class CControl : public CElement {
   void SetFontGuid(UINTN size, const void* guid);
   // Frees the pool buffer held at the address and clears it.
   static void FreeMember(void* addressOfPointer);
+  // Zeroes the value buffer (it may hold a password) and frees it.
+  void WipeAndFreeValue();
   // Shows a look's picture on the node: by GUID alone when one is kept, else by slot.
   void ShowLookPicture(Look look);
 

@@ -226,9 +226,10 @@ void CEditBox::OnBlur() {
 // Enter: answers whether the widget lives; `handled` receives the key's result.
 bool CEditBox::Commit(bool* handled) {
   if (handled != nullptr) *handled = editText_ != nullptr;
-  if (editText_ == nullptr) return true;
+  // Enter puts the on-screen keyboard away in every case.
   WidgetHost().HideOnScreenKeyboard();
   dirty_ = false;
+  if (editText_ == nullptr) return true;
   if (IsMasked()) {
     // The focus moves on to the next field; the text is handed over only for its item kind.
     bool taken = false;
