@@ -21,6 +21,8 @@ class CChangeLines {
 
   UINT32 Count() const { return count_; }
   const CHAR16* At(UINT32 index) const { return index < count_ ? lines_[index] : nullptr; }
+  // The lines as an array, for a list that shows them while the list lives.
+  CHAR16** Data() const { return lines_; }
   void Clear();
 
  private:
