@@ -1,5 +1,6 @@
 #include "frontend/dialogs/front_end_dialogs.h"
 
+#include "frontend/dialogs/edit_box_dialog.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/dialogs/popup_list_dialog.h"
 #include "frontend/dialogs/progress_dialog.h"
@@ -41,6 +42,7 @@ class CDialogs final : public CFrontEndDialogs, public CWidgetHost {
   void ConfirmExitWithoutSaving() override { ::ConfirmExitWithoutSaving(); }
   const GRAPHICAL_POST_OPERATIONS* PostOperations() override { return &operations_; }
   CHAR16* ProgressText() override { return ProgressBarValue(); }
+  CHAR16* EditBoxText(UINT32* maxCharacters) override { return EditBoxBuffer(maxCharacters); }
 
   // The widgets' side.
   EFI_STATUS ShowMessage(UINT16 titleId, UINT16 textId, UINT8 type) override {
