@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "board/drivers/device_path_size.h"
+#include "board/drivers/hex_digit.h"
+#include "board/drivers/variable_names.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
@@ -16,8 +19,6 @@ constexpr UINT32 kBootAttributes = 7;
 constexpr UINTN kMaxOptions = 128;
 constexpr UINTN kMaxOptionSize = 1024;
 constexpr CHAR16 kRemovableFile[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
-constexpr UINTN kMaxVariableName = 512;
-
 void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out) {
   char text[16];
   snprintf(text, sizeof(text), kind == LoadOptionKind::Boot ? "Boot%04X" : "Driver%04X", number);
@@ -30,8 +31,7 @@ void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out) {
 bool ReadOptionNumber(const CHAR16* digits, UINT32* number) {
   *number = 0;
   for (int i = 0; i < 4; ++i) {
-    const CHAR16 c = digits[i];
-    const int value = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+    const int value = HexDigitValue(digits[i], HexCase::UpperOnly);
     if (value < 0) return false;
     *number = *number << 4 | static_cast<UINT32>(value);
   }
@@ -100,16 +100,8 @@ bool IsFirmwareApplication(const UINT8* path, UINTN size) {
   return fvFile;
 }
 
-UINTN DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  ByteReader reader(path, 0x10000);
-  UINTN size = 0;
-  while (auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
-    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) break;
-    size += node->NodeLength();
-    if (node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire) break;
-  }
-  return size;
-}
+// Paths of the firmware's file systems; a broken one makes no option.
+UINTN DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL* path) { return BoundedDevicePathSize(path, 0x10000); }
 
 bool HasNode(const EFI_DEVICE_PATH_PROTOCOL* path, UINT8 type, UINT8 subType) {
   ByteReader reader(path, DevicePathBytes(path));
@@ -163,14 +155,12 @@ UINTN OptionPathFor(const EFI_DEVICE_PATH_PROTOCOL* device, bool withFile, UINT8
 // Whether some Boot#### already starts this path. Every option is looked at, whatever its
 // number: options need not be numbered without gaps.
 bool OptionExists(const UINT8* path, UINTN pathSize) {
-  CHAR16 name[kMaxVariableName] = {};
-  EFI_GUID vendor;
   UINT8 option[kMaxOptionSize];
-  for (;;) {
-    UINTN nameSize = sizeof(name);
-    if (EFI_ERROR(gRT->GetNextVariableName(&nameSize, name, &vendor))) return false;
+  for (VariableNameWalk walk; walk.Next();) {
+    const CHAR16* name = walk.Name();
     UINT32 number = 0;
-    if (!(vendor == EFI_GLOBAL_VARIABLE) || memcmp(name, u"Boot", 8) != 0 || !ReadOptionNumber(name + 4, &number)) {
+    if (!(walk.Vendor() == EFI_GLOBAL_VARIABLE) || memcmp(name, u"Boot", 8) != 0 ||
+        !ReadOptionNumber(name + 4, &number)) {
       continue;
     }
     UINTN size = sizeof(option);
@@ -183,6 +173,7 @@ bool OptionExists(const UINT8* path, UINTN pathSize) {
       return true;
     }
   }
+  return false;
 }
 
 // The lowest number that no Boot#### uses.
@@ -271,15 +262,12 @@ EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
 }
 
 EFI_STATUS RemoveFirmwareMenuOptions() {
-  CHAR16 name[kMaxVariableName] = {};
-  EFI_GUID vendor;
   // Names are gathered first: deleting while walking would lose the walk's place.
   UINT16 keys[kMaxOptions], boots[kMaxOptions];
   UINTN keyCount = 0, bootCount = 0;
-  for (;;) {
-    UINTN size = sizeof(name);
-    if (EFI_ERROR(gRT->GetNextVariableName(&size, name, &vendor))) break;
-    if (!(vendor == EFI_GLOBAL_VARIABLE)) continue;
+  for (VariableNameWalk walk; walk.Next();) {
+    const CHAR16* name = walk.Name();
+    if (!(walk.Vendor() == EFI_GLOBAL_VARIABLE)) continue;
     const bool key = memcmp(name, u"Key", 6) == 0, boot = memcmp(name, u"Boot", 8) == 0;
     const CHAR16* digits = key ? name + 3 : name + 4;
     UINT32 number = 0;
@@ -287,6 +275,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     if (key && keyCount < kMaxOptions) keys[keyCount++] = static_cast<UINT16>(number);
     if (boot && bootCount < kMaxOptions) boots[bootCount++] = static_cast<UINT16>(number);
   }
+  CHAR16 name[16];
   UINT8 option[kMaxOptionSize];
   UINT16 removed[kMaxOptions];
   UINTN removedCount = 0;

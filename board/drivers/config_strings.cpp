@@ -1,5 +1,7 @@
 #include "board/drivers/config_strings.h"
 
+#include "board/drivers/device_path_size.h"
+#include "board/drivers/hex_digit.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -17,18 +19,11 @@ bool StartsWith(const CHAR16* text, const CHAR16* prefix) {
   return true;
 }
 
-int HexValue(CHAR16 c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 // `digits` hex digits as one number; FALSE at the first that is none.
 bool ReadHex(const CHAR16* text, UINTN digits, UINT32* value) {
   *value = 0;
   for (UINTN i = 0; i < digits; ++i) {
-    const int digit = HexValue(text[i]);
+    const int digit = HexDigitValue(text[i]);
     if (digit < 0) return false;
     *value = *value << 4 | static_cast<UINT32>(digit);
   }
@@ -57,19 +52,6 @@ CHAR16* AppendHexByte(CHAR16* out, UINT8 byte) {
 // has met a broken path and gives up rather than read on.
 constexpr UINTN kMaxPathSize = 4096;
 
-// Size including the end node; 0 for a path that is broken or runs on past kMaxPathSize.
-UINTN DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  const auto* node = reinterpret_cast<const UINT8*>(path);
-  for (UINTN size = 0; size + sizeof(EFI_DEVICE_PATH_PROTOCOL) <= kMaxPathSize;) {
-    const auto* header = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(node + size);
-    const UINT16 length = header->NodeLength();
-    if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || size + length > kMaxPathSize) return 0;
-    size += length;
-    if (header->Type == device_path::kEnd && header->SubType == device_path::kEndEntire) return size;
-  }
-  return 0;
-}
-
 }  // namespace
 
 UINTN ConfigStringLength(const CHAR16* text) {
@@ -90,14 +72,14 @@ bool ParseConfigHeader(const CHAR16* segment, ConfigHeader* header) {
   if (!StartsWith(at, kNameKey)) return false;
   at += ConfigStringLength(kNameKey);
   UINTN length = 0;
-  for (UINT32 value; HexValue(at[0]) >= 0; at += 4) {
+  for (UINT32 value; HexDigitValue(at[0]) >= 0; at += 4) {
     if (length == ConfigHeader::kMaxName || !ReadHex(at, 4, &value)) return false;
     header->name[length++] = static_cast<CHAR16>(value);
   }
   header->name[length] = 0;
   if (!StartsWith(at, kPathKey)) return false;
   at += ConfigStringLength(kPathKey);
-  while (HexValue(*at) >= 0) ++at;
+  while (HexDigitValue(*at) >= 0) ++at;
   header->rest = at;
   return true;
 }
@@ -119,7 +101,7 @@ bool ConfigSegmentHasOffset(const CHAR16* rest, const CHAR16* end) {
 CHAR16* BuildConfigHeader(const EFI_GUID& guid, const CHAR16* name, const EFI_DEVICE_PATH_PROTOCOL* path,
                           const CHAR16* tail) {
   const UINTN nameLength = ConfigStringLength(name);
-  const UINTN pathSize = DevicePathSize(path);
+  const UINTN pathSize = BoundedDevicePathSize(path, kMaxPathSize);
   if (pathSize == 0) return nullptr;
   const UINTN length = ConfigStringLength(kGuidKey) + 2 * sizeof(EFI_GUID) + ConfigStringLength(kNameKey) +
                        4 * nameLength + ConfigStringLength(kPathKey) + 2 * pathSize + ConfigStringLength(tail);

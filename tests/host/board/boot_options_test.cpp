@@ -62,6 +62,8 @@ TEST_F(BootOptionsTest, DeletingAnOptionTakesItOutOfTheOrder) {
 
 TEST_F(BootOptionsTest, TheFirmwaresOwnMenuGoesAndEverythingElseStays) {
   constexpr UINT8 kFvFile = device_path::kMediaFwVolFile;
+  // A name far longer than any buffer the walk starts with comes first.
+  Variables().Write(std::u16string(600, u'x'), kGlobal, 7, {1});
   Variables().Write(u"Boot0000", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, kFvFile));
   Variables().Write(u"Boot0001", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, kFvFile));  // a shell the user may boot
   Variables().Write(u"Boot0002", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, 1));

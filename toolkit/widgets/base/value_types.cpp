@@ -1,5 +1,7 @@
 #include "toolkit/widgets/base/value_types.h"
 
+#include <type_traits>
+
 #include "engine/core/util/memory.h"
 
 bool IsNumberType(VALUE_TYPE type) { return NumberWidth(type) != 0; }
@@ -30,16 +32,17 @@ UINT32 NumberWidth(VALUE_TYPE type) {
 namespace {
 
 template <typename Record>
-void Widen(const DATA_RECORD* record, NUMERIC_RANGE* out, bool isSigned) {
+void Widen(const DATA_RECORD* record, NUMERIC_RANGE* out) {
   const auto* range = reinterpret_cast<const Record*>(record);
-  out->isSigned = isSigned;
-  // Signed bounds are sign-extended by the conversion to INT64 first.
-  if (isSigned) {
+  using Number = decltype(range->Minimum);
+  out->isSigned = std::is_signed_v<Number>;
+  // Signed bounds are sign-extended through INT64, unsigned ones zero-extended.
+  if constexpr (std::is_signed_v<Number>) {
     out->minimum = static_cast<UINT64>(static_cast<INT64>(range->Minimum));
     out->maximum = static_cast<UINT64>(static_cast<INT64>(range->Maximum));
   } else {
-    out->minimum = static_cast<UINT64>(range->Minimum);
-    out->maximum = static_cast<UINT64>(range->Maximum);
+    out->minimum = range->Minimum;
+    out->maximum = range->Maximum;
   }
   out->step = range->StepSize;
   out->display = range->Display;
@@ -51,28 +54,28 @@ bool ReadNumericRange(const DATA_RECORD* record, NUMERIC_RANGE* out) {
   if (record == nullptr || out == nullptr) return false;
   switch (record->Kind) {
     case DataKind::RangeS8:
-      Widen<RANGE_S8_RECORD>(record, out, true);
+      Widen<RANGE_S8_RECORD>(record, out);
       return true;
     case DataKind::RangeS16:
-      Widen<RANGE_S16_RECORD>(record, out, true);
+      Widen<RANGE_S16_RECORD>(record, out);
       return true;
     case DataKind::RangeS32:
-      Widen<RANGE_S32_RECORD>(record, out, true);
+      Widen<RANGE_S32_RECORD>(record, out);
       return true;
     case DataKind::RangeS64:
-      Widen<RANGE_S64_RECORD>(record, out, true);
+      Widen<RANGE_S64_RECORD>(record, out);
       return true;
     case DataKind::RangeU8:
-      Widen<RANGE_U8_RECORD>(record, out, false);
+      Widen<RANGE_U8_RECORD>(record, out);
       return true;
     case DataKind::RangeU16:
-      Widen<RANGE_U16_RECORD>(record, out, false);
+      Widen<RANGE_U16_RECORD>(record, out);
       return true;
     case DataKind::RangeU32:
-      Widen<RANGE_U32_RECORD>(record, out, false);
+      Widen<RANGE_U32_RECORD>(record, out);
       return true;
     case DataKind::RangeU64:
-      Widen<RANGE_U64_RECORD>(record, out, false);
+      Widen<RANGE_U64_RECORD>(record, out);
       return true;
     default:
       return false;

@@ -222,7 +222,7 @@ void CVerticalListContainer::ShowFocusedRow() {
     }
   }
   CRenderNode* frame = FrameNode();
-  if (!IsInside(content_.Get(), focused) || frame == nullptr) return;
+  if (focused == nullptr || frame == nullptr || !IsInside(content_.Get(), focused)) return;
   if (Bottom(focused) > Bottom(frame)) {
     ScrollToItem(content_.Get(), focused, frame, RowOffsetY(), 0, scroll_mode::kToEnd);
   } else if (focused->GetAbsY() < frame->GetAbsY()) {

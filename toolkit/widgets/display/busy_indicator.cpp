@@ -81,7 +81,10 @@ void CBusyIndicator::Paint(COffscreenSurface& surface) {
   const bool turned = turningPicture != 0 && turningAllowed;
   canvas.Save();
   if (turned) {
-    canvas.Rotate(angle, static_cast<float>(node->GetWidth() / 2), static_cast<float>(node->GetHeight() / 2));
+    // About the centre in whole pixels.
+    const INT32 centreX = node->GetWidth() / 2;
+    const INT32 centreY = node->GetHeight() / 2;
+    canvas.Rotate(angle, static_cast<float>(centreX), static_cast<float>(centreY));
   }
   canvas.DrawBitmap(*picture, source, target);
   canvas.Restore();

@@ -221,8 +221,11 @@ void CScaleGauge::Paint(COffscreenSurface& surface) {
   const float e = static_cast<float>(endAngle);
   if (e < s || minorStep <= 0 || majorStep <= 0) return;
   gfx::Canvas& canvas = *surface.canvas;
-  const float cx = static_cast<float>(node->GetWidth() / 2);
-  const float cy = static_cast<float>(node->GetHeight() / 2);
+  // The centre in whole pixels.
+  const INT32 centreX = node->GetWidth() / 2;
+  const INT32 centreY = node->GetHeight() / 2;
+  const float cx = static_cast<float>(centreX);
+  const float cy = static_cast<float>(centreY);
   const float y0 = static_cast<float>(node->GetHeight()) * (1 - tickRadius) * 0.5f;
   canvas.Save();
   canvas.Rotate(90.0f + s, cx, cy);

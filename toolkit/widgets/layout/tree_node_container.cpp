@@ -230,7 +230,8 @@ void CTreeNodeContainer::DrawPicture(gfx::Canvas& canvas, UINT16 index, float x,
   // A picture that is not there draws nothing.
   if (image == nullptr || image == cache->Placeholder()) return;
   const float left = right ? x - static_cast<float>(image->Width()) : x;
-  canvas.DrawBitmap(*image, left, static_cast<float>(kPictureMiddle - image->Height() / 2));
+  const INT32 top = kPictureMiddle - image->Height() / 2;
+  canvas.DrawBitmap(*image, left, static_cast<float>(top));
 }
 
 void CTreeNodeContainer::Paint(COffscreenSurface& surface) {

@@ -8,6 +8,7 @@
 #include "tests/host/toolkit/widgets/base/widget_test.h"
 #include "toolkit/runtime/image_cache.h"
 #include "toolkit/text/text_label.h"
+#include "toolkit/widgets/base/widget_host.h"
 
 namespace {
 
@@ -417,6 +418,17 @@ TEST_F(ControlTest, ScrollingPlacesTheItemAtEitherEdgeOfTheViewport) {
   control->ScrollToItemAnimated(content, item, viewport, 0, scroll_axis::kY, scroll_mode::kToStart);
   control->SlideStep(1.0);
   EXPECT_EQ(item->GetAbsY(), 20);
+}
+
+TEST_F(ControlTest, ScalesTruncateTowardZeroAndTheHostIsAbsentUntilInstalled) {
+  SetWidgetScale(1.25f, 0.78125f);
+  EXPECT_EQ(ScaleX(10), 12);
+  EXPECT_EQ(ScaleX(-10), -12);
+  EXPECT_EQ(ScaleY(20), 15);
+  EXPECT_EQ(LabelScaleY(), 0.78125f) << "the labels share the vertical factor";
+  SetWidgetScale(1.0f, 1.0f);
+  EXPECT_EQ(WidgetHost().ShowMessage(71, 74, 1), EFI_UNSUPPORTED);
+  EXPECT_EQ(gScreenSettled, 1);
 }
 
 TEST_F(ControlTest, ImagesSetByCodeGoByIndexOrByGuidAlone) {

@@ -43,6 +43,7 @@ class LayoutTest : public ContainerTest {
   }
   static std::vector<Place> Places(const std::vector<CRenderNode*>& children) {
     std::vector<Place> places;
+    places.reserve(children.size());
     for (const CRenderNode* c : children) places.push_back({c->GetX(), c->GetY()});
     return places;
   }

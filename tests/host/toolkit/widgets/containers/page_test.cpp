@@ -245,6 +245,7 @@ TEST_F(PageTest, TheSetupPageGivesLeftAndRightToItsTabBarAndReportsEveryFocusMov
   tabs->GetNode()->SetWidth(200);
   tabs->GetNode()->SetHeight(20);
   std::vector<CControl*> tabRows;
+  tabRows.reserve(3);
   for (int i = 0; i < 3; ++i) tabRows.push_back(Row(tabs->GetContentNode(), 40, 20));
   MakePage(setup->GetContentNode(), 1, 3);
   int items[3] = {};

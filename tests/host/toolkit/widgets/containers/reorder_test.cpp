@@ -2,7 +2,9 @@
 // container reorders its row, and neither loses or corrupts an item on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/core/util/memory.h"
@@ -117,6 +119,34 @@ TEST_F(ScrollReorderTest, TwelveItemsDragIntoANewOrderThatCarriesTheirOwnIds) {
   EXPECT_EQ(FocusOrder(), expected);
 }
 
+// Whatever the drags, fast or slow, every release leaves each item in one slot and reports
+// every id exactly once, in the order the items now stand.
+TEST_F(ScrollReorderTest, RandomDragsNeverLoseDuplicateOrMisplaceAnItem) {
+  std::mt19937 random(20261229);
+  for (int drag = 0; drag < 40; ++drag) {
+    const INT32 from = static_cast<INT32>(random() % 144);
+    const INT32 to = static_cast<INT32>(random() % 150);
+    const INT32 step = 1 + static_cast<INT32>(random() % 30);
+    Press(100, static_cast<UINT32>(from));
+    for (INT32 y = from; y != to;) {
+      y = to > y ? std::min(to, y + step) : std::max(to, y - step);
+      Drag(100, static_cast<UINT32>(y));
+    }
+    Release(100, static_cast<UINT32>(to));
+    ASSERT_EQ(gOrders.size(), static_cast<size_t>(drag + 1));
+    std::vector<UINT16> sorted = gOrders.back();
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, Ids({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) << "drag " << drag;
+    std::vector<UINT16> standing;
+    INT32 slot = 0;
+    for (CRenderNode* c = list_->GetContentNode()->GetFirstChild(); c != nullptr; c = c->GetNextSibling()) {
+      ASSERT_EQ(c->GetY(), slot++ * 12) << "drag " << drag;
+      standing.push_back(static_cast<UINT16>(c->GetId()));
+    }
+    ASSERT_EQ(standing, gOrders.back()) << "drag " << drag;
+  }
+}
+
 TEST_F(ScrollReorderTest, AnItemDraggedLessThanHalfWayOrSidewaysReturnsToItsSlot) {
   Press(100, 30);
   Drag(160, 34);                    // 40 sideways, 4 down
@@ -161,6 +191,7 @@ TEST_F(ReorderTest, ScrollListKeysSlideTheFocusedItemIntoViewAndPassTheEndsUp) {
   ASSERT_TRUE(attributes_.AppendU32(Attr::ListSpacing, 4));
   list->ApplyAttributes(attributes_.First());
   std::vector<CRenderNode*> items;
+  items.reserve(5);
   for (int i = 0; i < 5; ++i) items.push_back(Row(list->GetContentNode(), 200, 40)->GetNode());
   Flush();
   CUISystem::Instance()->SetFocus(items[1]);
@@ -194,6 +225,7 @@ TEST_F(ReorderTest, AHorizontalScrollListReordersAlongXAndKeepsItsItemsOnTheirRo
   list->SetItemData(&item_);
   list->SetEventHandler(RecordOrder);
   std::vector<CRenderNode*> items;
+  items.reserve(4);
   for (int i = 0; i < 4; ++i) items.push_back(Row(list->GetContentNode(), 50, 30)->GetNode());
   const UINTN size = sizeof(ITEM_ID_LIST) + 4 * sizeof(UINT16);
   auto* value = static_cast<ITEM_ID_LIST*>(PoolAllocZero(size));
@@ -230,6 +262,7 @@ class FlowReorderTest : public ReorderTest {
   }
   std::vector<INT32> Xs() const {
     std::vector<INT32> xs;
+    xs.reserve(items_.size());
     for (const CRenderNode* n : items_) xs.push_back(n->GetX());
     return xs;
   }
