@@ -2,6 +2,7 @@
 
 #include "frontend/dialogs/edit_box_dialog.h"
 #include "frontend/dialogs/message_dialog.h"
+#include "frontend/dialogs/password_dialog.h"
 #include "frontend/dialogs/popup_list_dialog.h"
 #include "frontend/dialogs/progress_dialog.h"
 #include "frontend/model/form_pages.h"
@@ -36,6 +37,10 @@ class CDialogs final : public CFrontEndDialogs, public CWidgetHost {
   }
   void SetPopupListItem(PAGE_ITEM* item) override { ::SetPopupListItem(item); }
   void ClearPopupList() override { ::ClearPopupList(); }
+  void OpenPasswordDialog(PAGE_ITEM* item) override { ::OpenPasswordDialog(item); }
+  void AppendPasswordCharacter(PAGE_ITEM* item, CHAR16 character) override {
+    ::AppendPasswordCharacter(item, character);
+  }
   bool RunExitItem(UINT16 id) override { return ::RunExitItem(id); }
   void ConfirmResetWithoutSaving() override { ::ConfirmResetWithoutSaving(); }
   void ConfirmSaveAndExit() override { ::ConfirmSaveAndExit(); }

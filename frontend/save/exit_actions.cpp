@@ -9,6 +9,7 @@
 #include "engine/core/values/value_cache.h"
 #include "frontend/bridge/widget_events.h"
 #include "frontend/dialogs/message_dialog.h"
+#include "frontend/dialogs/password_dialog.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/setup_entry.h"
@@ -124,6 +125,10 @@ void Yes(UINT32 action) {
       return;
     case kMainPageSave:
       return ShowFrontPage();
+    case kClearPassword:
+      return ClearInstalledPassword();
+    case kRetryPassword:
+      return RetryPasswordDialog();
     default:
       return ReturnToCurrentPage();
   }
@@ -135,6 +140,8 @@ void No(UINT32 action) {
     case kWriteBootOrder:
       if (gFixedPages.bootPage != nullptr) return ShowPage(gFixedPages.bootPage, nullptr);
       return ReturnToCurrentPage();
+    case kClearPassword:
+      return RetryPasswordDialog();
     case kEngineMessage:
       gMessageDialogResult = 1;
       CUISystem::Instance()->quitModal = true;
