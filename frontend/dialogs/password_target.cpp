@@ -45,7 +45,7 @@ void CEnginePasswordTarget::Encode(CHAR16* text, UINTN width) {
 
 bool CEnginePasswordTarget::IsDrive() const { return control_->VariableSlot == slot::kDriveSecurity; }
 
-// The drive security driver's password calls are not part of this build yet.
+// The drive security driver's password calls are not in this build yet.
 EFI_STATUS CEnginePasswordTarget::UnlockDrive(const CHAR16*) { return EFI_UNSUPPORTED; }
 
 EFI_STATUS CEnginePasswordTarget::Store(const CHAR16* text, UINTN length) {
