@@ -15,6 +15,8 @@
 #include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
+#include "frontend/dialogs/front_end_dialogs.h"
+#include "frontend/session/session.h"
 
 namespace {
 
@@ -38,6 +40,8 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DoNothing),
     E::Group(HOOK_ENGINE_STARTED, "EngineStartedHook"),
     Run(CheckBootToSetupRequest),
+    Run(InstallFrontEndCalls),
+    Run(InstallFrontEndDialogs),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
@@ -119,6 +123,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DoNothing),
     Run(DoNothing),
     Run(CheckVgaNotFoundForceCsm),
+    Run(PrepareSetupDialogs),
     Run(InstallSetupServicesHook),
     E::Group(HOOK_RESERVED_27, "ReservedHook27"),
     E::Group(kHookTableEnd, "DoNothing"),

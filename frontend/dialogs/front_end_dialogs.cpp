@@ -73,9 +73,12 @@ CDialogs gDialogs;
 }  // namespace
 
 void InstallFrontEndDialogs() {
+  SetFrontEndDialogs(&gDialogs);
+  InstallSetupHotKeys();
+}
+
+void PrepareSetupDialogs() {
+  SetWidgetHost(&gDialogs);
   IgnoreStatus(BuildMessageDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
   IgnoreStatus(BuildProgressDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
-  SetFrontEndDialogs(&gDialogs);
-  SetWidgetHost(&gDialogs);
-  InstallSetupHotKeys();
 }

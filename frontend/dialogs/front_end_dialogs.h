@@ -2,6 +2,7 @@
 // The dialogs as the rest of the front end and the widgets reach them: installed when a setup
 // run builds its fixed pages.
 
-// Builds the shared message dialog and installs the dialogs, the widgets' host and the setup
-// hot keys of this module.
+// Installs the dialogs and the setup hot keys of this module (once, at driver start).
 void InstallFrontEndDialogs();
+// Every setup run: the widgets' host, and the dialogs that stay built while it runs.
+void PrepareSetupDialogs();

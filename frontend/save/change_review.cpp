@@ -11,12 +11,12 @@
 #include "engine/forms/expr/conditions.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/special_controls.h"
+#include "frontend/model/setup_entry.h"
 #include "frontend/save/event_log.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 
-VALUE_CACHE gEntrySnapshot;
 PENDING_LOG gPendingLog;
 
 namespace {
@@ -82,12 +82,13 @@ QUESTION_PLACE PlaceOf(const CONTROL_RECORD& control) {
   return {control.VariableSlot, GetIfrVarOffset(op), GetIfrStorageWidth(op)};
 }
 
-// Bytes of the entry snapshot; FALSE (nothing copied) when they lie outside its buffer.
+// Bytes of the values at entry; FALSE (nothing copied) when they lie outside the slot's copy.
 bool ReadSnapshot(const QUESTION_PLACE& place, void* buffer) {
-  const VALUE_CACHE_ENTRY* entry = gEntrySnapshot.Entry(place.Slot);
-  if (entry == nullptr || entry->Buffer == nullptr) return false;
-  if (place.Offset > entry->Size || place.Width > entry->Size - place.Offset) return false;
-  memcpy(buffer, static_cast<const UINT8*>(entry->Buffer) + place.Offset, place.Width);
+  if (gReviewCache.buffers == nullptr || place.Slot >= gReviewCache.count) return false;
+  const auto* bytes = static_cast<const UINT8*>(gReviewCache.buffers[place.Slot]);
+  const UINTN size = gReviewCache.sizes[place.Slot];
+  if (bytes == nullptr || place.Offset > size || place.Width > size - place.Offset) return false;
+  memcpy(buffer, bytes + place.Offset, place.Width);
   return true;
 }
 
@@ -231,32 +232,6 @@ EFI_STATUS AddNoChangesLine(CChangeLines* shown) {
 }
 
 }  // namespace
-
-EFI_STATUS TakeEntrySnapshot() {
-  if (gEntrySnapshot) return EFI_SUCCESS;
-  if (!gCurrentValues) return EFI_NOT_READY;
-  auto* entries = PoolAllocZeroArray<VALUE_CACHE_ENTRY>(gCurrentValues.Count);
-  if (entries == nullptr && gCurrentValues.Count != 0) return EFI_OUT_OF_RESOURCES;
-  gEntrySnapshot = {entries, gCurrentValues.Count};
-  for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
-    const VALUE_CACHE_ENTRY& from = gCurrentValues.Entries[slot];
-    if (from.Buffer == nullptr || from.Size == 0) continue;
-    void* copy = PoolAlloc(from.Size);
-    if (copy == nullptr) {
-      FreeEntrySnapshot();
-      return EFI_OUT_OF_RESOURCES;
-    }
-    memcpy(copy, from.Buffer, from.Size);
-    entries[slot] = {copy, from.Size};
-  }
-  return EFI_SUCCESS;
-}
-
-void FreeEntrySnapshot() {
-  FreeValueCache(&gEntrySnapshot);
-  IgnoreStatus(FreePoolAndClear(&gEntrySnapshot.Entries));
-  gEntrySnapshot.Count = 0;
-}
 
 void FreePendingLog() {
   IgnoreStatus(FreePoolAndClear(&gPendingLog.Text));

@@ -1,18 +1,11 @@
 #pragma once
 // The change review: every setting of the board's own form sets whose shown value differs
-// from the one it had when setup was first entered this boot, one "Prompt [Old]->[New]"
-// line each, and the log that saving the review leaves behind.
+// from the one it had when setup was first entered this boot (the setup entry's review
+// cache), one "Prompt [Old]->[New]" line each, and the log that saving the review leaves.
 
 #include "engine/core/values/value_cache.h"
 #include "frontend/save/change_lines.h"
 #include "platform/uefi/types.h"
-
-// The values as they were when setup was first entered during this boot; "old" values of
-// the review come from here.
-extern VALUE_CACHE gEntrySnapshot;
-// Copies the current values once per boot; later calls keep the first copy.
-EFI_STATUS TakeEntrySnapshot();
-void FreeEntrySnapshot();
 
 // The log text of the last review until its save writes it.
 struct PENDING_LOG {

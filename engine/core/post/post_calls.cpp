@@ -6,7 +6,10 @@ void NotifyHddSecurityBeforeBoot() {}
 EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL*) { return EFI_UNSUPPORTED; }
 EFI_STATUS RestorePostGraphicsMode() { return EFI_UNSUPPORTED; }
 
-EFI_STATUS PrepareSetupScreen() { return EFI_UNSUPPORTED; }
+EFI_STATUS (*gFrontEndPrepareSetupScreen)() = nullptr;
+EFI_STATUS PrepareSetupScreen() {
+  return gFrontEndPrepareSetupScreen != nullptr ? gFrontEndPrepareSetupScreen() : EFI_UNSUPPORTED;
+}
 
 EFI_STATUS DrawPostImage(const void*, UINTN, UINTN, UINTN, UINTN* height) {
   *height = 0;

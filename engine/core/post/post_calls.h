@@ -21,8 +21,9 @@ void NotifyHddSecurityBeforeBoot();
 EFI_STATUS CheckBootDeviceHealth(const EFI_DEVICE_PATH_PROTOCOL* devicePath);
 EFI_STATUS RestorePostGraphicsMode();
 
-// The front end readies the screen for a boot menu.
+// The front end readies the screen for a boot menu; it puts its function here when it starts.
 EFI_STATUS PrepareSetupScreen();
+extern EFI_STATUS (*gFrontEndPrepareSetupScreen)();
 
 // The engine's message boxes with one "Ok" button: with engine strings, and with given text
 // (engine/core/boot/boot_messages.cpp).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/hii/hii_strings.h"
+#include "frontend/model/setup_entry.h"
 #include "frontend/save/event_log.h"
 #include "string_ids.h"
 #include "tests/host/engine/forms/forms_fixture.h"
@@ -45,7 +46,7 @@ class ChangeReviewTest : public FormsTest {
     slot_ = AddVariable(u"Setup", 1, std::vector<UINT8>(64, 0));
   }
   void TearDown() override {
-    FreeEntrySnapshot();
+    FreeReviewCache();
     FreePendingLog();
     gEngineHiiHandle = nullptr;
     FormsTest::TearDown();
@@ -90,9 +91,22 @@ class ChangeReviewTest : public FormsTest {
     ASSERT_EQ(AppendPageRecord(reinterpret_cast<const PAGE_RECORD*>(page.data()), page.size()), EFI_SUCCESS);
     pending_.clear();
   }
+  // The values as setup entry keeps them for the review.
+  void TakeReviewCache() {
+    gReviewCache.count = gCurrentValues.Count;
+    gReviewCache.buffers = PoolAllocZeroArray<void*>(gReviewCache.count);
+    gReviewCache.sizes = PoolAllocZeroArray<UINTN>(gReviewCache.count);
+    for (UINT32 slot = 0; slot < gReviewCache.count; ++slot) {
+      const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
+      if (entry.Buffer == nullptr) continue;
+      gReviewCache.buffers[slot] = PoolAlloc(entry.Size);
+      memcpy(gReviewCache.buffers[slot], entry.Buffer, entry.Size);
+      gReviewCache.sizes[slot] = entry.Size;
+    }
+  }
   void Start() {
     JoinTables();
-    ASSERT_EQ(TakeEntrySnapshot(), EFI_SUCCESS);
+    TakeReviewCache();
   }
   void Write(UINTN offset, std::vector<UINT8> bytes) {
     ASSERT_EQ(WriteCachedValue(slot_, offset, bytes.size(), bytes.data()), EFI_SUCCESS);
@@ -141,7 +155,7 @@ TEST_F(ChangeReviewTest, ComparesShownTextsNotValues) {
   AddPage(10001, 0);
   JoinTables();
   Write(1, {1});
-  ASSERT_EQ(TakeEntrySnapshot(), EFI_SUCCESS);
+  TakeReviewCache();
   Write(0, {1});
   Write(0, {0});
   Write(1, {2});  // "Manual" both times

@@ -1,0 +1,54 @@
+#include "frontend/bridge/action_requests.h"
+
+#include "engine/forms/values/callbacks.h"
+#include "frontend/model/form_pages.h"
+#include "frontend/model/setup_entry.h"
+
+namespace {
+
+// The browser action requests of the UEFI form browser.
+enum ActionRequest : UINTN {
+  kRequestReset = 1,
+  kRequestSubmit = 2,
+  kRequestExit = 3,
+  kRequestFormSubmitExit = 4,
+  kRequestFormDiscardExit = 5,
+  kRequestFormApply = 6,
+  kRequestFormDiscard = 7,
+};
+
+}  // namespace
+
+EFI_STATUS ProcessFrontEndActionRequest(UINTN request) {
+  CFrontEndDialogs& dialogs = FrontEndDialogs();
+  const UINT32 page = gFormPages.currentEnginePage;
+  switch (request) {
+    case kRequestReset:
+      dialogs.ConfirmResetWithoutSaving();
+      break;
+    case kRequestSubmit:
+      dialogs.ConfirmSaveAndExit();
+      break;
+    case kRequestExit:
+      dialogs.ConfirmExitWithoutSaving();
+      break;
+    case kRequestFormSubmitExit:
+      IgnoreStatus(SubmitPageValues(page));
+      IgnoreStatus(ExitCurrentForm(nullptr));
+      break;
+    case kRequestFormDiscardExit:
+      IgnoreStatus(DiscardPageValues(page));
+      IgnoreStatus(ExitCurrentForm(nullptr));
+      break;
+    case kRequestFormApply:
+      IgnoreStatus(SubmitPageValues(page));
+      break;
+    case kRequestFormDiscard:
+      IgnoreStatus(DiscardPageValues(page));
+      break;
+    default:
+      break;
+  }
+  ClearVisitedPages();
+  return EFI_SUCCESS;
+}

@@ -1,0 +1,821 @@
+#include "frontend/model/control_items.h"
+
+#include <string.h>
+
+#include "engine/core/boot/boot_menu.h"
+#include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/choices.h"
+#include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/languages.h"
+#include "engine/core/ifr/ifr.h"
+#include "engine/core/ifr/ifr_access.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/util/strings.h"
+#include "engine/core/values/value_cache.h"
+#include "engine/forms/expr/conditions.h"
+#include "engine/forms/tables/tables.h"
+#include "engine/forms/values/callbacks.h"
+#include "engine/forms/values/question_values.h"
+#include "frontend/bridge/widget_events.h"
+#include "frontend/model/attribute_sets.h"
+#include "frontend/model/form_pages.h"
+#include "frontend/model/item_text.h"
+#include "frontend/model/refresh.h"
+#include "frontend/model/widgets.h"
+#include "frontend/session/pointer.h"
+#include "platform/uefi/device_path.h"
+#include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/base/control.h"
+#include "toolkit/widgets/base/widget_host.h"
+
+#include "string_ids.h"
+
+bool gOptionDeletionPage = false;
+
+namespace {
+
+constexpr UINT32 kListEntriesSlot = 4;  // the form-set list that kind-3 entries read
+constexpr UINT32 kBootOrderSlot = 7;
+constexpr UINT32 kDeleteBootSlot = 9;
+constexpr UINT32 kDeleteBootSlot2 = 10;
+constexpr UINT32 kBootListSlot = 11;
+constexpr UINT32 kBootListSlot2 = 12;
+constexpr UINT32 kDriverListSlot = 22;
+constexpr UINT32 kDriverOrderSlot = 23;
+constexpr UINT32 kDeleteDriverSlot = 24;
+constexpr UINT32 kDeleteDriverSlot2 = 25;
+constexpr UINT16 kNotifyAllEntries = 0xFFFE;
+constexpr UINT16 kAdvancedPageWithPointerHold = 10013;
+constexpr EFI_GUID kAcceptedFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+constexpr UINT8 kBbsDevicePathType = 0x05;
+// Links to the other form sets that ask for a default parent.
+constexpr UINT32 kSpecialKindOtherFormSets = 14;
+
+EFI_HII_HANDLE HandleOf(UINT64 handle) { return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle)); }
+
+bool IsSubtitleOpcode(const CONTROL_RECORD* control) {
+  const UINT8* op = control->OpcodeBytes();
+  return op != nullptr && ifr::OpCode(op) == ifr::kSubtitle;
+}
+bool IsOneOfOpcode(const CONTROL_RECORD* control) {
+  const UINT8* op = control->OpcodeBytes();
+  return op != nullptr && ifr::OpCode(op) == ifr::kOneOf;
+}
+
+UINT32 PromptNodeId(const CONTROL_RECORD* control) {
+  if (control->Type == CONTROL_TYPE_SUBMENU) return cell_id::kLinkPrompt;
+  if (IsSubtitleOpcode(control)) return cell_id::kSubtitlePrompt;
+  if (control->Type == CONTROL_TYPE_TEXT) return cell_id::kTextPrompt;
+  if (control->Type == CONTROL_TYPE_CHECKBOX) return cell_id::kCheckBoxPrompt;
+  if (control->Type == CONTROL_TYPE_POPUP) return cell_id::kOneOfPrompt;
+  return cell_id::kPrompt;
+}
+
+PAGE_NODE* NewEngineNode(UINT32 kind, CONTROL_RECORD* control) {
+  PAGE_ITEM* item = NewPageItem(ItemClass::Engine, kind, control);
+  if (item == nullptr) return nullptr;
+  PAGE_NODE* node = NewPageNode(item);
+  if (node == nullptr) FreePageItem(&item);
+  return node;
+}
+
+// Frees a row and its cells; the row's control copy goes with it.
+void FreeRow(PAGE_NODE* row) {
+  if (row == nullptr) return;
+  CONTROL_RECORD* copy = HasItem(row) && row->item->ownsControlCopy ? row->item->Control() : nullptr;
+  PAGE_NODE* node = row;
+  FreeNodeTree(&node);
+  FreeControlCopy(&copy);
+}
+
+bool IsListTemplate(const CONTROL_RECORD* control) {
+  const SPECIAL_GUID_RECORD* record = nullptr;
+  return GetSpecialControlIndex(control, &record) == kSpecialListTemplate;
+}
+
+// A control type that stands for no row: conditions, rules and scope marks.
+bool HasRow(const CONTROL_RECORD* control) {
+  switch (control->Type) {
+    case CONTROL_TYPE_NONE:
+    case CONTROL_TYPE_INCONSISTENT_IF:
+    case CONTROL_TYPE_PAGE_TABS:
+    case CONTROL_TYPE_INCONSISTENT_IF_INTERIM:
+    case CONTROL_TYPE_NO_SUBMIT_IF:
+    case CONTROL_TYPE_RULE:
+    case CONTROL_TYPE_SCOPE_START:
+    case CONTROL_TYPE_SCOPE_END:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void ApplyRowAttributes(PAGE_NODE* node) {
+  if (const ATTRIBUTE_SET_ENTRY* table = FrontEndPages().EngineRowAttributes()) AttachNodeAttributes(node, table);
+}
+
+}  // namespace
+
+EFI_STATUS GetControlOptionPairs(PAGE_ITEM* item) {
+  const CONTROL_RECORD* control = item->Control();
+  EFI_HII_HANDLE handle = HandleOf(control->Handle);
+  UINT16* ids = nullptr;
+  UINT64* values = nullptr;
+  UINTN count = 0;
+  UINT8 interactive = 0;
+  UINT16 questionId = 0;
+  const EFI_STATUS status = GetControlOptionList(control, &handle, &ids, &values, &count, &interactive, &questionId);
+  if (EFI_ERROR(status)) {
+    IgnoreStatus(FreePoolAndClear(&ids));
+    IgnoreStatus(FreePoolAndClear(&values));
+    return status;
+  }
+  auto* pairs = static_cast<OPTION_PAIRS*>(PoolAllocZero(sizeof(OPTION_PAIRS)));
+  auto* entries = PoolAllocZeroArray<OPTION_PAIR>(count == 0 ? 1 : count);
+  if (pairs == nullptr || entries == nullptr) {
+    IgnoreStatus(FreePoolAndClear(&pairs));
+    IgnoreStatus(FreePoolAndClear(&entries));
+    IgnoreStatus(FreePoolAndClear(&ids));
+    IgnoreStatus(FreePoolAndClear(&values));
+    return EFI_OUT_OF_RESOURCES;
+  }
+  for (UINTN i = 0; i < count; ++i) entries[i] = {ids[i], values[i]};
+  pairs->count = static_cast<UINT16>(count);
+  pairs->pairs = entries;
+  pairs->hiiHandle = control->Handle;
+  item->optionPairs = pairs;
+  IgnoreStatus(FreePoolAndClear(&ids));
+  IgnoreStatus(FreePoolAndClear(&values));
+  return EFI_SUCCESS;
+}
+
+void MapControlToItemStyle(PAGE_NODE* node, const CONTROL_RECORD* control) {
+  struct Style {
+    VALUE_TYPE valueType;
+    DataKind dataKind;
+    WIDGET_TYPE widget;
+    UINT32 nodeId;
+    UINT8 bindHandler;
+  };
+  Style style;
+  switch (control->Type) {
+    case CONTROL_TYPE_SUBMENU:
+    case CONTROL_TYPE_ACTION:
+      style = {VALUE_TYPE::String, DataKind::TextLimits, WIDGET_TYPE::ValueLabel, cell_id::kLinkPrompt, 1};
+      break;
+    case CONTROL_TYPE_COMMAND_ITEM:
+      style = {VALUE_TYPE::String, DataKind::TextLimits, WIDGET_TYPE::ValueLabel, cell_id::kPrompt, 0};
+      break;
+    case CONTROL_TYPE_TEXT:
+      style = {VALUE_TYPE::String, DataKind::None, WIDGET_TYPE::ValueLabel, cell_id::kTextValue, 0};
+      break;
+    case CONTROL_TYPE_DATE:
+      style = {VALUE_TYPE::Date, DataKind::TextLimits, WIDGET_TYPE::DatePicker, cell_id::kDateValue, 0};
+      break;
+    case CONTROL_TYPE_TIME:
+      style = {VALUE_TYPE::Time, DataKind::TextLimits, WIDGET_TYPE::TimePicker, cell_id::kTimeValue, 0};
+      break;
+    case CONTROL_TYPE_POPUP:
+      style = {VALUE_TYPE::Text, DataKind::OptionList, WIDGET_TYPE::DropDownList, cell_id::kOneOfValue, 1};
+      break;
+    case CONTROL_TYPE_CHECKBOX:
+      style = {VALUE_TYPE::Boolean, DataKind::None, WIDGET_TYPE::ToggleSwitch, cell_id::kCheckBoxValue, 1};
+      break;
+    case CONTROL_TYPE_NUMERIC: {
+      const UINT8* op = control->OpcodeBytes();
+      const UINT16 width = GetIfrStorageWidth(op);
+      const bool isSigned = NumericDisplay(op) == DisplayFlag::Signed;
+      const UINT32 step = width >= 8 ? 3 : width >= 4 ? 2 : width >= 2 ? 1 : 0;
+      const UINT32 valueBase = isSigned ? static_cast<UINT32>(VALUE_TYPE::S8) : static_cast<UINT32>(VALUE_TYPE::U8);
+      style = {static_cast<VALUE_TYPE>(valueBase + step), NumericRangeKind(width, isSigned), WIDGET_TYPE::EditBox,
+               cell_id::kEditValue, 1};
+      break;
+    }
+    case CONTROL_TYPE_PASSWORD:
+      style = {VALUE_TYPE::Masked, DataKind::TextLimits, WIDGET_TYPE::EditBox, cell_id::kPasswordValue, 1};
+      break;
+    case CONTROL_TYPE_STRING:
+      style = {VALUE_TYPE::String, DataKind::TextLimits, WIDGET_TYPE::EditBox, cell_id::kEditValue, 1};
+      break;
+    default:
+      return;
+  }
+  node->valueType = style.valueType;
+  node->dataKind = style.dataKind;
+  node->widgetType = style.widget;
+  node->nodeId = style.nodeId;
+  node->bindHandler = style.bindHandler;
+}
+
+UINT8 RefreshCountdownFor(const CONTROL_RECORD* control, UINT8 reload) {
+  const UINT32 interval = RefreshTicks(control->Flags);
+  UINT32 ticks;
+  switch (control->Type) {
+    case CONTROL_TYPE_DATE:
+    case CONTROL_TYPE_TIME:
+      ticks = interval / 5;
+      break;
+    case CONTROL_TYPE_ACTION:
+      ticks = interval;
+      break;
+    default:
+      ticks = reload != 0 ? reload : interval / 10;
+      break;
+  }
+  // An interval shorter than a page tick still refreshes, once a tick.
+  if (interval != 0 && ticks == 0) ticks = 1;
+  return static_cast<UINT8>(ticks > 255 ? 255 : ticks);
+}
+
+PAGE_NODE* BuildControlRowPair(PAGE_NODE* parent, CONTROL_RECORD* control) {
+  PAGE_NODE* row = NewEngineNode(ITEM_CONTROL_ROW, control);
+  PAGE_NODE* prompt = row != nullptr ? NewEngineNode(ITEM_PROMPT_CELL, control) : nullptr;
+  if (prompt == nullptr) {
+    FreeNodeTree(&row);
+    return nullptr;
+  }
+  row->widgetType = WIDGET_TYPE::LayoutPanel;
+  row->nodeId = cell_id::kRow;
+  row->bindHandler = 1;
+  row->item->rowHandler = FrontEndPages().HelpTextHandler();
+  AppendChildNode(row, prompt);
+  const bool isLink = control->Type == CONTROL_TYPE_SUBMENU;
+  prompt->widgetType = isLink ? WIDGET_TYPE::Button : WIDGET_TYPE::ValueLabel;
+  prompt->nodeId = PromptNodeId(control);
+  prompt->valueType = VALUE_TYPE::String;
+  prompt->dataKind = DataKind::TextLimits;
+  prompt->bindHandler = isLink ? 1 : 0;
+  PAGE_NODE* refreshing = prompt;
+  if (!IsSubtitleOpcode(control) && !isLink) {
+    PAGE_NODE* value = NewEngineNode(ITEM_VALUE_CELL, control);
+    if (value == nullptr) {
+      FreeNodeTree(&row);
+      return nullptr;
+    }
+    MapControlToItemStyle(value, control);
+    AppendChildNode(row, value);
+    refreshing = value;
+  }
+  if (RefreshTicks(control->Flags) != 0) refreshing->item->refreshCountdown = RefreshCountdownFor(control, 0);
+  AppendChildNode(parent, row);
+  return row;
+}
+
+CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control) {
+  const UINT8* op = control->OpcodeBytes();
+  if (op == nullptr) return nullptr;
+  const UINT8* chain = control->ChainBytes() != nullptr && control->ChainBytes() < op ? control->ChainBytes() : op;
+  // The opcode's whole scope, however long: its options and defaults come with it.
+  const UINTN size = static_cast<UINTN>(ifr::SkipScope(op) - chain);
+  const UINTN recordSize = ControlRecordBytes(control);
+  auto* copy = static_cast<CONTROL_RECORD*>(PoolAlloc(recordSize));
+  auto* bytes = static_cast<UINT8*>(PoolAlloc(size));
+  if (copy == nullptr || bytes == nullptr) {
+    IgnoreStatus(FreePoolAndClear(&copy));
+    IgnoreStatus(FreePoolAndClear(&bytes));
+    return nullptr;
+  }
+  memcpy(copy, control, recordSize);
+  memcpy(bytes, chain, size);
+  copy->ConditionChain = control->ConditionChain != 0 ? reinterpret_cast<UINTN>(bytes) : 0;
+  copy->Opcode = reinterpret_cast<UINTN>(bytes + (op - chain));
+  return copy;
+}
+
+void FreeControlCopy(CONTROL_RECORD** control) {
+  if (control == nullptr || *control == nullptr) return;
+  void* bytes = reinterpret_cast<void*>(static_cast<UINTN>(
+      (*control)->ConditionChain != 0 ? (*control)->ConditionChain : (*control)->Opcode));
+  // The choice builders may have moved the opcode into a copy of their own, which they free;
+  // ours is then the condition chain or nothing.
+  DeferPoolFree(bytes);
+  DeferPoolFree(*control);
+  *control = nullptr;
+}
+
+bool IsCopyOf(const CONTROL_RECORD* copy, const CONTROL_RECORD* list) {
+  return copy != nullptr && list != nullptr && copy->Handle == list->Handle && copy->QuestionId == list->QuestionId &&
+         copy->VariableSlot == list->VariableSlot && copy->PageNumber == list->PageNumber;
+}
+
+CHAR16* FormatEntryPrompt(const CHAR16* prompt, UINTN number) {
+  CHAR16 digits[24];
+  UINTN count = 0;
+  do {
+    digits[count++] = static_cast<CHAR16>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0 && count < 20);
+  const UINTN length = prompt != nullptr ? StringLength(prompt) : 0;
+  auto* text = static_cast<CHAR16*>(PoolAllocZero((length + count + 2) * sizeof(CHAR16)));
+  if (text == nullptr) return nullptr;
+  UINTN out = 0;
+  bool placed = false;
+  for (UINTN i = 0; i < length; ++i) {
+    if (!placed && prompt[i] == u'%' && i + 1 < length && prompt[i + 1] == u'd') {
+      while (count != 0) text[out++] = digits[--count];
+      placed = true;
+      ++i;
+      continue;
+    }
+    text[out++] = prompt[i];
+  }
+  return text;
+}
+
+namespace {
+
+// Sets the compared value of the copy's special condition to the entry's value.
+void SetConditionValue(CONTROL_RECORD* copy, const CONTROL_RECORD* original, const UINT8* originalTest, UINT16 value) {
+  const UINT8* op = original->OpcodeBytes();
+  const UINT8* chain = original->ChainBytes() != nullptr && original->ChainBytes() < op ? original->ChainBytes() : op;
+  if (originalTest < chain || originalTest >= op) return;
+  UINT8* test = reinterpret_cast<UINT8*>(static_cast<UINTN>(copy->ConditionChain)) + (originalTest - chain);
+  const UINTN offset = ifr::OpCode(test) == ifr::kEqIdValList ? 6 : 4;
+  if (offset + sizeof(value) > ifr::OpLength(test)) return;
+  memcpy(test + offset, &value, sizeof(value));
+}
+
+UINT16 EntryCount(UINT32 slot) {
+  const VARIABLE_RECORD* variable = GetVariableRecord(slot);
+  if (variable != nullptr && CompareString(variable->Name, u"PlatformLangCodes") == 0) return 1;
+  UINT16 count = 0;
+  if (EFI_ERROR(ReadCachedValue(slot, 0, sizeof(count), &count, FALSE))) return 0;
+  return count;
+}
+
+bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
+  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+  const UINT16 promptId = ifr::QuestionPrompt(op);
+  CHAR16* prompt = promptId != 0 ? GetLocalizedString(HandleOf(copy->Handle), promptId, nullptr) : nullptr;
+  CHAR16* text = FormatEntryPrompt(prompt != nullptr ? prompt : u" ", number);
+  IgnoreStatus(FreePoolAndClear(&prompt));
+  if (text == nullptr) return false;
+  const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(copy->Handle), text);
+  IgnoreStatus(FreePoolAndClear(&text));
+  if (id == 0xFFFF || ifr::OpLength(op) < 4) return false;
+  memcpy(op + 2, &id, sizeof(id));
+  return true;
+}
+
+void SetOneOfVarOffset(CONTROL_RECORD* copy, UINT16 specialIndex) {
+  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+  const UINT16 offset = static_cast<UINT16>(2 * specialIndex);
+  if (ifr::OpLength(op) >= 12) memcpy(op + 10, &offset, sizeof(offset));
+}
+
+bool SkipEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
+  const bool bootList = slot == kBootListSlot || slot == kBootListSlot2;
+  if (bootList && !IsOneOfOpcode(control) && IsBootMenuEntryDisabled(i, OrderCheck::CachedOrder)) return true;
+  return false;
+}
+
+bool HiddenEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
+  const bool listSlot = slot == kBootListSlot || slot == kBootListSlot2 || slot == kDriverListSlot;
+  const UINT32 own = control->VariableSlot;
+  const bool deleteList = own == kDeleteBootSlot || own == kDeleteBootSlot2 || own == kDeleteDriverSlot ||
+                          own == kDeleteDriverSlot2;
+  if (!listSlot || deleteList) return false;
+  if (slot == kDriverListSlot) return i < gDriverOptionCount && gDriverOptions[i].IsHidden();
+  return i < gBootOptionCount && gBootOptions[i].IsHidden();
+}
+
+void RepointRow(PAGE_NODE* row, CONTROL_RECORD* copy) {
+  if (HasItem(row) && row->item->ownsControlCopy) {
+    CONTROL_RECORD* old = row->item->Control();
+    if (old != copy) FreeControlCopy(&old);
+  }
+  row->item->record = copy;
+  row->item->ownsControlCopy = true;
+  for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
+    if (HasItem(cell) && cell->item->IsEngine()) cell->item->record = copy;
+  }
+}
+
+}  // namespace
+
+void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const SPECIAL_GUID_RECORD* special,
+                       bool build) {
+  if (special != nullptr && (special->Flags & SPECIAL_FLAG_NOTIFY_DRIVER) != 0) {
+    IgnoreStatus(NotifyQuestionChanged(control->Handle, kNotifyAllEntries, reinterpret_cast<UINTN>(special)));
+  }
+  UINT32 slot = GetConditionVariableSlot(control);
+  const SPECIAL_GUID_RECORD* found = nullptr;
+  const UINT8* test = FindSpecialCondition(control, &slot, &found);
+  if (special == nullptr) special = found;
+  if (test == nullptr || special == nullptr) return;
+  if (slot == kListEntriesSlot) ReloadVariable(slot);
+  const UINT16 count = EntryCount(slot);
+  UINT16 skipped = 0;
+  for (UINT16 i = 0; i < count; ++i) {
+    if (SkipEntry(control, slot, i)) continue;
+    if (HiddenEntry(control, slot, i)) {
+      ++skipped;
+      continue;
+    }
+    CONTROL_RECORD* copy = CopyListControl(control);
+    if (copy == nullptr) continue;  // the other entries are still built
+    const bool numbered = IsOneOfOpcode(control) && (slot == kBootListSlot || slot == kDriverListSlot);
+    const UINT16 value = numbered ? static_cast<UINT16>(i - skipped) : i;
+    SetConditionValue(copy, control, test, value);
+    if (IsOneOfOpcode(copy)) {
+      IgnoreStatus(SetOneOfPrompt(copy, static_cast<UINTN>(i - skipped) + 1) ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
+      const SPECIAL_GUID_RECORD* record = nullptr;
+      const UINT16 index = GetSpecialControlIndex(copy, &record);
+      SetOneOfVarOffset(copy, index);
+      bool chosen = false;
+      if (special->Kind == SPECIAL_KIND_BOOT_OVERRIDE && copy->VariableSlot == kBootOrderSlot) {
+        BuildBootOptionChoices(copy, index);
+        chosen = true;
+      } else if (special->Kind == SPECIAL_KIND_LANGUAGE) {
+        if (gLanguageCount != 0) BuildLanguageChoices(copy);
+      } else if (special->Kind == SPECIAL_KIND_LEGACY_GROUP) {
+        BuildLegacyDeviceChoices(copy, index);
+        chosen = true;
+      } else if (special->Kind == SPECIAL_KIND_DRIVER_ORDER && copy->VariableSlot == kDriverOrderSlot) {
+        BuildDriverOptionChoices(copy, index);
+        chosen = true;
+      }
+      // The choices just written may change what the copy's own conditions see.
+      if (chosen && i != 0) EvaluateControlConditions(copy);
+    }
+    if (build) {
+      BuildSpecialControlItems(*cursor, copy, special, build);
+      PAGE_NODE* row = BuildControlRowPair(*cursor, copy);
+      if (row == nullptr) {
+        FreeControlCopy(&copy);
+        continue;
+      }
+      row->item->ownsControlCopy = true;
+    } else {
+      if (*cursor == nullptr) {
+        FreeControlCopy(&copy);
+        break;
+      }
+      BuildSpecialControlItems(*cursor, copy, special, build);
+      RepointRow(*cursor, copy);
+      *cursor = (*cursor)->nextSibling;
+    }
+  }
+  gValuesChanged = 0;
+}
+
+namespace {
+
+// Legacy group titles by the BBS device type of the group's first node.
+UINT16 LegacyGroupTitle(UINT16 deviceType, const CHAR16* description) {
+  switch (deviceType) {
+    case 1: return Str::BbsFloppyPriorities;
+    case 2: return description != nullptr && CompareString(description, u"USB") == 0 ? Str::BbsUsbPriorities : Str::BbsHardDrivePriorities;
+    case 3: return Str::BbsCdRomPriorities;
+    case 4: return Str::BbsPcmciaPriorities;
+    case 5: return Str::BbsUsbPriorities;
+    case 6: return Str::BbsNetworkPriorities;
+    case 0x80: return Str::BbsBevPriorities;
+    default: return Str::BbsUnknownPriorities;
+  }
+}
+
+const BOOT_OPTION_RECORD* NthLegacyOption(UINT16 index, UINT16* deviceType) {
+  UINT16 seen = 0;
+  for (UINTN i = 0; i < gBootOptionCount; ++i) {
+    const BOOT_OPTION_RECORD& option = gBootOptions[i];
+    if (option.IsHidden() || option.DevicePath == nullptr || option.DevicePathSize < 6) continue;
+    const auto* path = reinterpret_cast<const UINT8*>(option.DevicePath);
+    if (path[0] != kBbsDevicePathType) continue;
+    if (seen++ != index) continue;
+    memcpy(deviceType, path + 4, sizeof(*deviceType));
+    return &option;
+  }
+  return nullptr;
+}
+
+void SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
+  if (text == nullptr) return;
+  const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(copy->Handle), text);
+  if (id == 0xFFFF) return;
+  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+  if (op != nullptr && ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
+}
+
+// The index-th engine page that asks for a default parent and has a form set.
+PAGE_RECORD* NthDefaultParentPage(UINT16 index) {
+  UINT16 seen = 0;
+  for (UINT32 n = 0; n < PageCount(); ++n) {
+    PAGE_RECORD* page = PageAt(n);
+    if (page == nullptr || page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) continue;
+    if ((page->Flags & PAGE_FLAG_DEFAULT_PARENT) == 0) continue;
+    if (seen++ == index) return page;
+  }
+  return nullptr;
+}
+
+UINT16 gRememberedParent = 0;
+
+}  // namespace
+
+void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECIAL_GUID_RECORD* special, bool build) {
+  if (build && (node == nullptr || !HasItem(node) || !node->item->IsEngine())) return;
+  const SPECIAL_GUID_RECORD* record = nullptr;
+  const UINT16 index = GetSpecialControlIndex(copy, &record);
+  if (index == kNotSpecial || index == kSpecialListTemplate || copy->Type != CONTROL_TYPE_SUBMENU) return;
+  switch (special->Kind) {
+    case SPECIAL_KIND_BOOT_OVERRIDE:
+      SetPrompt(copy, GetBootMenuEntryName(index));
+      return;
+    case SPECIAL_KIND_NOTIFY_DRIVER: {
+      // Slot 4: a u16 count, then 12-byte entries from byte 4: {HII handle, prompt, help}.
+      UINTN size = 0;
+      auto* list = static_cast<UINT8*>(GetCachedVariableCopy(kListEntriesSlot, &size));
+      if (list == nullptr) return;
+      UINT16 count = 0;
+      if (size >= 2) memcpy(&count, list, sizeof(count));
+      const UINTN at = 4 + UINTN{index} * 12;
+      if (index < count && at + 12 <= size) {
+        memcpy(&copy->Handle, list + at, sizeof(copy->Handle));
+        UINT16 prompt = 0;
+        memcpy(&prompt, list + at + 8, sizeof(prompt));
+        memcpy(&copy->HelpStringId, list + at + 10, sizeof(copy->HelpStringId));
+        auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+        if (ifr::OpLength(op) >= 4) memcpy(op + 2, &prompt, sizeof(prompt));
+      }
+      IgnoreStatus(FreePoolAndClear(&list));
+      return;
+    }
+    case SPECIAL_KIND_LEGACY_GROUP: {
+      UINT16 deviceType = 0;
+      const BOOT_OPTION_RECORD* option = NthLegacyOption(index, &deviceType);
+      if (option == nullptr) return;
+      CHAR16* title = GetLocalizedString(EngineStringsHandle(), LegacyGroupTitle(deviceType, option->Description), nullptr);
+      SetPrompt(copy, title);
+      IgnoreStatus(FreePoolAndClear(&title));
+      return;
+    }
+    case kSpecialKindOtherFormSets: {
+      PAGE_RECORD* page = NthDefaultParentPage(index);
+      if (page == nullptr) {
+        // No such form set: the link leads nowhere rather than to a stale page.
+        copy->DestinationPage = kNoDestinationPage;
+        return;
+      }
+      CHAR16* title = GetLocalizedString(HandleOf(page->Handle), page->TitleStringId, nullptr);
+      SetPrompt(copy, title);
+      IgnoreStatus(FreePoolAndClear(&title));
+      copy->DestinationPage = page->PageNumber;
+      if (build) {
+        page->ParentPage = copy->PageNumber;
+        gRememberedParent = copy->PageNumber;
+      } else {
+        page->ParentPage = gRememberedParent;
+      }
+      return;
+    }
+    default:
+      // Drive security and driver health name their entries through their own engine parts.
+      return;
+  }
+}
+
+void BuildPageControlRows(PAGE_NODE* list, const PAGE_RECORD* page) {
+  UINT32 count = 0;
+  if (EFI_ERROR(GetPageControlCount(page->PageNumber, &count))) return;
+  for (UINT32 i = 0; i < count; ++i) {
+    CONTROL_RECORD* control = nullptr;
+    if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
+    const SPECIAL_GUID_RECORD* special = nullptr;
+    if (GetSpecialControlIndex(control, &special) == kSpecialListTemplate) {
+      PAGE_NODE* cursor = list;
+      BuildControlItems(&cursor, control, special, true);
+    } else {
+      IgnoreStatus(BuildControlRowPair(list, control) != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
+    }
+  }
+}
+
+EFI_STATUS FindPageByFormId(UINT16 formId, PAGE_RECORD** out) {
+  *out = nullptr;
+  for (UINT32 n = 0; n < PageCount(); ++n) {
+    PAGE_RECORD* page = PageAt(n);
+    if (page == nullptr || page->Handle == kNoFormSet || page->FormId != formId) continue;
+    const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
+    if (id == nullptr || memcmp(&id->FormSetGuid, &kAcceptedFormSet, sizeof(EFI_GUID)) != 0) continue;
+    *out = page;
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS FindPageByFormIdAndGuid(const FORM_KEY& key, PAGE_RECORD** out) {
+  *out = nullptr;
+  for (UINT32 n = 0; n < PageCount(); ++n) {
+    PAGE_RECORD* page = PageAt(n);
+    if (page == nullptr || page->FormId != static_cast<UINT16>(key.formId)) continue;
+    const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
+    if (id != nullptr && memcmp(&id->FormSetGuid, &key.formSetGuid, sizeof(EFI_GUID)) != 0) continue;
+    *out = page;
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
+}
+
+namespace {
+
+constexpr UINT16 kRefreshActionValue = 11;
+
+bool PointerHeld() {
+  CSetupPointerDevice* pointer = SetupPointer();
+  return pointer != nullptr && pointer->IsBusy();
+}
+
+// One control's reload; answers whether it counts as refreshed and whether it succeeded.
+bool StepOne(PAGE_NODE* node, bool* refreshed, UINT8* changed) {
+  PAGE_ITEM* item = node->item;
+  if (item->kind == ITEM_BOARD_INFO_LINE) {
+    const auto* info = static_cast<const BOARD_INFO_RECORD*>(item->record);
+    if (item->refreshReload == 0 || gScreenSettled == 0 || gHandlingValueChange || PointerHeld()) return false;
+    CRenderNode* render = node->RenderNode();
+    if (SetupPointer() == nullptr || (render != nullptr && render->IntersectsScreen())) {
+      node->RaiseLevel(pending::kText);
+      *changed = 1;
+    }
+    (void)info;
+    return false;
+  }
+  CONTROL_RECORD* control = item->Control();
+  switch (control->Type) {
+    case CONTROL_TYPE_ACTION: {
+      node->RaiseLevel(pending::kText);
+      const UINT8* op = control->OpcodeBytes();
+      if (GetSuppressIfEqIdValue(control->ChainBytes(), op) != kRefreshActionValue) return true;
+      EFI_STATUS status = EFI_SUCCESS;
+      if ((control->Flags & CONTROL_FLAG_INTERACTIVE) != 0) status = InvokeActionCallback(control, control->QuestionId);
+      if (node->parent != nullptr && node->parent->prevSibling != nullptr) {
+        for (PAGE_NODE* cell = node->parent->prevSibling->firstChild; cell != nullptr; cell = cell->nextSibling) {
+          cell->RaiseLevel(pending::kText);
+        }
+      }
+      *refreshed = true;
+      return !EFI_ERROR(status);
+    }
+    case CONTROL_TYPE_POPUP:
+    case CONTROL_TYPE_CHECKBOX:
+    case CONTROL_TYPE_STRING:
+      if (item->refreshReload != 0) {
+        if (gFormPages.shownAdvancedPageId == kAdvancedPageWithPointerHold && PointerHeld()) return false;
+        if (gScreenSettled == 0) return false;
+        if (control->Type != CONTROL_TYPE_STRING && (control->Flags & CONTROL_FLAG_INTERACTIVE) != 0) {
+          SavePreviousValue(nullptr);
+          IgnoreStatus(InvokeQuestionCallback(control, control->QuestionId, 0, CALLBACK_KIND_CHANGING));
+        }
+        *refreshed = true;
+        return true;
+      }
+      [[fallthrough]];
+    default:
+      return !EFI_ERROR(ReloadControlValue(control));
+  }
+}
+
+}  // namespace
+
+void StepControlValue(PAGE_NODE* root, UINT8* changed) {
+  for (PAGE_NODE* node = root; node != nullptr;) {
+    if (HasItem(node) && node->item->refreshCountdown != 0 && node->item->IsEngine()) {
+      PAGE_ITEM* item = node->item;
+      if (--item->refreshCountdown == 0) {
+        const CONTROL_RECORD* control = item->kind == ITEM_BOARD_INFO_LINE
+                                            ? static_cast<const BOARD_INFO_RECORD*>(item->record)->control
+                                            : item->Control();
+        item->refreshCountdown = control != nullptr ? RefreshCountdownFor(control, item->refreshReload) : 1;
+        if (item->refreshCountdown == 0) item->refreshCountdown = 1;
+        bool refreshed = false;
+        if (StepOne(node, &refreshed, changed)) {
+          *changed = 1;
+          if (gScreenSettled != 0 && refreshed && gFormPages.currentFormPage == gFormPages.advancedRoot) {
+            RefreshControlRow(node->parent, true);
+            if (node->nodeId == cell_id::kOneOfValue) node->RaiseLevel(pending::kValue);
+            MarkValueRowsForRefresh(node->firstChild);
+          } else if (node->parent != nullptr) {
+            RefreshControlRow(node->parent, refreshed);
+          }
+        }
+      }
+    }
+    if (node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    while (node != root && node->nextSibling == nullptr) node = node->parent;
+    node = node == root ? nullptr : node->nextSibling;
+  }
+}
+
+void FreePageTree(PAGE_NODE* root) {
+  if (root == nullptr) return;
+  // Rows own their control copies; form-page and control-list items are the pages' own.
+  for (PAGE_NODE* node = root; node != nullptr;) {
+    if (HasItem(node) && node->item->ownsControlCopy) {
+      CONTROL_RECORD* copy = node->item->Control();
+      FreeControlCopy(&copy);
+      node->item->ownsControlCopy = false;
+      for (PAGE_NODE* cell = node->firstChild; cell != nullptr; cell = cell->nextSibling) {
+        if (HasItem(cell)) cell->item->record = nullptr;
+      }
+      node->item->record = nullptr;
+    }
+    if (node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    while (node != root && node->nextSibling == nullptr) node = node->parent;
+    node = node == root ? nullptr : node->nextSibling;
+  }
+  PAGE_NODE* tree = root;
+  FreeNodeTree(&tree);
+}
+
+EFI_STATUS RebindFormPages(void*) {
+  for (UINT32 n = 0; n < PageCount(); ++n) {
+    PAGE_RECORD* page = PageAt(n);
+    if (page == nullptr) continue;
+    PAGE_NODE* node = FrontEndPages().FindFormPageNode(page->PageNumber);
+    if (node == nullptr || !HasItem(node)) continue;
+    PAGE_ITEM* item = node->item;
+    if (item->enginePageId != page->PageNumber || item->formId != page->FormId) continue;
+    item->record = page;
+    PAGE_NODE* list = FindControlListNode(node);
+    if (list == nullptr) continue;
+    list->item->record = page;
+    PAGE_NODE* row = list->firstChild;
+    if (row != nullptr && row->nodeId == cell_id::kListHeader) {
+      for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
+        if (HasItem(cell) && cell->item->kind == ITEM_FORM_TITLE_PATH) cell->item->Cells()->cell0 = page->PageNumber;
+      }
+      row = row->nextSibling;
+    }
+    UINT32 count = 0;
+    if (EFI_ERROR(GetPageControlCount(page->PageNumber, &count))) continue;
+    for (UINT32 i = 0; i < count && row != nullptr; ++i) {
+      CONTROL_RECORD* control = nullptr;
+      if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
+      while (row != nullptr && (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW)) row = row->nextSibling;
+      if (row == nullptr) break;
+      if (IsListTemplate(control)) {
+        BuildControlItems(&row, control, nullptr, false);
+        continue;
+      }
+      row->item->record = control;
+      for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
+        if (HasItem(cell) && cell->item->IsEngine()) cell->item->record = control;
+      }
+      row = row->nextSibling;
+    }
+  }
+  return EFI_SUCCESS;
+}
+
+void RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
+  if (page == nullptr || record == nullptr) return;
+  PAGE_NODE* list = FindControlListNode(page);
+  if (list == nullptr) return;
+  PAGE_NODE* cursor = list->firstChild;
+  if (cursor != nullptr && cursor->nodeId == cell_id::kListHeader) cursor = cursor->nextSibling;
+  bool rebuilt = false;
+  UINT32 count = 0;
+  if (EFI_ERROR(GetPageControlCount(record->PageNumber, &count))) return;
+  for (UINT32 i = 0; i < count; ++i) {
+    CONTROL_RECORD* control = nullptr;
+    if (EFI_ERROR(GetPageControl(record->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
+    gOptionDeletionPage = control->VariableSlot == kDeleteBootSlot || control->VariableSlot == kDeleteDriverSlot2;
+    if (!IsListTemplate(control)) {
+      if (cursor != nullptr) cursor = cursor->nextSibling;
+      continue;
+    }
+    // The old run of this list's rows goes; the rows after it are put back after the new ones.
+    PAGE_NODE* after = cursor;
+    while (after != nullptr && HasItem(after) && IsCopyOf(after->item->Control(), control)) {
+      PAGE_NODE* next = after->nextSibling;
+      RemoveChildNode(list, after);
+      FreeRow(after);
+      after = next;
+    }
+    // Unlink the rows that follow, build the new run at the list's end, link them back.
+    PAGE_NODE* tail = after;
+    if (tail != nullptr) {
+      if (tail->prevSibling != nullptr) tail->prevSibling->nextSibling = nullptr;
+      if (list->firstChild == tail) list->firstChild = nullptr;
+      tail->prevSibling = nullptr;
+    }
+    PAGE_NODE* builder = list;
+    BuildControlItems(&builder, control, nullptr, true);
+    for (PAGE_NODE* next = tail; next != nullptr;) {
+      PAGE_NODE* following = next->nextSibling;
+      AppendChildNode(list, next);
+      next = following;
+    }
+    cursor = tail;
+    rebuilt = true;
+  }
+  if (!rebuilt) return;
+  ApplyRowAttributes(list);
+  page->pendingLevel = pending::kRebuild;
+}

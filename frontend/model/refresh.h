@@ -1,0 +1,26 @@
+#pragma once
+// Keeping widgets in step with the engine: pending levels raised by the refresh functions are
+// consumed by ApplyNodeUpdates; ShowPage makes one tree the screen.
+
+#include "frontend/model/page_node.h"
+
+void ApplyNodeUpdates(PAGE_NODE* node);
+// Brings the page's widget to the front (making it when it has none), applies its updates,
+// moves the page timer to it and focuses the focus item's widget when one is given.
+void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem);
+
+void MarkNodeTreeForRefresh(PAGE_NODE* node);
+void MarkValueRowsForRefresh(PAGE_NODE* node);
+void MarkControlRowsForRefresh(PAGE_NODE* node);
+void RefreshEnginePages();
+void RefreshControlRow(PAGE_NODE* row, bool textToo);
+void RefreshFormControls(PAGE_NODE* node);
+void RefreshAfterEngineCallback();
+PAGE_NODE* FindControlListNode(PAGE_NODE* node);
+// "Parent\Child" titles of the engine page and its ancestors (new pool string); none for page 0.
+CHAR16* BuildFormTitlePath(UINT16 pageNumber);
+
+// The page being shown and the item of the page shown before it.
+PAGE_NODE* CurrentPage();
+// Forgets the pages shown and the page timer (a new setup run starts over).
+void ResetPageDisplay();
