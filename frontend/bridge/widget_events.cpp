@@ -88,7 +88,8 @@ void CheckLanguageChange() {
   if (current == nullptr) return;
   VALUE_CACHE_ENTRY& remembered = gStoredPlatformLanguage;
   const UINTN compared = size < kLanguageSnapshotSize ? size : kLanguageSnapshotSize;
-  if (remembered.Buffer != nullptr && remembered.Size >= compared && memcmp(remembered.Buffer, current, compared) != 0) {
+  if (remembered.Buffer != nullptr && remembered.Size >= compared &&
+      memcmp(remembered.Buffer, current, compared) != 0) {
     memcpy(remembered.Buffer, current, compared);
     gFormPages.refreshAll = true;
   }
@@ -119,7 +120,8 @@ void ActivateLink(CONTROL_RECORD* control, PAGE_ITEM* item) {
     FrontEndDialogs().RebuildPopupListDialog();
     FrontEndDialogs().SetPopupListItem(item);
     const EFI_STATUS status = InvokeQuestionCallback(control, control->QuestionId, 0, CALLBACK_KIND_CHANGING);
-    const UINT16 target = !EFI_ERROR(status) || status == EFI_UNSUPPORTED ? control->DestinationPage : control->PageNumber;
+    const UINT16 target =
+        !EFI_ERROR(status) || status == EFI_UNSUPPORTED ? control->DestinationPage : control->PageNumber;
     pages.GoToFormPage(pages.FindFormPageNode(target), nullptr);
     return;
   }
@@ -214,8 +216,9 @@ void EngineActivated(PAGE_ITEM* item, void* value) {
       if (value == nullptr) return;
       const UINT8* op = control->OpcodeBytes();
       SavePreviousValue(control);
-      written = !EFI_ERROR(WriteCachedValue(control->VariableSlot, GetIfrVarOffset(op), GetIfrStorageWidth(op), value)) &&
-                RunChangingCallback(control, item);
+      written =
+          !EFI_ERROR(WriteCachedValue(control->VariableSlot, GetIfrVarOffset(op), GetIfrStorageWidth(op), value)) &&
+          RunChangingCallback(control, item);
       MarkNodeTreeForRefresh(gFormPages.currentControlList);
       ApplyNodeUpdates(gFormPages.currentControlList);
       break;
@@ -466,8 +469,8 @@ void OnKey(PAGE_ITEM* item, UINT32 code, void* value) {
       }
     }
   }
-  if (item->IsFrontEnd() && (item->kind == ITEM_FAVORITES_PAGE || item->kind == ITEM_UPDATE_FILE ||
-                             item->kind == ITEM_PROFILE_FILE)) {
+  if (item->IsFrontEnd() &&
+      (item->kind == ITEM_FAVORITES_PAGE || item->kind == ITEM_UPDATE_FILE || item->kind == ITEM_PROFILE_FILE)) {
     Cell3(item, nullptr);
     return;
   }
@@ -561,12 +564,18 @@ void ApplyDraggedOrder(UINT16* order, UINTN count, const UINT16* shown, UINTN sh
 
 UINT16 EditedTimeField(UINT32 kind) {
   switch (kind) {
-    case ITEM_DATE_YEAR: return gEditedTime.Year;
-    case ITEM_DATE_MONTH: return gEditedTime.Month;
-    case ITEM_DATE_DAY: return gEditedTime.Day;
-    case ITEM_TIME_HOUR: return gEditedTime.Hour;
-    case ITEM_TIME_MINUTE: return gEditedTime.Minute;
-    default: return gEditedTime.Second;
+    case ITEM_DATE_YEAR:
+      return gEditedTime.Year;
+    case ITEM_DATE_MONTH:
+      return gEditedTime.Month;
+    case ITEM_DATE_DAY:
+      return gEditedTime.Day;
+    case ITEM_TIME_HOUR:
+      return gEditedTime.Hour;
+    case ITEM_TIME_MINUTE:
+      return gEditedTime.Minute;
+    default:
+      return gEditedTime.Second;
   }
 }
 

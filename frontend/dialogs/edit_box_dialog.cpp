@@ -74,10 +74,8 @@ void ShowPageBefore() {
 }  // namespace
 
 PAGE_NODE* BuildEditBoxDialog() {
-  if (gRoot != nullptr) {
-    DetachNodeWidget(gRoot);
-    FreeNodeTree(&gRoot);
-  }
+  if (gRoot != nullptr) DetachNodeWidget(gRoot);
+  FreeDialogTree(&gRoot);
   gRoot = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (gRoot == nullptr) return nullptr;
   gRoot->bindHandler = 1;
@@ -98,7 +96,7 @@ EFI_STATUS ShowEditBox(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleId, EFI_STRI
   if (buffer == nullptr) return EFI_INVALID_PARAMETER;
   gBuffer = buffer;
   gMaxLength = maxLength;
-  gShownBefore = CurrentPage();
+  gShownBefore = PageToReturnTo(gRoot);
   TakeText(hiiHandle, titleId, Str::EditBoxTitle);
   TakeText(hiiHandle, promptId, Str::EditBoxPrompt);
   EFI_STATUS status = EFI_SUCCESS;

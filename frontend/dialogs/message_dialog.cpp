@@ -111,7 +111,7 @@ void StoreChoice(UINT32 result, UINT8* choice) {
 }  // namespace
 
 PAGE_NODE* BuildMessageDialog() {
-  if (gDialogPages.messageDialog != nullptr) FreeNodeTree(&gDialogPages.messageDialog);
+  FreeDialogTree(&gDialogPages.messageDialog);
   PAGE_NODE* root = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (root == nullptr) return nullptr;
   for (PAGE_NODE* child = root->firstChild; child != nullptr; child = child->nextSibling) {
@@ -151,13 +151,33 @@ void RunDialogLoop() {
   ui->quitModal = false;
 }
 
+void FreeDialogTree(PAGE_NODE** root) {
+  if (*root == nullptr) return;
+  if (CurrentPage() == *root) {
+    // Nothing may keep showing or focusing the tree: the page the user works on comes back,
+    // or, without one, the display forgets the page it showed.
+    if (gFormPages.currentFormPage != nullptr && gFormPages.currentFormPage != *root) {
+      ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+    } else {
+      CUISystem::Instance()->ClearFocusables();
+      ResetPageDisplay();
+    }
+  }
+  FreeNodeTree(root);
+}
+
+PAGE_NODE* PageToReturnTo(const PAGE_NODE* rebuilt) {
+  PAGE_NODE* shown = CurrentPage();
+  return shown != nullptr && shown != rebuilt ? shown : gFormPages.currentFormPage;
+}
+
 void ReturnToCurrentPage() {
   if (gFormPages.currentFormPage != nullptr) ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
 }
 
 UINT32 ShowMessageDialog(const MESSAGE_BOX_DESCRIPTOR& descriptor, UINT8 type) {
   gMessageDialogResult = 1;
-  PAGE_NODE* before = CurrentPage();
+  PAGE_NODE* before = PageToReturnTo(gDialogPages.messageDialog);
   if (type == kMessageOk) {
     if (BuildMessageDialog() == nullptr) return gMessageDialogResult;
     KeepFirstButtonOnly();

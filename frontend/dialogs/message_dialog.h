@@ -48,5 +48,11 @@ void RunNested(Body body) {
 }
 // The nested loop of a dialog that is on screen: runs until a handler ends it.
 void RunDialogLoop();
+// Frees a dialog's tree before it is built again. When the tree is on screen the focus leaves
+// it first, so that no widget of it reports to its freed items afterwards.
+void FreeDialogTree(PAGE_NODE** root);
+// The page a dialog shows again when it closes: the one on screen now, unless that is the
+// dialog's own tree, which is rebuilt (then the page the user works on).
+PAGE_NODE* PageToReturnTo(const PAGE_NODE* rebuilt);
 // Shows the page the user works on again, with its focus.
 void ReturnToCurrentPage();

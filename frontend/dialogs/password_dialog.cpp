@@ -152,7 +152,7 @@ void ShowDialog() {
 }  // namespace
 
 PAGE_NODE* BuildPasswordDialog() {
-  if (gDialogPages.passwordDialog != nullptr) FreeNodeTree(&gDialogPages.passwordDialog);
+  FreeDialogTree(&gDialogPages.passwordDialog);
   gDialogPages.passwordDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (PAGE_NODE* root = gDialogPages.passwordDialog) {
     for (UINT32 id : {row::kCurrent, row::kNew, row::kConfirm}) {

@@ -140,7 +140,7 @@ bool RunPopupList(EFI_HII_HANDLE handle, EFI_STRING_ID title, EFI_STRING_ID lege
   gFormPages.sharedStrings = gTokens;
   gFormPages.sharedStringCount = static_cast<UINT16>(order.VisibleCount());
   gFormPages.sharedStringHandle = reinterpret_cast<UINTN>(handle);
-  PAGE_NODE* before = CurrentPage();
+  PAGE_NODE* before = PageToReturnTo(gDialogPages.popupListDialog);
   RunNested([&] {
     PAGE_NODE* root = BuildPopupListDialog();
     if (root == nullptr) return;
@@ -158,7 +158,7 @@ bool RunPopupList(EFI_HII_HANDLE handle, EFI_STRING_ID title, EFI_STRING_ID lege
 }  // namespace
 
 PAGE_NODE* BuildPopupListDialog() {
-  if (gDialogPages.popupListDialog != nullptr) FreeNodeTree(&gDialogPages.popupListDialog);
+  FreeDialogTree(&gDialogPages.popupListDialog);
   PAGE_NODE* root = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;

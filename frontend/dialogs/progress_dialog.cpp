@@ -94,7 +94,7 @@ void ShowOnePass(PAGE_NODE* root) {
 }  // namespace
 
 PAGE_NODE* BuildProgressDialog() {
-  if (gDialogPages.progressDialog != nullptr) FreeNodeTree(&gDialogPages.progressDialog);
+  FreeDialogTree(&gDialogPages.progressDialog);
   gDialogPages.progressDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (PAGE_NODE* root = gDialogPages.progressDialog) {
     if (PAGE_NODE* bar = FindRow(root, row::kBar)) bar->dataKind = DataKind::Progress;
@@ -113,7 +113,7 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
   switch (static_cast<ProgressAction>(action)) {
     case ProgressAction::Open:
       if (root == nullptr) return EFI_NOT_READY;
-      if (!gOpen) gShownBefore = CurrentPage();
+      if (!gOpen) gShownBefore = PageToReturnTo(root);
       gOpen = true;
       SetTexts(root, title, text, percentage);
       SetRowString(root, row::kPercent, Str::Empty);

@@ -20,8 +20,8 @@ constexpr IdRange kSignedX[] = {{301, 301}, {322, 322}, {333, 334}};
 constexpr IdRange kSignedY[] = {{302, 302}, {323, 323}};
 constexpr IdRange kUnsignedX[] = {{303, 303}, {350, 351}, {362, 365}, {402, 404}, {513, 513}, {527, 527}, {537, 537}};
 constexpr IdRange kUnsignedY[] = {{304, 304}, {310, 310}, {512, 512}, {528, 528}, {538, 538}};
-constexpr IdRange kFour[] = {{305, 306}, {314, 317}, {336, 347}, {389, 389}, {397, 397},
-                             {407, 407}, {517, 518}, {1000, 1024}};
+constexpr IdRange kFour[] = {{305, 306}, {314, 317}, {336, 347}, {389, 389},
+                             {397, 397}, {407, 407}, {517, 518}, {1000, 1024}};
 constexpr IdRange kSixteen[] = {{309, 309}, {313, 313}, {324, 324}, {326, 327}, {367, 368}, {370, 371},
                                 {377, 379}, {381, 381}, {501, 510}, {514, 516}, {519, 526}, {529, 536},
                                 {539, 548}, {559, 561}, {565, 571}, {573, 581}};
@@ -36,10 +36,10 @@ constexpr WidthClass Class(UINT8 bytes, AttributeScale scale, bool isSigned, con
 }
 
 constexpr WidthClass kClasses[] = {
-    Class(4, AttributeScale::X, true, kSignedX),     Class(4, AttributeScale::Y, true, kSignedY),
-    Class(4, AttributeScale::X, false, kUnsignedX),  Class(4, AttributeScale::Y, false, kUnsignedY),
-    Class(4, AttributeScale::None, false, kFour),    Class(16, AttributeScale::None, false, kSixteen),
-    Class(8, AttributeScale::None, false, kEight),   Class(2, AttributeScale::None, false, kTwo),
+    Class(4, AttributeScale::X, true, kSignedX),    Class(4, AttributeScale::Y, true, kSignedY),
+    Class(4, AttributeScale::X, false, kUnsignedX), Class(4, AttributeScale::Y, false, kUnsignedY),
+    Class(4, AttributeScale::None, false, kFour),   Class(16, AttributeScale::None, false, kSixteen),
+    Class(8, AttributeScale::None, false, kEight),  Class(2, AttributeScale::None, false, kTwo),
     Class(1, AttributeScale::None, false, kOne),
 };
 
@@ -48,7 +48,8 @@ constexpr WidthClass kClasses[] = {
 ATTRIBUTE_WIDTH AttributeWidth(UINT32 attributeId) {
   for (const WidthClass& widthClass : kClasses) {
     for (UINTN i = 0; i < widthClass.count; ++i) {
-      if (attributeId >= widthClass.ranges[i].first && attributeId <= widthClass.ranges[i].last) return widthClass.width;
+      if (attributeId >= widthClass.ranges[i].first && attributeId <= widthClass.ranges[i].last)
+        return widthClass.width;
     }
   }
   return {0, AttributeScale::None, false};

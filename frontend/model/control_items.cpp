@@ -284,8 +284,8 @@ CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control) {
 
 void FreeControlCopy(CONTROL_RECORD** control) {
   if (control == nullptr || *control == nullptr) return;
-  void* bytes = reinterpret_cast<void*>(static_cast<UINTN>(
-      (*control)->ConditionChain != 0 ? (*control)->ConditionChain : (*control)->Opcode));
+  void* bytes = reinterpret_cast<void*>(
+      static_cast<UINTN>((*control)->ConditionChain != 0 ? (*control)->ConditionChain : (*control)->Opcode));
   // The choice builders may have moved the opcode into a copy of their own, which they free;
   // ours is then the condition chain or nothing.
   DeferPoolFree(bytes);
@@ -372,8 +372,8 @@ bool SkipEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
 bool HiddenEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
   const bool listSlot = slot == kBootListSlot || slot == kBootListSlot2 || slot == kDriverListSlot;
   const UINT32 own = control->VariableSlot;
-  const bool deleteList = own == kDeleteBootSlot || own == kDeleteBootSlot2 || own == kDeleteDriverSlot ||
-                          own == kDeleteDriverSlot2;
+  const bool deleteList =
+      own == kDeleteBootSlot || own == kDeleteBootSlot2 || own == kDeleteDriverSlot || own == kDeleteDriverSlot2;
   if (!listSlot || deleteList) return false;
   if (slot == kDriverListSlot) return i < gDriverOptionCount && gDriverOptions[i].IsHidden();
   return i < gBootOptionCount && gBootOptions[i].IsHidden();
@@ -464,14 +464,23 @@ namespace {
 // Legacy group titles by the BBS device type of the group's first node.
 UINT16 LegacyGroupTitle(UINT16 deviceType, const CHAR16* description) {
   switch (deviceType) {
-    case 1: return Str::BbsFloppyPriorities;
-    case 2: return description != nullptr && CompareString(description, u"USB") == 0 ? Str::BbsUsbPriorities : Str::BbsHardDrivePriorities;
-    case 3: return Str::BbsCdRomPriorities;
-    case 4: return Str::BbsPcmciaPriorities;
-    case 5: return Str::BbsUsbPriorities;
-    case 6: return Str::BbsNetworkPriorities;
-    case 0x80: return Str::BbsBevPriorities;
-    default: return Str::BbsUnknownPriorities;
+    case 1:
+      return Str::BbsFloppyPriorities;
+    case 2:
+      return description != nullptr && CompareString(description, u"USB") == 0 ? Str::BbsUsbPriorities
+                                                                               : Str::BbsHardDrivePriorities;
+    case 3:
+      return Str::BbsCdRomPriorities;
+    case 4:
+      return Str::BbsPcmciaPriorities;
+    case 5:
+      return Str::BbsUsbPriorities;
+    case 6:
+      return Str::BbsNetworkPriorities;
+    case 0x80:
+      return Str::BbsBevPriorities;
+    default:
+      return Str::BbsUnknownPriorities;
   }
 }
 
@@ -545,7 +554,8 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       UINT16 deviceType = 0;
       const BOOT_OPTION_RECORD* option = NthLegacyOption(index, &deviceType);
       if (option == nullptr) return;
-      CHAR16* title = GetLocalizedString(EngineStringsHandle(), LegacyGroupTitle(deviceType, option->Description), nullptr);
+      CHAR16* title =
+          GetLocalizedString(EngineStringsHandle(), LegacyGroupTitle(deviceType, option->Description), nullptr);
       SetPrompt(copy, title);
       IgnoreStatus(FreePoolAndClear(&title));
       return;

@@ -9,13 +9,13 @@
 #include "frontend/model/page_node.h"
 
 struct FORM_PAGE_STATE {
-  PAGE_NODE* advancedRoot = nullptr;      // the Advanced Mode root page
-  PAGE_NODE* currentFormPage = nullptr;   // the form page being shown
+  PAGE_NODE* advancedRoot = nullptr;     // the Advanced Mode root page
+  PAGE_NODE* currentFormPage = nullptr;  // the form page being shown
   PAGE_NODE* currentControlList = nullptr;
   PAGE_ITEM* focusItem = nullptr;
-  bool refreshAll = false;                // every engine page is refreshed after the event
-  UINT16 currentEnginePage = 0;           // the engine page of the form page shown
-  UINT32 shownAdvancedPageId = 0;         // the id of the Advanced page being shown
+  bool refreshAll = false;         // every engine page is refreshed after the event
+  UINT16 currentEnginePage = 0;    // the engine page of the form page shown
+  UINT32 shownAdvancedPageId = 0;  // the id of the Advanced page being shown
   // Every form-page node and the fixed ones among them (tabs of the Advanced Mode).
   PAGE_NODE** dynamicPages = nullptr;
   UINT32 dynamicPageCount = 0;

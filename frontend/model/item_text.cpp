@@ -79,7 +79,8 @@ void EngineText(PAGE_ITEM* item, void** text, UINT32* length) {
       if (control->Type == CONTROL_TYPE_SUBTITLE) {
         ControlString(control, GetIfrTitleToken(op), text, length);
       } else if (control->Type == CONTROL_TYPE_TEXT) {
-        if (op != nullptr && ifr::OpCode(op) == ifr::kText) ControlString(control, ifr::QuestionPrompt(op), text, length);
+        if (op != nullptr && ifr::OpCode(op) == ifr::kText)
+          ControlString(control, ifr::QuestionPrompt(op), text, length);
       } else {
         ControlString(control, GetIfrPromptToken(op), text, length);
       }
@@ -101,7 +102,8 @@ void EngineText(PAGE_ITEM* item, void** text, UINT32* length) {
   switch (control->Type) {
     case CONTROL_TYPE_TEXT:
       // The TEXT opcode's second text follows its prompt and help.
-      if (op != nullptr && ifr::OpCode(op) == ifr::kText) ControlString(control, ifr::Field<UINT16>(op, 6), text, length);
+      if (op != nullptr && ifr::OpCode(op) == ifr::kText)
+        ControlString(control, ifr::Field<UINT16>(op, 6), text, length);
       return;
     case CONTROL_TYPE_DATE:
     case CONTROL_TYPE_TIME: {
@@ -318,7 +320,8 @@ void GetControlState(WIDGET_STATE* state, const PAGE_ITEM* item) {
   if (control == nullptr) return;
   switch (EvaluateControlConditions(control)) {
     case 0:
-      *state = !favorite && (control->Flags & CONTROL_FLAG_READ_ONLY) != 0 ? WIDGET_STATE::Greyed : WIDGET_STATE::Active;
+      *state =
+          !favorite && (control->Flags & CONTROL_FLAG_READ_ONLY) != 0 ? WIDGET_STATE::Greyed : WIDGET_STATE::Active;
       return;
     case 1:
     case 2:
@@ -347,7 +350,8 @@ OPTION_LIST_RECORD* NewOptionList(UINT8 count, const CHAR16* title, TextAt textA
   }
   const UINTN titleBytes = title != nullptr ? StringSize(title) : 0;
   auto* record = static_cast<OPTION_LIST_RECORD*>(PoolAllocZero(sizeof(OPTION_LIST_RECORD) + titleBytes));
-  auto* entries = static_cast<OPTION_ENTRY*>(PoolAllocZero(sizeof(OPTION_ENTRY) * (count == 0 ? 1 : count) + textBytes));
+  auto* entries =
+      static_cast<OPTION_ENTRY*>(PoolAllocZero(sizeof(OPTION_ENTRY) * (count == 0 ? 1 : count) + textBytes));
   if (record == nullptr || entries == nullptr) {
     IgnoreStatus(FreePoolAndClear(&record));
     IgnoreStatus(FreePoolAndClear(&entries));
@@ -429,19 +433,26 @@ DATA_RECORD* NewTextLimits(UINT16 minimum, UINT16 maximum) {
 DataKind NumericRangeKind(UINT16 width, bool isSigned) {
   const UINT32 base = static_cast<UINT32>(isSigned ? DataKind::RangeS8 : DataKind::RangeU8);
   switch (width) {
-    case 1: return static_cast<DataKind>(base);
-    case 2: return static_cast<DataKind>(base + 1);
-    case 4: return static_cast<DataKind>(base + 2);
-    default: return static_cast<DataKind>(base + 3);
+    case 1:
+      return static_cast<DataKind>(base);
+    case 2:
+      return static_cast<DataKind>(base + 1);
+    case 4:
+      return static_cast<DataKind>(base + 2);
+    default:
+      return static_cast<DataKind>(base + 3);
   }
 }
 
 DisplayFlag NumericDisplay(const UINT8* op) {
   if (op == nullptr || ifr::OpCode(op) != ifr::kNumeric) return DisplayFlag::Hex;
   switch (ifr::OpcodeFlags(op) & kNumericDisplayMask) {
-    case kDisplaySigned: return DisplayFlag::Signed;
-    case kDisplayHex: return DisplayFlag::Hex;
-    default: return DisplayFlag::Unsigned;
+    case kDisplaySigned:
+      return DisplayFlag::Signed;
+    case kDisplayHex:
+      return DisplayFlag::Hex;
+    default:
+      return DisplayFlag::Unsigned;
   }
 }
 
@@ -452,14 +463,22 @@ DATA_RECORD* NewNumericRange(const UINT8* op, UINT16 width) {
   const UINT64 maximum = GetIfrMaximum(op);
   const UINT64 step = GetIfrStep(op);
   switch (kind) {
-    case DataKind::RangeS8: return NewRange<RANGE_S8_RECORD>(kind, minimum, maximum, step, display);
-    case DataKind::RangeS16: return NewRange<RANGE_S16_RECORD>(kind, minimum, maximum, step, display);
-    case DataKind::RangeS32: return NewRange<RANGE_S32_RECORD>(kind, minimum, maximum, step, display);
-    case DataKind::RangeS64: return NewRange<RANGE_S64_RECORD>(kind, minimum, maximum, step, display);
-    case DataKind::RangeU8: return NewRange<RANGE_U8_RECORD>(kind, minimum, maximum, step, display);
-    case DataKind::RangeU16: return NewRange<RANGE_U16_RECORD>(kind, minimum, maximum, step, display);
-    case DataKind::RangeU32: return NewRange<RANGE_U32_RECORD>(kind, minimum, maximum, step, display);
-    default: return NewRange<RANGE_U64_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeS8:
+      return NewRange<RANGE_S8_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeS16:
+      return NewRange<RANGE_S16_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeS32:
+      return NewRange<RANGE_S32_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeS64:
+      return NewRange<RANGE_S64_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeU8:
+      return NewRange<RANGE_U8_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeU16:
+      return NewRange<RANGE_U16_RECORD>(kind, minimum, maximum, step, display);
+    case DataKind::RangeU32:
+      return NewRange<RANGE_U32_RECORD>(kind, minimum, maximum, step, display);
+    default:
+      return NewRange<RANGE_U64_RECORD>(kind, minimum, maximum, step, display);
   }
 }
 
@@ -490,8 +509,8 @@ DATA_RECORD* EngineDescriptors(PAGE_NODE* node) {
   if (item->kind == ITEM_VALUE_CELL && control->Type == CONTROL_TYPE_NUMERIC) {
     return NewNumericRange(op, GetIfrStorageWidth(op));
   }
-  const bool textValue = item->kind == ITEM_VALUE_CELL &&
-                         (control->Type == CONTROL_TYPE_PASSWORD || control->Type == CONTROL_TYPE_STRING);
+  const bool textValue =
+      item->kind == ITEM_VALUE_CELL && (control->Type == CONTROL_TYPE_PASSWORD || control->Type == CONTROL_TYPE_STRING);
   const bool passwordPrompt = item->kind == ITEM_PROMPT_CELL && control->Type == CONTROL_TYPE_PASSWORD;
   if (textValue || passwordPrompt) {
     return NewTextLimits(static_cast<UINT16>(GetIfrMinimum(op)), static_cast<UINT16>(GetIfrMaximum(op)));
@@ -503,14 +522,24 @@ DATA_RECORD* DateFieldRange(UINT32 kind) {
   UINT64 minimum = 0;
   UINT64 maximum = 0;
   switch (kind) {
-    case ITEM_DATE_YEAR: minimum = 1970, maximum = 2999; break;
-    case ITEM_DATE_MONTH: minimum = 1, maximum = 12; break;
-    case ITEM_TIME_HOUR: maximum = 23; break;
+    case ITEM_DATE_YEAR:
+      minimum = 1970, maximum = 2999;
+      break;
+    case ITEM_DATE_MONTH:
+      minimum = 1, maximum = 12;
+      break;
+    case ITEM_TIME_HOUR:
+      maximum = 23;
+      break;
     case ITEM_TIME_MINUTE:
-    case ITEM_TIME_SECOND: maximum = 59; break;
+    case ITEM_TIME_SECOND:
+      maximum = 59;
+      break;
     case 0x1003B:
     case 0x10043:
-    case 0x10047: maximum = 223; break;  // the first octet of an address
+    case 0x10047:
+      maximum = 223;
+      break;  // the first octet of an address
     default:
       if (kind >= ITEM_ADDRESS_OCTET_FIRST && kind <= ITEM_ADDRESS_OCTET_LAST) maximum = 255;
       break;
@@ -528,12 +557,14 @@ DATA_RECORD* FrontEndDescriptors(PAGE_NODE* node) {
         return reinterpret_cast<DATA_RECORD*>(
             NewOptionList(record->count, record->title, [record](UINT8 i) { return record->texts[i]; }));
       }
-      CHAR16* title = record->titleId != 0 ? GetLocalizedString(EngineStringsHandle(), record->titleId, nullptr) : nullptr;
+      CHAR16* title =
+          record->titleId != 0 ? GetLocalizedString(EngineStringsHandle(), record->titleId, nullptr) : nullptr;
       auto* list = NewStringIdList(EngineStringsHandle(), record->stringIds, record->count, title);
       IgnoreStatus(FreePoolAndClear(&title));
       return reinterpret_cast<DATA_RECORD*>(list);
     }
-    const bool ownOptions = kind == ITEM_POPUP_OPTIONS || kind == ITEM_HANDLED_OPTIONS || kind == ITEM_LANGUAGE_SELECTOR;
+    const bool ownOptions =
+        kind == ITEM_POPUP_OPTIONS || kind == ITEM_HANDLED_OPTIONS || kind == ITEM_LANGUAGE_SELECTOR;
     if (ownOptions && node->rowId != kSharedStringListRowId) {
       ITEM_RECORD* record = item->Cells();
       if (record->valueHandler != nullptr) {
@@ -542,8 +573,9 @@ DATA_RECORD* FrontEndDescriptors(PAGE_NODE* node) {
       }
       CHAR16* const* strings = record->OptionStrings();
       const UINT16 count = record->OptionCount();
-      return reinterpret_cast<DATA_RECORD*>(NewOptionList(static_cast<UINT8>(count < 255 ? count : 255), nullptr,
-                                                          [strings](UINT8 i) { return strings != nullptr ? strings[i] : nullptr; }));
+      return reinterpret_cast<DATA_RECORD*>(
+          NewOptionList(static_cast<UINT8>(count < 255 ? count : 255), nullptr,
+                        [strings](UINT8 i) { return strings != nullptr ? strings[i] : nullptr; }));
     }
     if (kind == ITEM_FRONT_BLOCK_ORDER) {
       return reinterpret_cast<DATA_RECORD*>(NewNumberList(gFormPages.blockOrder, gFormPages.blockCount));

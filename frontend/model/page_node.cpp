@@ -106,7 +106,8 @@ EFI_STATUS AppendLayoutAttribute(const LAYOUT_ATTRIBUTE** head, UINT32 id, UINT1
 
 void FreeNodeAttributes(const LAYOUT_ATTRIBUTE** head) {
   const LAYOUT_ATTRIBUTE* record = *head;
-  while (record != nullptr && static_cast<UINT32>(record->Id) != 0 && static_cast<UINT32>(record->Id) != kFreedPattern) {
+  while (record != nullptr && static_cast<UINT32>(record->Id) != 0 &&
+         static_cast<UINT32>(record->Id) != kFreedPattern) {
     auto* freed = MutableAttribute(record);
     record = record->Next;
     IgnoreStatus(FreePoolAndClear(&freed));

@@ -236,8 +236,8 @@ struct PAGE_ITEM {
   UINT8 refreshCountdown;     // page-timer ticks until an engine control is reloaded
   UINT8 refreshReload;        // 0: derived from the control's interval
   RowHandler rowHandler;
-  UINT16 enginePageId;  // form pages: the engine page number
-  UINT16 formId;        // form pages: the form id
+  UINT16 enginePageId;   // form pages: the engine page number
+  UINT16 formId;         // form pages: the form id
   bool ownsControlCopy;  // the record is a control copy of a list entry, freed with the item
 
   bool IsEngine() const { return itemClass == ItemClass::Engine; }

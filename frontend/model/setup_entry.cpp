@@ -181,7 +181,8 @@ EFI_STATUS ExitCurrentForm(void*) {
     for (UINT32 j = 0; j < gFormPages.fixedPageCount; ++j) fixed = fixed || gFormPages.fixedPages[j] == node;
     if (fixed || node == nullptr || !HasItem(node)) continue;
     const PAGE_RECORD* page = node->item->Page();
-    if (page == nullptr || page->Handle == kRemovedFormSet || page->PageNumber != gFormPages.currentEnginePage) continue;
+    if (page == nullptr || page->Handle == kRemovedFormSet || page->PageNumber != gFormPages.currentEnginePage)
+      continue;
     if (page->ParentPage > 1) {
       GoToFormByPageId(page->ParentPage);
       return EFI_UNSUPPORTED;

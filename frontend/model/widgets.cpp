@@ -39,36 +39,66 @@ namespace {
 
 CControl* MakeWidget(WIDGET_TYPE type, CRenderNode* parent) {
   switch (type) {
-    case WIDGET_TYPE::ValueLabel: return new CValueLabel(parent);
-    case WIDGET_TYPE::Button: return new CButton(parent);
-    case WIDGET_TYPE::ToggleSwitch: return new CToggleSwitch(parent);
-    case WIDGET_TYPE::OptionList: return new COptionList(parent);
-    case WIDGET_TYPE::StateImage: return new CStateImage(parent);
-    case WIDGET_TYPE::EditBox: return new CEditBox(parent);
-    case WIDGET_TYPE::DropDownList: return new CDropDownList(parent);
-    case WIDGET_TYPE::ScaleGauge: return new CScaleGauge(parent);
-    case WIDGET_TYPE::ProgressBar: return new CProgressBar(parent);
-    case WIDGET_TYPE::ChoiceRow: return new CChoiceRow(parent);
-    case WIDGET_TYPE::TextEditBox: return new CTextEditBox(parent);
-    case WIDGET_TYPE::Clock: return new CClock(parent);
-    case WIDGET_TYPE::LineGraph: return new CLineGraph(parent);
-    case WIDGET_TYPE::LabeledImage: return new CLabeledImage(parent);
-    case WIDGET_TYPE::Separator: return new CSeparator(parent);
-    case WIDGET_TYPE::BusyIndicator: return new CBusyIndicator(parent);
-    case WIDGET_TYPE::AnimatedButton: return new CAnimatedButton(parent);
-    case WIDGET_TYPE::ActionButton: return new CActionButton(parent);
-    case WIDGET_TYPE::IconValueItem: return new CIconValueItem(parent);
-    case WIDGET_TYPE::PageContainer: return new CPageContainer(parent);
-    case WIDGET_TYPE::VerticalList: return new CVerticalListContainer(parent);
-    case WIDGET_TYPE::HorizontalList: return new CHorizontalListContainer(parent);
-    case WIDGET_TYPE::LayoutPanel: return new CLayoutPanel(parent);
-    case WIDGET_TYPE::SlidingPanel: return new CSlidingPanel(parent);
-    case WIDGET_TYPE::FlowContainer: return new CFlowContainer(parent);
-    case WIDGET_TYPE::ScrollContainer: return new CScrollContainer(parent);
-    case WIDGET_TYPE::TreeNode: return new CTreeNodeContainer(parent);
-    case WIDGET_TYPE::DialogFrame: return new CDialogFrame(parent);
-    case WIDGET_TYPE::SetupPageContainer: return new CPexuSetupPageContainer(parent);
-    default: return nullptr;  // pickers and the fan chart are not in this toolkit
+    case WIDGET_TYPE::ValueLabel:
+      return new CValueLabel(parent);
+    case WIDGET_TYPE::Button:
+      return new CButton(parent);
+    case WIDGET_TYPE::ToggleSwitch:
+      return new CToggleSwitch(parent);
+    case WIDGET_TYPE::OptionList:
+      return new COptionList(parent);
+    case WIDGET_TYPE::StateImage:
+      return new CStateImage(parent);
+    case WIDGET_TYPE::EditBox:
+      return new CEditBox(parent);
+    case WIDGET_TYPE::DropDownList:
+      return new CDropDownList(parent);
+    case WIDGET_TYPE::ScaleGauge:
+      return new CScaleGauge(parent);
+    case WIDGET_TYPE::ProgressBar:
+      return new CProgressBar(parent);
+    case WIDGET_TYPE::ChoiceRow:
+      return new CChoiceRow(parent);
+    case WIDGET_TYPE::TextEditBox:
+      return new CTextEditBox(parent);
+    case WIDGET_TYPE::Clock:
+      return new CClock(parent);
+    case WIDGET_TYPE::LineGraph:
+      return new CLineGraph(parent);
+    case WIDGET_TYPE::LabeledImage:
+      return new CLabeledImage(parent);
+    case WIDGET_TYPE::Separator:
+      return new CSeparator(parent);
+    case WIDGET_TYPE::BusyIndicator:
+      return new CBusyIndicator(parent);
+    case WIDGET_TYPE::AnimatedButton:
+      return new CAnimatedButton(parent);
+    case WIDGET_TYPE::ActionButton:
+      return new CActionButton(parent);
+    case WIDGET_TYPE::IconValueItem:
+      return new CIconValueItem(parent);
+    case WIDGET_TYPE::PageContainer:
+      return new CPageContainer(parent);
+    case WIDGET_TYPE::VerticalList:
+      return new CVerticalListContainer(parent);
+    case WIDGET_TYPE::HorizontalList:
+      return new CHorizontalListContainer(parent);
+    case WIDGET_TYPE::LayoutPanel:
+      return new CLayoutPanel(parent);
+    case WIDGET_TYPE::SlidingPanel:
+      return new CSlidingPanel(parent);
+    case WIDGET_TYPE::FlowContainer:
+      return new CFlowContainer(parent);
+    case WIDGET_TYPE::ScrollContainer:
+      return new CScrollContainer(parent);
+    case WIDGET_TYPE::TreeNode:
+      return new CTreeNodeContainer(parent);
+    case WIDGET_TYPE::DialogFrame:
+      return new CDialogFrame(parent);
+    case WIDGET_TYPE::SetupPageContainer:
+      return new CPexuSetupPageContainer(parent);
+    default:
+      return nullptr;  // pickers and the fan chart are not in this toolkit
   }
 }
 

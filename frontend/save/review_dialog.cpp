@@ -66,7 +66,7 @@ LIST_DIALOG gReview;
 LIST_DIALOG gLastModified;
 
 PAGE_NODE* Build(LIST_DIALOG& dialog, const PAGE_TABLE_ROW* rows, UINTN count, ItemValueHandler fill) {
-  if (dialog.root != nullptr) FreeNodeTree(&dialog.root);
+  FreeDialogTree(&dialog.root);
   PAGE_NODE* root = BuildNodeTree(rows, count, KindOf, nullptr);
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;

@@ -38,12 +38,23 @@ EFI_STATUS CSetupPointerDevice::ReadPointerState(POINTER_STATE* state) {
   lastButton_ = button;
   *state = {x, y, 0, 0, 0, 0, 0};
   switch (button) {
-    case pointer_button::kLeft: state->LeftPressed = 1; break;
-    case pointer_button::kRight: state->RightPressed = 1; break;
-    case pointer_button::kDoubleClick: state->DoubleClick = 1; break;
-    case pointer_button::kWheelUp: state->WheelUp = 1; break;
-    case pointer_button::kWheelDown: state->WheelDown = 1; break;
-    default: break;
+    case pointer_button::kLeft:
+      state->LeftPressed = 1;
+      break;
+    case pointer_button::kRight:
+      state->RightPressed = 1;
+      break;
+    case pointer_button::kDoubleClick:
+      state->DoubleClick = 1;
+      break;
+    case pointer_button::kWheelUp:
+      state->WheelUp = 1;
+      break;
+    case pointer_button::kWheelDown:
+      state->WheelDown = 1;
+      break;
+    default:
+      break;
   }
   return EFI_SUCCESS;
 }
@@ -64,4 +75,6 @@ void CSetupPointerDevice::Resume() {
   IgnoreStatus(protocol_->Resume(protocol_));
 }
 
-bool CSetupPointerDevice::IsBusy() { return protocol_ != nullptr && protocol_->IsBusy != nullptr && protocol_->IsBusy(this); }
+bool CSetupPointerDevice::IsBusy() {
+  return protocol_ != nullptr && protocol_->IsBusy != nullptr && protocol_->IsBusy(this);
+}

@@ -25,7 +25,8 @@ constexpr UINT32 kNvBsRt = 7;
 
 constexpr EFI_GUID kBeforeSaveGuid = {0xF7AE935C, 0xE0CF, 0x42C6, {0xA6, 0x34, 0xE9, 0x2D, 0x73, 0xAE, 0xB1, 0x07}};
 constexpr EFI_GUID kAfterSaveGuid = {0xD84BEFF0, 0x159A, 0x4B60, {0x9A, 0xB9, 0xAC, 0x5C, 0x47, 0x4B, 0xD3, 0xB1}};
-constexpr EFI_GUID kBootOrderChangedGuid = {0x1B6BC809, 0xC986, 0x4937, {0x93, 0x4F, 0x1E, 0xA5, 0x86, 0x22, 0xFE, 0x50}};
+constexpr EFI_GUID kBootOrderChangedGuid = {
+    0x1B6BC809, 0xC986, 0x4937, {0x93, 0x4F, 0x1E, 0xA5, 0x86, 0x22, 0xFE, 0x50}};
 constexpr EFI_GUID kGlobalVariableGuid = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 
 struct OrderKind {
@@ -111,10 +112,11 @@ EFI_STATUS SaveSetupChanges() {
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
     EFI_STATUS status = EFI_SUCCESS;
     if (slot == kBootOrderSlot) {
-      status = SaveOrder(slot, {u"BootOrder", u"Boot%04X", gBootOptions, gBootOptionCount, gFreeBootOptionNumber, true});
+      status =
+          SaveOrder(slot, {u"BootOrder", u"Boot%04X", gBootOptions, gBootOptionCount, gFreeBootOptionNumber, true});
     } else if (slot == kDriverOrderSlot) {
-      status = SaveOrder(slot, {u"DriverOrder", u"Driver%04X", gDriverOptions, gDriverOptionCount,
-                                gFreeDriverOptionNumber, false});
+      status = SaveOrder(
+          slot, {u"DriverOrder", u"Driver%04X", gDriverOptions, gDriverOptionCount, gFreeDriverOptionNumber, false});
     } else if (slot == kLegacyOrderSlot) {
       SaveLegacyDevOrder(gCurrentValues.Entry(slot));
     } else {

@@ -95,7 +95,8 @@ UINT32 ReadBootMode() {
 bool UpdateRequested() {
   UINT8 flag = 0;
   UINTN size = sizeof(flag);
-  if (EFI_ERROR(gRT->GetVariable(kEnterUpdateName, &kEnterUpdateGuid, nullptr, &size, &flag)) || size != 1) return false;
+  if (EFI_ERROR(gRT->GetVariable(kEnterUpdateName, &kEnterUpdateGuid, nullptr, &size, &flag)) || size != 1)
+    return false;
   return flag == 1;
 }
 
