@@ -13,7 +13,10 @@
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
+#include "frontend/save/change_review.h"
+#include "frontend/save/event_log.h"
 #include "frontend/save/exit_actions.h"
+#include "frontend/save/review_dialog.h"
 #include "string_ids.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 #include "toolkit/runtime/ui_system.h"
@@ -184,6 +187,89 @@ TEST_F(MessageDialogTest, PopupListAnswersTheCallersIndexAndNeverAnEarlierChoice
       ShowPopupListDialog(EngineStringsHandle(), kNoStringId, kNoStringId, items.data(), items.size(), &selection),
       EFI_UNSUPPORTED);
   EXPECT_EQ(ShowPopupListDialog(EngineStringsHandle(), 0, 0, nullptr, 1, &selection), EFI_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+namespace {
+
+// Saving through the exit actions and the review's Ok over one setting of a fake store.
+class SaveActionTest : public MessageDialogTest {
+ protected:
+  void SetUp() override {
+    MessageDialogTest::SetUp();
+    slot_ = AddVariable(u"Setup", 1, {1, 2, 3, 4});
+    JoinTables();
+    const UINT8 changed = 9;
+    ASSERT_EQ(WriteCachedValue(slot_, 0, 1, &changed), EFI_SUCCESS);
+    CUISystem::Instance()->quit = false;
+    gResetRequired = 0;
+  }
+  void TearDown() override {
+    CUISystem::Instance()->quit = false;
+    FreePendingLog();
+    MessageDialogTest::TearDown();
+  }
+  std::vector<UINT8> Stored() {
+    const auto variable = firmware_.Variables().Read(u"Setup", kFormsTestGuid);
+    return variable ? variable->data : std::vector<UINT8>{};
+  }
+  // The one-button error that a refused store shows, then its Ok.
+  void ExpectStoreError() {
+    errorShown_ = false;
+    gPerson.step = [this] {
+      PAGE_NODE* root = gDialogPages.messageDialog;
+      errorShown_ = Row(root, 65)->item->Cells()->StringId() == Str::ErrorTitle &&
+                    Row(root, 66)->item->Cells()->StringId() != Str::Empty;
+      EXPECT_EQ(Row(root, 68), nullptr);
+      Press(67, ExitAnswer::Yes);
+    };
+  }
+  UINT32 slot_ = 0;
+  bool errorShown_ = false;
+};
+
+TEST_F(SaveActionTest, ARefusedStoreKeepsSetupRunningWithTheEdits) {
+  firmware_.Variables().FailWrites(EFI_WRITE_PROTECTED);
+  for (UINT32 action : {exit_action::kSaveAndExit, exit_action::kSaveAndReset}) {
+    ExpectStoreError();
+    RunExitAction(action, ExitAnswer::Yes);
+    EXPECT_TRUE(errorShown_);
+    EXPECT_FALSE(CUISystem::Instance()->quit);
+    EXPECT_EQ(gResetRequired, 0);
+  }
+  UINT8 cached = 0;
+  ASSERT_EQ(ReadCachedValue(slot_, 0, 1, &cached, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(cached, 9);
+
+  firmware_.Variables().FailWrites(EFI_SUCCESS);
+  RunExitAction(exit_action::kSaveAndReset, ExitAnswer::Yes);
+  EXPECT_TRUE(CUISystem::Instance()->quit);
+  EXPECT_EQ(gResetRequired, 1);
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{9, 2, 3, 4}));
+}
+
+TEST_F(SaveActionTest, TheReviewLogsOnlyWhatWasSaved) {
+  CChangeLines lines;
+  ASSERT_TRUE(lines.AddCopy(u"Boot Mode [Auto]->[Manual]"));
+  ASSERT_EQ(BuildEventLog(EFI_TIME{}, lines, &gPendingLog.Text, &gPendingLog.Size), EFI_SUCCESS);
+  gPendingLog.HasChanges = true;
+  firmware_.Variables().FailNthWrite(1, EFI_DEVICE_ERROR);
+  ExpectStoreError();
+  CommitSaveReview(nullptr);
+  EXPECT_TRUE(errorShown_);
+  EXPECT_FALSE(CUISystem::Instance()->quit);
+  EXPECT_FALSE(firmware_.Variables().Read(kEventLogName, kEventLogGuid).has_value());
+
+  // Cancel left the pending log; the next Ok saves and then logs.
+  CommitSaveReview(nullptr);
+  EXPECT_TRUE(CUISystem::Instance()->quit);
+  EXPECT_EQ(gResetRequired, 1);
+  EXPECT_EQ(Stored(), (std::vector<UINT8>{9, 2, 3, 4}));
+  CChangeLines stored;
+  ASSERT_EQ(ReadEventLog(&stored), EFI_SUCCESS);
+  ASSERT_EQ(stored.Count(), 2u);
+  EXPECT_EQ(std::u16string(stored.At(1)), u"Boot Mode [Auto]->[Manual]");
 }
 
 }  // namespace
