@@ -98,7 +98,9 @@ EFI_STATUS InitialiseEngine() {
     IgnoreStatus(WriteCachedValueSilently(slot, 0, sizeof(zero), &zero));
   }
   TakeReviewCache();
-  return FrontEndPages().InitPages();
+  // The pages over the tables; a page module that is not there leaves the empty page.
+  IgnoreStatus(FrontEndPages().InitPages());
+  return EFI_SUCCESS;
 }
 
 bool EasyModeRequested() {

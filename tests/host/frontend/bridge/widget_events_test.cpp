@@ -1,0 +1,118 @@
+// The widget event handler: values reach the value cache, dragged orders keep what was not
+// shown, the date editor stays within the calendar, and action requests end with an empty
+// visited list.
+
+#include "frontend/bridge/widget_events.h"
+
+#include "engine/forms/values/callbacks.h"
+#include "frontend/bridge/action_requests.h"
+#include "frontend/model/form_pages.h"
+#include "frontend/model/widgets.h"
+#include "tests/host/engine/forms/forms_fixture.h"
+
+namespace {
+
+TEST(DraggedOrderTest, OnlyTheShownEntriesMoveAndTheOthersKeepTheirPlaces) {
+  struct Case {
+    std::vector<UINT16> order;
+    std::vector<UINT16> shown;  // in their new order
+    std::vector<UINT16> expected;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5}, {4, 2}, {1, 4, 3, 2, 5}},
+      {{1, 2, 3}, {3, 2, 1}, {3, 2, 1}},
+      {{7, 8, 9}, {}, {7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    std::vector<UINT16> order = c.order;
+    ApplyDraggedOrder(order.data(), order.size(), c.shown.data(), c.shown.size());
+    EXPECT_EQ(order, c.expected);
+  }
+}
+
+TEST(DateEditorTest, TypedFieldsStayWithinTheCalendar) {
+  struct Case {
+    EFI_TIME before;
+    UINT32 kind;
+    UINT16 value;
+    UINT16 year, month, day, hour, minute;
+  };
+  const Case cases[] = {
+      {{2020, 5, 10}, ITEM_DATE_YEAR, 1997, 1998, 5, 10, 0, 0},
+      {{2020, 5, 10}, ITEM_DATE_YEAR, 2500, 2097, 5, 10, 0, 0},
+      {{2024, 1, 31}, ITEM_DATE_MONTH, 2, 2024, 2, 29, 0, 0},
+      {{2023, 1, 31}, ITEM_DATE_MONTH, 2, 2023, 2, 28, 0, 0},
+      {{2023, 1, 31}, ITEM_DATE_MONTH, 13, 2023, 12, 31, 0, 0},
+      {{2023, 4, 10}, ITEM_DATE_DAY, 31, 2023, 4, 30, 0, 0},
+      {{2023, 4, 10}, ITEM_DATE_DAY, 0, 2023, 4, 1, 0, 0},
+      {{2023, 4, 10, 5}, ITEM_TIME_HOUR, 24, 2023, 4, 10, 0, 0},
+      {{2023, 4, 10, 5, 7}, ITEM_TIME_MINUTE, 60, 2023, 4, 10, 5, 0},
+  };
+  for (const Case& c : cases) {
+    gEditedTime = c.before;
+    StoreEditedTimeField(c.kind, c.value);
+    EXPECT_EQ(gEditedTime.Year, c.year) << c.kind << " " << c.value;
+    EXPECT_EQ(gEditedTime.Month, c.month) << c.kind << " " << c.value;
+    EXPECT_EQ(gEditedTime.Day, c.day) << c.kind << " " << c.value;
+    EXPECT_EQ(gEditedTime.Hour, c.hour) << c.kind << " " << c.value;
+    EXPECT_EQ(gEditedTime.Minute, c.minute) << c.kind << " " << c.value;
+  }
+}
+
+class ActionRequestTest : public FirmwareTest {};
+
+TEST_F(ActionRequestTest, AnyRequestEndsWithAnEmptyVisitedList) {
+  for (const UINTN request : {UINTN{8}, UINTN{99}, UINTN{0}}) {
+    MarkPageVisited(3);
+    EXPECT_EQ(ProcessFrontEndActionRequest(request), EFI_SUCCESS);
+    EXPECT_FALSE(IsPageVisited(3)) << request;
+  }
+}
+
+class WidgetEventsTest : public FormsTest {
+ protected:
+  void TearDown() override {
+    ReleaseDeferred();
+    gFormPages = {};
+    FormsTest::TearDown();
+  }
+};
+
+// Choosing an option writes its value (not its index) at the question's place, and a question
+// that needs a reset asks for one.
+TEST_F(WidgetEventsTest, AChosenOptionReachesTheValueCache) {
+  const UINT32 slot = AddVariable(u"Setup", 1, {0, 0, 0});
+  auto option = [](UINT16 text, UINT8 value) { return Op(0x09, Cat({U16(text), {0, 0}, {value}})); };
+  const auto ifr = Cat({OneOf(7, 2, true), option(20, 4), option(21, 9), End()});
+  CONTROL_RECORD oneOf = {};
+  oneOf.Type = CONTROL_TYPE_POPUP;
+  oneOf.VariableSlot = slot;
+  oneOf.Flags = CONTROL_FLAG_RESET_REQUIRED;
+  AddControl(oneOf, ifr, 0);
+  FinishPage(1);
+  JoinTables();
+  CONTROL_RECORD* control = nullptr;
+  ASSERT_EQ(GetPageControl(1, 0, &control), EFI_SUCCESS);
+  PAGE_ITEM* item = NewPageItem(ItemClass::Engine, ITEM_VALUE_CELL, control);
+  ASSERT_NE(item, nullptr);
+
+  UINT32 index = 1;
+  const WIDGET_EVENT event = WIDGET_EVENT::Of(WidgetEventCode::Activated);
+  HandleWidgetEvent(item, &event, &index);
+  UINT8 bytes[3] = {};
+  ASSERT_EQ(ReadCachedValue(slot, 0, sizeof(bytes), bytes, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(bytes[2], 9);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(gResetRequired, 1);
+
+  // An index past the options writes nothing.
+  gResetRequired = 0;
+  index = 5;
+  HandleWidgetEvent(item, &event, &index);
+  ASSERT_EQ(ReadCachedValue(slot, 0, sizeof(bytes), bytes, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(bytes[2], 9);
+  EXPECT_EQ(gResetRequired, 0);
+  FreePageItem(&item);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The setup session: the screen's scale, and the save that writes the boot order with the
+// options' active bits.
+
+#include "frontend/session/save_changes.h"
+#include "frontend/session/session.h"
+
+#include "engine/core/boot/boot_options.h"
+#include "tests/host/engine/forms/forms_fixture.h"
+
+namespace {
+
+TEST(ScaleTest, OnlyAScreenOtherThan1024By768Scales) {
+  struct Case {
+    UINT32 width, height;
+    float x, y;
+  };
+  const Case cases[] = {{1024, 768, 1.0f, 1.0f}, {1024, 600, 1.0f, 0.78125f}, {1280, 1024, 1.25f, 1024.0f / 768.0f}};
+  for (const Case& c : cases) {
+    float x = 1.0f;
+    float y = 1.0f;
+    ComputeScale(c.width, c.height, &x, &y);
+    EXPECT_FLOAT_EQ(x, c.x) << c.width << "x" << c.height;
+    EXPECT_FLOAT_EQ(y, c.y) << c.width << "x" << c.height;
+  }
+}
+
+constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+
+class SaveChangesTest : public FormsTest {
+ protected:
+  void TearDown() override {
+    gBootOptions = nullptr;
+    gBootOptionCount = 0;
+    FormsTest::TearDown();
+  }
+  std::vector<UINT8> Stored(const std::u16string& name) {
+    const auto variable = firmware_.Variables().Read(name, kGlobal);
+    return variable ? variable->data : std::vector<UINT8>{};
+  }
+};
+
+// Two disabled entries take the inactive options in list order; the active bits follow the
+// order; and the cache holds what was written, so a second save changes nothing.
+TEST_F(SaveChangesTest, TheBootOrderKeepsEveryOptionAndTheActiveBitsFollowIt) {
+  for (UINT32 slot = 0; slot < 7; ++slot) AddVariable(u"Pad" + std::u16string(1, u'0' + slot), 1, {0});
+  const UINT32 order = AddVariable(u"BootOrder", 9, {2, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+  ASSERT_EQ(order, 7u);
+  GetVariableRecord(order)->Guid = kGlobal;
+  GetVariableRecord(order)->Size = 0;
+  firmware_.Variables().Write(u"BootOrder", kGlobal, 7, {1, 0, 2, 0, 3, 0});
+  const std::vector<UINT8> load = {0, 0, 0, 0, 4, 0, 'x', 0, 0, 0};
+  for (const char16_t* name : {u"Boot0001", u"Boot0002", u"Boot0003", u"Boot0004"}) {
+    firmware_.Variables().Write(name, kGlobal, 7, load);
+  }
+  BOOT_OPTION_RECORD options[4] = {};
+  const UINT32 attributes[4] = {kLoadOptionActive, kLoadOptionActive, 0, kLoadOptionHidden};
+  for (UINT16 i = 0; i < 4; ++i) {
+    options[i].Number = static_cast<UINT16>(i + 1);
+    options[i].Attributes = attributes[i];
+  }
+  gBootOptions = options;
+  gBootOptionCount = 4;
+  gFreeBootOptionNumber = 0xFFFF;
+  JoinTables();
+  // The cached order: option 2, then two disabled entries.
+  const UINT16 edited[3] = {2, 0xFFFF, 0xFFFF};
+  ASSERT_EQ(gCurrentValues.Entries[order].Size, sizeof(edited));
+  memcpy(gCurrentValues.Entries[order].Buffer, edited, sizeof(edited));
+
+  ASSERT_EQ(SaveSetupChanges(), EFI_SUCCESS);
+  // Option 1 was not named and became inactive; it and option 3 fill the two markers.
+  EXPECT_EQ(Stored(u"BootOrder"), (std::vector<UINT8>{2, 0, 1, 0, 3, 0}));
+  EXPECT_EQ(Stored(u"Boot0001")[0], 0);
+  EXPECT_EQ(Stored(u"Boot0002")[0], kLoadOptionActive);
+  EXPECT_EQ(Stored(u"Boot0004")[0], kLoadOptionHidden);
+  UINT16 cached[3] = {};
+  ASSERT_EQ(ReadCachedValue(order, 0, sizeof(cached), cached, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(cached[1], 1);
+  ASSERT_EQ(SaveSetupChanges(), EFI_SUCCESS);
+  EXPECT_EQ(Stored(u"BootOrder"), (std::vector<UINT8>{2, 0, 1, 0, 3, 0}));
+}
+
+}  // namespace
