@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "board/debug_console.h"
+#include "board/drivers/badging.h"
 #include "board/drivers/board_forms.h"
 #include "board/drivers/boot_options.h"
 #include "board/drivers/console_control.h"
@@ -13,7 +14,10 @@
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
+#include "board/drivers/lockable_drives.h"
 #include "board/drivers/pointer_device.h"
+#include "board/drivers/sick_driver.h"
+#include "board/drivers/user_password.h"
 #include "board/volume.h"
 #include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
@@ -23,6 +27,8 @@
 
 extern const UINT8 kBoardPictures[];
 extern const UINTN kBoardPicturesSize;
+extern const UINT8 kBoardBadge[];
+extern const UINTN kBoardBadgeSize;
 
 namespace {
 
@@ -63,11 +69,16 @@ void PreparePlatform() {
   LogStatus("key codes", InstallKeyCodeProtocol());
   LogStatus("pointer device", InstallPointerDevice());
   LogStatus("picture resources", InstallGuiResources(kBoardPictures, kBoardPicturesSize));
+  LogStatus("logo badge", InstallBadging(kBoardBadge, kBoardBadgeSize));
   LogStatus("disk boot options", CreateDiskBootOptions());
   const EFI_STATUS legacy = InstallBoardLegacyBios(Log);
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
+  LogStatus("lockable drives", InstallLockableDrives());
+  LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
+  LogStatus("sick storage driver", InstallSickDriver(forms));
+  LogStatus("health driver count", WriteHealthDriverCount());
 }
 
 EFI_STATUS DispatchSetupVolume() {
@@ -118,6 +129,8 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
     Log("board: the setup driver's power-on flow is missing; the firmware boots on its own\n");
     return EFI_SUCCESS;
   }
+  // The platform's own line on the POST screen, behind the logo until TAB shows the text.
+  LogStatus("POST message shown", post->PrintPostMessage(u"QX570 AURORA, 1024 MB memory\r\n"));
   Log("board: running the power-on flow\n");
   LogStatus("power-on flow returned", post->RunPostAndBoot());
   return EFI_SUCCESS;

@@ -11,10 +11,13 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_graphics.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/text/control_colors.h"
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
+#include "engine/forms/security/password.h"
 #include "frontend/dialogs/front_end_dialogs.h"
 #include "frontend/session/session.h"
 
@@ -27,14 +30,20 @@ constexpr E Run(ObjectHookHandler handler) { return E::Handler(HookHandler{handl
 constexpr E Run(ArgsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(KeyMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(PointerMapHookHandler handler) { return E::Handler(HookHandler{handler}); }
+constexpr E Run(PasswordCheckHookHandler handler) { return E::Handler(HookHandler{handler}); }
 constexpr E Run(ColorsHookHandler handler) { return E::Handler(HookHandler{handler}); }
 
 constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_DRAW_LOGO_SCREEN, "DrawLogoScreenHook"),
+    Run(DrawPostLogoScreen),
     Run(ResetIfRequested),
+    Run(DrawLargeScreenLogo),
     Run(SignalConsoleReadyGroup),
     E::Group(HOOK_CHECK_POST_PASSWORD, "CheckPostPasswordHook"),
+    Run(CheckUserPasswordAtPost),
+    Run(RegisterHddSecurityNotify),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
+    Run(CheckPasswordOnSetupEntry),
     Run(CallSetupEntryExtension),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),
@@ -42,20 +51,25 @@ constexpr HookTableEntry kHookTable[] = {
     Run(CheckBootToSetupRequest),
     Run(InstallFrontEndCalls),
     Run(InstallFrontEndDialogs),
+    Run(InstallPostStateProtocol),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
     Run(MapKeyToAction),
     E::Group(HOOK_CHECK_POST_HOTKEYS, "CheckPostHotKeysHook"),
     Run(CheckPostHotKeys),
+    Run(CallPostHotKeyExtension),
     E::Group(HOOK_BEFORE_LEGACY_BOOT, "BeforeLegacyBootHook"),
     Run(DoNothing),
+    Run(SelectGopModeFromEdid),
     Run(ClearLegacyRegionBeforeBoot),
     E::Group(HOOK_AFTER_LEGACY_BOOT, "AfterLegacyBootHook"),
+    Run(DeleteLastBootVariable),
     Run(DoNothing),
     Run(RetryLegacyBootOtherDevices),
     E::Group(HOOK_BEFORE_EFI_BOOT, "BeforeEfiBootHook"),
     Run(StopPostKeyTimer),
+    Run(SelectGopModeFromEdid),
     Run(ExportAcpiSmbiosPointers),
     Run(BootExtensionBeforeEfiBoot),
     Run(LaunchBootmgfwFile),
@@ -80,6 +94,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_RESERVED_13, "ReservedHook13"),
     Run(ReturnZero),
     E::Group(HOOK_ENCODE_PASSWORD, "EncodePasswordHook"),
+    Run(EncodePasswordText),
     E::Group(HOOK_GET_CONTROL_COLORS, "GetControlColorsHook"),
     Run(GetControlColors),
     E::Group(HOOK_KEY_REJECTED, "KeyRejectedHook"),
@@ -96,7 +111,9 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_SHOW_BOOT_MENU, "ShowBootMenuHook"),
     Run(ShowBootPopupMenuHook),
     E::Group(HOOK_BOOT_MENU_SELECTION, "BootMenuSelectionHook"),
+    Run(SetBbsPopupCalledAndBoot),
     E::Group(HOOK_LOAD_DEFAULTS, "LoadDefaultsHook"),
+    Run(LoadDefaultsHandler),
     E::Group(HOOK_BEFORE_RESET, "BeforeResetHook"),
     Run(ClearCmosResetFlag),
     Run(DoNothing),
@@ -110,6 +127,7 @@ constexpr HookTableEntry kHookTable[] = {
     E::Group(HOOK_POST_SCREEN_INITIALIZED, "PostScreenInitializedHook"),
     Run(DoNothing),
     E::Group(HOOK_SETUP_STARTING, "SetupStartingHook"),
+    Run(SelectSetupStartPage),
     Run(CopyCpuVariableForModelGroup0),
     Run(CopyCpuVariableForModelGroup1),
     E::Group(HOOK_POST_SCREEN_REDRAWN, "PostScreenRedrawnHook"),

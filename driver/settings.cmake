@@ -5,6 +5,9 @@ set(SETUP_BOARD_VENDOR "Qiv Boards" CACHE STRING "board maker")
 set(SETUP_FIRMWARE_VERSION "1.00" CACHE STRING "firmware version")
 set(SETUP_FIRMWARE_DATE "12/29/2026" CACHE STRING "firmware build date, MM/DD/YYYY")
 set(SETUP_UPDATE_SERVER "update.qivboards.example" CACHE STRING "host name of the update server")
+# Stored setup passwords are encoded with this multiplier (XOR with position x multiplier).
+# Its high byte must not be 0, so that no first character encodes to 0.
+set(SETUP_PASSWORD_MULTIPLIER 0x6C3B CACHE STRING "16-bit multiplier of the stored password encoding")
 set(SETUP_UPDATE_INDEX_PATH "/bios/QX570/index.xml" CACHE STRING "path of the update index on the server")
 # SHA-256 digests (64 hex digits each, separated by ';') of the platform keys that the security
 # pages show as the board's own when a key variable's first certificate has one of them.

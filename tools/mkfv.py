@@ -4,11 +4,13 @@ DXE drivers the DXE dispatcher runs once the volume is handed to ProcessFirmware
 
 Each --driver starts a file of type DRIVER holding a dependency expression that is always
 true, the PE32 image and its name; the --freeform and --raw options after it add sections
-to that same file:
+to that same file. Each --file is a FREEFORM file of its own with one raw section, for data
+that drivers read from the volume (pictures, say):
 
   mkfv.py --out setup.fv \\
       --driver 85757FCB-22F3-4DE1-BCEA-B4986C7F422A Setup setup.efi \\
       --freeform FE612B72-203C-47B1-8560-A66D946EB371 setup_data.bin \\
+      --file 7BB28B99-61BB-11D5-9A5D-0090273FC14D logo.bmp \\
       --driver ...
 """
 
@@ -39,6 +41,7 @@ VOLUME_ATTRIBUTES = (FVB2_READ_DISABLED_CAP | FVB2_READ_ENABLED_CAP | FVB2_READ_
                      | FVB2_WRITE_DISABLED_CAP | FVB2_STICKY_WRITE | FVB2_MEMORY_MAPPED
                      | FVB2_ERASE_POLARITY | FVB2_ALIGNMENT_8)
 
+FILETYPE_FREEFORM = 0x02
 FILETYPE_DRIVER = 0x07
 FILETYPE_PAD = 0xF0
 FILE_ATTRIBUTE_CHECKSUM = 0x40
@@ -186,8 +189,8 @@ def volume(files, name, block_size=0x1000, size=None):
 
 
 class Ordered(argparse.Action):
-    """Keeps --driver, --freeform and --raw in the order given, since sections belong to
-    the driver before them."""
+    """Keeps --driver, --freeform, --raw and --file in the order given, since sections belong
+    to the driver before them."""
 
     def __call__(self, parser, namespace, values, option_string=None):
         items = getattr(namespace, "items", None) or []
@@ -211,12 +214,18 @@ def parse_arguments(argv):
                         help="a freeform section with this subtype GUID, added to the driver before it")
     parser.add_argument("--raw", nargs=1, metavar="FILE", action=Ordered,
                         help="a raw section, added to the driver before it")
+    parser.add_argument("--file", nargs=2, metavar=("GUID", "FILE"), action=Ordered,
+                        help="a FREEFORM file of its own holding FILE as one raw section")
     parser.set_defaults(items=[])
     args = parser.parse_args(argv)
-    if not args.items:
+    previous = None
+    for kind, _ in args.items:
+        # A section goes to the driver just before it; after a --file there is none.
+        if kind in ("freeform", "raw") and previous not in ("driver", "freeform", "raw"):
+            parser.error(f"--{kind} must follow a --driver")
+        previous = kind
+    if not any(kind == "driver" for kind, _ in args.items):
         parser.error("give at least one --driver")
-    if args.items[0][0] != "driver":
-        parser.error(f"--{args.items[0][0]} must follow a --driver")
     if args.block_size <= 0 or args.block_size % FILE_ALIGNMENT:
         parser.error("the block size must be a positive multiple of 8")
     return args
@@ -231,9 +240,12 @@ def read(path):
 
 def build_files(items):
     """Turns the ordered options into encoded files."""
-    drivers = []
+    drivers, files = [], []
     for kind, values in items:
-        if kind == "driver":
+        if kind == "file":
+            name, path = values
+            files.append(ffs_file(guid.parse(name), FILETYPE_FREEFORM, file_data([raw_section(read(path))])))
+        elif kind == "driver":
             name, ui_name, pe_path = values
             image = read(pe_path)
             check_pe(image, pe_path)
@@ -243,7 +255,7 @@ def build_files(items):
             drivers[-1][3].append(freeform_section(guid.parse(subtype), read(path)))
         else:
             drivers[-1][3].append(raw_section(read(values[0])))
-    return [driver_file(*driver) for driver in drivers]
+    return [driver_file(*driver) for driver in drivers] + files
 
 
 def main(argv):

@@ -52,3 +52,16 @@ struct EFI_FILE_INFO {
   CHAR16 FileName[1];
 };
 static_assert(offsetof(EFI_FILE_INFO, FileName) == 80);
+
+inline constexpr EFI_GUID EFI_FILE_SYSTEM_INFO_ID = {
+    0x09576E93, 0x6D3F, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
+struct EFI_FILE_SYSTEM_INFO {
+  UINT64 Size;
+  BOOLEAN ReadOnly;
+  UINT64 VolumeSize;
+  UINT64 FreeSpace;
+  UINT32 BlockSize;
+  CHAR16 VolumeLabel[1];
+};
+static_assert(offsetof(EFI_FILE_SYSTEM_INFO, VolumeSize) == 16 && offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel) == 36);

@@ -28,9 +28,30 @@ struct EFI_FIRMWARE_VOLUME2_PROTOCOL {
   (const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, const EFI_GUID* nameGuid, EFI_SECTION_TYPE sectionType,
    UINTN sectionInstance, void** buffer, UINTN* bufferSize, UINT32* authenticationStatus);
   void* WriteFile;
-  void* GetNextFile;
+  // Walks the volume's files: `key` (KeySize bytes, zeroed to start) keeps the place; *fileType
+  // filters (0 for any) and receives the type.
+  EFI_STATUS(EFIAPI* GetNextFile)
+  (const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, void* key, EFI_FV_FILETYPE* fileType, EFI_GUID* nameGuid,
+   EFI_FV_FILE_ATTRIBUTES* attributes, UINTN* size);
   UINT32 KeySize;
   EFI_HANDLE ParentHandle;
   void* GetInfo;
   void* SetInfo;
+};
+
+// EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL (PI 1.8, volume 3): the blocks under a volume.
+struct EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0x8F644FA9, 0xE850, 0x4DB1, {0x9C, 0xE2, 0x0B, 0x44, 0x69, 0x8E, 0x8D, 0xA4}};
+
+  void* GetAttributes;
+  void* SetAttributes;
+  EFI_STATUS(EFIAPI* GetPhysicalAddress)
+  (const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL* self, EFI_PHYSICAL_ADDRESS* address);
+  // The size of the block at `lba` and how many blocks of that size follow from it.
+  EFI_STATUS(EFIAPI* GetBlockSize)
+  (const EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL* self, EFI_LBA lba, UINTN* blockSize, UINTN* numberOfBlocks);
+  void* Read;
+  void* Write;
+  void* EraseBlocks;
+  EFI_HANDLE ParentHandle;
 };

@@ -16,6 +16,11 @@ EFI_STATUS EFIAPI ReadSectionService(const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, 
   return Bound::From(self).ReadSection(name, type, instance, buffer, size, authentication);
 }
 
+EFI_STATUS EFIAPI GetNextFileService(const EFI_FIRMWARE_VOLUME2_PROTOCOL* self, void* key, EFI_FV_FILETYPE* type,
+                                     EFI_GUID* name, EFI_FV_FILE_ATTRIBUTES* attributes, UINTN* size) {
+  return Bound::From(self).GetNextFile(key, type, name, attributes, size);
+}
+
 // A file's contents: each section behind its 4-byte header, on 4-byte boundaries.
 std::vector<UINT8> FileBytes(const FakeFirmwareVolume::File& file) {
   std::vector<UINT8> bytes;
@@ -40,6 +45,30 @@ FakeFirmwareVolume::FakeFirmwareVolume(FakePool& pool) : pool_(pool) {
   bound_.owner = this;
   bound_.protocol.ReadFile = ReadFileService;
   bound_.protocol.ReadSection = ReadSectionService;
+  bound_.protocol.GetNextFile = GetNextFileService;
+  bound_.protocol.KeySize = sizeof(UINTN);
+}
+
+EFI_STATUS FakeFirmwareVolume::GetNextFile(void* key, EFI_FV_FILETYPE* type, EFI_GUID* name,
+                                           EFI_FV_FILE_ATTRIBUTES* attributes, UINTN* size) {
+  if (key == nullptr || type == nullptr || name == nullptr || attributes == nullptr || size == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  // The key counts the files handed out so far.
+  UINTN done;
+  memcpy(&done, key, sizeof(done));
+  UINTN index = 0;
+  for (const auto& [guid, file] : files_) {
+    if (index++ < done) continue;
+    memcpy(key, &index, sizeof(index));
+    if (*type != 0 && file.type != *type) continue;
+    *type = file.type;
+    *name = guid;
+    *attributes = 0;
+    *size = FileBytes(file).size();
+    return EFI_SUCCESS;
+  }
+  return EFI_NOT_FOUND;
 }
 
 EFI_STATUS FakeFirmwareVolume::Deliver(const std::vector<UINT8>& bytes, void** buffer, UINTN* size) {

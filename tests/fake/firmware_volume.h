@@ -34,6 +34,8 @@ class FakeFirmwareVolume {
                       EFI_FV_FILE_ATTRIBUTES* attributes, UINT32* authentication);
   EFI_STATUS ReadSection(const EFI_GUID* name, EFI_SECTION_TYPE type, UINTN instance, void** buffer, UINTN* size,
                          UINT32* authentication);
+  EFI_STATUS GetNextFile(void* key, EFI_FV_FILETYPE* type, EFI_GUID* name, EFI_FV_FILE_ATTRIBUTES* attributes,
+                         UINTN* size);
 
   // Test side. Sections keep the order in which they are added.
   void AddFile(const EFI_GUID& name, EFI_FV_FILETYPE type = kFileTypeFreeform);

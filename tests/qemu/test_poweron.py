@@ -1,5 +1,5 @@
-"""The power-on flow in OVMF: the board's boot phase runs it, the text POST screen shows the
-setup prompt through the configured time-out, and the setup keys end the wait."""
+"""The power-on flow in OVMF: the board's boot phase runs it, the logo screen shows the setup
+prompt through the configured time-out, and the setup keys end the wait."""
 
 import re
 
@@ -8,16 +8,14 @@ from qemu import screen
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
 
 
-def lit_pixel_rows(image):
-    """The pixel rows that hold anything but black."""
-    gray = image.convert("L")
-    width, height = gray.size
-    return [y for y in range(height) if gray.crop((0, y, width, y + 1)).getextrema()[1] > 64]
+PROMPT_GREY = (0x98, 0x98, 0x98)
 
 
-def one_text_line(image):
-    rows = lit_pixel_rows(image)
-    return bool(rows) and rows[-1] - rows[0] < 19
+def prompt_pixels(image):
+    """Pixels of the setup prompt's grey in the band where the logo screen draws it."""
+    width, height = image.size
+    band = image.convert("RGB").crop((0, height - 100, width, height)).getdata()
+    return sum(1 for p in band if all(abs(a - b) <= 40 for a, b in zip(p, PROMPT_GREY)))
 
 
 def test_the_prompt_shows_while_the_flow_waits(machine):
@@ -25,9 +23,9 @@ def test_the_prompt_shows_while_the_flow_waits(machine):
     machine.wait_for_log(WAIT_STARTED, 60)
     # The board's forms default to a wait of 5 s.
     assert re.search(WAIT_STARTED, machine.log_text()).group(1) == "50"
-    # The platform's logo is gone; one line of text is left: the prompt.
-    shot = machine.wait_for_screen(lambda image: screen.guest_drew(image) and one_text_line(image), 4,
-                                   "the prompt alone on the screen")
+    # The board's default is the native-resolution logo screen, with the prompt below it.
+    shot = machine.wait_for_screen(lambda image: screen.guest_drew(image) and prompt_pixels(image) > 200, 4,
+                                   "the prompt on the logo screen")
     shot.save(machine.config.state / "poweron.png")
     assert "power-on wait over" not in machine.log_text(), "the prompt stays for the whole wait"
     machine.wait_for_log(r"setup: power-on wait over; setup 0, boot flow 0x0", 15)

@@ -54,9 +54,9 @@ def sum_words(data):
     return sum(struct.unpack(f"<{len(data) // 2}H", data)) & 0xFFFF
 
 
-def walk(volume):
+def walk(volume, types=None):
     """Checks the volume as a reader that knows only the PI layout would, and returns
-    (volume name, [(file name, [(section type, body)])])."""
+    (volume name, [(file name, [(section type, body)])]); each file's type goes to `types`."""
     length, signature, attributes, header_length, _, ext_offset, _, revision = \
         struct.unpack_from("<Q4sIHHHBB", volume, 32)
     assert volume[:16] == bytes(16) and volume[16:32] == guid.parse("8C8CE578-8A3D-4F1C-9935-896185C32DD3")
@@ -76,7 +76,9 @@ def walk(volume):
         assert (sum(header) - header[17] - header[23]) & 0xFF == 0, "header checksum"
         data = volume[position + 24:position + size]
         assert header[19] & 0x40 and (sum(data) + header[17]) & 0xFF == 0, "data checksum"
-        assert header[18] == 0x07
+        assert header[18] in (0x07, 0x02), "a driver or a freeform file"
+        if types is not None:
+            types.append(header[18])
         sections, offset = [], 0
         while offset < len(data):
             assert offset % 4 == 0 and (position + 24 + offset) % 4 == 0
@@ -103,6 +105,19 @@ def test_volume_reads_back_with_every_section_in_place(tmp_path, inputs, tool):
     ]
 
 
+def test_data_files_stand_alone_after_the_drivers(tmp_path, inputs, tool):
+    logo = "7BB28B99-61BB-11D5-9A5D-0090273FC14D"
+    result = tool("mkfv.py", "--out", tmp_path / "setup.fv", "--file", logo, tmp_path / "raw.bin",
+                  "--driver", SETUP, "Setup", tmp_path / "setup.efi", "--raw", tmp_path / "other.bin")
+    assert result.returncode == 0, result.stderr
+    types = []
+    _, files = walk((tmp_path / "setup.fv").read_bytes(), types)
+    # The driver keeps its own sections; the data file holds only its raw section.
+    assert [name for name, _ in files] == [SETUP, logo] and types == [0x07, 0x02]
+    assert files[0][1][-1] == (0x19, inputs["other.bin"])
+    assert files[1][1] == [(0x19, inputs["raw.bin"])]
+
+
 def test_fixed_size_and_name_are_kept(tmp_path, inputs, tool):
     name = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"
     result = tool("mkfv.py", "--out", tmp_path / "v.fv", "--name", name, "--block-size", "0x200", "--size", "0x4000",
@@ -116,6 +131,9 @@ def test_fixed_size_and_name_are_kept(tmp_path, inputs, tool):
 @pytest.mark.parametrize("arguments, message", [
     (["--freeform", SETUP_DATA, "{data.bin}"], "--freeform must follow a --driver"),
     (["--raw", "{raw.bin}", "--driver", SETUP, "Setup", "{setup.efi}"], "--raw must follow a --driver"),
+    (["--driver", SETUP, "Setup", "{setup.efi}", "--file", OTHER_DATA, "{other.bin}", "--raw", "{raw.bin}"],
+     "--raw must follow a --driver"),
+    (["--file", OTHER_DATA, "{other.bin}"], "give at least one --driver"),
     (["--driver", SETUP, "Setup", "{data.bin}"], "not a PE image"),
     (["--driver", "85757FCB-22F3", "Setup", "{setup.efi}"], "not a GUID"),
     (["--driver", SETUP, "Setup", "{missing.efi}"], "No such file"),

@@ -4,22 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/image/jpeg_math.h"
 #include "toolkit/gfx/decode.h"
 
 namespace gfx {
 namespace {
 
-constexpr std::uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                      12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                      35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                      58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-constexpr int kMaxRows = 257;  // 256 symbols and the end row
-
-struct Table {
-  HuffmanRow rows[kMaxRows];
-  std::size_t count = 0;
-};
+using Table = JPEG_HUFFMAN_TABLE;
 
 struct Markers {
   std::size_t frame = 0;  // offset of SOF0's length field
@@ -110,9 +101,9 @@ struct Decoder {
     for (int length = 1; length <= 16; ++length) {
       code = static_cast<std::uint16_t>(code << 1 | ReadBit());
       if (failed) return false;
-      for (std::size_t r = 0; r < table.count && table.rows[r].length <= length; ++r) {
-        if (table.rows[r].length == length && table.rows[r].code == code) {
-          *symbol = table.rows[r].symbol;
+      for (std::size_t r = 0; r < table.Count && table.Rows[r].Length <= length; ++r) {
+        if (table.Rows[r].Length == length && table.Rows[r].Code == code) {
+          *symbol = static_cast<std::uint8_t>(table.Rows[r].Symbol);
           const int n = *symbol & 0x0F;
           int bits = 0;
           for (int b = 0; b < n; ++b) bits = bits << 1 | ReadBit();
@@ -142,7 +133,7 @@ struct Decoder {
       if (k > 63) break;
       zz[k++] = static_cast<std::int16_t>(value);
     }
-    for (int k = 0; k < 64; ++k) out[kZigzag[k]] = static_cast<std::int16_t>(zz[k] * q[k]);
+    for (int k = 0; k < 64; ++k) out[kJpegZigzag[k]] = static_cast<std::int16_t>(zz[k] * q[k]);
     for (int row = 0; row < 8; ++row) JpegIdct8(out + row * 8, 1);
     for (int column = 0; column < 8; ++column) JpegIdct8(out + column, 8);
     if (component == 0) {
@@ -173,64 +164,6 @@ bool IsJpeg(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-bool JpegBuildHuffmanTable(std::span<const std::uint8_t> table, HuffmanRow* rows, int capacity, std::size_t* used) {
-  if (table.size() < 17) return false;
-  std::size_t total = 0;
-  for (int i = 1; i <= 16; ++i) total += table[i];
-  if (total + 1 > static_cast<std::size_t>(capacity) || table.size() < 17 + total) return false;
-  std::uint32_t code = 0;
-  std::size_t row = 0;
-  for (int length = 1; length <= 16; ++length) {
-    for (int i = 0; i < table[length]; ++i) {
-      // A code that no longer fits its length means the counts describe no prefix code.
-      if (code >= (1u << length)) return false;
-      rows[row] = {static_cast<std::uint8_t>(length), static_cast<std::uint16_t>(code), table[17 + row]};
-      ++row;
-      ++code;
-    }
-    code <<= 1;
-  }
-  rows[row] = {17, 0, 0};
-  *used = row;
-  return true;
-}
-
-// Even and odd halves of the 8-point transform with 14-bit cosines; 64-bit sums, since damaged
-// coefficients may be anything.
-void JpegIdct8(std::int16_t* d, int s) {
-  constexpr int kC1 = 16069, kC2 = 15137, kC3 = 13623, kC5 = 9102, kC6 = 6270, kC7 = 3196, kC4 = 11585;
-  const std::int64_t x0 = d[0], x1 = d[s], x2 = d[2 * s], x3 = d[3 * s], x4 = d[4 * s], x5 = d[5 * s], x6 = d[6 * s],
-                     x7 = d[7 * s];
-  const std::int64_t e0 = (x0 + x4) * kC4;
-  const std::int64_t e1 = (x0 - x4) * kC4;
-  const std::int64_t e2 = x2 * kC6 - x6 * kC2;
-  const std::int64_t e3 = x2 * kC2 + x6 * kC6;
-  const std::int64_t a0 = e0 + e3, a3 = e0 - e3, a1 = e1 + e2, a2 = e1 - e2;
-  const std::int64_t o0 = x1 * kC1 + x3 * kC3 + x5 * kC5 + x7 * kC7;
-  const std::int64_t o1 = x1 * kC3 - x3 * kC7 - x5 * kC1 - x7 * kC5;
-  const std::int64_t o2 = x1 * kC5 - x3 * kC1 + x5 * kC7 + x7 * kC3;
-  const std::int64_t o3 = x1 * kC7 - x3 * kC5 + x5 * kC3 - x7 * kC1;
-  // Each pass carries the 1/2 of the 8-point transform; two passes give the 1/8 of the 2-D one.
-  const auto out = [](std::int64_t v) { return static_cast<std::int16_t>((v + (1 << 14)) >> 15); };
-  d[0] = out(a0 + o0);
-  d[7 * s] = out(a0 - o0);
-  d[s] = out(a1 + o1);
-  d[6 * s] = out(a1 - o1);
-  d[2 * s] = out(a2 + o2);
-  d[5 * s] = out(a2 - o2);
-  d[3 * s] = out(a3 + o3);
-  d[4 * s] = out(a3 - o3);
-}
-
-std::uint32_t JpegYCbCrToRgb(int y, int cb, int cr) {
-  // 14-bit fixed point of the JFIF equations, chroma centred on 0.
-  const auto clamp = [](int v) { return static_cast<std::uint32_t>(std::clamp(v, 0, 255)); };
-  const int r = y + ((22970 * cr + 8192) >> 14);
-  const int g = y - ((5638 * cb + 11700 * cr + 8192) >> 14);
-  const int b = y + ((29032 * cb + 8192) >> 14);
-  return clamp(r) << 16 | clamp(g) << 8 | clamp(b);
-}
-
 std::unique_ptr<JpegImage> DecodeJpegRgb(std::span<const std::uint8_t> d) {
   if (!IsJpeg(d)) return nullptr;
   Markers m;
@@ -253,9 +186,7 @@ std::unique_ptr<JpegImage> DecodeJpegRgb(std::span<const std::uint8_t> d) {
     const std::uint8_t klass = d[at];
     const int index = klass == 0x00 ? 0 : klass == 0x01 ? 1 : klass == 0x10 ? 2 : klass == 0x11 ? 3 : -1;
     if (index < 0) continue;
-    if (!JpegBuildHuffmanTable(d.subspan(at), decoder->tables[index].rows, kMaxRows, &decoder->tables[index].count)) {
-      return nullptr;
-    }
+    if (JpegBuildHuffmanTable(d.subspan(at), &decoder->tables[index]) == 0) return nullptr;
     decoder->haveTable[index] = true;
   }
   if (decoder->quant[0] == nullptr || decoder->quant[1] == nullptr) return nullptr;

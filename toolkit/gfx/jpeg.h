@@ -25,16 +25,4 @@ struct JpegImage {
 std::unique_ptr<JpegImage> DecodeJpegRgb(std::span<const std::uint8_t> bytes);
 std::unique_ptr<Bitmap> DecodeJpeg(std::span<const std::uint8_t> bytes);
 
-// Shared with the power-on screen's decoder: the table builder, transform and colour step.
-struct HuffmanRow {
-  std::uint8_t length;  // 1 to 16; 17 ends the table
-  std::uint16_t code;
-  std::uint8_t symbol;
-};
-// Rows for the table's 16 counts and their symbols; false when the counts overrun the bytes.
-bool JpegBuildHuffmanTable(std::span<const std::uint8_t> table, HuffmanRow* rows, int capacity, std::size_t* used);
-// One 8-point inverse DCT in place, 14-bit fixed point, on samples `stride` apart.
-void JpegIdct8(std::int16_t* data, int stride);
-std::uint32_t JpegYCbCrToRgb(int y, int cb, int cr);
-
 }  // namespace gfx

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "platform/runtime/services.h"
+#include "platform/uefi/block_io.h"
+#include "platform/uefi/load_file.h"
 #include "platform/uefi/loaded_image.h"
 
 namespace {
@@ -42,29 +44,6 @@ bool ParseHex(const char* text, UINT64* value) {
   return true;
 }
 
-// A GUID written as its 32 hexadecimal digits in the usual order, dashes ignored.
-bool ParseGuid(const char* text, EFI_GUID* guid) {
-  UINT8 digits[32];
-  int count = 0;
-  for (; *text != '\0' && *text != ':'; ++text) {
-    if (*text == '-') continue;
-    const int digit = HexDigit(*text);
-    if (digit < 0 || count == 32) return false;
-    digits[count++] = static_cast<UINT8>(digit);
-  }
-  if (count != 32) return false;
-  const auto take = [&](int from, int n) {
-    UINT64 v = 0;
-    for (int i = 0; i < n; ++i) v = v << 4 | digits[from + i];
-    return v;
-  };
-  guid->Data1 = static_cast<UINT32>(take(0, 8));
-  guid->Data2 = static_cast<UINT16>(take(8, 4));
-  guid->Data3 = static_cast<UINT16>(take(12, 4));
-  for (int i = 0; i < 8; ++i) guid->Data4[i] = static_cast<UINT8>(take(16 + 2 * i, 2));
-  return true;
-}
-
 struct HandleList {
   EFI_HANDLE* handles = nullptr;
   UINTN count = 0;
@@ -77,6 +56,91 @@ bool ListHandles(const EFI_GUID& protocol, HandleList* list) {
   if (gBS == nullptr) return false;
   return !EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &protocol, nullptr, &list->count, &list->handles));
 }
+
+// The handles of each kind of volume, listed anew before each open, with the file systems'
+// information records (for their labels).
+struct VolumeMap {
+  HandleList blockDevices, firmwareVolumes, loadFiles, fileSystems;
+  std::uint8_t** fileSystemInfo = nullptr;  // one record (or NULL) a file system
+
+  void FreeInfo() {
+    for (UINTN i = 0; fileSystemInfo != nullptr && i < fileSystems.count; ++i) delete[] fileSystemInfo[i];
+    delete[] fileSystemInfo;
+    fileSystemInfo = nullptr;
+  }
+  ~VolumeMap() { FreeInfo(); }
+};
+
+void Reset(HandleList* list) {
+  if (list->handles != nullptr && gBS != nullptr) IgnoreStatus(gBS->FreePool(list->handles));
+  list->handles = nullptr;
+  list->count = 0;
+}
+
+std::uint8_t* ReadFileSystemInfo(EFI_HANDLE handle) {
+  auto* fs = HandleProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(handle);
+  EFI_FILE_PROTOCOL* root = nullptr;
+  if (fs == nullptr || EFI_ERROR(fs->OpenVolume(fs, &root))) return nullptr;
+  UINTN size = 0;
+  EFI_GUID id = EFI_FILE_SYSTEM_INFO_ID;
+  std::uint8_t* info = nullptr;
+  if (root->GetInfo(root, &id, &size, nullptr) == EFI_BUFFER_TOO_SMALL && size >= sizeof(EFI_FILE_SYSTEM_INFO)) {
+    // One spare character, so that the label always ends.
+    info = new (std::nothrow) std::uint8_t[size + sizeof(CHAR16)]();
+    if (info != nullptr && EFI_ERROR(root->GetInfo(root, &id, &size, info))) {
+      delete[] info;
+      info = nullptr;
+    }
+  }
+  IgnoreStatus(root->Close(root));
+  return info;
+}
+
+VolumeMap gVolumes;
+
+// Whether a file system's label begins with the volume part of a path ('_' standing for a space).
+bool LabelBeginsWith(const std::uint8_t* info, const char* part, const char* end) {
+  if (info == nullptr || part == end) return false;
+  const auto* label = reinterpret_cast<const CHAR16*>(info + offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel));
+  for (; part < end; ++part, ++label) {
+    const CHAR16 wanted = *part == '_' ? u' ' : static_cast<CHAR16>(static_cast<unsigned char>(*part));
+    if (*label != wanted) return false;
+  }
+  return true;
+}
+
+void RefreshVolumeMap() {
+  gVolumes.FreeInfo();
+  Reset(&gVolumes.blockDevices);
+  Reset(&gVolumes.firmwareVolumes);
+  Reset(&gVolumes.loadFiles);
+  Reset(&gVolumes.fileSystems);
+  if (!ListHandles(EFI_BLOCK_IO_PROTOCOL::kGuid, &gVolumes.blockDevices)) Reset(&gVolumes.blockDevices);
+  if (!ListHandles(EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, &gVolumes.firmwareVolumes)) Reset(&gVolumes.firmwareVolumes);
+  if (!ListHandles(EFI_LOAD_FILE_PROTOCOL::kGuid, &gVolumes.loadFiles)) Reset(&gVolumes.loadFiles);
+  if (!ListHandles(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &gVolumes.fileSystems)) Reset(&gVolumes.fileSystems);
+  if (gVolumes.fileSystems.count == 0) return;
+  gVolumes.fileSystemInfo = new (std::nothrow) std::uint8_t*[gVolumes.fileSystems.count]();
+  for (UINTN i = 0; gVolumes.fileSystemInfo != nullptr && i < gVolumes.fileSystems.count; ++i) {
+    gVolumes.fileSystemInfo[i] = ReadFileSystemInfo(gVolumes.fileSystems.handles[i]);
+  }
+}
+
+void ReleaseVolumeMap() {
+  gVolumes.FreeInfo();
+  Reset(&gVolumes.blockDevices);
+  Reset(&gVolumes.firmwareVolumes);
+  Reset(&gVolumes.loadFiles);
+  Reset(&gVolumes.fileSystems);
+}
+
+// The map lives for one open: handles come and go between opens, and nothing is kept.
+struct VolumeMapScope {
+  VolumeMapScope() { RefreshVolumeMap(); }
+  ~VolumeMapScope() { ReleaseVolumeMap(); }
+  VolumeMapScope(const VolumeMapScope&) = delete;
+  VolumeMapScope& operator=(const VolumeMapScope&) = delete;
+};
 
 }  // namespace
 
@@ -93,6 +157,11 @@ struct UEFI_FILE {
   EFI_SECTION_TYPE sectionType = 0;
   EFI_FILE_PROTOCOL* root = nullptr;
   EFI_FILE_PROTOCOL* file = nullptr;
+  EFI_BLOCK_IO_MEDIA media = {};         // block devices: a copy of the media record
+  EFI_DISK_IO_PROTOCOL* disk = nullptr;  // block devices
+  UINT64 start = 0;                      // block devices: the first byte of the file
+  EFI_LOAD_FILE_PROTOCOL* loadFile = nullptr;
+  const EFI_DEVICE_PATH_PROTOCOL* devicePath = nullptr;  // LoadFile devices: the device's own
   UINT32 guardAfter = kGuardAfter;
 
   bool Valid() const { return guardBefore == kGuardBefore && guardAfter == kGuardAfter; }
@@ -103,9 +172,8 @@ void SetBuiltInFiles(std::span<const BUILT_IN_FILE> files) { gBuiltIn = files; }
 namespace {
 
 UEFI_FILE* OpenFileSystemFile(UINTN index, const char* rest, UINT64 mode) {
-  HandleList volumes;
-  if (!ListHandles(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &volumes) || index >= volumes.count) return nullptr;
-  auto* fs = HandleProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(volumes.handles[index]);
+  if (index >= gVolumes.fileSystems.count) return nullptr;
+  auto* fs = HandleProtocol<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL>(gVolumes.fileSystems.handles[index]);
   if (fs == nullptr) return nullptr;
   CHAR16 name[kMaxPathBytes];
   size_t n = 0;
@@ -137,19 +205,116 @@ UEFI_FILE* OpenFileSystemFile(UINTN index, const char* rest, UINT64 mode) {
   return result;
 }
 
+// The hexadecimal digits of a GUID in its usual written order.
+void GuidDigits(const EFI_GUID& guid, char digits[33]) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const UINT64 head[] = {guid.Data1, guid.Data2, guid.Data3};
+  const int widths[] = {8, 4, 4};
+  int at = 0;
+  for (int part = 0; part < 3; ++part) {
+    for (int i = widths[part] - 1; i >= 0; --i) digits[at++] = kHex[(head[part] >> (4 * i)) & 0xF];
+  }
+  for (UINT8 byte : guid.Data4) {
+    digits[at++] = kHex[byte >> 4];
+    digits[at++] = kHex[byte & 0xF];
+  }
+  digits[at] = '\0';
+}
+
+// A file named by its GUID as text, ignoring dashes and case, over the shorter of the two.
+bool NameIsGuid(const char* name, const char* end, const EFI_GUID& guid) {
+  char digits[33];
+  GuidDigits(guid, digits);
+  int compared = 0;
+  for (; name < end && compared < 32; ++name) {
+    if (*name == '-') continue;
+    if (Lower(*name) != digits[compared++]) return false;
+  }
+  return compared != 0;
+}
+
+// A file named by its user-interface section, as 8-bit text, ignoring case.
+bool NameIsUserInterface(EFI_FIRMWARE_VOLUME2_PROTOCOL* volume, const EFI_GUID& guid, const char* name,
+                         const char* end) {
+  void* buffer = nullptr;
+  UINTN size = 0;
+  UINT32 authentication = 0;
+  if (EFI_ERROR(volume->ReadSection(volume, &guid, EFI_SECTION_USER_INTERFACE, 0, &buffer, &size, &authentication)) ||
+      buffer == nullptr) {
+    return false;
+  }
+  const auto* text = static_cast<const CHAR16*>(buffer);
+  const UINTN characters = size / sizeof(CHAR16);
+  UINTN i = 0;
+  bool same = true;
+  for (const char* p = name; p < end; ++p, ++i) {
+    if (i >= characters || text[i] > 0x7F || Lower(static_cast<char>(text[i])) != Lower(*p)) {
+      same = false;
+      break;
+    }
+  }
+  same = same && (i == characters || text[i] == 0);
+  IgnoreStatus(gBS->FreePool(buffer));
+  return same;
+}
+
+// Walks the volume's files for the first one the name names.
+bool FindVolumeFile(EFI_FIRMWARE_VOLUME2_PROTOCOL* volume, const char* name, const char* end, EFI_GUID* found) {
+  if (volume->GetNextFile == nullptr || volume->KeySize == 0 || volume->KeySize > 64) return false;
+  std::uint8_t key[64] = {};
+  // A volume holds at most a few thousand files; a walk that goes on longer has met a broken one.
+  for (int files = 0; files < 8192; ++files) {
+    EFI_FV_FILETYPE type = 0;
+    EFI_FV_FILE_ATTRIBUTES attributes = 0;
+    UINTN size = 0;
+    EFI_GUID guid;
+    if (EFI_ERROR(volume->GetNextFile(volume, key, &type, &guid, &attributes, &size))) return false;
+    if (NameIsGuid(name, end, guid) || NameIsUserInterface(volume, guid, name, end)) {
+      *found = guid;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The whole volume, read straight from where it is mapped.
+UEFI_FILE* OpenWholeVolume(EFI_HANDLE handle) {
+  auto* blocks = HandleProtocol<EFI_FIRMWARE_VOLUME_BLOCK2_PROTOCOL>(handle);
+  EFI_PHYSICAL_ADDRESS base = 0;
+  if (blocks == nullptr || EFI_ERROR(blocks->GetPhysicalAddress(blocks, &base)) || base == 0) return nullptr;
+  UINT64 size = 0;
+  EFI_LBA lba = 0;
+  for (int runs = 0; runs < 1024; ++runs) {
+    UINTN blockSize = 0, count = 0;
+    if (EFI_ERROR(blocks->GetBlockSize(blocks, lba, &blockSize, &count)) || count == 0) break;
+    size += static_cast<UINT64>(blockSize) * count;
+    lba += count;
+  }
+  if (size == 0) return nullptr;
+  auto* result = new (std::nothrow) UEFI_FILE;
+  if (result == nullptr) return nullptr;
+  result->kind = file_kind::kFirmwareVolume;
+  result->memory = reinterpret_cast<const std::uint8_t*>(static_cast<UINTN>(base));
+  result->size = size;
+  return result;
+}
+
 UEFI_FILE* OpenVolumeFile(UINTN index, const char* rest, EFI_SECTION_TYPE sectionType) {
-  HandleList volumes;
-  if (!ListHandles(EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, &volumes) || index >= volumes.count) return nullptr;
-  auto* volume = HandleProtocol<EFI_FIRMWARE_VOLUME2_PROTOCOL>(volumes.handles[index]);
+  if (index >= gVolumes.firmwareVolumes.count) return nullptr;
+  EFI_HANDLE handle = gVolumes.firmwareVolumes.handles[index];
+  auto* volume = HandleProtocol<EFI_FIRMWARE_VOLUME2_PROTOCOL>(handle);
   if (volume == nullptr) return nullptr;
   if (*rest == '/' || *rest == '\\') ++rest;
-  EFI_GUID name;
-  if (!ParseGuid(rest, &name)) return nullptr;
-  if (const char* colon = std::strchr(rest, ':')) {
+  const char* end = std::strchr(rest, ':');
+  if (end == nullptr) end = rest + std::strlen(rest);
+  if (*end == ':') {
     UINT64 section = 0;
-    if (!ParseHex(colon + 1, &section) || section > 0xFF) return nullptr;
+    if (!ParseHex(end + 1, &section) || section > 0xFF) return nullptr;
     sectionType = static_cast<EFI_SECTION_TYPE>(section);
   }
+  if (end == rest) return OpenWholeVolume(handle);
+  EFI_GUID name;
+  if (!FindVolumeFile(volume, rest, end, &name)) return nullptr;
   auto* result = new (std::nothrow) UEFI_FILE;
   if (result == nullptr) return nullptr;
   result->kind = file_kind::kFirmwareVolume;
@@ -178,6 +343,49 @@ UEFI_FILE* OpenVolumeFile(UINTN index, const char* rest, EFI_SECTION_TYPE sectio
   return result;
 }
 
+// A stretch of a block device: "b<n>:<start>:<length>", both hexadecimal, 0 or absent for all.
+UEFI_FILE* OpenBlockDevice(UINTN index, const char* rest) {
+  if (index >= gVolumes.blockDevices.count) return nullptr;
+  EFI_HANDLE handle = gVolumes.blockDevices.handles[index];
+  auto* blockIo = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(handle);
+  auto* disk = HandleProtocol<EFI_DISK_IO_PROTOCOL>(handle);
+  if (blockIo == nullptr || blockIo->Media == nullptr || disk == nullptr) return nullptr;
+  UINT64 start = 0, length = 0;
+  if (!ParseHex(rest, &start)) return nullptr;
+  if (const char* colon = std::strchr(rest, ':'); colon != nullptr && !ParseHex(colon + 1, &length)) return nullptr;
+  const EFI_BLOCK_IO_MEDIA& media = *blockIo->Media;
+  const UINT64 deviceSize = static_cast<UINT64>(media.BlockSize) * (media.LastBlock + 1);
+  if (start > deviceSize) return nullptr;
+  if (length == 0 || length > deviceSize - start) length = deviceSize - start;
+  auto* result = new (std::nothrow) UEFI_FILE;
+  if (result == nullptr) return nullptr;
+  result->kind = file_kind::kBlockDevice;
+  result->media = media;
+  result->disk = disk;
+  result->start = start;
+  result->size = length;
+  return result;
+}
+
+UEFI_FILE* OpenLoadFile(UINTN index) {
+  if (index >= gVolumes.loadFiles.count) return nullptr;
+  EFI_HANDLE handle = gVolumes.loadFiles.handles[index];
+  auto* loadFile = HandleProtocol<EFI_LOAD_FILE_PROTOCOL>(handle);
+  if (loadFile == nullptr) return nullptr;
+  auto* result = new (std::nothrow) UEFI_FILE;
+  if (result == nullptr) return nullptr;
+  result->kind = file_kind::kLoadFile;
+  result->loadFile = loadFile;
+  result->devicePath = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);
+  return result;
+}
+
+UINT64 LoadFileSize(UEFI_FILE* file) {
+  UINTN size = 0;
+  const EFI_STATUS status = file->loadFile->LoadFile(file->loadFile, file->devicePath, FALSE, &size, nullptr);
+  return status == EFI_BUFFER_TOO_SMALL ? size : 0;
+}
+
 UEFI_FILE* OpenMemory(const char* rest) {
   UINT64 address = 0;
   UINT64 size = 0;
@@ -198,9 +406,16 @@ UEFI_FILE* OpenMemory(const char* rest) {
 }  // namespace
 
 UEFI_FILE* UefiFileOpen(const char* path, UINT64 mode, EFI_SECTION_TYPE sectionType) {
+  const VolumeMapScope volumes;
   if (path == nullptr || *path == '\0' || std::strlen(path) >= kMaxPathBytes) return nullptr;
   const char* colon = std::strchr(path, ':');
+  // A volume's label names it as well as its number does.
+  for (UINTN i = 0; colon != nullptr && gVolumes.fileSystemInfo != nullptr && i < gVolumes.fileSystems.count; ++i) {
+    if (LabelBeginsWith(gVolumes.fileSystemInfo[i], path, colon)) return OpenFileSystemFile(i, colon + 1, mode);
+  }
   if (colon == nullptr) return nullptr;
+  // The volume's number is in its part of the path: digits after the colon are the path's own
+  // (a memory address, a file name).
   UINTN number = 0;
   const char* digits = path;
   while (digits < colon && (*digits < '0' || *digits > '9')) ++digits;
@@ -211,13 +426,20 @@ UEFI_FILE* UefiFileOpen(const char* path, UINT64 mode, EFI_SECTION_TYPE sectionT
   if (StartsWithNoCase(path, "fs")) return OpenFileSystemFile(number, colon + 1, mode);
   if (StartsWithNoCase(path, "fv")) return OpenVolumeFile(number, colon + 1, sectionType);
   if (StartsWithNoCase(path, "a")) return OpenMemory(colon + 1);
+  if (StartsWithNoCase(path, "b")) return OpenBlockDevice(number, colon + 1);
+  if (StartsWithNoCase(path, "l")) return OpenLoadFile(number);
   return nullptr;
 }
 
-UINT64 UefiFileGetSize(UEFI_FILE* file) { return file != nullptr && file->Valid() ? file->size : 0; }
+UINT64 UefiFileGetSize(UEFI_FILE* file) {
+  if (file == nullptr || !file->Valid()) return 0;
+  return file->kind == file_kind::kLoadFile ? LoadFileSize(file) : file->size;
+}
 
 EFI_STATUS UefiFileSetPosition(UEFI_FILE* file, UINT64 offset, UINT32 origin) {
   if (file == nullptr || !file->Valid()) return EFI_INVALID_PARAMETER;
+  // A LoadFile device hands its file over whole; there is no place within it.
+  if (file->kind == file_kind::kLoadFile) return EFI_UNSUPPORTED;
   UINT64 target;
   switch (origin) {
     case 0:
@@ -242,13 +464,26 @@ EFI_STATUS UefiFileSetPosition(UEFI_FILE* file, UINT64 offset, UINT32 origin) {
 
 EFI_STATUS UefiFileRead(UEFI_FILE* file, void* buffer, UINT64* length) {
   if (file == nullptr || !file->Valid() || length == nullptr) return EFI_INVALID_PARAMETER;
+  if (file->kind == file_kind::kLoadFile) {
+    file->size = LoadFileSize(file);
+    if (*length > file->size) return EFI_END_OF_FILE;
+    UINTN size = *length;
+    RETURN_IF_ERROR(file->loadFile->LoadFile(file->loadFile, file->devicePath, FALSE, &size, buffer));
+    *length = size;
+    return EFI_SUCCESS;
+  }
   if (*length > file->size - file->position) return EFI_END_OF_FILE;
   switch (file->kind) {
     case file_kind::kMemory:
       std::memcpy(buffer, file->memory + file->position, *length);
       break;
     case file_kind::kFirmwareVolume:
-      std::memcpy(buffer, file->loaded + file->position, *length);
+      // A whole volume is read where it is mapped; a file from the copy the volume made.
+      std::memcpy(buffer, (file->loaded != nullptr ? file->loaded : file->memory) + file->position, *length);
+      break;
+    case file_kind::kBlockDevice:
+      RETURN_IF_ERROR(
+          file->disk->ReadDisk(file->disk, file->media.MediaId, file->start + file->position, *length, buffer));
       break;
     case file_kind::kFileSystem: {
       UINTN read = *length;

@@ -2,8 +2,10 @@
 // The file layer under the picture and font loaders: open by path, read, seek, size, close.
 // "file://name" is looked for on the volume the driver came from, then on every other file
 // system; a few names are built-in files whose bytes are part of the program; beneath that,
-// a path names its volume: "fs<n>:\path" (file system n), "fv<n>:<file GUID>[:<section>]"
-// (firmware volume n) or "a:<address>:<size>" (memory).
+// a path names its volume: "fs<n>:\path" or "<label>:\path" (file system n, or the first
+// whose label begins with <label>, '_' for a space), "fv<n>:<file GUID or UI name>[:<section>]"
+// ("fv<n>:" alone is the whole volume), "a:<address>:<size>" (memory), "b<n>:<start>:<length>"
+// (block device n) or "l<n>:" (the file of LoadFile device n).
 
 #include <cstdint>
 #include <span>
@@ -21,9 +23,11 @@ struct BUILT_IN_FILE {
 void SetBuiltInFiles(std::span<const BUILT_IN_FILE> files);
 
 namespace file_kind {
+inline constexpr UINT32 kLoadFile = 0;
 inline constexpr UINT32 kMemory = 1;
 inline constexpr UINT32 kFirmwareVolume = 2;
 inline constexpr UINT32 kFileSystem = 3;
+inline constexpr UINT32 kBlockDevice = 4;
 }  // namespace file_kind
 
 struct UEFI_FILE;

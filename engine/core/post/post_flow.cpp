@@ -8,6 +8,8 @@
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/platform_request.h"
 #include "engine/core/post/post_calls.h"
+#include "engine/core/post/post_graphics.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/post/screen_buffer.h"
@@ -20,7 +22,6 @@
 #include "engine/forms/frontend_calls.h"
 #include "engine/forms/tables/tables.h"
 #include "platform/hardware/hardware.h"
-#include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -189,11 +190,6 @@ void WaitForHotKeys(UINT64 tenths) {
     }
   }
   IgnoreStatus(SignalProtocolEvent(&kPostWaitStarted));
-  if (tenths != 0 && gQuietBoot == 0) {
-    CHAR16* prompt = GetLocalizedString(EngineStringsHandle(), Str::PressKeyForSetup, nullptr);
-    if (prompt != nullptr) IgnoreStatus(PrintPostMessage(prompt));
-    IgnoreStatus(FreePoolAndClear(&prompt));
-  }
   for (;;) {
     CheckPostHotKeysHook(nullptr, 0);
     PostWaitLoopHook();
@@ -326,9 +322,6 @@ EFI_STATUS SetupAndBootLoop(bool nested, EFI_STATUS result) {
     }
   }
 }
-
-EFI_STATUS EFIAPI RunPostAndBootEntry() { return RunPostAndBoot(); }
-POST_SERVICES_ENTRY gPostServicesEntry = {RunPostAndBootEntry};
 
 }  // namespace
 
@@ -553,12 +546,4 @@ EFI_STATUS PrintPostMessage(const CHAR16* text) {
   if (gPostTextEnabled == 0) return EFI_UNSUPPORTED;
   if (gST->ConOut == nullptr) return EFI_NOT_READY;
   return PrintPostTextBody(text, PostTextMode::Window);
-}
-
-EFI_STATUS InstallPostFlowEntry(EFI_HANDLE* handle) {
-  return gBS->InstallMultipleProtocolInterfaces(handle, &POST_SERVICES_ENTRY::kGuid, &gPostServicesEntry, nullptr);
-}
-
-EFI_STATUS UninstallPostFlowEntry(EFI_HANDLE handle) {
-  return gBS->UninstallMultipleProtocolInterfaces(handle, &POST_SERVICES_ENTRY::kGuid, &gPostServicesEntry, nullptr);
 }

@@ -11,13 +11,13 @@
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_graphics.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/firmware_volume.h"
 
 CONSOLE_CONTROL_PROTOCOL* gConsoleControl = nullptr;
 UINT8 gQuietBoot = 0;
@@ -71,22 +71,19 @@ void ClearConsole() {
 // The POST picture's height in whole text rows, or 0 without one.
 UINT64 DrawPostPicture() {
   if (gGop == nullptr || gGop->Mode == nullptr || gGop->Mode->Info == nullptr) return 0;
-  UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(
-          gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &count, &handles))) {
-    return 0;
-  }
   void* picture = nullptr;
   UINTN size = 0;
-  if (EFI_ERROR(ReadFvRawSection(&kPostPictureFile, &picture, &size, count, handles))) return 0;
+  if (EFI_ERROR(ReadFirmwarePicture(&kPostPictureFile, &picture, &size))) return 0;
   const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION& info = *gGop->Mode->Info;
   const UINTN textWidth = gTextColumns * kCellWidth;
   const UINTN textHeight = gTextRows * kCellHeight;
   const UINTN x = info.HorizontalResolution > textWidth ? (info.HorizontalResolution - textWidth) / 2 : 0;
   const UINTN y = info.VerticalResolution > textHeight ? (info.VerticalResolution - textHeight) / 2 : 0;
-  UINTN height = 0;
-  if (EFI_ERROR(DrawPostImage(picture, size, x, y, &height))) height = 0;
+  UINTN width = 0, height = 0;
+  if (EFI_ERROR(DrawPostImage(picture, size, kPlaceAt, static_cast<INT64>(x), static_cast<INT64>(y), FALSE, &width,
+                              &height))) {
+    height = 0;
+  }
   IgnoreStatus(FreePoolAndClear(&picture));
   ClearBgrtDisplayedStatus();
   return (height + kCellHeight - 1) / kCellHeight;
@@ -132,6 +129,8 @@ void InitPostScreen() {
     gPostStatus = kPostStatusLogo;
     SetConsoleMode(ConsoleControlScreenGraphics);
     DrawLogoScreenHook();
+    gProgressBar.Drawable = TRUE;
+    if (gProgressBar.SetUp) DrawProgressBar();
   }
   DebugPrint("setup: POST screen %llux%llu, %s\n", static_cast<unsigned long long>(gTextColumns),
              static_cast<unsigned long long>(gTextRows), gQuietBoot != 0 && gGop != nullptr ? "logo" : "text");
@@ -147,12 +146,12 @@ void InitPostScreen() {
 void CheckPostPasswordAndPollKeys() {
   gPostPasswordChecked = TRUE;
   IgnoreStatus(LoadBootOptionHotKeys());
-  void* saved = nullptr;
-  if (gGop != nullptr) IgnoreStatus(SaveGraphicsScreen(&saved));
+  UINTN width = 0, height = 0;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* saved = gGop != nullptr ? SaveGraphicsScreen(&width, &height) : nullptr;
   if (CheckPostPasswordHook()) {
-    IgnoreStatus(RestoreGraphicsScreen(saved));
+    RestoreGraphicsScreen(saved, width, height);
   } else {
-    FreeGraphicsScreen(saved);
+    IgnoreStatus(FreePoolAndClear(&saved));
   }
   if (gPostHotKeyTimer == nullptr && !EFI_ERROR(CreateTimerEvent(&gPostHotKeyTimer, PostHotKeyTimerCallback, nullptr,
                                                                  TimerPeriodic, kHotKeyPeriod, TPL_CALLBACK))) {

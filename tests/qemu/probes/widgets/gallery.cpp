@@ -24,6 +24,8 @@
 #include "toolkit/widgets/buttons/toggle_switch.h"
 #include "toolkit/widgets/choice/drop_down_list.h"
 #include "toolkit/widgets/choice/option_list.h"
+#include "toolkit/widgets/containers/dialog_frame.h"
+#include "toolkit/widgets/containers/horizontal_list_container.h"
 #include "toolkit/widgets/containers/vertical_list_container.h"
 #include "toolkit/widgets/display/busy_indicator.h"
 #include "toolkit/widgets/display/clock.h"
@@ -34,6 +36,7 @@
 #include "toolkit/widgets/display/separator.h"
 #include "toolkit/widgets/layout/tree_node_container.h"
 #include "toolkit/widgets/text/edit_box.h"
+#include "toolkit/widgets/text/text_edit_box.h"
 #include "toolkit/widgets/text/value_label.h"
 
 extern "C" const std::uint8_t gallery_font[], gallery_font_end[];
@@ -293,7 +296,7 @@ void Meters(CRenderNode* panel, int top) {
   static UINT8 header[CLineGraph::kHeaderSize] = {};
   const UINT16 maximum = 100;
   std::memcpy(header + 6, &maximum, sizeof(maximum));
-  AttributeList& graph = Geometry(500, top + 28, 360, 80);
+  AttributeList& graph = Geometry(500, top + 28, 200, 80);
   const UINT8* headerAddress = header;
   graph.Append(static_cast<Attr>(387), {reinterpret_cast<const UINT8*>(&headerAddress), sizeof(headerAddress)});
   graph.AppendU32(Attr::BgColor, kField);
@@ -307,11 +310,11 @@ void Meters(CRenderNode* panel, int top) {
 
   static UINT8 curveHeader[CLineGraph::kHeaderSize] = {1};
   static UINT8 curve[CLineGraph::kCurveBlockSize] = {};
-  const INT32 xs[5] = {40, 110, 180, 250, 320};
+  const INT32 xs[5] = {20, 60, 100, 140, 180};
   const INT32 ys[5] = {70, 60, 40, 20, 8};
   std::memcpy(curve + 16, xs, sizeof(xs));
   std::memcpy(curve + 36, ys, sizeof(ys));
-  AttributeList& fan = Geometry(500, top + 124, 360, 80);
+  AttributeList& fan = Geometry(500, top + 124, 200, 80);
   const UINT8* curveHeaderAddress = curveHeader;
   const UINT8* curveAddress = curve;
   fan.Append(static_cast<Attr>(387), {reinterpret_cast<const UINT8*>(&curveHeaderAddress), sizeof(curveHeaderAddress)});
@@ -346,6 +349,39 @@ void Lists(CRenderNode* panel, int top) {
   }
   list->Release();
   if (focus != nullptr) CUISystem::Instance()->SetFocus(focus->GetNode());
+}
+
+// Containers and the multi-line field, in the right-hand column.
+void Containers(CRenderNode* panel, int left, int top) {
+  Caption(panel, left, top, 200, u"Horizontal list", kText, 18);
+  AttributeList& rowAttributes = Geometry(left, top + 26, 180, 34);
+  rowAttributes.AppendU32(Attr::ListSpacing, 6);
+  auto* row = new CHorizontalListContainer(panel);
+  row->ApplyAttributes(rowAttributes.First());
+  int i = 0;
+  for (const CHAR16* name : {u"Main", u"OC", u"Boot"}) {
+    Bind(new CButton(row->GetContentNode()), Framed(0, 0, 54, 30), VALUE_TYPE::String, DataKind::None, nullptr,
+         Text(name), 10, i++ == 1 ? Shown::Focused : Shown::Normal);
+  }
+  row->Release();
+
+  Caption(panel, left, top + 70, 200, u"Text edit box", kText, 18);
+  auto* limits = static_cast<TEXT_LIMITS_RECORD*>(PoolAllocZero(sizeof(TEXT_LIMITS_RECORD)));
+  *limits = {DataKind::TextLimits, 0, 64};
+  auto* buffer = static_cast<CHAR16*>(PoolAllocZero(65 * sizeof(CHAR16)));
+  static constexpr CHAR16 kNote[] = u"Asset tag:\nRack 4, slot 12";
+  if (buffer != nullptr) std::memcpy(buffer, kNote, sizeof(kNote));
+  Bind(new CTextEditBox(panel), Framed(left, top + 96, 180, 66), VALUE_TYPE::String, DataKind::TextLimits,
+       reinterpret_cast<DATA_RECORD*>(limits), buffer, 65 * sizeof(CHAR16), Shown::Normal);
+
+  Caption(panel, left, top + 172, 200, u"Dialog frame", kText, 18);
+  AttributeList& frameAttributes = Framed(left, top + 198, 180, 44);
+  auto* frame = new CDialogFrame(panel);
+  frame->ApplyAttributes(frameAttributes.First());
+  frame->SetState(WIDGET_STATE::Active);
+  frame->UpdateStateStyle();
+  Caption(frame->GetContentNode(), 10, 12, 160, u"Save changes?", kText, 16);
+  frame->Release();
 }
 
 class GalleryClock : public CTimerCallback {
@@ -409,6 +445,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   Rows(panel, 310);
   Meters(panel, 470);
   Lists(panel, 560);
+  Containers(panel, 716, 470);
 
   GalleryClock clock;
   if (CTimerService::Instance()->AddCallbackTimer(&clock, 1) == -1) Tell("widget gallery: no timer slot");

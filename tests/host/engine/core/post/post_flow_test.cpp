@@ -1,4 +1,4 @@
-// The power-on flow over the fake firmware: the prompt on the POST screen, the time-out on the
+// The power-on flow over the fake firmware: the POST screen, the time-out on the
 // moved clock, and the hot keys typed into the fake keyboard.
 
 #include "engine/core/post/post_flow.h"
@@ -120,10 +120,11 @@ class PostFlowTest : public FormsTest {
   KeyboardOverFakeConIn keyboard_;
 };
 
-TEST_F(PostFlowTest, ThePromptShowsWhileTheTimeOutRuns) {
+TEST_F(PostFlowTest, TheWaitRunsTheWholeTimeOut) {
   StoreTimeout(3);
   ASSERT_EQ(WaitForBootDecision(), EFI_SUCCESS);
-  EXPECT_EQ(firmware_.ConOut().RowText(0), "Please press DEL or F2 to enter UEFI BIOS setting");
+  // The prompt belongs to the logo screen; the text screen keeps only the POST messages.
+  EXPECT_EQ(Screen(), "");
   EXPECT_GE(firmware_.Clock().Microseconds(), 3 * kSecond);
   EXPECT_LT(firmware_.Clock().Microseconds(), 3 * kSecond + kSecond / 10);
   EXPECT_EQ(gEnterSetup, 0);

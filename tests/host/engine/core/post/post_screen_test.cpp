@@ -16,6 +16,7 @@
 #include "engine/core/util/memory.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
+#include "tests/host/engine/core/post/recording_acpi.h"
 
 namespace {
 
@@ -81,28 +82,6 @@ TEST_F(PostScreenTest, ASmallerConsoleReflowsTheRowsWritten) {
   EXPECT_EQ(gMessageWindow.Bottom, 24u);
   EXPECT_EQ(gMessageWindow.Right, 80u);
 }
-
-// An ACPI table store that keeps the bytes of each installed table.
-struct RecordingAcpi {
-  EFI_ACPI_TABLE_PROTOCOL protocol{};
-  std::vector<std::vector<UINT8>> installed;
-  UINTN nextKey = 1;
-  UINTN liveKey = 0;
-
-  static EFI_STATUS EFIAPI Install(EFI_ACPI_TABLE_PROTOCOL* self, const void* table, UINTN size, UINTN* key) {
-    auto* acpi = reinterpret_cast<RecordingAcpi*>(self);
-    const auto* bytes = static_cast<const UINT8*>(table);
-    acpi->installed.emplace_back(bytes, bytes + size);
-    *key = acpi->liveKey = acpi->nextKey++;
-    return EFI_SUCCESS;
-  }
-  static EFI_STATUS EFIAPI Uninstall(EFI_ACPI_TABLE_PROTOCOL* self, UINTN key) {
-    auto* acpi = reinterpret_cast<RecordingAcpi*>(self);
-    if (key != acpi->liveKey) return EFI_NOT_FOUND;
-    acpi->liveKey = 0;
-    return EFI_SUCCESS;
-  }
-};
 
 UINT8 Sum(const std::vector<UINT8>& bytes) {
   UINT8 sum = 0;

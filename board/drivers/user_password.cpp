@@ -1,0 +1,15 @@
+#include "board/drivers/user_password.h"
+
+#include "platform/runtime/services.h"
+
+namespace {
+
+USER_PASSWORD_PROTOCOL gUserPassword = {0, u"Board owner", 0, 0, {}};
+EFI_HANDLE gUserPasswordHandle = nullptr;
+
+}  // namespace
+
+EFI_STATUS InstallUserPasswordProtocol() {
+  return gBS->InstallProtocolInterface(&gUserPasswordHandle, &USER_PASSWORD_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                       &gUserPassword);
+}

@@ -1,0 +1,8 @@
+// JPEG files as the logo screen decodes them.
+
+#include "tests/fuzz/fuzz_pictures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzPictureDecoder(DecodeJpegToBlt, data, size);
+  return 0;
+}
