@@ -34,7 +34,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, row::kRoot, row::kRoot},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, row::kRoot, 25, 25},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, row::kRoot, 26, 26},
-    {nullptr, 0, Str::EnterPasswordTitle, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, row::kRoot, row::kTitle,
+    {nullptr, 0, Str::EnterPassword, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, row::kRoot, row::kTitle,
      row::kTitle},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::VerticalList, row::kRoot, row::kList, row::kList},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LayoutPanel, row::kList, row::kCurrentGroup, row::kCurrentGroup},
