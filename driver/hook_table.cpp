@@ -141,7 +141,6 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DoNothing),
     Run(DoNothing),
     Run(CheckVgaNotFoundForceCsm),
-    Run(PrepareSetupDialogs),
     Run(InstallSetupServicesHook),
     E::Group(HOOK_RESERVED_27, "ReservedHook27"),
     E::Group(kHookTableEnd, "DoNothing"),

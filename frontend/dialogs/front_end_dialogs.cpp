@@ -45,7 +45,11 @@ class CDialogs final : public CFrontEndDialogs, public CWidgetHost {
   void ConfirmResetWithoutSaving() override { ::ConfirmResetWithoutSaving(); }
   void ConfirmSaveAndExit() override { ::ConfirmSaveAndExit(); }
   void ConfirmExitWithoutSaving() override { ::ConfirmExitWithoutSaving(); }
-  const GRAPHICAL_POST_OPERATIONS* PostOperations() override { return &operations_; }
+  // Asked as every run starts: the widgets get their host for the run here.
+  const GRAPHICAL_POST_OPERATIONS* PostOperations() override {
+    SetWidgetHost(this);
+    return &operations_;
+  }
   CHAR16* ProgressText() override { return ProgressBarValue(); }
   CHAR16* EditBoxText(UINT32* maxCharacters) override { return EditBoxBuffer(maxCharacters); }
 
@@ -75,10 +79,4 @@ CDialogs gDialogs;
 void InstallFrontEndDialogs() {
   SetFrontEndDialogs(&gDialogs);
   InstallSetupHotKeys();
-}
-
-void PrepareSetupDialogs() {
-  SetWidgetHost(&gDialogs);
-  IgnoreStatus(BuildMessageDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
-  IgnoreStatus(BuildProgressDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
 }

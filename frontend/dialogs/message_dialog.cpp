@@ -12,6 +12,8 @@
 
 UINT32 gMessageDialogResult = 1;
 
+EFI_STATUS BuildMessageDialogTree();
+
 namespace {
 
 namespace row {
@@ -43,6 +45,8 @@ UINT32 KindOf(const PAGE_TABLE_ROW& r) {
 }
 
 PAGE_NODE* Root() {
+  // Built when a run first needs it.
+  if (gDialogPages.messageDialog == nullptr) IgnoreStatus(BuildMessageDialogTree());
   PAGE_NODE* root = gDialogPages.messageDialog;
   return root != nullptr && HasItem(root) && root->item->kind == ITEM_DIALOG_ROOT ? root : nullptr;
 }
@@ -109,6 +113,8 @@ void StoreChoice(UINT32 result, UINT8* choice) {
 }
 
 }  // namespace
+
+EFI_STATUS BuildMessageDialogTree() { return BuildMessageDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES; }
 
 PAGE_NODE* BuildMessageDialog() {
   FreeDialogTree(&gDialogPages.messageDialog);

@@ -109,6 +109,10 @@ void FormatProgressLine(UINTN percentage, CHAR16 (&line)[kProgressLineChars]) {
 CHAR16* ProgressBarValue() { return gBarValue; }
 
 EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16* text, UINTN percentage, void** box) {
+  // Built when a run first needs it.
+  if (gDialogPages.progressDialog == nullptr && static_cast<ProgressAction>(action) != ProgressAction::Close) {
+    IgnoreStatus(BuildProgressDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
+  }
   PAGE_NODE* root = gDialogPages.progressDialog;
   switch (static_cast<ProgressAction>(action)) {
     case ProgressAction::Open:

@@ -29,10 +29,7 @@ constexpr UINTN kStatusTextChars = 64;
 
 const MESSAGE_BOX_DESCRIPTOR& Question(MessageBoxRow row) { return *MessageBoxDescriptor(row); }
 
-void Confirm(MessageBoxRow row, UINT32 action) {
-  if (gDialogPages.messageDialog == nullptr) return;
-  ShowMessageDialogPage(Question(row), action);
-}
+void Confirm(MessageBoxRow row, UINT32 action) { ShowMessageDialogPage(Question(row), action); }
 
 bool OnPage(const PAGE_NODE* page) { return page != nullptr && CurrentPage() == page; }
 bool OnAdvancedRoot() { return OnPage(gFormPages.advancedRoot); }
