@@ -7,6 +7,7 @@
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/setup/setup_services.h"
+#include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/core/util/variables.h"
@@ -19,6 +20,7 @@
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/session/session.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/widgets/base/control.h"
@@ -166,9 +168,11 @@ EFI_STATUS EnterSetupPages() {
     const EFI_STATUS status = InitialiseEngine();
     // The run ends with the error: the empty page shows nothing to work with.
     if (EFI_ERROR(status)) {
+      DebugPrint("setup: setup pages not entered: %s\n", StatusToText(status));
       CUISystem::Instance()->quit = true;
       return status;
     }
+    DebugPrint("setup: setup pages entered over %u engine pages\n", PageCount());
   }
   gSetupEntry.initialised = true;
   ShowStartPage();

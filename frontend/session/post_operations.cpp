@@ -1,11 +1,54 @@
+// The POST services' user-interface slots while the front end owns the screen: its message
+// box, popup menu and progress box answer graphically, and the text progress bar draws nothing.
+
+#include "engine/core/post/post_services.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/session/session.h"
+#include "platform/runtime/services.h"
 
-// The POST services table that these slots live in comes with the engine's POST services; until
-// it is in the product there is no table to put the graphical operations into, and the engine's
-// text boxes keep answering.
-bool ReplacePostOperations(const GRAPHICAL_POST_OPERATIONS*) { return false; }
-void RestorePostOperations() {}
+namespace {
+
+struct ENGINE_POST_OPERATIONS {
+  decltype(POST_SERVICES_PROTOCOL::ShowMessageBox) showMessageBox = nullptr;
+  decltype(POST_SERVICES_PROTOCOL::InitProgressBar) initProgressBar = nullptr;
+  decltype(POST_SERVICES_PROTOCOL::StepProgressBar) stepProgressBar = nullptr;
+  decltype(POST_SERVICES_PROTOCOL::ShowPopupMenu) showPopupMenu = nullptr;
+  decltype(POST_SERVICES_PROTOCOL::ShowProgressBox) showProgressBox = nullptr;
+};
+// The engine's own operations, taken from its table before anything replaced them.
+ENGINE_POST_OPERATIONS gEngineOperations;
+
+EFI_STATUS EFIAPI NoProgressBar(UINTN, UINTN, UINTN, UINTN, UINTN) { return EFI_SUCCESS; }
+EFI_STATUS EFIAPI NoProgressStep() { return EFI_SUCCESS; }
+
+}  // namespace
+
+void CaptureEnginePostOperations() {
+  gEngineOperations = {gPostServices.ShowMessageBox, gPostServices.InitProgressBar, gPostServices.StepProgressBar,
+                       gPostServices.ShowPopupMenu, gPostServices.ShowProgressBox};
+}
+
+bool ReplacePostOperations(const GRAPHICAL_POST_OPERATIONS* operations) {
+  auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
+  if (services == nullptr || operations == nullptr) return false;
+  if (gEngineOperations.showMessageBox == nullptr) CaptureEnginePostOperations();
+  services->ShowMessageBox = operations->ShowMessageBox;
+  services->InitProgressBar = NoProgressBar;
+  services->StepProgressBar = NoProgressStep;
+  services->ShowPopupMenu = operations->ShowPopupMenu;
+  services->ShowProgressBox = operations->ShowProgressBox;
+  return true;
+}
+
+void RestorePostOperations() {
+  auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
+  if (services == nullptr || gEngineOperations.showMessageBox == nullptr) return;
+  services->ShowMessageBox = gEngineOperations.showMessageBox;
+  services->InitProgressBar = gEngineOperations.initProgressBar;
+  services->StepProgressBar = gEngineOperations.stepProgressBar;
+  services->ShowPopupMenu = gEngineOperations.showPopupMenu;
+  services->ShowProgressBox = gEngineOperations.showProgressBox;
+}
 
 // The update utility comes with the update layer; until then setup goes on without it.
 EFI_STATUS RunFlashUtility() { return EFI_UNSUPPORTED; }

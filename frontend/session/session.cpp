@@ -31,6 +31,7 @@
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/gui_resource.h"
 #include "platform/protocols/pointer_device.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/status_code.h"
 #include "toolkit/runtime/ui_system.h"
@@ -228,7 +229,11 @@ EFI_STATUS RunSetupSession() {
   blitter->SetGraphicsOutput(gop);
   blitter->SetScreenSize(gScreenWidth, gScreenHeight);
   auto* protocol = LocateProtocol<POINTER_DEVICE_PROTOCOL>();
-  if (protocol == nullptr) return EFI_NOT_FOUND;
+  if (protocol == nullptr) {
+    DebugPrint("setup: no pointer device; graphical setup not shown\n");
+    return EFI_NOT_FOUND;
+  }
+  DebugPrint("setup: graphical setup on %ux%u\n", gScreenWidth, gScreenHeight);
   IgnoreStatus(protocol->SetLimits(protocol, 0, 0, gScreenWidth, gScreenHeight));
   IgnoreStatus(protocol->SetReportMode(protocol, pointer_mode::kReportMotion | pointer_mode::kReportButtons));
   IgnoreStatus(protocol->SetInputMode(protocol, pointer_mode::kInputActive));
@@ -286,6 +291,7 @@ void RunFrontEnd() {
   }
   if (UpdateRequested()) IgnoreStatus(RunFlashUtility());
   ui->Run();
+  DebugPrint("setup: graphical setup left, reset %u\n", gResetRequired);
   if (gReplaced.replaced) RestorePostOperations();
   gReplaced = {};
 }
@@ -309,6 +315,7 @@ void CleanupSetupSession() {
 }
 
 void InstallFrontEndCalls() {
+  CaptureEnginePostOperations();
   gFrontEnd.ProcessActionRequest = ProcessActionRequestCall;
   gFrontEnd.RunGraphicalSetup = RunGraphicalSetupCall;
   gFrontEndPrepareSetupScreen = PrepareSetupScreenCall;

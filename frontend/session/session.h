@@ -40,6 +40,8 @@ EFI_STATUS ShowGuiBootMenu();
 struct GRAPHICAL_POST_OPERATIONS;
 bool ReplacePostOperations(const GRAPHICAL_POST_OPERATIONS* operations);
 void RestorePostOperations();
+// Keeps the engine's own five operations (at driver start, before any replacement).
+void CaptureEnginePostOperations();
 
 // The update utility, over the setup pages or in their place.
 EFI_STATUS RunFlashUtility();

@@ -59,8 +59,9 @@ TEST_F(ControlStyleTest, ANumericGetsTheTypeAndRangeOfItsWidthAndDisplay) {
     ASSERT_TRUE(ReadNumericRange(record, &range));
     EXPECT_EQ(record->Kind, c.dataKind);
     EXPECT_EQ(range.display, c.display) << int(c.flags);
-    EXPECT_EQ(range.maximum, c.width == 1 ? 0x7Fu : 0x7F7Fu + (c.width > 2 ? 0x7F7F0000u : 0) +
-                                                       (c.width > 4 ? 0x7F7F7F7F00000000ull : 0));
+    EXPECT_EQ(
+        range.maximum,
+        c.width == 1 ? 0x7Fu : 0x7F7Fu + (c.width > 2 ? 0x7F7F0000u : 0) + (c.width > 4 ? 0x7F7F7F7F00000000ull : 0));
     FreeDataRecord(record, record->Kind);
   }
 }
@@ -74,12 +75,9 @@ TEST_F(ControlStyleTest, ARefreshIntervalShorterThanATickStillRefreshes) {
   };
   const Case cases[] = {
       {CONTROL_TYPE_NUMERIC, 1, 0, 1},  // 1 / 10 would never fire
-      {CONTROL_TYPE_NUMERIC, 30, 0, 3},
-      {CONTROL_TYPE_NUMERIC, 30, 7, 7},
-      {CONTROL_TYPE_DATE, 25, 0, 5},
-      {CONTROL_TYPE_DATE, 2, 0, 1},
-      {CONTROL_TYPE_ACTION, 3, 0, 3},
-      {CONTROL_TYPE_NUMERIC, 0, 0, 0},  // no interval: no refresh
+      {CONTROL_TYPE_NUMERIC, 30, 0, 3}, {CONTROL_TYPE_NUMERIC, 30, 7, 7},
+      {CONTROL_TYPE_DATE, 25, 0, 5},    {CONTROL_TYPE_DATE, 2, 0, 1},
+      {CONTROL_TYPE_ACTION, 3, 0, 3},   {CONTROL_TYPE_NUMERIC, 0, 0, 0},  // no interval: no refresh
   };
   for (const Case& c : cases) {
     CONTROL_RECORD control = {};
@@ -241,8 +239,8 @@ TEST_F(ControlItemsTest, AOneOfNamingNoOptionIsRepairedAtItsWidth) {
   auto option = [](UINT16 text, UINT32 value) {
     return Op(0x09, Cat({U16(text), {0, 2}, U16(static_cast<UINT16>(value)), U16(static_cast<UINT16>(value >> 16))}));
   };
-  const auto ifr = Cat({Op(0x05, Cat({Question(7, 1, 0), {0x02}, std::vector<UINT8>(12, 0)}), true),
-                        option(20, 5), option(21, 2), option(22, 9), End()});
+  const auto ifr = Cat({Op(0x05, Cat({Question(7, 1, 0), {0x02}, std::vector<UINT8>(12, 0)}), true), option(20, 5),
+                        option(21, 2), option(22, 9), End()});
   CONTROL_RECORD oneOf = {};
   oneOf.Type = CONTROL_TYPE_POPUP;
   oneOf.VariableSlot = slot;

@@ -71,8 +71,8 @@ TEST_F(PageNodeTest, RemovingATableRowMovesTheRestUpAndCountsTheTerminator) {
   };
   const Case cases[] = {
       {{5, 6, 7, 0, 9}, 6, {5, 7, 0, 0, 9}, 3},  // the terminator moves up with the rest
-      {{5, 6, 7, 0}, 42, {5, 6, 7, 0}, 4},        // no such row: the rows stay as they were
-      {{5, 6, 7}, 7, {5, 6, 0}, 3},               // no terminator: the last row is zeroed
+      {{5, 6, 7, 0}, 42, {5, 6, 7, 0}, 4},       // no such row: the rows stay as they were
+      {{5, 6, 7}, 7, {5, 6, 0}, 3},              // no terminator: the last row is zeroed
   };
   for (const Case& c : cases) {
     std::vector<PAGE_TABLE_ROW> rows;
@@ -94,10 +94,10 @@ void Activate(PAGE_ITEM*) {}
 constexpr UINT32 kRootId = 0x500;
 constexpr UINT32 kButtonId = 0x501;
 constexpr ATTRIBUTE_SET_ENTRY kAttributes[] = {
-    {kButtonId, 301, {100}},       // x, scaled
-    {kButtonId, 302, {100}},       // y, scaled
+    {kButtonId, 301, {100}},         // x, scaled
+    {kButtonId, 302, {100}},         // y, scaled
     {kButtonId, 305, {1, 2, 3, 4}},  // a colour, copied
-    {kButtonId, 9999, {1}},        // an id nobody reads: dropped
+    {kButtonId, 9999, {1}},          // an id nobody reads: dropped
     {kButtonId, 0, {}},
     {0, 0, {}},
 };
@@ -110,7 +110,8 @@ TEST_F(PageNodeTest, ATableBecomesATreeWithScaledAttributesAndGoesWithoutLeaks) 
   };
   gScaleX = 1280.0f / 1024.0f;
   gScaleY = 1024.0f / 768.0f;
-  PAGE_NODE* root = BuildNodeTree(rows, 3, [](const PAGE_TABLE_ROW& row) { return 0x10000 + row.rowId; }, kAttributes);
+  PAGE_NODE* root = BuildNodeTree(
+      rows, 3, [](const PAGE_TABLE_ROW& row) { return 0x10000 + row.rowId; }, kAttributes);
   ASSERT_NE(root, nullptr);
   PAGE_NODE* button = root->firstChild;
   ASSERT_NE(button, nullptr);

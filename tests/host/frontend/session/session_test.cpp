@@ -1,10 +1,13 @@
 // The setup session: the screen's scale, and the save that writes the boot order with the
 // options' active bits.
 
-#include "frontend/session/save_changes.h"
 #include "frontend/session/session.h"
+#include "frontend/session/save_changes.h"
 
 #include "engine/core/boot/boot_options.h"
+#include "engine/core/post/post_services.h"
+#include "frontend/model/form_pages.h"
+#include "platform/runtime/services.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
 namespace {
@@ -78,6 +81,45 @@ TEST_F(SaveChangesTest, TheBootOrderKeepsEveryOptionAndTheActiveBitsFollowIt) {
   EXPECT_EQ(cached[1], 1);
   ASSERT_EQ(SaveSetupChanges(), EFI_SUCCESS);
   EXPECT_EQ(Stored(u"BootOrder"), (std::vector<UINT8>{2, 0, 1, 0, 3, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+EFI_STATUS EFIAPI GraphicalMessage(const CHAR16*, const CHAR16*, UINT32, UINT8*) { return EFI_SUCCESS; }
+EFI_STATUS EFIAPI GraphicalPopup(EFI_HII_HANDLE, EFI_STRING_ID, EFI_STRING_ID, POPUP_MENU_ITEM*, UINTN, UINT16*) {
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI GraphicalProgress(UINTN, const CHAR16*, const CHAR16*, const CHAR16*, UINTN, void**, KEY_ENTRY*) {
+  return EFI_SUCCESS;
+}
+
+class PostOperationsTest : public FirmwareTest {};
+
+TEST_F(PostOperationsTest, TheEngineGetsItsOwnOperationsBackAfterARun) {
+  const POST_SERVICES_PROTOCOL engine = gPostServices;
+  CaptureEnginePostOperations();
+  const GRAPHICAL_POST_OPERATIONS graphical = {GraphicalMessage, GraphicalPopup, GraphicalProgress};
+  // Without the protocol nothing is replaced (or restored).
+  EXPECT_FALSE(ReplacePostOperations(&graphical));
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(
+      gBS->InstallProtocolInterface(&handle, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gPostServices),
+      EFI_SUCCESS);
+  ASSERT_TRUE(ReplacePostOperations(&graphical));
+  EXPECT_EQ(gPostServices.ShowMessageBox, &GraphicalMessage);
+  EXPECT_EQ(gPostServices.ShowPopupMenu, &GraphicalPopup);
+  EXPECT_EQ(gPostServices.ShowProgressBox, &GraphicalProgress);
+  EXPECT_NE(gPostServices.InitProgressBar, engine.InitProgressBar);
+  EXPECT_EQ(gPostServices.StepProgressBar(), EFI_SUCCESS);
+  RestorePostOperations();
+  EXPECT_EQ(gPostServices.ShowMessageBox, engine.ShowMessageBox);
+  EXPECT_EQ(gPostServices.InitProgressBar, engine.InitProgressBar);
+  EXPECT_EQ(gPostServices.StepProgressBar, engine.StepProgressBar);
+  EXPECT_EQ(gPostServices.ShowPopupMenu, engine.ShowPopupMenu);
+  EXPECT_EQ(gPostServices.ShowProgressBox, engine.ShowProgressBox);
+  IgnoreStatus(gBS->UninstallProtocolInterface(handle, &POST_SERVICES_PROTOCOL::kGuid, &gPostServices));
 }
 
 }  // namespace
