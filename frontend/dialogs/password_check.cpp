@@ -4,14 +4,11 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
+#include "engine/forms/security/password.h"
 
 namespace {
 
-void Upcase(CHAR16* text) {
-  for (; *text != 0; ++text) {
-    if (*text >= u'a' && *text <= u'z') *text = static_cast<CHAR16>(*text - u'a' + u'A');
-  }
-}
+void Upcase(CHAR16* text) { UpcaseStringN(text, StringLength(text)); }
 
 bool WithinLimits(UINTN length, const PASSWORD_LIMITS& limits) {
   return length >= limits.minChars && length <= limits.maxChars;

@@ -2,11 +2,12 @@
 
 #include <string.h>
 
-#include "engine/core/hooks/hook_ids.h"
-#include "engine/core/hooks/hooks.h"
+#include "engine/core/util/strings.h"
+
 #include "engine/core/ifr/ifr_access.h"
-#include "engine/core/util/trivial_handlers.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/hdd_security.h"
+#include "engine/forms/security/password.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 
@@ -32,6 +33,8 @@ EFI_STATUS CEnginePasswordTarget::ReadStored(UINT8* buffer, UINTN width) {
 }
 
 bool CEnginePasswordTarget::HasStoredPassword() {
+  // A drive answers for itself whether its password can be checked.
+  if (IsDrive()) return !EFI_ERROR(CheckHddPasswordControl(control_->OpcodeBytes(), nullptr, FALSE));
   CWipedText stored(width_ / sizeof(CHAR16) + 1);
   if (stored.Get() == nullptr || width_ < sizeof(CHAR16)) return false;
   if (EFI_ERROR(ReadStored(reinterpret_cast<UINT8*>(stored.Get()), width_))) return false;
@@ -40,22 +43,28 @@ bool CEnginePasswordTarget::HasStoredPassword() {
 
 void CEnginePasswordTarget::Encode(CHAR16* text, UINTN width) {
   if (!IsEncodedPasswordControl(control_) || text[0] == 0) return;
-  RunHookWithArgs(HOOK_ENCODE_PASSWORD, DoNothingWithArgs, text, width);
+  EncodePasswordHook(text, width);
 }
 
 bool CEnginePasswordTarget::IsDrive() const { return control_->VariableSlot == slot::kDriveSecurity; }
 
-// The drive security driver's password calls are not in this build yet.
-EFI_STATUS CEnginePasswordTarget::UnlockDrive(const CHAR16*) { return EFI_UNSUPPORTED; }
+EFI_STATUS CEnginePasswordTarget::UnlockDrive(const CHAR16* text) {
+  CWipedText copy(StringLength(text) + 1);
+  if (copy.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
+  memcpy(copy.Get(), text, StringLength(text) * sizeof(CHAR16));
+  return CheckHddPasswordControl(control_->OpcodeBytes(), copy.Get(), TRUE);
+}
 
 EFI_STATUS CEnginePasswordTarget::Store(const CHAR16* text, UINTN length) {
-  if (IsDrive()) return EFI_UNSUPPORTED;
   if (length * sizeof(CHAR16) > width_) return EFI_BAD_BUFFER_SIZE;
   SavePreviousPassword(control_, text);
   SavePreviousValue(control_);
   CWipedText value(width_ / sizeof(CHAR16) + 1);
   if (value.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
   memcpy(value.Get(), text, length * sizeof(CHAR16));
+  // A drive password goes to the drive; every other control answers unsupported there.
+  const EFI_STATUS drive = SetHddPasswordFromControl(control_, value.Get());
+  if (IsDrive() || drive != EFI_UNSUPPORTED) return drive;
   Encode(value.Get(), width_);
   RETURN_IF_ERROR(WriteCachedValue(control_->VariableSlot, offset_, width_, value.Get()));
   if ((control_->Flags & CONTROL_FLAG_INTERACTIVE) != 0) {
