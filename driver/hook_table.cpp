@@ -19,6 +19,7 @@
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
 #include "frontend/dialogs/front_end_dialogs.h"
+#include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
 
 namespace {
@@ -52,6 +53,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(InstallPostStateProtocol),
     Run(InstallFrontEndCalls),
     Run(InstallFrontEndDialogs),
+    Run(InstallFrontEndPages),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),

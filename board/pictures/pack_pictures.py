@@ -114,13 +114,18 @@ def byte_rows(blob):
 def main(argv):
     parser = argparse.ArgumentParser(prog="pack_pictures.py", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--list", required=True, type=Path)
+    parser.add_argument("--list", required=True, type=Path, action="append",
+                        help="a picture list; given again, the lists are packed together")
     parser.add_argument("--out", required=True, type=Path)
     parser.add_argument("--logo", type=Path)
     parser.add_argument("--logo-svg", type=Path)
     parser.add_argument("--badge", type=Path)
     args = parser.parse_args(argv)
-    entries, strips = read_list(args.list)
+    entries, strips = [], []
+    for path in args.list:
+        more_entries, more_strips = read_list(path)
+        entries += more_entries
+        strips += more_strips
     pictures = [(file_guid, index, render(svg)) for file_guid, index, svg in entries]
     for file_guid, first, count, size in strips:
         pictures += [(file_guid, first + i, png) for i, png in enumerate(spinner_frames(count, size))]
@@ -142,7 +147,7 @@ def main(argv):
     elif args.logo:
         logo = next((png for _, index, png in pictures if index == LOGO_INDEX), None)
         if logo is None:
-            raise SystemExit(f"pack_pictures.py: {args.list}: no picture with index {LOGO_INDEX}, the logo")
+            raise SystemExit(f"pack_pictures.py: {args.list[0]}: no picture with index {LOGO_INDEX}, the logo")
         args.logo.write_bytes(bmp(logo))
     return 0
 

@@ -1,0 +1,28 @@
+// The boot menu popup: a centred panel with its title band, the list of bootable entries and
+// Cancel.
+
+#include "frontend/layout/node_ids.h"
+#include "frontend/layout/styles.h"
+#include "frontend/layout/tables.h"
+
+namespace layout {
+namespace {
+
+namespace b = boot_menu_node;
+
+constexpr NodeStyle kBootMenu[] = {
+    {b::Root, Box(272, 168, 480, 432) + Navigation(Nav::Wrap)},
+    {b::Shade, kHolder + Box(0, 0, 480, 432) + Picture(Picture::BootMenuFrame)},
+    {b::Frame, kHolder + Box(24, 18, 4, 20) + Picture(Picture::TitleMark)},
+    {b::Panel, Box(24, 8, 432, 352) + PanelLayout(0, 0, 0, 8)},
+    {b::Title, kTitleText + kHolder + Box(16, 0, 416, 40)},
+    {b::Separator, kHolder + Size(432, 8) + Foreground(Colour::Line)},
+    {b::List, kBodyText + kOptionLists + Size(432, 288) + On(Attr::CancelOnOutsideClick)},
+    {b::Cancel, kButton + Box(320, 376, 136, Grid::Control)},
+};
+constexpr auto kBootMenuRows = Flatten<RowCount(kBootMenu)>(kBootMenu);
+
+}  // namespace
+}  // namespace layout
+
+AttributeTable BootMenuPopupAttributes() { return layout::kBootMenuRows; }

@@ -1,0 +1,508 @@
+#include "frontend/pages/advanced_mode.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "engine/core/text/text_strings.h"
+#include "engine/core/util/format.h"
+#include "engine/core/util/memory.h"
+#include "engine/core/hii/hii_strings.h"
+#include "engine/forms/expr/conditions.h"
+#include "engine/forms/tables/tables.h"
+#include "frontend/layout/node_ids.h"
+#include "frontend/layout/tables.h"
+#include "frontend/model/attribute_sets.h"
+#include "frontend/model/control_items.h"
+#include "frontend/model/item_text.h"
+#include "frontend/model/form_pages.h"
+#include "frontend/model/refresh.h"
+#include "frontend/model/setup_entry.h"
+#include "frontend/model/widgets.h"
+#include "frontend/pages/control_rows.h"
+#include "frontend/pages/panels.h"
+#include "string_ids.h"
+#include "toolkit/runtime/deferred_update.h"
+#include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/base/control.h"
+
+ADVANCED_MODE_STATE gAdvancedMode;
+
+namespace {
+
+namespace n = advanced_node;
+
+constexpr UINT32 kOptionalPictureRow = 28676;
+constexpr UINT32 kTabRowId = 28697;
+constexpr UINT32 kControlListRowId = 28700;
+constexpr UINT16 kSkippedFormId = 10005;
+constexpr UINT16 kBootFlowFormId = 1;
+constexpr UINTN kFormatBufferChars = 2048;
+constexpr EFI_GUID kBootFlowFormSet = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
+// The first form pages, built at entry so that the tabs answer at once.
+constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavoritesFormId, 10013, 10015, 10017, 10018};
+
+constexpr VALUE_TYPE kText = VALUE_TYPE::String;
+
+// The frame: one row per node, children after their parents.
+constexpr PAGE_TABLE_ROW kFrameRows[] = {
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, 28672, n::Root},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 28672, 28673, n::Container},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28672, 28674, n::Background},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28672, 28675, n::TopShade},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28672, 28676, n::Brand},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28672, 28677, n::MonitorMark},
+    {nullptr, 0, Str::VersionLine, kText, WIDGET_TYPE::ValueLabel, 28672, 28678, n::VersionLine},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::SetupPageContainer, 28672, 28695, n::PageFrame},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::HorizontalList, 28695, 28696, n::Tabs},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 28695, 28698, n::FormArea},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28695, 28702, n::HelpDivider},
+    {nullptr, 0, 0, kText, WIDGET_TYPE::ValueLabel, 28695, 28703, n::Help},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 28672, 28679, n::TopLeft},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 28679, 28680, n::ClockFrame},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Clock, 28680, 28681, n::Clock},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28679, 28682, n::ClockMark},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28679, 28683, n::TopDivider},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::HorizontalList, 28679, 28684, n::TopButtons},
+    {nullptr, 0, Str::LanguageButton, kText, WIDGET_TYPE::Button, 28684, 28690, n::Language},
+    {nullptr, 0, Str::FavoritesButton, kText, WIDGET_TYPE::Button, 28684, 28687, n::Favorites},
+    {nullptr, 0, Str::FanButton, kText, WIDGET_TYPE::Button, 28684, 28691, n::Fan},
+    {nullptr, 0, Str::HotKeysButton, kText, WIDGET_TYPE::Button, 28684, 28685, n::HotKeys},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LayoutPanel, 28672, 28712, n::BottomButtons},
+    {nullptr, 0, Str::LastModifiedButton, kText, WIDGET_TYPE::Button, 28712, 28715, n::LastModified},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28712, 28716, n::BottomDivider},
+    {nullptr, 0, Str::EasyModeButton, kText, WIDGET_TYPE::Button, 28712, 28717, n::EasyMode},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28712, 28716, n::BottomDivider},
+    {nullptr, 0, Str::FaqButton, kText, WIDGET_TYPE::Button, 28712, 28718, n::Faq},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 28672, 28704, n::Monitor},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LayoutPanel, 28704, 28705, n::MonitorBody},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LayoutPanel, 28705, 28706, n::MonitorTitleBlock},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28706, 28707, n::MonitorTitleIcon},
+    {nullptr, 0, Str::MonitorTitle, kText, WIDGET_TYPE::ValueLabel, 28706, 28708, n::MonitorTitle},
+};
+constexpr UINTN kFrameRowCount = sizeof(kFrameRows) / sizeof(kFrameRows[0]);
+
+UINT32 FrameKind(const PAGE_TABLE_ROW& row) {
+  switch (row.rowId) {
+    case 28672:
+      return ITEM_FORM_PAGE_FRAME;
+    case 28695:
+    case 28698:
+      return ITEM_FORM_PAGE;
+    case 28696:
+      return ITEM_ADVANCED_TAB;
+    case 28681:
+    case 28715:
+    case 28717:
+      return ITEM_TEXT_LINE;
+    case 28685:
+    case 28687:
+    case 28690:
+    case 28691:
+    case 28718:
+      return ITEM_HOVER_BUTTON;
+    case 28704:
+      return ITEM_INFO_PANEL;
+    default:
+      return row.stringId != 0 ? ITEM_TITLE_LINE : ITEM_NONE;
+  }
+}
+
+// The buttons that report to their handlers, by node id.
+struct BUTTON_HANDLER {
+  UINT32 nodeId;
+  ItemValueHandler handler;
+};
+constexpr BUTTON_HANDLER kButtonHandlers[] = {
+    {n::Language, OnLanguageButton}, {n::Favorites, OnFavoritesButton}, {n::Fan, OnFanButton},
+    {n::HotKeys, OnHotKeysButton},   {n::Faq, OnFaqButton},
+};
+
+void BindButtons(PAGE_NODE* root) {
+  for (const BUTTON_HANDLER& button : kButtonHandlers) {
+    PAGE_NODE* node = FindNodeById(root, button.nodeId);
+    if (node == nullptr || !HasItem(node)) continue;
+    node->item->Cells()->notifyHandler = button.handler;
+    node->bindHandler = 1;
+  }
+}
+
+EFI_STATUS BuildAdvancedModePage() {
+  PAGE_TABLE_ROW rows[kFrameRowCount + 1] = {};
+  memcpy(rows, kFrameRows, sizeof(kFrameRows));
+  UINTN count = kFrameRowCount;
+  if (gSetupEntry.setupByte455 != 0) {
+    const UINT32 key = kOptionalPictureRow;
+    IgnoreStatus(RemovePageTableRow(rows, &count, &key));
+  }
+  PAGE_NODE* root = BuildNodeTree(rows, count, FrameKind, AdvancedModeAttributes().data());
+  if (root == nullptr) return EFI_OUT_OF_RESOURCES;
+  BindButtons(root);
+  gAdvancedMode.root = root;
+  gFormPages.advancedRoot = root;
+  return EFI_SUCCESS;
+}
+
+bool IsTab(const PAGE_RECORD* page, UINT16 menuPage) {
+  return page->Handle != kNoFormSet && page->FormId != kMenuFormId &&
+         (page->ParentPage == menuPage || page->ParentPage == 0) && (page->Flags & PAGE_FLAG_NOT_A_TAB) == 0;
+}
+
+void OnTab(PAGE_ITEM* item, void* value);
+
+PAGE_NODE* NewTab(const PAGE_RECORD* page) {
+  auto* record = static_cast<TAB_RECORD*>(PoolAllocZero(sizeof(TAB_RECORD)));
+  if (record == nullptr) return nullptr;
+  record->formId = page->FormId;
+  if (const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex)) record->formSet = id->FormSetGuid;
+  record->handler = OnTab;
+  record->showPage = page->PageNumber;
+  record->ownPage = page->PageNumber;
+  record->formId16 = page->FormId;
+  record->parentPage = page->ParentPage;
+  PAGE_ITEM* item = NewPageItem(ItemClass::FrontEnd, ITEM_FORM_LINK, record);
+  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
+  if (node == nullptr) {
+    FreePageItem(&item);
+    IgnoreStatus(FreePoolAndClear(&record));
+    return nullptr;
+  }
+  node->widgetType = WIDGET_TYPE::Button;
+  node->valueType = VALUE_TYPE::String;
+  node->nodeId = n::Tab;
+  node->rowId = kTabRowId;
+  node->bindHandler = 1;
+  return node;
+}
+
+void BuildMenuTabRow() {
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  if (tabs == nullptr) return;
+  for (UINT32 i = 0; i < PageCount(); ++i) {
+    const PAGE_RECORD* page = PageAt(i);
+    if (page != nullptr && page->FormId == kMenuFormId) gAdvancedMode.menuPage = static_cast<UINT16>(i);
+  }
+  for (UINT32 i = 0; i < PageCount(); ++i) {
+    const PAGE_RECORD* page = PageAt(i);
+    if (page == nullptr || !IsTab(page, gAdvancedMode.menuPage)) continue;
+    PAGE_NODE* tab = NewTab(page);
+    if (tab == nullptr) return;
+    AppendChildNode(tabs, tab);
+  }
+}
+
+PAGE_NODE* NewFrameNode(PAGE_ITEM* item, WIDGET_TYPE widget, UINT32 nodeId) {
+  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
+  if (node == nullptr) {
+    FreePageItem(&item);
+    return nullptr;
+  }
+  node->widgetType = widget;
+  node->nodeId = nodeId;
+  return node;
+}
+
+void RestyleRow(PAGE_NODE* row, UINT16 formId) {
+  if (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW) return;
+  const CONTROL_RECORD* control = row->item->Control();
+  const UINT8* op = control->OpcodeBytes();
+  PAGE_NODE* prompt = row->firstChild;
+  CHAR16* promptText = nullptr;
+  if (control->Type == CONTROL_TYPE_TEXT && prompt != nullptr && HasItem(prompt)) {
+    void* text = nullptr;
+    UINT32 length = 0;
+    BuildItemText(prompt->item, &text, &length);
+    promptText = static_cast<CHAR16*>(text);
+  }
+  const CONTROL_ROW_STYLE style = StyleControlRow(control->Type, op != nullptr ? op[0] : 0,
+                                                  IsSeparatorPrompt(promptText), formId);
+  IgnoreStatus(FreePoolAndClear(&promptText));
+  row->nodeId = style.rowNodeId;
+  if (prompt != nullptr) {
+    prompt->nodeId = style.promptNodeId;
+    prompt->widgetType = style.promptWidget;
+    if (style.promptBinds) prompt->bindHandler = 1;
+    PAGE_NODE* value = prompt->nextSibling;
+    if (value != nullptr && style.valueNodeId != 0) value->nodeId = style.valueNodeId;
+    if (value != nullptr && !style.valueCell) value->widgetType = WIDGET_TYPE::None;
+  }
+  if (style.linkArrow) {
+    PAGE_NODE* arrow = NewFrameNode(NewPageItem(ItemClass::Engine, ITEM_NONE, row->item->record),
+                                    WIDGET_TYPE::StateImage, n::LinkArrow);
+    if (arrow != nullptr) AppendChildNode(row, arrow);
+  }
+}
+
+EFI_STATUS AddFormBackRow(PAGE_NODE* list, PAGE_RECORD* page);
+
+// A record without question bytes (a check of the form, not a question) has nothing to show
+// or store: its row goes.
+void DropRowsWithoutQuestion(PAGE_NODE* list) {
+  PAGE_NODE* row = list->firstChild;
+  while (row != nullptr) {
+    PAGE_NODE* next = row->nextSibling;
+    if (HasItem(row) && row->item->IsEngine() && row->item->kind == ITEM_CONTROL_ROW &&
+        (row->item->Control() == nullptr || row->item->Control()->OpcodeBytes() == nullptr)) {
+      RemoveChildNode(list, row);
+      FreePageTree(row);
+    }
+    row = next;
+  }
+}
+
+bool SkipPage(const PAGE_RECORD* page) {
+  if (page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) return true;
+  if (page->FormId == kSkippedFormId || page->FormId == kMenuFormId) return true;
+  if (page->FormId == kBootFlowFormId) {
+    const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
+    if (id != nullptr && memcmp(&id->FormSetGuid, &kBootFlowFormSet, sizeof(EFI_GUID)) == 0) return true;
+  }
+  return false;
+}
+
+EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
+  PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
+  if (area == nullptr) return EFI_NOT_FOUND;
+  PAGE_ITEM* pageItem = NewPageItem(ItemClass::Engine, ITEM_FORM_PAGE, page);
+  PAGE_NODE* formPage = NewFrameNode(pageItem, WIDGET_TYPE::PageContainer, n::FormPage);
+  if (formPage == nullptr) return EFI_OUT_OF_RESOURCES;
+  formPage->item->enginePageId = page->PageNumber;
+  formPage->item->formId = page->FormId;
+  PAGE_NODE* title = NewFrameNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::FormTitle);
+  PAGE_NODE* list = NewFrameNode(NewPageItem(ItemClass::Engine, ITEM_CONTROL_LIST, page), WIDGET_TYPE::VerticalList,
+                                 n::ControlList);
+  if (title == nullptr || list == nullptr) {
+    PAGE_NODE* nodes[] = {formPage, title, list};
+    for (PAGE_NODE* node : nodes) {
+      if (node != nullptr) FreePageTree(node);
+    }
+    return EFI_OUT_OF_RESOURCES;
+  }
+  list->rowId = kControlListRowId;
+  AppendChildNode(area, formPage);
+  AppendChildNode(formPage, title);
+  AppendChildNode(formPage, list);
+  if (page->ParentPage != 0 && page->ParentPage != gAdvancedMode.menuPage) IgnoreStatus(AddFormBackRow(list, page));
+  BuildPageControlRows(list, page);
+  DropRowsWithoutQuestion(list);
+  for (PAGE_NODE* row = list->firstChild; row != nullptr; row = row->nextSibling) RestyleRow(row, page->FormId);
+  AttachNodeAttributes(formPage, FormPageAttributes().data());
+  return EFI_SUCCESS;
+}
+
+void OnBack(PAGE_ITEM* item, void* value);
+
+EFI_STATUS AddFormBackRow(PAGE_NODE* list, PAGE_RECORD* page) {
+  PAGE_NODE* row = NewFrameNode(NewFrontEndItem(ITEM_CONTROL_ROW), WIDGET_TYPE::LayoutPanel, n::BackRow);
+  PAGE_NODE* arrow = NewFrameNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::BackArrow);
+  PAGE_NODE* button = NewFrameNode(NewFrontEndItem(ITEM_FORM_TITLE_PATH), WIDGET_TYPE::Button, n::BackButton);
+  if (row == nullptr || arrow == nullptr || button == nullptr) {
+    PAGE_NODE* nodes[] = {row, arrow, button};
+    for (PAGE_NODE* node : nodes) {
+      if (node != nullptr) FreePageTree(node);
+    }
+    return EFI_OUT_OF_RESOURCES;
+  }
+  ITEM_RECORD* cells = button->item->Cells();
+  cells->cell0 = page->PageNumber;
+  cells->cell1 = page->ParentPage;
+  cells->notifyHandler = OnBack;
+  button->valueType = VALUE_TYPE::String;
+  button->bindHandler = 1;
+  AppendChildNode(list, row);
+  AppendChildNode(row, arrow);
+  AppendChildNode(row, button);
+  return EFI_SUCCESS;
+}
+
+void OnBack(PAGE_ITEM* item, void*) {
+  gAdvancedMode.backFlag = 1;
+  if (gAdvancedMode.linkFlag && gAdvancedMode.backDepth == 1) {
+    if (PAGE_NODE* favorites = FindFormPageById(kFavoritesFormId)) {
+      GoToFormPageIndex(favorites->item->enginePageId);
+      return;
+    }
+  }
+  GoToFormPageIndex(static_cast<UINT16>(item->Cells()->cell1));
+}
+
+void OnTab(PAGE_ITEM* item, void*) {
+  auto* record = static_cast<TAB_RECORD*>(item->record);
+  gAdvancedMode.linkFlag = false;
+  GoToFormPageIndex(static_cast<UINT16>(record->showPage));
+  gAdvancedMode.lastNavigationItem = item;
+}
+
+void FocusFirstOf(PAGE_NODE* page) {
+  CRenderNode* render = page->RenderNode();
+  if (render == nullptr || render->GetFirstChild() == nullptr) return;
+  if (CRenderNode* focus = render->FindNextFocusable(render->GetFirstChild())) CUISystem::Instance()->SetFocus(focus);
+}
+
+}  // namespace
+
+EFI_STATUS InitAdvancedMode() {
+  gAdvancedMode = ADVANCED_MODE_STATE{};
+  RETURN_IF_ERROR(BuildAdvancedModePage());
+  BuildMenuTabRow();
+  BuildHardwareMonitorPanel(gAdvancedMode.root);
+  BuildFaqPanels();
+  // The tabs and the monitor's sections came after the frame's attributes.
+  AttachNodeAttributes(gAdvancedMode.root, AdvancedModeAttributes().data());
+  for (UINT16 formId : kEarlyForms) {
+    PAGE_RECORD* page = nullptr;
+    if (!EFI_ERROR(FindPageByFormId(formId, &page)) && page != nullptr && FindFormPageNode(page->PageNumber) == nullptr) {
+      BuildFormPages(page->PageNumber, page->PageNumber + 1U);
+    }
+  }
+  gAdvancedMode.backDepth = 0;
+  gAdvancedMode.backFlag = 0;
+  return EFI_SUCCESS;
+}
+
+void BuildFormPages(UINT32 first, UINT32 end) {
+  for (UINT32 i = first; i < end && i < PageCount(); ++i) {
+    PAGE_RECORD* page = PageAt(i);
+    if (page == nullptr || SkipPage(page)) continue;
+    // A page that cannot be built stops this call; the pages built so far stay.
+    if (EFI_ERROR(BuildFormPage(page))) return;
+  }
+}
+
+PAGE_NODE* FindFormPageNode(UINT16 pageNumber) {
+  PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
+  if (area == nullptr) return nullptr;
+  for (PAGE_NODE* page = area->firstChild; page != nullptr; page = page->nextSibling) {
+    if (page->nodeId != n::FormPage || !HasItem(page)) continue;
+    const PAGE_RECORD* record = page->item->Page();
+    if (record != nullptr && record->Handle == kRemovedFormSet) continue;
+    if (page->item->enginePageId == pageNumber) return page;
+  }
+  return nullptr;
+}
+
+PAGE_NODE* FindFormPageById(UINT32 formId) {
+  PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
+  if (area == nullptr) return nullptr;
+  for (PAGE_NODE* page = area->firstChild; page != nullptr; page = page->nextSibling) {
+    if (page->nodeId == n::FormPage && HasItem(page) && page->item->formId == formId) return page;
+  }
+  return nullptr;
+}
+
+void HideFormPages() {
+  PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
+  if (area == nullptr) return;
+  for (PAGE_NODE* page = area->firstChild; page != nullptr; page = page->nextSibling) {
+    if (CRenderNode* render = page->RenderNode()) render->SetVisible(false);
+  }
+}
+
+void SelectFormTab(UINT16 pageNumber) {
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  if (tabs == nullptr) return;
+  UINT16 formId = kFavoritesFormId;
+  if (!gAdvancedMode.linkFlag) {
+    // Up through the parents to the page that hangs off the menu page (a bounded walk: a
+    // parent loop in the engine's tables must not hold the screen).
+    UINT16 at = pageNumber;
+    for (UINT32 steps = 0; steps < PageCount(); ++steps) {
+      const PAGE_RECORD* page = PageAt(at);
+      if (page == nullptr) return;
+      formId = page->FormId;
+      if (page->ParentPage == gAdvancedMode.menuPage || page->ParentPage == 0) break;
+      at = page->ParentPage;
+    }
+  }
+  for (PAGE_NODE* tab = tabs->firstChild; tab != nullptr; tab = tab->nextSibling) {
+    if (!HasItem(tab) || tab->item->kind != ITEM_FORM_LINK) continue;
+    auto* record = static_cast<TAB_RECORD*>(tab->item->record);
+    if (record->formId16 != formId) continue;
+    record->showPage = pageNumber;
+    return;
+  }
+}
+
+void GoToFormPageIndex(UINT16 pageNumber) {
+  PAGE_NODE* page = FindFormPageNode(pageNumber);
+  if (page == nullptr) {
+    BuildFormPages(pageNumber, pageNumber + 1U);
+    page = FindFormPageNode(pageNumber);
+  }
+  if (page == nullptr) return;
+  if (gAdvancedMode.linkFlag) {
+    if (gAdvancedMode.backFlag == 0) ++gAdvancedMode.backDepth;
+    if (gAdvancedMode.backFlag == 1 && gAdvancedMode.backDepth > 0) --gAdvancedMode.backDepth;
+    gAdvancedMode.backFlag = 0;
+  }
+  GoToFormPageNode(page);
+}
+
+void GoToFormPageNode(PAGE_NODE* page) {
+  if (page == nullptr || !HasItem(page) || gAdvancedMode.root == nullptr) return;
+  HideFormPages();
+  SelectFormTab(page->item->enginePageId);
+  gFormPages.focusItem = page->item;
+  gFormPages.currentEnginePage = page->item->enginePageId;
+  MarkNodeTreeForRefresh(page);
+  RebuildFormPage(page, page->item->Page());
+  if (page->widget == nullptr) {
+    CreateNodeWidgets(page);
+    BindNodeWidgets(page, 1);
+    BindNodeWidgets(page, 2);
+  }
+  ApplyNodeUpdates(gAdvancedMode.root);
+  gAdvancedMode.previousPage = gFormPages.currentControlList;
+  gFormPages.currentControlList = page;
+  if (CRenderNode* render = page->RenderNode()) {
+    render->SetVisible(true);
+    render->BringToFront();
+  }
+  gAdvancedMode.currentFormId = page->item->formId;
+  gFormPages.shownAdvancedPageId = page->item->formId;
+  FocusFirstOf(page);
+}
+
+void SelectInitialTab(UINT32 formId) {
+  if (!gAdvancedMode.initialTab) return;
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  for (PAGE_NODE* tab = tabs != nullptr ? tabs->firstChild : nullptr; tab != nullptr; tab = tab->nextSibling) {
+    if (!HasItem(tab) || tab->item->kind != ITEM_FORM_LINK) continue;
+    if (static_cast<const TAB_RECORD*>(tab->item->record)->formId16 != formId) continue;
+    if (CRenderNode* render = tab->RenderNode()) CUISystem::Instance()->SetFocus(render);
+    (void)CDeferredUpdateList::Instance()->Flush();
+    gAdvancedMode.initialTab = false;
+    return;
+  }
+}
+
+void ShowFormHelpText(PAGE_ITEM* item, void* value, UINT32, const WIDGET_EVENT*) {
+  if (item == nullptr || !item->IsEngine()) return;
+  PAGE_NODE* help = FindNodeById(gAdvancedMode.root, n::Help);
+  if (help == nullptr || help->widget == nullptr) return;
+  CHAR16* text = nullptr;
+  if (value == nullptr) {
+    const CONTROL_RECORD* control = item->Control();
+    text = GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)),
+                              control->HelpStringId, nullptr);
+  }
+  if (text == nullptr) text = static_cast<CHAR16*>(PoolAllocZero(sizeof(CHAR16)));
+  if (text == nullptr) return;
+  UINTN chars = 0;
+  while (text[chars] != 0) ++chars;
+  help->widget->SetValueType(VALUE_TYPE::String);
+  // The widget owns the text from here.
+  help->widget->SetValue(text, (chars + 1) * sizeof(CHAR16));
+}
+
+EFI_STATUS SetHiiStringFormatted(UINT16 id, const CHAR16* format, ...) {
+  auto* buffer = static_cast<CHAR16*>(PoolAlloc(kFormatBufferChars * sizeof(CHAR16)));
+  if (buffer == nullptr) return EFI_OUT_OF_RESOURCES;
+  va_list arguments;
+  va_start(arguments, format);
+  FormatStringV(buffer, kFormatBufferChars, format, arguments);
+  va_end(arguments);
+  const EFI_STRING_ID set = SetHiiStringAllLanguages(EngineStringsHandle(), id, buffer);
+  IgnoreStatus(FreePoolAndClear(&buffer));
+  return set == id ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+}

@@ -1,0 +1,73 @@
+#include "frontend/pages/control_rows.h"
+
+#include "frontend/layout/node_ids.h"
+
+namespace {
+
+UINT32 RowNodeId(UINT16 type, UINT8 opcode) {
+  if (opcode == kIfrSubtitleOpcode || type == CONTROL_TYPE_SUBTITLE || type == CONTROL_TYPE_TEXT) {
+    return row_node::SubtitleRow;
+  }
+  if (type == CONTROL_TYPE_DATE || type == CONTROL_TYPE_TIME) return row_node::DateTimeRow;
+  if (type == CONTROL_TYPE_SUBMENU) return row_node::LinkRow;
+  return cell_id::kRow;
+}
+
+UINT32 PromptNodeId(UINT16 type, UINT8 opcode) {
+  if (opcode == kIfrSubtitleOpcode) return cell_id::kSubtitlePrompt;
+  switch (type) {
+    case CONTROL_TYPE_SUBTITLE:
+      return row_node::TypeEightPrompt;
+    case CONTROL_TYPE_TEXT:
+      return cell_id::kTextPrompt;
+    case CONTROL_TYPE_CHECKBOX:
+      return cell_id::kCheckBoxPrompt;
+    case CONTROL_TYPE_POPUP:
+      return cell_id::kOneOfPrompt;
+    default:
+      return cell_id::kPrompt;
+  }
+}
+
+bool IsPressed(UINT16 type) {
+  return type == CONTROL_TYPE_SUBMENU || type == CONTROL_TYPE_PASSWORD || type == CONTROL_TYPE_ACTION;
+}
+
+}  // namespace
+
+bool IsSeparatorPrompt(const CHAR16* prompt) {
+  if (prompt == nullptr) return false;
+  for (UINTN i = 0;; ++i) {
+    if (prompt[i] != kSeparatorPrompt[i]) return false;
+    if (prompt[i] == 0) return true;
+  }
+}
+
+CONTROL_ROW_STYLE StyleControlRow(UINT16 type, UINT8 opcode, bool separatorPrompt, UINT16 formId) {
+  CONTROL_ROW_STYLE style{};
+  style.rowNodeId = RowNodeId(type, opcode);
+  style.linkArrow = type == CONTROL_TYPE_SUBMENU;
+  const bool subtitle = opcode == kIfrSubtitleOpcode;
+  const bool separator = type == CONTROL_TYPE_TEXT && separatorPrompt;
+  if (IsPressed(type)) {
+    // A link, password or action is one button over the prompt (a subtitle opcode never is).
+    style.promptNodeId = cell_id::kLinkPrompt;
+    style.promptWidget = WIDGET_TYPE::Button;
+    style.promptBinds = true;
+  } else if (separator) {
+    style.promptNodeId = advanced_node::Separator;
+    style.promptWidget = WIDGET_TYPE::Separator;
+  } else {
+    style.promptNodeId = PromptNodeId(type, opcode);
+    style.promptWidget = WIDGET_TYPE::ValueLabel;
+  }
+  if (formId == kWideTextFormId && !separator) {
+    if (subtitle) style.promptNodeId = row_node::WideSubtitlePrompt;
+    if (type == CONTROL_TYPE_TEXT && !subtitle) style.promptNodeId = row_node::WideTextPrompt;
+  }
+  style.valueCell = !subtitle && !separator && type != CONTROL_TYPE_SUBMENU && type != CONTROL_TYPE_PASSWORD;
+  if (style.valueCell && formId == kWideTextFormId && type == CONTROL_TYPE_TEXT) {
+    style.valueNodeId = row_node::WideTextValue;
+  }
+  return style;
+}

@@ -1,0 +1,30 @@
+#include "frontend/pages/pages.h"
+
+#include "frontend/layout/tables.h"
+#include "frontend/model/form_pages.h"
+#include "frontend/pages/advanced_mode.h"
+#include "frontend/pages/fixed_pages.h"
+#include "frontend/pages/panels.h"
+
+namespace {
+
+class CPages final : public CFrontEndPages {
+ public:
+  void BuildFixedPages() override { BuildFixedPageTrees(); }
+  EFI_STATUS InitPages() override { return InitAdvancedMode(); }
+  PAGE_NODE* FindFormPageById(UINT32 id) override { return ::FindFormPageById(id); }
+  PAGE_NODE* FindFormPageNode(UINT16 pageNumber) override { return ::FindFormPageNode(pageNumber); }
+  void GoToFormPage(PAGE_NODE* page, PAGE_ITEM* focusItem) override { GoToFormPageNode(page); }
+  void HideFormPages() override { ::HideFormPages(); }
+  void SelectInitialTab(UINT32 startPageId) override { ::SelectInitialTab(startPageId); }
+  RowHandler HelpTextHandler() override { return ShowFormHelpText; }
+  void MarkBackNavigation() override { gAdvancedMode.backFlag = 1; }
+  void RotateInfoPanel(UINT32) override { ::RotateInfoPanel(); }
+  const ATTRIBUTE_SET_ENTRY* EngineRowAttributes() override { return FormPageAttributes().data(); }
+};
+
+CPages gPages;
+
+}  // namespace
+
+void InstallFrontEndPages() { SetFrontEndPages(&gPages); }
