@@ -6,6 +6,7 @@
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/save/exit_actions.h"
+#include "platform/runtime/debug.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/widgets/base/widget_host.h"
@@ -182,6 +183,7 @@ void ReturnToCurrentPage() {
 }
 
 UINT32 ShowMessageDialog(const MESSAGE_BOX_DESCRIPTOR& descriptor, UINT8 type) {
+  DebugPrint("setup: message %u/%u, type %u\n", descriptor.TitleStringId, descriptor.TextStringId, type);
   gMessageDialogResult = 1;
   PAGE_NODE* before = PageToReturnTo(gDialogPages.messageDialog);
   if (type == kMessageOk) {

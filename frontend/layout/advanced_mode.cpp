@@ -37,8 +37,7 @@ constexpr NodeStyle kAdvancedMode[] = {
     {n::Tabs, Box(8, 4, 736, Grid::Control) + ListLayout(0, 4) + On(Attr::ActivateOnMove)},
     {n::FormArea, Box(0, 56, 752, 464) + One(Attr::Clip, 1)},
     {n::HelpDivider, kHolder + Box(16, 528, 720, 1) + Picture(Picture::DividerHorizontal)},
-    {n::Help, kSecondaryText + kHolder + Box(16, 536, 720, 96) + Align(AlignH::Left, AlignV::Top) +
-                  On(Attr::TextWrap)},
+    {n::Help, kSecondaryText + kHolder + Box(16, 536, 720, 96) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
     {n::Tab, kQuietButton + Text(Type::Title) + Size(140, Grid::Control) + One(Attr::TextWidth, 140)},
     {n::TopLeft, kHolder + Box(0, 0, Grid::ScreenWidth, Grid::TopBar)},
     {n::ClockFrame, kHolder + Box(32, 8, 336, 48)},
@@ -101,8 +100,8 @@ constexpr auto kEasyFaqRows = Flatten<RowCount(kEasyFaq)>(kEasyFaq);
 // outside it closes it.
 constexpr NodeStyle kLanguagePopup[] = {
     {language_node::Root, Size(200, 288) + Navigation(Nav::Wrap)},
-    {language_node::List, kBodyText + kOptionLists + kDialogPanel + Box(0, 0, 200, 288) +
-                              On(Attr::CancelOnOutsideClick)},
+    {language_node::List,
+     kBodyText + kOptionLists + kDialogPanel + Box(0, 0, 200, 288) + On(Attr::CancelOnOutsideClick)},
 };
 constexpr auto kLanguagePopupRows = Flatten<RowCount(kLanguagePopup)>(kLanguagePopup);
 

@@ -42,7 +42,7 @@ constexpr NodeStyle kFormPage[] = {
     {r::LinkRow, kRow},
     {cell_id::kPrompt, kPrompt},
     {cell_id::kLinkPrompt, kQuietButton + Size(kFullWidth - 40, kCell) + Align(AlignH::Left, AlignV::Middle) +
-                        One(Attr::TextX, 0) + One(Attr::TextWidth, kFullWidth - 40)},
+                               One(Attr::TextX, 0) + One(Attr::TextWidth, kFullWidth - 40)},
     {n::LinkArrow, kHolder + Size(24, 24) + Picture(Picture::Chevron)},
     {cell_id::kSubtitlePrompt, kTitle},
     {r::TypeEightPrompt, kTitle},
@@ -54,8 +54,8 @@ constexpr NodeStyle kFormPage[] = {
     {cell_id::kTimeValue, kValueText + Face(Font::Figures)},
     {cell_id::kCheckBoxValue, kField + Size(56, kCell)},
     {cell_id::kOneOfValue, kField + kOptionLists + One(Attr::DropdownButtonWidth, kValueWidth) +
-                        One(Attr::DropdownButtonHeight, kCell) + On(Attr::DropdownMayOpenUp) +
-                        On(Attr::CancelOnOutsideClick)},
+                               One(Attr::DropdownButtonHeight, kCell) + On(Attr::DropdownMayOpenUp) +
+                               On(Attr::CancelOnOutsideClick)},
     {cell_id::kEditValue, kField},
     {cell_id::kPasswordValue, kField},
     {r::ReadoutPromptFirst + 0, ReadoutPrompt(1)},

@@ -3,18 +3,18 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
-#include "engine/core/hii/hii_strings.h"
 #include "engine/forms/expr/conditions.h"
 #include "engine/forms/tables/tables.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/layout/tables.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/control_items.h"
-#include "frontend/model/item_text.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/item_text.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
@@ -40,7 +40,8 @@ constexpr UINT16 kBootFlowFormId = 1;
 constexpr UINTN kFormatBufferChars = 2048;
 constexpr EFI_GUID kBootFlowFormSet = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
 // The first form pages, built at entry so that the tabs answer at once.
-constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavoritesFormId, 10013, 10015, 10017, 10018};
+constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavoritesFormId,
+                                  10013,       10015,        10017, 10018};
 
 constexpr VALUE_TYPE kText = VALUE_TYPE::String;
 
@@ -114,8 +115,9 @@ struct BUTTON_HANDLER {
   ItemValueHandler handler;
 };
 constexpr BUTTON_HANDLER kButtonHandlers[] = {
-    {n::Language, OnLanguageButton}, {n::Favorites, OnFavoritesButton}, {n::Fan, OnFanButton},
-    {n::HotKeys, OnHotKeysButton},   {n::Faq, OnFaqButton},
+    {n::Language, OnLanguageButton}, {n::Favorites, OnFavoritesButton},
+    {n::Fan, OnFanButton},           {n::HotKeys, OnHotKeysButton},
+    {n::Faq, OnFaqButton},
 };
 
 void BindButtons(PAGE_NODE* root) {
@@ -214,8 +216,8 @@ void RestyleRow(PAGE_NODE* row, UINT16 formId) {
     BuildItemText(prompt->item, &text, &length);
     promptText = static_cast<CHAR16*>(text);
   }
-  const CONTROL_ROW_STYLE style = StyleControlRow(control->Type, op != nullptr ? op[0] : 0,
-                                                  IsSeparatorPrompt(promptText), formId);
+  const CONTROL_ROW_STYLE style =
+      StyleControlRow(control->Type, op != nullptr ? op[0] : 0, IsSeparatorPrompt(promptText), formId);
   IgnoreStatus(FreePoolAndClear(&promptText));
   row->nodeId = style.rowNodeId;
   if (prompt != nullptr) {
@@ -269,8 +271,8 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   formPage->item->enginePageId = page->PageNumber;
   formPage->item->formId = page->FormId;
   PAGE_NODE* title = NewFrameNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::FormTitle);
-  PAGE_NODE* list = NewFrameNode(NewPageItem(ItemClass::Engine, ITEM_CONTROL_LIST, page), WIDGET_TYPE::VerticalList,
-                                 n::ControlList);
+  PAGE_NODE* list =
+      NewFrameNode(NewPageItem(ItemClass::Engine, ITEM_CONTROL_LIST, page), WIDGET_TYPE::VerticalList, n::ControlList);
   if (title == nullptr || list == nullptr) {
     PAGE_NODE* nodes[] = {formPage, title, list};
     for (PAGE_NODE* node : nodes) {
@@ -351,7 +353,8 @@ EFI_STATUS InitAdvancedMode() {
   AttachNodeAttributes(gAdvancedMode.root, AdvancedModeAttributes().data());
   for (UINT16 formId : kEarlyForms) {
     PAGE_RECORD* page = nullptr;
-    if (!EFI_ERROR(FindPageByFormId(formId, &page)) && page != nullptr && FindFormPageNode(page->PageNumber) == nullptr) {
+    if (!EFI_ERROR(FindPageByFormId(formId, &page)) && page != nullptr &&
+        FindFormPageNode(page->PageNumber) == nullptr) {
       BuildFormPages(page->PageNumber, page->PageNumber + 1U);
     }
   }

@@ -9,8 +9,8 @@ bool IsBlock(std::span<const PAGE_TABLE_ROW> rows, UINT32 parent, UINTN index) {
 }
 
 // True when the bytes hold one u16 per block, each naming a block, none twice.
-bool ReadStoredOrder(std::span<const PAGE_TABLE_ROW> rows, UINT32 parent, std::span<const UINT8> stored,
-                     UINTN blocks, UINT16* order) {
+bool ReadStoredOrder(std::span<const PAGE_TABLE_ROW> rows, UINT32 parent, std::span<const UINT8> stored, UINTN blocks,
+                     UINT16* order) {
   if (stored.size() != 2 * blocks) return false;
   ByteReader reader(stored);
   bool used[kMaxFrontRows] = {};
@@ -34,8 +34,7 @@ BLOCK_PLACEMENT PlaceFrontBlocks(std::span<const PAGE_TABLE_ROW> rows, UINT32 bl
     if (IsBlock(rows, blockParentRowId, i)) placement.order[placement.blockCount++] = static_cast<UINT16>(i);
   }
   UINT16 order[kMaxFrontRows] = {};
-  placement.storedTaken =
-      ReadStoredOrder(rows.first(count), blockParentRowId, stored, placement.blockCount, order);
+  placement.storedTaken = ReadStoredOrder(rows.first(count), blockParentRowId, stored, placement.blockCount, order);
   if (!placement.storedTaken) return placement;
   UINTN k = 0;
   for (UINTN i = 0; i < count; ++i) {

@@ -159,8 +159,7 @@ PAGE_NODE* BuildFrontPage() {
   UINTN size = 0;
   auto* stored = static_cast<UINT8*>(ReadVariableToBuffer(kFrontPageLayoutName, &kFrontPageLayoutGuid, nullptr, &size));
   // The variable's buffer is one byte longer than its data.
-  const BLOCK_PLACEMENT placement =
-      PlaceFrontBlocks(kFrontRows, kBlockListRow, {stored, stored != nullptr ? size : 0});
+  const BLOCK_PLACEMENT placement = PlaceFrontBlocks(kFrontRows, kBlockListRow, {stored, stored != nullptr ? size : 0});
   IgnoreStatus(FreePoolAndClear(&stored));
   PAGE_TABLE_ROW rows[kFrontRowCount];
   for (UINTN i = 0; i < kFrontRowCount; ++i) rows[i] = kFrontRows[placement.rowAt[i]];
@@ -176,8 +175,8 @@ PAGE_NODE* BuildFrontPage() {
 }
 
 PAGE_NODE* BuildBootPage() {
-  PAGE_NODE* root = BuildNodeTree(kBootRows, sizeof(kBootRows) / sizeof(kBootRows[0]), BootKind,
-                                  BootPageAttributes().data());
+  PAGE_NODE* root =
+      BuildNodeTree(kBootRows, sizeof(kBootRows) / sizeof(kBootRows[0]), BootKind, BootPageAttributes().data());
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;
   IgnoreStatus(BuildBootOrderItems(root));
@@ -186,8 +185,8 @@ PAGE_NODE* BuildBootPage() {
 }
 
 PAGE_NODE* BuildMainPage() {
-  PAGE_NODE* root = BuildNodeTree(kMainRows, sizeof(kMainRows) / sizeof(kMainRows[0]), MainKind,
-                                  MainPageAttributes().data());
+  PAGE_NODE* root =
+      BuildNodeTree(kMainRows, sizeof(kMainRows) / sizeof(kMainRows[0]), MainKind, MainPageAttributes().data());
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;
   IgnoreStatus(PrepareBootNowList());
@@ -236,9 +235,9 @@ EFI_STATUS BuildBootOrderItems(PAGE_NODE* bootPage) {
 
 EFI_STATUS SaveFrontPageLayout() {
   if (gFormPages.blockOrder == nullptr) return EFI_SUCCESS;
-  const EFI_STATUS status = gRT->SetVariable(const_cast<CHAR16*>(kFrontPageLayoutName),
-                                             const_cast<EFI_GUID*>(&kFrontPageLayoutGuid), kFrontPageLayoutAttributes,
-                                             gFormPages.blockCount * sizeof(UINT16), gFormPages.blockOrder);
+  const EFI_STATUS status =
+      gRT->SetVariable(const_cast<CHAR16*>(kFrontPageLayoutName), const_cast<EFI_GUID*>(&kFrontPageLayoutGuid),
+                       kFrontPageLayoutAttributes, gFormPages.blockCount * sizeof(UINT16), gFormPages.blockOrder);
   IgnoreStatus(FreePoolAndClear(&gFormPages.blockOrder));
   gFormPages.blockCount = 0;
   return status;

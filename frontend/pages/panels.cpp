@@ -12,10 +12,10 @@
 #include "frontend/pages/panel_logic.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
-#include "toolkit/tree/compositor.h"
-#include "toolkit/tree/component.h"
-#include "toolkit/tree/render_node.h"
 #include "toolkit/text/text_label.h"
+#include "toolkit/tree/component.h"
+#include "toolkit/tree/compositor.h"
+#include "toolkit/tree/render_node.h"
 
 PAGE_NODE* gFaqPanel = nullptr;
 PAGE_NODE* gEasyModeFaqPanel = nullptr;
@@ -47,8 +47,8 @@ constexpr MONITOR_ITEM kMemory[] = {{7, Str::MonitorMemoryFrequency, Str::Monito
 constexpr MONITOR_ITEM kVoltage[] = {{11, Str::MonitorVoltage12, Str::MonitorVoltage12Value},
                                      {12, Str::MonitorVoltage5, Str::MonitorVoltage5Value},
                                      {13, Str::MonitorVoltage33, Str::MonitorVoltage33Value}};
-constexpr MONITOR_SECTION kSections[] = {{Str::MonitorCpu, kCpu, 5}, {Str::MonitorMemory, kMemory, 3},
-                                         {Str::MonitorVoltages, kVoltage, 3}};
+constexpr MONITOR_SECTION kSections[] = {
+    {Str::MonitorCpu, kCpu, 5}, {Str::MonitorMemory, kMemory, 3}, {Str::MonitorVoltages, kVoltage, 3}};
 
 PAGE_NODE* TextNode(UINT16 stringId, UINT32 readingId, UINT32 nodeId) {
   PAGE_ITEM* item = NewFrontEndItem(ITEM_TITLE_LINE);
@@ -116,8 +116,8 @@ void ShowTooltip(void* pointerEvent, UINT16 textId, bool hotKeys) {
   CRenderNode* cursor = compositor->CursorNode();
   const INT32 x = cursor != nullptr ? cursor->GetAbsX() : 0;
   const INT32 y = cursor != nullptr ? cursor->GetAbsY() : 0;
-  const TOOLTIP_PLACE place = PlaceTooltip(x, y, static_cast<INT32>(root->ScreenWidth()),
-                                          static_cast<INT32>(root->ScreenHeight()), hotKeys);
+  const TOOLTIP_PLACE place =
+      PlaceTooltip(x, y, static_cast<INT32>(root->ScreenWidth()), static_cast<INT32>(root->ScreenHeight()), hotKeys);
   if (place.move) {
     tip->SetX(place.x);
     tip->SetY(place.y);
@@ -133,21 +133,24 @@ void ShowTooltip(void* pointerEvent, UINT16 textId, bool hotKeys) {
 }
 
 PAGE_NODE* BuildFaqPanel(const PAGE_TABLE_ROW* rows, AttributeTable table) {
-  PAGE_NODE* root = BuildNodeTree(rows, 5, [](const PAGE_TABLE_ROW& row) -> UINT32 {
-    switch (row.rowId % 10000) {
-      case 8719:
-      case 5182:
-        return ITEM_DIALOG_ROOT;
-      case 8722:
-      case 5185:
-        return ITEM_TEXT_LINE;
-      case 8723:
-      case 5186:
-        return ITEM_TITLE_LINE;
-      default:
-        return ITEM_NONE;
-    }
-  }, table.data());
+  PAGE_NODE* root = BuildNodeTree(
+      rows, 5,
+      [](const PAGE_TABLE_ROW& row) -> UINT32 {
+        switch (row.rowId % 10000) {
+          case 8719:
+          case 5182:
+            return ITEM_DIALOG_ROOT;
+          case 8722:
+          case 5185:
+            return ITEM_TEXT_LINE;
+          case 8723:
+          case 5186:
+            return ITEM_TITLE_LINE;
+          default:
+            return ITEM_NONE;
+        }
+      },
+      table.data());
   return root;
 }
 
