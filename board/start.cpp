@@ -9,8 +9,10 @@
 #include "board/drivers/badging.h"
 #include "board/drivers/board_forms.h"
 #include "board/drivers/boot_options.h"
+#include "board/drivers/capsule_staging.h"
 #include "board/drivers/console_control.h"
 #include "board/drivers/console_modes.h"
+#include "board/drivers/flash_update.h"
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
@@ -58,6 +60,32 @@ void ConnectAllControllers() {
   IgnoreStatus(gBS->FreePool(handles));
 }
 
+// A capsule staged before the reset turns this boot into a flash update (or recovery) boot.
+void TakeCapsuleAcrossReset() {
+  UINT32 bootMode = 0;
+  if (EFI_ERROR(TakeStagedCapsule(&bootMode))) return;
+  char line[64];
+  snprintf(line, sizeof(line), "board: boot mode 0x%x with the staged capsule\n", static_cast<unsigned>(bootMode));
+  Log(line);
+}
+
+// The flash driver of the firmware in flash, which names that firmware until an update
+// image brings its own.
+void InstallResidentFlashDriver() {
+  FlashIdentity identity{};
+  const bool updated = ReadFlashIdentity(&identity);
+  EFI_HANDLE handle = nullptr;
+  LogStatus("flash driver", InstallFlashUpdate(&handle, updated ? &identity : nullptr));
+  if (updated) {
+    char line[128];
+    snprintf(line, sizeof(line), "board: firmware %s version %s.%s of %s\n", identity.model, identity.versionMajor,
+             identity.versionMinor, identity.date);
+    Log(line);
+  } else {
+    Log("board: firmware as built\n");
+  }
+}
+
 // What the setup driver expects of the platform before it starts: variables, consoles,
 // pointer, pictures and the board's forms.
 void PreparePlatform() {
@@ -77,6 +105,8 @@ void PreparePlatform() {
   LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
+  TakeCapsuleAcrossReset();
+  InstallResidentFlashDriver();
   LogStatus("sick storage driver", InstallSickDriver(forms));
   LogStatus("health driver count", WriteHealthDriverCount());
 }

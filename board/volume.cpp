@@ -16,7 +16,8 @@ constexpr size_t kHeaderSize = 56;
 constexpr UINT32 kSignature = 0x4856465F;  // "_FVH"
 constexpr UINT64 kMaxVolume = 64ull << 20;
 
-// The volume's length when the disk starts with a volume header, else nothing.
+}  // namespace
+
 std::optional<UINT64> VolumeLength(std::span<const UINT8> firstBlock, UINT64 diskSize) {
   ByteReader reader(firstBlock);
   const auto header = reader.Window(0, kHeaderSize);
@@ -29,6 +30,8 @@ std::optional<UINT64> VolumeLength(std::span<const UINT8> firstBlock, UINT64 dis
   if (!length || *length < kHeaderSize || *length > diskSize || *length > kMaxVolume) return std::nullopt;
   return length;
 }
+
+namespace {
 
 EFI_STATUS ReadVolume(EFI_BLOCK_IO_PROTOCOL* disk, void** volume, UINTN* size) {
   const EFI_BLOCK_IO_MEDIA* media = disk->Media;

@@ -8,7 +8,7 @@ import uuid
 
 import pytest
 
-from qemu import launcher
+from qemu import launcher, varstore
 
 BOARD_LEGACY = uuid.UUID("6B1E0C2A-54D3-4F7E-9A61-3C0F852D19B4")
 LEGACY_DEV_ORDER = uuid.UUID("A56074DB-65FE-45F7-BD21-2D2BDD8E9652")
@@ -59,3 +59,9 @@ def test_legacy_order_disabled_devices_and_priorities_reach_the_legacy_bios(boot
     # From the optical drive on, the disk in front of it is not prioritised.
     assert first[CD_ROM] == {0: IGNORE, 1: DO_NOT_BOOT, 2: UNPRIORITIZED, 3: 0, 4: 1}
     assert first[NETWORK][4] == 0
+    # The rebuilt order as stored: the user's disabled disk behind the enabled one, the network
+    # ROM enabled again.
+    machine.stop()
+    stored = varstore.VarStore(machine.config.vars).get("LegacyDevOrder", LEGACY_DEV_ORDER)
+    assert stored is not None and bytes(stored.data) == (group(HARD_DISK, [2, 0xFF01]) + group(CD_ROM, [3])
+                                                         + group(NETWORK, [4]))

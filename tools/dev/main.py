@@ -16,6 +16,7 @@ COMMANDS = {
     "lint": "check formatting, include direction, clang-tidy and the Python tools",
     "fuzz": "run the fuzzers of the parsers of outside bytes",
     "bench": "measure the budgets and write build/bench.json",
+    "capsule": "build an update image (.CAP) of the firmware with a given version",
 }
 
 

@@ -400,14 +400,14 @@ EFI_STATUS RebuildBootOrder() {
   const UINTN count = BuildOrder(gBootOptions, gBootOptionCount, stored.Get(), storedCount, order.Get());
   stored.Reset();
   if (count != 0) MoveHiddenOptionsLast(false, order.Get(), count);
-  EFI_STATUS status =
-      gRT->SetVariable(kBootOrderName, &EFI_GLOBAL_VARIABLE, kOrderAttributes, count * sizeof(UINT16), order.Get());
+  // The rebuild answers with its last write's status; the earlier ones are tried all the same.
+  IgnoreStatus(
+      gRT->SetVariable(kBootOrderName, &EFI_GLOBAL_VARIABLE, kOrderAttributes, count * sizeof(UINT16), order.Get()));
   BuildLegacyGroups();
   ReloadVariable(slot::kBootOrder);
   ReloadVariable(slot::kLegacyDevOrder);
-  status = WriteCount(u"BootManager", kBootManagerGuid, static_cast<UINT16>(gBootOptionCount));
-  status = WriteCount(u"BootNowCount", kBootNowCountGuid, CountBootMenuEntries());
-  return status;
+  IgnoreStatus(WriteCount(u"BootManager", kBootManagerGuid, static_cast<UINT16>(gBootOptionCount)));
+  return WriteCount(u"BootNowCount", kBootNowCountGuid, CountBootMenuEntries());
 }
 
 void RebuildDriverOrder() {

@@ -171,6 +171,7 @@ BOOLEAN MatchBootOptionHotKey(CHAR16 character, UINT16 scanCode, UINT32 shiftSta
 }
 
 EFI_STATUS BootHotKeyOption() {
-  // An option that no longer exists gives EFI_NOT_FOUND.
-  return BootOptionByNumber(gHotKeyBootOption, nullptr, 0);
+  if (gHotKeyBootOption == kNoHotKeyBootOption) return EFI_NOT_FOUND;
+  // An option that no longer exists gives EFI_NOT_FOUND too.
+  return BootOptionByNumber(static_cast<UINT16>(gHotKeyBootOption), nullptr, 0);
 }

@@ -121,10 +121,8 @@ EFI_STATUS LoadEfiImage(const EFI_DEVICE_PATH_PROTOCOL* path, LaunchReport repor
   PoolPtr<EFI_DEVICE_PATH_PROTOCOL> expanded;
   if (IsShortFormHdPath(path)) {
     expanded.Reset(ExpandShortFormHdPath(path));
-    if (expanded.Get() == nullptr) {
-      if (report == LaunchReport::Errors) IgnoreStatus(SendStatusCode(kStatusErrorMajor, kLoadErrorCode));
-      return EFI_NOT_FOUND;
-    }
+    // No partition has the path's signature: the launch ends here, without a load error.
+    if (expanded.Get() == nullptr) return EFI_NOT_FOUND;
     path = expanded.Get();
   }
   auto* loadPath = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(path);

@@ -35,7 +35,10 @@ bool WwidMatches(EFI_USB_IO_PROTOCOL* usb, const USB_DEVICE_DESCRIPTOR& device, 
   const UINTN serialChars = (node->NodeLength() - sizeof(USB_WWID_DEVICE_PATH)) / sizeof(CHAR16);
   const auto* serial = reinterpret_cast<const UINT8*>(node) + sizeof(USB_WWID_DEVICE_PATH);
   PoolPtr<CHAR16> actual(ReadSerialString(usb, device.StrSerialNumber));
-  if (serialChars == 0) return actual.Get() == nullptr;
+  // A serial of only its terminator is empty too.
+  CHAR16 first = 0;
+  if (serialChars != 0) memcpy(&first, serial, sizeof(first));
+  if (serialChars == 0 || first == 0) return actual.Get() == nullptr;
   if (actual.Get() == nullptr) return false;
   for (UINTN i = 0; i < serialChars; ++i) {
     CHAR16 wanted;

@@ -7,6 +7,8 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/values/save.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/security/hdd_security.h"
+#include "engine/forms/security/secret.h"
 #include "engine/forms/tables/tables.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/platform_extensions.h"
@@ -97,12 +99,14 @@ void EFIAPI AdjustCsmSettingsOnSave(EFI_EVENT event, void*) {
   if (services == nullptr) return;
   // Both are the cached values being saved: what is changed here is what gets written.
   UINT8* setup = LiveBuffer(services, kSetupName, kSetupVariableGuid, kCsmDependentsOffset + 5);
-  UINT8* secureBoot = LiveBuffer(services, kSecureBootSetupName, kSecureBootSetupGuid, 1);
-  if (setup == nullptr || secureBoot == nullptr) return;
+  if (setup == nullptr) return;
+  // A board whose pages have no Secure Boot choice has not chosen it.
+  const UINT8* secureBoot = LiveBuffer(services, kSecureBootSetupName, kSecureBootSetupGuid, 1);
+  const bool secureBootChosen = secureBoot != nullptr && secureBoot[0] == 1;
   if (setup[kCsmChoiceOffset] != 0) {
     setup[kCsmOffset] = setup[kCsmChoiceOffset];
   } else {
-    setup[kCsmOffset] = secureBoot[0] == 1 ? kCsmOff : kCsmOn;
+    setup[kCsmOffset] = secureBootChosen ? kCsmOff : kCsmOn;
     for (UINTN i = 0; i < sizeof(kCsmDependentsWithSecureBoot); ++i) {
       setup[kCsmDependentsOffset + i] = kCsmDependentsWithSecureBoot[i];
     }
@@ -166,6 +170,21 @@ void SavePcrBitmapToSetup() {
       {37, static_cast<UINT8>((flags >> 4) & 1)},
   };
   for (const Copy& copy : copies) IgnoreStatus(WriteCachedValue(0, copy.offset, 1, &copy.value));
+}
+
+void RefreshHddSecurityState() {
+  if (VariableCount() <= slot::kDriveSecurity) return;
+  UINTN size = 0;
+  auto* cached = static_cast<UINT8*>(GetCachedVariableCopy(slot::kDriveSecurity, &size));
+  if (cached == nullptr) return;
+  // The state is read into a whole record, whatever the cached slot's size.
+  IDE_SECURITY_CONFIG record = {};
+  memcpy(&record, cached, size < sizeof(record) ? size : sizeof(record));
+  WipeMemory(cached, size);  // the record's storage holds the pages' password questions
+  IgnoreStatus(FreePoolAndClear(&cached));
+  GetHddSecurityStatus(&record, gCurrentHddIndex);
+  IgnoreStatus(WriteCachedValue(slot::kDriveSecurity, 0, size > sizeof(record) ? sizeof(record) : size, &record));
+  WipeMemory(record.PasswordStorage, sizeof(record.PasswordStorage));
 }
 
 void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }

@@ -30,6 +30,10 @@ void SavePcrBitmapToSetup();
 void CopyCpuVariableForModelGroup0();
 void CopyCpuVariableForModelGroup1();
 
+// After a drive password was set or cleared on the security pages: the selected drive's
+// security state read again into variable slot 6.
+void RefreshHddSecurityState();
+
 // The processor-specific copies that the two handlers keep, by model group.
 struct CpuVariableCopy {
   void* buffer = nullptr;

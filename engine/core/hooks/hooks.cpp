@@ -2,6 +2,7 @@
 
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/util/trivial_handlers.h"
 
 size_t HookRegistry::Find(UINT32 id, size_t* first, size_t* last) const {
@@ -109,9 +110,9 @@ void RunHookWithArgs(UINT32 id, ArgsHookHandler fallback, void* context, UINT64 
   Registry().RunWithArgs(id, fallback, context, value);
 }
 
-// The logo screen and the power-on password belong to parts still to come; until then the
-// table's groups for them list no handler.
-void DrawLogoScreenHook() { RunHook(HOOK_DRAW_LOGO_SCREEN, nullptr); }
+// The logo screen has the engine's own drawing as its default; the power-on password check has
+// no default, as only the platform knows what its passwords guard.
+void DrawLogoScreenHook() { RunHook(HOOK_DRAW_LOGO_SCREEN, DrawPostLogoScreen); }
 BOOLEAN CheckPostPasswordHook() { return Registry().RunPasswordCheck(HOOK_CHECK_POST_PASSWORD, nullptr); }
 void BeforeBootHook() { RunHook(HOOK_BEFORE_BOOT, DoNothing); }
 void EngineStartedHook() { RunHook(HOOK_ENGINE_STARTED, CheckBootToSetupRequest); }

@@ -1,6 +1,7 @@
 #include "engine/core/legacy/bbs_priorities.h"
 
 #include "engine/core/legacy/legacy_order.h"
+#include "engine/core/legacy/stored_variable.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
 #include "platform/runtime/services.h"
@@ -42,13 +43,6 @@ void ResetBbsPriorities(std::span<BBS_TABLE> table) {
 
 namespace {
 
-bool GroupHolds(std::span<const UINT8> order, const LegacyGroup& group, UINTN count, UINT16 index) {
-  for (UINTN i = 0; i < count; ++i) {
-    if (LegacyEntryAt(order, group, i) == index) return true;
-  }
-  return false;
-}
-
 // The option's devices that its group does not hold (a disabled entry, 0xFF00 and above, never
 // equals an index) may not boot. The answer is how many of the group's entries belong to the
 // option: its device count, bounded by what the stored group holds.
@@ -57,7 +51,8 @@ UINTN ForbidDevicesMissingFromGroup(std::span<BBS_TABLE> table, const BOOT_OPTIO
   const UINTN count = option.LegacyDeviceCount < group.entryCount ? option.LegacyDeviceCount : group.entryCount;
   for (UINTN i = 0; i < option.LegacyDeviceCount && option.LegacyDevices != nullptr; ++i) {
     const UINT16 index = option.LegacyDevices[i].BbsIndex;
-    if (index < table.size() && !GroupHolds(order, group, count, index)) table[index].BootPriority = bbs::kDoNotBoot;
+    if (index < table.size() && !LegacyGroupHolds(order, group, count, index))
+      table[index].BootPriority = bbs::kDoNotBoot;
   }
   return count;
 }
@@ -86,26 +81,6 @@ EFI_STATUS LegacyBootWithoutDevice() {
 
 namespace {
 
-struct StoredOrders {
-  UINT8* legacy = nullptr;
-  UINTN legacySize = 0;
-  UINT16* boot = nullptr;
-  UINTN bootSize = 0;
-
-  StoredOrders() {
-    legacy = static_cast<UINT8*>(ReadVariableToBuffer(kLegacyDevOrderName, &kLegacyDevOrderGuid, nullptr, &legacySize));
-    boot = static_cast<UINT16*>(ReadVariableToBuffer(u"BootOrder", &EFI_GLOBAL_VARIABLE, nullptr, &bootSize));
-  }
-  ~StoredOrders() {
-    IgnoreStatus(FreePoolAndClear(&legacy));
-    IgnoreStatus(FreePoolAndClear(&boot));
-  }
-  StoredOrders(const StoredOrders&) = delete;
-  StoredOrders& operator=(const StoredOrders&) = delete;
-
-  std::span<const UINT8> Legacy() const { return {legacy, legacy != nullptr ? legacySize : 0}; }
-};
-
 const BOOT_OPTION_RECORD* FindLegacyOption(UINT16 number) {
   const BOOT_OPTION_RECORD* record = FindBootOption(number);
   return record != nullptr && IsLegacyOption(*record) ? record : nullptr;
@@ -117,16 +92,16 @@ void UpdateBbsPriorities(const BOOT_OPTION_RECORD& record, const UINT16* remaini
   BbsInfo info;
   if (EFI_ERROR(GetBbsInfo(&info))) return;
   ResetBbsPriorities(info.table);
-  const StoredOrders stored;
-  if (stored.legacy == nullptr) return;
+  const StoredVariable stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  if (!stored.Exists()) return;
   UINT16 counter = 0;
   if (remainingOrder == nullptr) {
-    if (IsLegacyOption(record)) AssignGroupBbsPriorities(info.table, &counter, record, stored.Legacy());
+    if (IsLegacyOption(record)) AssignGroupBbsPriorities(info.table, &counter, record, stored.Span());
     return;
   }
   for (UINTN i = 0; i < remainingCount; ++i) {
     if (const BOOT_OPTION_RECORD* option = FindLegacyOption(remainingOrder[i])) {
-      AssignGroupBbsPriorities(info.table, &counter, *option, stored.Legacy());
+      AssignGroupBbsPriorities(info.table, &counter, *option, stored.Span());
     }
   }
 }
@@ -134,12 +109,13 @@ void UpdateBbsPriorities(const BOOT_OPTION_RECORD& record, const UINT16* remaini
 void ApplyBbsPriorities(UINT16 firstPriority) {
   BbsInfo info;
   if (EFI_ERROR(GetBbsInfo(&info))) return;
-  const StoredOrders stored;
-  if (stored.legacy == nullptr || stored.boot == nullptr) return;
-  const std::span<const UINT8> order = stored.Legacy();
+  const StoredVariable stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  if (!stored.Exists() || !boot.Exists()) return;
+  const std::span<const UINT8> order = stored.Span();
   UINT16 next = firstPriority;
-  for (UINTN i = 0; i < stored.bootSize / sizeof(UINT16); ++i) {
-    const BOOT_OPTION_RECORD* option = FindLegacyOption(stored.boot[i]);
+  for (UINTN i = 0; i < boot.Count16(); ++i) {
+    const BOOT_OPTION_RECORD* option = FindLegacyOption(boot.At16(i));
     if (option == nullptr) continue;
     const auto group = LegacyGroupAt(order, option->LegacyGroupOffset);
     if (!group) return;

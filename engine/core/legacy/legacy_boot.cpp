@@ -2,9 +2,7 @@
 
 #include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/legacy/legacy_order.h"
-#include "engine/core/util/memory.h"
-#include "engine/core/util/variables.h"
-#include "platform/base/owners.h"
+#include "engine/core/legacy/stored_variable.h"
 #include "platform/runtime/services.h"
 
 EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL* devicePath) {
@@ -21,11 +19,9 @@ BOOLEAN IsLegacyBootOption(UINT16 optionNumber) {
 bool LegacyGroupEnabled(UINT16 optionNumber) {
   const BOOT_OPTION_RECORD* record = FindBootOption(optionNumber);
   if (record == nullptr) return false;
-  UINTN size = 0;
-  PoolPtr<UINT8> stored(
-      static_cast<UINT8*>(ReadVariableToBuffer(kLegacyDevOrderName, &kLegacyDevOrderGuid, nullptr, &size)));
-  if (!stored) return false;
-  const std::span<const UINT8> image(stored.Get(), size);
+  const StoredVariable stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  if (!stored.Exists()) return false;
+  const std::span<const UINT8> image = stored.Span();
   const auto group = LegacyGroupAt(image, record->LegacyGroupOffset);
   return group && group->entryCount > 0 && !IsDisabledLegacyEntry(LegacyEntryAt(image, *group, 0));
 }

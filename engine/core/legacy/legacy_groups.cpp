@@ -4,6 +4,7 @@
 
 #include "engine/core/legacy/legacy_names.h"
 #include "engine/core/legacy/legacy_order.h"
+#include "engine/core/legacy/stored_variable.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -22,37 +23,6 @@ constexpr UINT32 kBootService = 2;
 constexpr UINT32 kClaimedGroupType = 0xFF;
 constexpr const CHAR16* kDisabledInBbsOrder = u"Disabled in BBS Order";
 
-// A pool buffer read whole from a variable, freed with its owner.
-struct StoredVariable {
-  UINT8* bytes = nullptr;
-  UINTN size = 0;
-  UINT32 attributes = 0;
-
-  StoredVariable(const CHAR16* name, const EFI_GUID& guid) {
-    bytes = static_cast<UINT8*>(ReadVariableToBuffer(name, &guid, &attributes, &size));
-    if (bytes == nullptr) size = 0;
-  }
-  ~StoredVariable() { IgnoreStatus(FreePoolAndClear(&bytes)); }
-  StoredVariable(const StoredVariable&) = delete;
-  StoredVariable& operator=(const StoredVariable&) = delete;
-
-  std::span<UINT8> Span() const { return {bytes, size}; }
-  UINTN Count16() const { return size / sizeof(UINT16); }
-  UINT16 At16(UINTN i) const {
-    UINT16 value;
-    memcpy(&value, bytes + i * sizeof(UINT16), sizeof(value));
-    return value;
-  }
-};
-
-// The BBS device type of a legacy option's first node.
-UINT16 BbsTypeOf(const BOOT_OPTION_RECORD& record) {
-  if (record.DevicePath == nullptr || record.DevicePathSize < sizeof(BBS_BBS_DEVICE_PATH)) return 0;
-  BBS_BBS_DEVICE_PATH node;
-  memcpy(&node, record.DevicePath, sizeof(node));
-  return node.DeviceType;
-}
-
 // Size of the whole path at the start of `bytes`, end node included; 0 when it does not end
 // inside them.
 UINTN BoundedPathSize(std::span<const UINT8> bytes) {
@@ -69,7 +39,10 @@ bool SamePath(const EFI_DEVICE_PATH_PROTOCOL* path, std::span<const UINT8> candi
   return size == candidate.size() && memcmp(path, candidate.data(), size) == 0;
 }
 
+// The entries edited in place. Groups have even lengths, so every group the walks and the
+// rebuild place starts at an even offset of a pool buffer; an odd offset gives no entries.
 std::span<UINT16> EntriesOf(std::span<UINT8> image, const LegacyGroup& group) {
+  if (group.offset % 2 != 0) return {};
   return {reinterpret_cast<UINT16*>(image.data() + group.EntriesOffset()), group.entryCount};
 }
 
@@ -82,7 +55,7 @@ EFI_HANDLE HandleOfEntry(std::span<const BBS_TABLE> table, UINT16 entry) {
 // old image; none when the image is malformed (*malformed) or no group fits.
 std::optional<LegacyGroup> ClaimGroup(const BOOT_OPTION_RECORD& record, std::span<UINT8> old,
                                       std::span<const BBS_TABLE> table, bool* malformed) {
-  const UINT16 type = BbsTypeOf(record);
+  const UINT16 type = LegacyOptionBbsType(record);
   std::optional<LegacyGroup> match;
   *malformed = !WalkLegacyGroups(old, [&](const LegacyGroup& group) {
     if (group.entryCount == 0 || group.deviceType != type) return true;
@@ -144,9 +117,9 @@ void BuildLegacyGroups() {
   UINT16 grouped = 0;
   StoredVariable old(kLegacyDevOrderName, kLegacyDevOrderGuid);
   const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
-  if (old.bytes != nullptr && boot.bytes != nullptr) {
-    PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(old.size)));
-    PoolPtr<UINT16> order(static_cast<UINT16*>(PoolAllocZero(boot.size)));
+  if (old.Exists() && boot.Exists()) {
+    PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(old.Size())));
+    PoolPtr<UINT16> order(static_cast<UINT16*>(PoolAllocZero(boot.Size())));
     if (!image || !order) return;
     UINTN written = 0;
     UINTN kept = 0;
@@ -164,10 +137,10 @@ void BuildLegacyGroups() {
       if (!group) continue;
       order.Get()[kept++] = number;
       ++grouped;
-      AdoptGroup(record, old.Span(), *group, {image.Get(), old.size}, written, info);
+      AdoptGroup(record, old.Span(), *group, {image.Get(), old.Size()}, written, info);
       written += group->Size();
     }
-    IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, old.attributes, written, image.Get()));
+    IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, old.Attributes(), written, image.Get()));
     IgnoreStatus(gRT->SetVariable(u"BootOrder", &EFI_GLOBAL_VARIABLE, kNvBsRt, kept * sizeof(UINT16), order.Get()));
   }
   WriteU16(kLegacyDevName, grouped);
@@ -187,7 +160,7 @@ BOOLEAN IsLegacyOptionForDevice(const BOOT_OPTION_RECORD& record, UINT32 groupTy
   // A device whose path changed still belongs to the option when the class recorded with its
   // path matches.
   const UINT8 recordedType = second[0];
-  return recordedType == groupType || recordedType == BbsTypeOf(record) ? TRUE : FALSE;
+  return recordedType == groupType || recordedType == LegacyOptionBbsType(record) ? TRUE : FALSE;
 }
 
 BOOLEAN IsDeviceInDisabledDevs(const BBS_TABLE& bbsEntry) {
@@ -230,6 +203,29 @@ void SelectLegacyOptionByIndex(UINTN index) {
   }
 }
 
+UINT16 LegacyOptionBbsType(const BOOT_OPTION_RECORD& record) {
+  if (record.DevicePath == nullptr || record.DevicePathSize < sizeof(BBS_BBS_DEVICE_PATH)) return 0;
+  BBS_BBS_DEVICE_PATH node;
+  memcpy(&node, record.DevicePath, sizeof(node));
+  return node.DeviceType;
+}
+
+UINT32 RememberEditedLegacyOption() {
+  for (UINTN i = 0; i < gBootOptionCount; ++i) {
+    if (&gBootOptions[i] == gEditedLegacyOption) return gEditedLegacyOption->Number;
+  }
+  return kNoEditedLegacyOption;
+}
+
+void RestoreEditedLegacyOption(UINT32 remembered) {
+  if (remembered == kNoEditedLegacyOption) return;
+  BOOT_OPTION_RECORD* record = FindBootOption(static_cast<UINT16>(remembered));
+  if (record == nullptr) return;
+  gEditedLegacyOption = record;
+  IgnoreStatus(
+      WriteCachedValue(slot::kLegacyDeviceCount, 0, sizeof(record->LegacyDeviceCount), &record->LegacyDeviceCount));
+}
+
 EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size, void** buffer) {
   *buffer = nullptr;
   if (gEditedLegacyOption == nullptr) return EFI_NOT_READY;
@@ -248,7 +244,9 @@ EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size,
   const UINTN count = gEditedLegacyOption->LegacyDeviceCount < group->entryCount
                           ? gEditedLegacyOption->LegacyDeviceCount
                           : group->entryCount;
-  EditLegacyEntries(EntriesOf(image, *group).first(count), (*offset - start) / 2, chosen, gFreeBootOptionNumber);
+  const std::span<UINT16> entries = EntriesOf(image, *group);
+  EditLegacyEntries(entries.first(count < entries.size() ? count : entries.size()), (*offset - start) / 2, chosen,
+                    gFreeBootOptionNumber);
   *offset = 0;
   *size = cachedSize;
   *buffer = copy;

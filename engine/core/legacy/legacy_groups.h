@@ -17,6 +17,8 @@ extern BOOT_OPTION_RECORD* gEditedLegacyOption;
 // option; "BootOrder" loses the legacy options that found no group. Without the Legacy BIOS,
 // or with a malformed stored group, nothing is written.
 void BuildLegacyGroups();
+// The BBS device type of a legacy option's first node (0 when it has none).
+UINT16 LegacyOptionBbsType(const BOOT_OPTION_RECORD& record);
 BOOLEAN IsLegacyOptionForDevice(const BOOT_OPTION_RECORD& record, UINT32 groupType, EFI_HANDLE deviceHandle);
 BOOLEAN IsDeviceInDisabledDevs(const BBS_TABLE& bbsEntry);
 // The location of a device from the messaging nodes of its path; a new string or NULL.
@@ -25,6 +27,12 @@ CHAR16* DescribeLegacyDevice(EFI_HANDLE deviceHandle, UINT16 bbsIndex, std::span
 // belongs to the record (or is the engine's own).
 const CHAR16* GetLegacyDeviceOrderName(const BOOT_OPTION_RECORD& record);
 void SelectLegacyOptionByIndex(UINTN index);
+// Discarding and loading defaults rebuild the caches: the edited option is remembered by its
+// number (none when it is not one of the records) and found again afterwards, with its device
+// count written into slot 15.
+UINT32 RememberEditedLegacyOption();
+void RestoreEditedLegacyOption(UINT32 remembered);
+inline constexpr UINT32 kNoEditedLegacyOption = 0x10000;
 // One edited position of the edited group (offset = position's byte offset + 6) into a new copy
 // of the whole cached order, handed back with offset 0.
 EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size, void** buffer);

@@ -26,6 +26,13 @@ void SetLegacyEntryAt(std::span<UINT8> image, const LegacyGroup& group, UINTN in
   memcpy(image.data() + group.EntriesOffset() + index * sizeof(UINT16), &value, sizeof(value));
 }
 
+bool LegacyGroupHolds(std::span<const UINT8> image, const LegacyGroup& group, UINTN count, UINT16 value) {
+  for (UINTN i = 0; i < count && i < group.entryCount; ++i) {
+    if (LegacyEntryAt(image, group, i) == value) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // The first position from `from` on that holds `value`, or the count.

@@ -40,6 +40,8 @@ struct LegacyGroup {
 // image's size, or a group that runs past the image's end.
 std::optional<LegacyGroup> LegacyGroupAt(std::span<const UINT8> image, UINTN offset);
 
+// Whether one of the group's first `count` entries is `value`.
+bool LegacyGroupHolds(std::span<const UINT8> image, const LegacyGroup& group, UINTN count, UINT16 value);
 UINT16 LegacyEntryAt(std::span<const UINT8> image, const LegacyGroup& group, UINTN index);
 void SetLegacyEntryAt(std::span<UINT8> image, const LegacyGroup& group, UINTN index, UINT16 value);
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/legacy/legacy_order.h"
+#include "engine/core/legacy/stored_variable.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -17,30 +18,11 @@ namespace {
 constexpr UINT32 kNvBsRt = 7;
 constexpr UINT32 kDisabledDevsAttributes = 3;
 
-struct Image {
-  PoolPtr<UINT8> bytes;
-  UINTN size = 0;
-  UINT32 attributes = 0;
-
-  Image(const CHAR16* name, const EFI_GUID& guid) {
-    bytes.Reset(static_cast<UINT8*>(ReadVariableToBuffer(name, &guid, &attributes, &size)));
-    if (!bytes) size = 0;
+// The stored order is compared over its own size: a longer one differs.
+void SignalWhenStoredOrderChanges(const StoredVariable& stored, const UINT8* image, UINTN size) {
+  if (stored.Exists() && (stored.Size() > size || memcmp(stored.Bytes(), image, stored.Size()) != 0)) {
+    IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
   }
-  std::span<UINT8> Span() const { return {bytes.Get(), size}; }
-};
-
-UINT16 BbsTypeOf(const BOOT_OPTION_RECORD& record) {
-  if (record.DevicePath == nullptr || record.DevicePathSize < sizeof(BBS_BBS_DEVICE_PATH)) return 0;
-  BBS_BBS_DEVICE_PATH node;
-  memcpy(&node, record.DevicePath, sizeof(node));
-  return node.DeviceType;
-}
-
-bool GroupHolds(std::span<const UINT8> image, const LegacyGroup& group, UINTN count, UINT16 value) {
-  for (UINTN i = 0; i < count && i < group.entryCount; ++i) {
-    if (LegacyEntryAt(image, group, i) == value) return true;
-  }
-  return false;
 }
 
 // Appends a path to the "DisabledDevs" data, which grows as needed.
@@ -57,8 +39,8 @@ void AppendPath(PoolPtr<UINT8>* data, UINTN* size, const EFI_DEVICE_PATH_PROTOCO
 }  // namespace
 
 void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
-  const Image boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
-  if (boot.size < sizeof(UINT16) || entry == nullptr || entry->Buffer == nullptr || entry->Size == 0) return;
+  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  if (boot.Size() < sizeof(UINT16) || entry == nullptr || entry->Buffer == nullptr || entry->Size == 0) return;
   const std::span<const UINT8> cached(static_cast<const UINT8*>(entry->Buffer), entry->Size);
   PoolPtr<UINT8> stored(static_cast<UINT8*>(PoolAllocZero(entry->Size)));
   PoolPtr<UINT8> layout(static_cast<UINT8*>(PoolAllocZero(entry->Size)));
@@ -68,9 +50,8 @@ void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
   PoolPtr<UINT8> disabled;
   UINTN disabledSize = 0;
   UINTN written = 0;
-  for (UINTN i = 0; i < boot.size / sizeof(UINT16); ++i) {
-    UINT16 number;
-    memcpy(&number, boot.bytes.Get() + i * sizeof(UINT16), sizeof(number));
+  for (UINTN i = 0; i < boot.Count16(); ++i) {
+    const UINT16 number = boot.At16(i);
     BOOT_OPTION_RECORD* record = FindBootOption(number);
     if (record == nullptr) break;
     if (!IsLegacyOption(*record)) continue;
@@ -89,7 +70,7 @@ void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
     const std::span<UINT8> storedImage(stored.Get(), entry->Size);
     for (UINTN d = 0; d < record->LegacyDeviceCount && record->LegacyDevices != nullptr; ++d) {
       const UINT16 index = record->LegacyDevices[d].BbsIndex;
-      if (GroupHolds(cached, *group, count, index)) continue;
+      if (LegacyGroupHolds(cached, *group, count, index)) continue;
       UINTN place = 0;
       while (place < count && LegacyEntryAt(storedImage, copy, place) != gFreeBootOptionNumber) ++place;
       if (place == count) continue;  // no free position: the device stays out
@@ -103,12 +84,9 @@ void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
     written += copied;
   }
   memcpy(entry->Buffer, layout.Get(), entry->Size);
-  const Image previous(kLegacyDevOrderName, kLegacyDevOrderGuid);
-  if (previous.bytes &&
-      (previous.size > entry->Size || memcmp(previous.bytes.Get(), stored.Get(), previous.size) != 0)) {
-    IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
-  }
-  const UINT32 attributes = previous.bytes ? previous.attributes : kNvBsRt;
+  const StoredVariable previous(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  SignalWhenStoredOrderChanges(previous, stored.Get(), entry->Size);
+  const UINT32 attributes = previous.Exists() ? previous.Attributes() : kNvBsRt;
   IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, attributes, entry->Size, stored.Get()));
   IgnoreStatus(
       gRT->SetVariable(kDisabledDevsName, &kDisabledDevsGuid, kDisabledDevsAttributes, disabledSize, disabled.Get()));
@@ -117,24 +95,23 @@ void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
 EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CACHE_ENTRY& defaults) {
   BbsInfo info;
   RETURN_IF_ERROR(GetBbsInfo(&info));
-  const Image boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
-  if (boot.size < sizeof(UINT16) || defaults.Buffer == nullptr) return EFI_SUCCESS;
+  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  if (boot.Size() < sizeof(UINT16) || defaults.Buffer == nullptr) return EFI_SUCCESS;
   const std::span<const UINT8> source(static_cast<const UINT8*>(defaults.Buffer), defaults.Size);
   PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(defaults.Size)));
   if (!image) return EFI_OUT_OF_RESOURCES;
   UINTN written = 0;
-  for (UINTN i = 0; i < boot.size / sizeof(UINT16); ++i) {
-    UINT16 number;
-    memcpy(&number, boot.bytes.Get() + i * sizeof(UINT16), sizeof(number));
+  for (UINTN i = 0; i < boot.Count16(); ++i) {
+    const UINT16 number = boot.At16(i);
     BOOT_OPTION_RECORD* record = FindBootOption(number);
     if (record == nullptr) return EFI_SUCCESS;
     if (!IsLegacyOption(*record)) continue;
-    const UINT16 type = BbsTypeOf(*record);
+    const UINT16 type = LegacyOptionBbsType(*record);
     const bool haveFirst = record->LegacyDeviceCount > 0 && record->LegacyDevices != nullptr;
     std::optional<LegacyGroup> match;
     if (!WalkLegacyGroups(source, [&](const LegacyGroup& group) {
           if (group.entryCount == 0 || group.deviceType != type || !haveFirst ||
-              !GroupHolds(source, group, group.entryCount, record->LegacyDevices[0].BbsIndex)) {
+              !LegacyGroupHolds(source, group, group.entryCount, record->LegacyDevices[0].BbsIndex)) {
             return true;
           }
           match = group;
@@ -150,18 +127,16 @@ EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CA
   IgnoreStatus(FreePoolAndClear(&target->Buffer));
   target->Buffer = image.Release();
   target->Size = defaults.Size;
-  const Image stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
-  if (stored.bytes && (stored.size > target->Size || memcmp(stored.bytes.Get(), target->Buffer, stored.size) != 0)) {
-    IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
-  }
+  SignalWhenStoredOrderChanges(StoredVariable(kLegacyDevOrderName, kLegacyDevOrderGuid),
+                               static_cast<const UINT8*>(target->Buffer), target->Size);
   return EFI_SUCCESS;
 }
 
 void* ConvertLegacyDevOrderDefaults(const void* image, UINTN size) {
   BbsInfo info;
   if (EFI_ERROR(GetBbsInfo(&info))) return nullptr;
-  const Image stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
-  if (!stored.bytes || size == 0 || stored.size != size) return nullptr;
+  const StoredVariable stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
+  if (!stored.Exists() || size == 0 || stored.Size() != size) return nullptr;
   const std::span<const UINT8> defaults(static_cast<const UINT8*>(image), size);
   auto* result = static_cast<UINT8*>(PoolAllocZero(size));
   if (result == nullptr) return nullptr;
@@ -194,6 +169,6 @@ void* ConvertLegacyDevOrderDefaults(const void* image, UINTN size) {
     IgnoreStatus(FreePoolAndClear(&result));
     return nullptr;
   }
-  if (written != size) memcpy(result, stored.bytes.Get(), size);
+  if (written != size) memcpy(result, stored.Bytes(), size);
   return result;
 }

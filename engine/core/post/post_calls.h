@@ -1,8 +1,8 @@
 #pragma once
-// What the power-on flow and the launch call in other parts: the boot options and their
+// What the power-on flow and the launch call in other layers: the boot options and their
 // launch, the legacy boot, the drives' security, the engine's message boxes and the front
-// end's screen. A part that is not in the product yet answers EFI_UNSUPPORTED (or nothing
-// found) from post_calls.cpp, and the flow goes on as it would without that part.
+// end's screen. The front end's call answers EFI_UNSUPPORTED from post_calls.cpp while no
+// front end is linked, and the flow goes on as it would without one.
 
 #include "platform/uefi/types.h"
 
@@ -16,7 +16,7 @@
 #include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/post/post_graphics.h"
 
-// What a launch needs of other parts: the drives' security before the boot and a health check
+// What a launch needs of other layers: the drives' security before the boot and a health check
 // of the boot device after a failed load. The POST logo's graphics mode for the image is in
 // post_graphics.h.
 void NotifyHddSecurityBeforeBoot();

@@ -65,7 +65,9 @@ extern UINT8 gBootMenuMessageShown;
 // 0 none granted yet, 1 user, 2 administrator; the password prompts set it.
 extern UINT32 gSystemAccessLevel;
 // The option a Key#### hot key chose.
-extern UINT16 gHotKeyBootOption;
+// The option of the Key#### hot key pressed at power-on; all bits set when none was.
+inline constexpr UINT64 kNoHotKeyBootOption = ~UINT64{0};
+extern UINT64 gHotKeyBootOption;
 // The page number that a boot flow chose as interactive setup's start page.
 inline constexpr UINT32 kNoBootFlowPage = 0xFFFFFFFF;
 extern UINT32 gBootFlowStartPage;

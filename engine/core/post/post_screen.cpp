@@ -108,10 +108,6 @@ void InitPostScreen() {
   gPostScreenReady = TRUE;
   LoadPlatformLanguages();
   gQuietBoot = ReadQuietBoot();
-  // A quiet boot with nothing listed to draw the logo would leave the screen dark for the
-  // whole wait: it shows the text screen instead.
-  size_t first = 0, last = 0;
-  if (FindHookHandlers(HOOK_DRAW_LOGO_SCREEN, &first, &last) == 0 || last < first) gQuietBoot = 0;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
   if (out != nullptr) {
     UINTN columns = 0, rows = 0;

@@ -116,6 +116,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
     const UINTN answer = RunMessageBox(MessageBoxDescriptor(MessageBoxRow::LoadPreviousValues), button_set::kYesNo);
     if (answer != kMessageBoxYes) return answer;
   }
+  const UINT32 edited = RememberEditedLegacyOption();
   FreeLoadedValues();
   IgnoreStatus(BuildVariableCache(nullptr));
   if (gStoredPlatformLanguage.Buffer != nullptr && gStoredPlatformLanguage.Size != 0) {
@@ -123,6 +124,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
         WriteVariableByIndex(slot::kPlatformLanguage, gStoredPlatformLanguage.Buffer, gStoredPlatformLanguage.Size));
   }
   ChangesDiscardedHook();
+  RestoreEditedLegacyOption(edited);
   if (!gChangesSaved) gResetRequired = 0;
   CallAllInteractiveCallbacks(CALLBACK_KIND_RETRIEVE);
   IgnoreStatus(SignalProtocolEvent(&CHANGES_DISCARDED_SIGNAL_GUID));
@@ -131,6 +133,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
 
 void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* question) {
   if (question != nullptr && !AnsweredYes(question)) return;
+  const UINT32 edited = RememberEditedLegacyOption();
   gInDriverCallback = 1;
   const UINT32 savedPage = gCurrentPage;
   const UINT32 pages = PageCount();
@@ -154,6 +157,7 @@ void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* qu
   gCurrentPage = savedPage;
   IgnoreStatus(SignalProtocolEvent(&DEFAULTS_LOADED_SIGNAL_GUID));
   gInDriverCallback = 0;
+  RestoreEditedLegacyOption(edited);
   gResetRequired = 1;
   DefaultsLoadedHook();
 }

@@ -30,14 +30,12 @@ void CActionButton::UpdateStateStyle() {
   const UINT16 hoverFocusedIndex = pictures[LookIndex(Look::HoverFocused)].index;
   CRenderNode* picture = PictureNode();
   CRenderNode* layer = HoverNode();
-  if (state == WIDGET_STATE::Greyed || forcedGreyed) {
-    ShowIndex(picture, on ? hoverIndex : normal);
-    layer->SetShowImage(false);
-  } else if (hover != 0) {
+  const bool greyed = state == WIDGET_STATE::Greyed || forcedGreyed;
+  if (!greyed && hover != 0) {
     if (!HasLookPicture(Look::Hover)) return;
     ShowIndex(picture, on ? hoverFocusedIndex : focusedIndex);
     layer->SetShowImage(false);
-  } else if (focused) {
+  } else if (!greyed && focused) {
     ShowIndex(picture, on ? hoverIndex : focusedIndex);
     if (on) {
       ShowIndex(layer, focusedIndex);
@@ -45,6 +43,7 @@ void CActionButton::UpdateStateStyle() {
       layer->SetShowImage(false);
     }
   } else {
+    // Greyed, or neither focused nor hovered.
     ShowIndex(picture, on ? hoverIndex : normal);
     layer->SetShowImage(false);
   }

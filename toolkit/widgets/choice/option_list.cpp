@@ -166,7 +166,7 @@ void COptionList::SetDataRecord(DATA_RECORD* record) {
   optionCount_ = options->Count;
   hiddenOption_ = optionCount_ == 3 && IsHiddenOptionMarker(options->Entries[2].Text);
   if (hiddenOption_) optionCount_ = 2;
-  rows_ = PoolAllocZeroArray<COptionRow*>(optionCount_ > 0 ? optionCount_ : 1);
+  rows_ = static_cast<COptionRow**>(PoolAllocZero((optionCount_ > 0 ? optionCount_ : 1) * sizeof(COptionRow*)));
   if (rows_ == nullptr) {
     optionCount_ = 0;
     return;

@@ -69,7 +69,9 @@ bool CChoiceRow::OnKey(UINT32 action) {
 
 void CChoiceRow::OnFocus() {
   focused = true;
-  CControl::OnFocus();
+  // The control's own focus step (the reports a choice row makes), not the option row's, which
+  // only restyles.
+  CControl::OnFocus();  // NOLINT(bugprone-parent-virtual-call)
   UpdateStateStyle();
 }
 

@@ -332,9 +332,8 @@ void CEditBox::StoreTyped(CHAR16 character) {
     return;
   }
   const bool hex = displayFlag_ == static_cast<UINT8>(DisplayFlag::Hex);
-  if (character >= u'0' && character <= u'9') {
-    editText_[length_++] = character;
-  } else if (hex && character >= u'A' && character <= u'F') {
+  const bool digit = character >= u'0' && character <= u'9';
+  if (digit || (hex && character >= u'A' && character <= u'F')) {
     editText_[length_++] = character;
   } else if (hex && character >= u'a' && character <= u'f') {
     editText_[length_++] = static_cast<CHAR16>(character - u'a' + u'A');

@@ -30,6 +30,7 @@
 #include "toolkit/widgets/display/busy_indicator.h"
 #include "toolkit/widgets/display/clock.h"
 #include "toolkit/widgets/display/icon_value_item.h"
+#include "toolkit/widgets/display/keyboard_panel.h"
 #include "toolkit/widgets/display/line_graph.h"
 #include "toolkit/widgets/display/progress_bar.h"
 #include "toolkit/widgets/display/scale_gauge.h"
@@ -38,6 +39,8 @@
 #include "toolkit/widgets/text/edit_box.h"
 #include "toolkit/widgets/text/text_edit_box.h"
 #include "toolkit/widgets/text/value_label.h"
+#include "toolkit/widgets/time/date_picker.h"
+#include "toolkit/widgets/time/time_picker.h"
 
 extern "C" const std::uint8_t gallery_font[], gallery_font_end[];
 
@@ -384,6 +387,93 @@ void Containers(CRenderNode* panel, int left, int top) {
   frame->Release();
 }
 
+EFI_TIME* Moment() {
+  auto* time = static_cast<EFI_TIME*>(PoolAllocZero(sizeof(EFI_TIME)));
+  if (time == nullptr) return nullptr;
+  *time = {2024, 2, 29, 9, 5, 30, 0, 0, 0, 0, 0};
+  return time;
+}
+
+// A closed date and time picker, and a date picker opened as Enter opens it.
+void Pickers(CRenderNode* panel, int left, int top) {
+  Caption(panel, left, top, 200, u"Date and time pickers", kText, 18);
+  AttributeList& date = Framed(left, top + 24, 140, 28);
+  Bind(new CDatePicker(panel), date, VALUE_TYPE::Date, DataKind::None, nullptr, Moment(), sizeof(EFI_TIME),
+       Shown::Normal);
+  AttributeList& time = Framed(left + 150, top + 24, 140, 28);
+  Bind(new CTimePicker(panel), time, VALUE_TYPE::Time, DataKind::None, nullptr, Moment(), sizeof(EFI_TIME),
+       Shown::Focused);
+}
+
+void OpenPicker(CRenderNode* panel, int left, int top) {
+  AttributeList& list = Framed(left, top, 150, 90);
+  list.AppendU32(Attr::FgColorFocused, kAccent);
+  list.AppendU32(Attr::BgColor, kField);
+  list.AppendU32(picker_attr::kFieldWidth, 48);
+  list.AppendU32(picker_attr::kFieldHeight, 26);
+  auto* picker = new CDatePicker(panel);
+  picker->SetFrameInsets(0, 0);
+  Bind(picker, list, VALUE_TYPE::Date, DataKind::None, nullptr, Moment(), sizeof(EFI_TIME), Shown::Normal);
+  picker->GetNode()->SetWidth(150);
+  for (UINT32 field = 0; field < CFieldPicker::kFields; ++field) {
+    picker->UpButton(field)->SetText(u"\u2191");
+    picker->DownButton(field)->SetText(u"\u2193");
+  }
+  picker->RegisterFocusable();
+  CUISystem::Instance()->SetFocus(picker->GetNode());
+  picker->OnKey(ActionSelect);
+}
+
+// The on-screen keyboard's driver, as far as the panel asks it: a strip of keys.
+struct GalleryKeyboard {
+  static constexpr UINT32 kWidth = 440;
+  static constexpr UINT32 kHeight = 31;
+  SCREEN_KEYBOARD_PROTOCOL protocol = {};
+  UINT32 left = 0;
+  UINT32 top = 0;
+
+  static GalleryKeyboard* From(SCREEN_KEYBOARD_PROTOCOL* self) { return reinterpret_cast<GalleryKeyboard*>(self); }
+  static EFI_STATUS EFIAPI GetWindowSize(SCREEN_KEYBOARD_PROTOCOL*, UINT32* width, UINT32* height) {
+    *width = kWidth;
+    *height = kHeight;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI GetWindowPosition(SCREEN_KEYBOARD_PROTOCOL* self, UINTN, UINT32* top, UINT32* left) {
+    *top = From(self)->top;
+    *left = From(self)->left;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI SetWindowPosition(SCREEN_KEYBOARD_PROTOCOL* self, UINTN, UINT32 top, UINT32 left) {
+    From(self)->top = top;
+    From(self)->left = left;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI GetWindowPixels(SCREEN_KEYBOARD_PROTOCOL*, UINT32** buffer) {
+    for (UINT32 y = 0; y < kHeight; ++y) {
+      for (UINT32 x = 0; x < kWidth; ++x) {
+        const bool key = y >= 3 && y < kHeight - 3 && (x % 22) >= 2;
+        (*buffer)[y * kWidth + x] = key ? 0xFF4A5560 : 0xFFEFEFEF;
+      }
+    }
+    return EFI_SUCCESS;
+  }
+};
+GalleryKeyboard gKeyboard;
+
+void KeyboardPanel(CRenderNode* content, int left, int top) {
+  gKeyboard.protocol.GetWindowSize = GalleryKeyboard::GetWindowSize;
+  gKeyboard.protocol.GetWindowPosition = GalleryKeyboard::GetWindowPosition;
+  gKeyboard.protocol.SetWindowPosition = GalleryKeyboard::SetWindowPosition;
+  gKeyboard.protocol.GetWindowPixels = GalleryKeyboard::GetWindowPixels;
+  gKeyboard.left = static_cast<UINT32>(left);
+  gKeyboard.top = static_cast<UINT32>(top);
+  auto* panel = new COnScreenKeyboardPanel(content);
+  panel->SetFrameInsets(0, 0);
+  panel->SetInterface(&gKeyboard.protocol);
+  panel->UpdateFromDriver(true, nullptr, 0);
+  panel->Release();
+}
+
 class GalleryClock : public CTimerCallback {
  public:
   void OnTimerTick() override {
@@ -446,6 +536,10 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   Meters(panel, 470);
   Lists(panel, 560);
   Containers(panel, 716, 470);
+  Pickers(panel, 610, 402);
+  OpenPicker(panel, 748, 214);
+  Caption(panel, 24, 712, 200, u"Keyboard panel", kText, 18);
+  KeyboardPanel(content, left + 250 + 2, top + 700 + 6);
 
   GalleryClock clock;
   if (CTimerService::Instance()->AddCallbackTimer(&clock, 1) == -1) Tell("widget gallery: no timer slot");

@@ -84,8 +84,12 @@ TEST_F(BootTest, KeySupportIsDeclared) {
 }
 
 TEST_F(BootTest, AHotKeyBootsItsOption) {
+  EXPECT_EQ(gHotKeyBootOption, kNoHotKeyBootOption) << "before power-on sees a key, none was pressed";
   const auto path = AddBoot(2);
   images_.files[DevicePathBytes(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data())).value()] = EFI_SUCCESS;
+  // Boot0000 boots too, so that a missing hot key cannot pass for option 0.
+  const auto zero = AddBoot(0);
+  images_.files[DevicePathBytes(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(zero.data())).value()] = EFI_SUCCESS;
   SetGlobal(u"Key0000", KeyOption(kOneKey, Crc(*Global(u"Boot0002")), 2, {{kF1, 0}}));
   ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
   ASSERT_EQ(gBootHotKeyCount, 1u) << "the option walk fills the table too";
@@ -97,7 +101,10 @@ TEST_F(BootTest, AHotKeyBootsItsOption) {
   EXPECT_EQ(images_.starts[0].bootCurrent, (std::vector<UINT8>{2, 0}));
   gHotKeyBootOption = 9;
   EXPECT_EQ(BootHotKeyOption(), EFI_NOT_FOUND);
-  gHotKeyBootOption = 0;
+  // No key pressed: nothing boots.
+  gHotKeyBootOption = kNoHotKeyBootOption;
+  EXPECT_EQ(BootHotKeyOption(), EFI_NOT_FOUND);
+  EXPECT_EQ(images_.starts.size(), 1u);
 }
 
 }  // namespace

@@ -289,13 +289,13 @@ std::vector<UINT8> ClassNode(UINT16 vendor, UINT16 product, UINT8 deviceClass, U
   return node;
 }
 
-std::vector<UINT8> WwidNode(UINT16 vendor, UINT16 product, const std::u16string& serial) {
+std::vector<UINT8> WwidNode(UINT16 vendor, UINT16 product, const std::u16string& serial, bool terminated = false) {
   std::vector<UINT8> node(10);
+  const auto text = boot_test::Bytes(serial, terminated);
   node[0] = device_path::kMessaging, node[1] = device_path::kMessagingUsbWwid;
-  node[2] = static_cast<UINT8>(10 + serial.size() * 2);
+  node[2] = static_cast<UINT8>(10 + text.size());
   memcpy(&node[6], &vendor, 2);
   memcpy(&node[8], &product, 2);
-  const auto text = boot_test::Bytes(serial, false);
   node.insert(node.end(), text.begin(), text.end());
   return node;
 }
@@ -326,6 +326,9 @@ TEST(UsbMatch, ClassAndWwidNodesMatchTheirDevices) {
       {WwidNode(0x46F4, 0x0001, u""), &stick, false},
       {WwidNode(0x46F4, 0x0002, u""), &bare, true},
       {WwidNode(0x46F4, 0x0002, u"x"), &bare, false},
+      {WwidNode(0x46F4, 0x0002, u"", true), &bare, true},  // a serial of only its terminator is empty
+      {WwidNode(0x46F4, 0x0001, u"", true), &stick, false},
+      {WwidNode(0x46F4, 0x0001, u"1-0000:00:04.0-1", true), &stick, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(

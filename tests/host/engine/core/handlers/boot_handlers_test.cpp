@@ -6,11 +6,14 @@
 
 #include <string.h>
 
+#include <deque>
 #include <vector>
 
 #include "engine/core/post/post_variables.h"
 #include "platform/protocols/platform_extensions.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/block_io.h"
+#include "platform/uefi/file.h"
 #include "platform/uefi/simple_text.h"
 #include "tests/host/engine/core/legacy/legacy_fixture.h"
 
@@ -93,7 +96,7 @@ struct FakeRegionCopier {
 
 TEST_F(BootHandlersTest, TheTablesGoIntoTheLegacyRegionAndTheRsdpCopyIsClearedForALegacyBoot) {
   constexpr EFI_GUID kAcpi20 = {0x8868E871, 0xE4F1, 0x11D3, {0xBC, 0x22, 0x00, 0x80, 0xC7, 0x3C, 0x88, 0x81}};
-  constexpr EFI_GUID kSmbios = {0xEB9D2D31, 0x2D88, 0x11D3, {0x9A, 0x16, 0x00, 0x90, 0x27, 0x3C, 0xC1, 0x4D}};
+  constexpr EFI_GUID kSmbios = {0xEB9D2D31, 0x2D88, 0x11D3, {0x9A, 0x16, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
   UINT8 rsdp[36];
   UINT8 smbios[31];
   memset(rsdp, 0xA5, sizeof(rsdp));
@@ -242,6 +245,104 @@ TEST_F(BootHandlersTest, TheExtensionsAreCalledWhereThereAreAny) {
   CallSetupEntryExtension();
   LaunchBootmgfwFile();  // the record does not ask for a launch: the second question is not asked
   EXPECT_EQ(FakeExtensions::calls, (std::vector<int>{0, 1, 2, 4}));
+}
+
+// A volume that holds one file (or none), on a disk that is removable or fixed.
+struct FakeVolume {
+  EFI_SIMPLE_FILE_SYSTEM_PROTOCOL fileSystem{};
+  EFI_FILE_PROTOCOL root{};
+  EFI_FILE_PROTOCOL file{};
+  EFI_BLOCK_IO_MEDIA media{};
+  EFI_BLOCK_IO_PROTOCOL blockIo{};
+  DevicePathBuilder path;
+  std::u16string holds;
+  static inline std::vector<std::u16string> opened;
+
+  static FakeVolume* Of(EFI_FILE_PROTOCOL* root) {
+    return reinterpret_cast<FakeVolume*>(reinterpret_cast<UINT8*>(root) - offsetof(FakeVolume, root));
+  }
+  static EFI_STATUS EFIAPI OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* self, EFI_FILE_PROTOCOL** root) {
+    *root = &reinterpret_cast<FakeVolume*>(self)->root;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Open(EFI_FILE_PROTOCOL* self, EFI_FILE_PROTOCOL** handle, const CHAR16* name, UINT64,
+                                UINT64) {
+    FakeVolume* volume = Of(self);
+    opened.emplace_back(name);
+    if (volume->holds != name) return EFI_NOT_FOUND;
+    *handle = &volume->file;
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Close(EFI_FILE_PROTOCOL*) { return EFI_SUCCESS; }
+
+  void Install(FakeFirmware& firmware, UINT8 index, bool removable, std::u16string name) {
+    fileSystem.OpenVolume = OpenVolume;
+    root.Open = Open;
+    root.Close = Close;
+    file.Close = Close;
+    media.RemovableMedia = removable;
+    media.MediaPresent = TRUE;
+    blockIo.Media = &media;
+    holds = std::move(name);
+    const UINT8 pci[2] = {0, index};
+    path.Node(device_path::kHardware, 1, pci, sizeof(pci)).End();
+    EFI_HANDLE handle = nullptr;
+    EXPECT_EQ(firmware.Handles().InstallMultiple(&handle, {{&EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, &fileSystem},
+                                                           {&EFI_BLOCK_IO_PROTOCOL::kGuid, &blockIo},
+                                                           {&EFI_DEVICE_PATH_PROTOCOL::kGuid, path.Data()}}),
+              EFI_SUCCESS);
+  }
+};
+
+struct BootManagerExtension {
+  static inline std::u16string folder;
+  static EFI_STATUS EFIAPI Record(UINT8* record) {
+    record[0] = 1;
+    memcpy(record + 2, folder.data(), folder.size() * 2);
+    return EFI_SUCCESS;
+  }
+  static BOOLEAN EFIAPI Launch() { return TRUE; }
+};
+
+std::vector<std::vector<UINT8>> gLoadedPaths;
+int gStarted = 0;
+EFI_STATUS EFIAPI LoadFile(BOOLEAN bootPolicy, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL* path, void*, UINTN,
+                           EFI_HANDLE* image) {
+  EXPECT_TRUE(bootPolicy);
+  gLoadedPaths.push_back(DevicePathBytes(path).value_or(std::vector<UINT8>{}));
+  *image = reinterpret_cast<EFI_HANDLE>(0x1234);
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI StartFile(EFI_HANDLE, UINTN*, CHAR16**) {
+  ++gStarted;
+  return EFI_SUCCESS;
+}
+
+TEST_F(BootHandlersTest, TheBootManagerStartsFromEachFixedDiskThatHoldsIt) {
+  const std::u16string file = u"EFI\\Vendor\\Boot\\bootmgfw.efi";
+  FakeVolume::opened.clear();
+  std::deque<FakeVolume> volumes(3);
+  volumes[0].Install(firmware_, 1, true, file);  // a stick: never
+  volumes[1].Install(firmware_, 2, false, u"");  // a fixed disk without it
+  volumes[2].Install(firmware_, 3, false, file);
+  BootManagerExtension::folder = u"Vendor";
+  SETUP_ENTRY_EXTENSION_PROTOCOL extension = {nullptr, nullptr, BootManagerExtension::Launch,
+                                              BootManagerExtension::Record};
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &SETUP_ENTRY_EXTENSION_PROTOCOL::kGuid, &extension),
+            EFI_SUCCESS);
+  gLoadedPaths.clear();
+  gStarted = 0;
+  gBS->LoadImage = LoadFile;
+  gBS->StartImage = StartFile;
+
+  LaunchBootmgfwFile();
+  EXPECT_EQ(FakeVolume::opened, (std::vector<std::u16string>{file, file}));
+  ASSERT_EQ(gLoadedPaths.size(), 1u);
+  const auto prefix = *DevicePathBytes(volumes[2].path.Data());
+  ASSERT_GT(gLoadedPaths[0].size(), prefix.size());
+  EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), gLoadedPaths[0].begin()));
+  EXPECT_EQ(gStarted, 1);
 }
 
 }  // namespace

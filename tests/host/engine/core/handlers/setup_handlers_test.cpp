@@ -6,6 +6,8 @@
 #include "engine/core/post/post_variables.h"
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/values/save.h"
+#include "engine/forms/security/hdd_security.h"
+#include "platform/protocols/hdd_security.h"
 #include "platform/protocols/platform_extensions.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
@@ -152,6 +154,50 @@ TEST_F(SetupHandlersTest, TheProcessorVariableIsCopiedOnlyForItsModelGroup) {
   EXPECT_EQ(static_cast<const UINT8*>(gCpuVariableCopies[1].buffer)[2], 3);
   IgnoreStatus(FreePoolAndClear(&gCpuVariableCopies[1].buffer));
   gCpuVariableCopies[1] = {};
+}
+
+struct FakeDriveSecurity {
+  static EFI_STATUS EFIAPI Status(HDD_DRIVE_SECURITY_PROTOCOL*, UINT16* status) {
+    *status = 0x0003;  // supported, enabled
+    return EFI_SUCCESS;
+  }
+  static EFI_STATUS EFIAPI Flags(HDD_DRIVE_SECURITY_PROTOCOL*, UINT32* flags) {
+    *flags = drive_password_flag::kUserInstalled;
+    return EFI_SUCCESS;
+  }
+};
+
+TEST_F(SetupHandlersTest, APasswordChangeRereadsTheSelectedDrivesState) {
+  AddStoredVariable(u"Setup", kSetupVariableGuid, std::vector<UINT8>(kSetupVariableSize, 0));
+  for (UINT16 slot = 1; slot < 6; ++slot)
+    AddVariable(u"Internal", static_cast<UINT16>(slot + 10), {}, VARIABLE_FLAG_INTERNAL);
+  std::vector<UINT8> stored(sizeof(IDE_SECURITY_CONFIG), 0);
+  stored[0] = 1;     // one drive
+  stored[4] = 1;     // shown as enabled before
+  stored[16] = 'x';  // a password question's storage
+  AddVariable(u"IDESecDev", 20, stored);
+  JoinTables();
+  HDD_DRIVE_SECURITY_PROTOCOL security = {};
+  security.GetSecurityStatus = FakeDriveSecurity::Status;
+  security.GetPasswordFlags = FakeDriveSecurity::Flags;
+  HDD_DRIVE_RECORD drive = {};
+  drive.Security = &security;
+  gHddDrives = &drive;
+  gHddDriveCount = 1;
+  gCurrentHddIndex = 0;
+
+  RefreshHddSecurityState();
+  IDE_SECURITY_CONFIG record = {};
+  ASSERT_EQ(ReadCachedValue(slot::kDriveSecurity, 0, sizeof(record), &record, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(record.DriveCount, 1);
+  EXPECT_EQ(record.Supported, 1);
+  EXPECT_EQ(record.Enabled, 1);
+  EXPECT_EQ(record.Locked, 0);
+  EXPECT_EQ(record.UserPasswordInstalled, 1);
+  EXPECT_EQ(record.ShowMaster, 0);
+  EXPECT_EQ(record.PasswordStorage[0], 'x');  // the rest of the record as it was
+  gHddDrives = nullptr;
+  gHddDriveCount = 0;
 }
 
 }  // namespace

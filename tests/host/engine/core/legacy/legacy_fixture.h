@@ -9,6 +9,7 @@
 
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/legacy/bbs_priorities.h"
+#include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/legacy/legacy_order.h"
 #include "engine/core/util/memory.h"
 #include "tests/fake/device_paths.h"
@@ -51,7 +52,7 @@ inline std::vector<UINT8> LegacyGroupBytes(UINT32 type, std::vector<UINT16> entr
   const UINT16 length = static_cast<UINT16>(2 + 2 * entries.size());
   memcpy(bytes.data(), &type, 4);
   memcpy(bytes.data() + 4, &length, 2);
-  memcpy(bytes.data() + 6, entries.data(), 2 * entries.size());
+  if (!entries.empty()) memcpy(bytes.data() + 6, entries.data(), 2 * entries.size());
   return bytes;
 }
 
@@ -67,17 +68,24 @@ inline std::vector<UINT8> U16Bytes(std::vector<UINT16> values) {
   return bytes;
 }
 
-class LegacyTest : public FirmwareTest {
+// Over any fixture with a fake firmware (the forms fixture for tests that need the caches).
+template <typename Base>
+class LegacyFixture : public Base {
  protected:
-  void SetUp() override { gLegacyBios = nullptr; }
+  void SetUp() override {
+    Base::SetUp();
+    gLegacyBios = nullptr;
+  }
   void TearDown() override {
     FreeBootAndDriverOptions();
+    gEditedLegacyOption = nullptr;
     gLegacyBios = nullptr;
+    Base::TearDown();
   }
 
   void InstallLegacyBios() {
     EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_LEGACY_BIOS_PROTOCOL::kGuid, &bios_.protocol),
+    ASSERT_EQ(this->firmware_.Handles().InstallProtocol(&handle, &EFI_LEGACY_BIOS_PROTOCOL::kGuid, &bios_.protocol),
               EFI_SUCCESS);
   }
 
@@ -87,8 +95,9 @@ class LegacyTest : public FirmwareTest {
     paths_.emplace_back();
     paths_.back().Node(device_path::kHardware, 1, pci, sizeof(pci)).End();
     EFI_HANDLE handle = nullptr;
-    EXPECT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, paths_.back().Data()),
-              EFI_SUCCESS);
+    EXPECT_EQ(
+        this->firmware_.Handles().InstallProtocol(&handle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, paths_.back().Data()),
+        EFI_SUCCESS);
     BBS_TABLE entry = {};
     entry.BootPriority = priority;
     entry.DeviceType = type;
@@ -132,14 +141,14 @@ class LegacyTest : public FirmwareTest {
   }
 
   void SetVariable(const CHAR16* name, const EFI_GUID& guid, std::vector<UINT8> bytes) {
-    firmware_.Variables().Write(name, guid, 7, std::move(bytes));
+    this->firmware_.Variables().Write(name, guid, 7, std::move(bytes));
   }
   std::vector<UINT8> Variable(const CHAR16* name, const EFI_GUID& guid) {
-    const auto found = firmware_.Variables().Read(name, guid);
+    const auto found = this->firmware_.Variables().Read(name, guid);
     return found ? found->data : std::vector<UINT8>{};
   }
   bool HasVariable(const CHAR16* name, const EFI_GUID& guid) {
-    return firmware_.Variables().Read(name, guid).has_value();
+    return this->firmware_.Variables().Read(name, guid).has_value();
   }
 
   RecordingLegacyBios bios_;
@@ -160,3 +169,5 @@ class LegacyTest : public FirmwareTest {
 
   std::deque<DevicePathBuilder> paths_;
 };
+
+using LegacyTest = LegacyFixture<FirmwareTest>;

@@ -131,4 +131,81 @@ TEST_F(LegacyGroupsTest, SavingMarksARemovedDeviceDisabledOnlyInTheStoredOrder) 
   gFreeBootOptionNumber = 0;
 }
 
+TEST_F(LegacyGroupsTest, DefaultGroupsFollowTheBootOrder) {
+  AddUefiOption(1);
+  AddLegacyOption(2, bbs::kTypeHardDisk, {5}, 40);
+  AddLegacyOption(3, bbs::kTypeCdRom, {4}, 50);
+  SetVariable(u"BootOrder", kGlobal, U16Bytes({1, 2, 3}));
+  const auto defaults = Concat({LegacyGroupBytes(bbs::kTypeCdRom, {4}), LegacyGroupBytes(bbs::kTypeHardDisk, {0, 1}),
+                                LegacyGroupBytes(bbs::kTypeHardDisk, {5, 0})});
+  VALUE_CACHE_ENTRY source = {PoolAlloc(defaults.size()), defaults.size()};
+  memcpy(source.Buffer, defaults.data(), defaults.size());
+  VALUE_CACHE_ENTRY target = {PoolAlloc(4), 4};
+
+  ASSERT_EQ(ApplyLegacyDevOrderDefaults(&target, source), EFI_SUCCESS);
+  auto expected = Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {5, 0}), LegacyGroupBytes(bbs::kTypeCdRom, {4})});
+  expected.resize(defaults.size());
+  ASSERT_EQ(target.Size, defaults.size());
+  EXPECT_EQ(std::vector<UINT8>(static_cast<UINT8*>(target.Buffer), static_cast<UINT8*>(target.Buffer) + target.Size),
+            expected);
+  EXPECT_EQ(FindBootOption(2)->LegacyGroupOffset, 0u);
+  EXPECT_EQ(FindBootOption(3)->LegacyGroupOffset, 10u);
+  IgnoreStatus(FreePoolAndClear(&source.Buffer));
+  IgnoreStatus(FreePoolAndClear(&target.Buffer));
+}
+
+TEST_F(LegacyGroupsTest, AStoredDefaultOrderTakesTheCurrentGroupLayout) {
+  const auto current = Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {0, 1}), LegacyGroupBytes(bbs::kTypeCdRom, {4})});
+  SetVariable(kLegacyDevOrderName, kLegacyDevOrderGuid, current);
+  struct Case {
+    const char* what;
+    std::vector<UINT8> defaults;
+    std::vector<UINT8> result;  // empty: none
+  };
+  const Case cases[] = {
+      {"reordered", Concat({LegacyGroupBytes(bbs::kTypeCdRom, {4}), LegacyGroupBytes(bbs::kTypeHardDisk, {1, 0})}),
+       Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {1, 0}), LegacyGroupBytes(bbs::kTypeCdRom, {4})})},
+      {"a class missing keeps the current order",
+       Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {1, 0, 5}), LegacyGroupBytes(bbs::kTypeFloppy, {})}), current},
+      {"another size", LegacyGroupBytes(bbs::kTypeHardDisk, {1, 0}), {}},
+      {"malformed",
+       Concat({LegacyGroupBytes(bbs::kTypeCdRom, {4}), std::vector<UINT8>{2, 0, 0, 0, 0, 0, 1, 0, 0, 0}}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* converted = static_cast<UINT8*>(ConvertLegacyDevOrderDefaults(c.defaults.data(), c.defaults.size()));
+    if (c.result.empty()) {
+      EXPECT_EQ(converted, nullptr);
+      continue;
+    }
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(std::vector<UINT8>(converted, converted + c.result.size()), c.result);
+    IgnoreStatus(FreePoolAndClear(&converted));
+  }
+}
+
+TEST_F(LegacyGroupsTest, AnOptionWithADevicePathBelongsToThatDevice) {
+  BOOT_OPTION_RECORD& record = AddLegacyOption(2, bbs::kTypeHardDisk);
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, bios_.table[0].DeviceHandle()));  // BBS path only
+
+  // The option records device 1's path behind its BBS path.
+  const auto bbsPath = std::vector<UINT8>(reinterpret_cast<UINT8*>(record.DevicePath),
+                                          reinterpret_cast<UINT8*>(record.DevicePath) + record.DevicePathSize);
+  std::vector<UINT8> own = *DevicePathBytes(PathOf(1));
+  const UINT8 end[4] = {device_path::kEnd, device_path::kEndEntire, 4, 0};
+  own.insert(own.end(), end, end + 4);
+  const auto list = Concat({bbsPath, own});
+  IgnoreStatus(FreePoolAndClear(&record.DevicePath));
+  record.DevicePath = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(PoolAlloc(list.size()));
+  memcpy(record.DevicePath, list.data(), list.size());
+  record.DevicePathSize = static_cast<UINT16>(list.size());
+
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, bios_.table[1].DeviceHandle()));
+  // Another device's path: the recorded path's first node (hardware, type 1) is neither class.
+  EXPECT_FALSE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, bios_.table[0].DeviceHandle()));
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeFloppy, bios_.table[0].DeviceHandle()));
+  EXPECT_TRUE(IsLegacyOptionForDevice(record, bbs::kTypeHardDisk, nullptr));  // a device without a path
+}
+
 }  // namespace

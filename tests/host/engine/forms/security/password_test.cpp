@@ -239,3 +239,30 @@ TEST_F(PostPasswordTest, WithAUiOverrideInstalledThePromptDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PostPasswordTest, TheBoxIsCentredAndAWideOneTakesMoreLines) {
+  struct Case {
+    UINTN width;
+    UINTN boxColumn, boxRow, boxWidth, lines, entryColumn, entryRow;
+  } cases[] = {
+      {20, 27, 10, 24, 1, 29, 12},  // width + 4 beats the title's 14 + 6
+      {4, 29, 10, 20, 1, 31, 12},   // the title's 14 + 6 beats width + 4
+      {100, 0, 10, 78, 2, 2, 13},   // wider than the grid: two lines of the grid's width
+  };
+  for (const Case& c : cases) {
+    UINTN column = 0, row = 0;
+    ASSERT_EQ(DrawPromptBox(Str::EnterPassword, c.width, &column, &row), EFI_SUCCESS);
+    EXPECT_EQ(column, c.entryColumn) << c.width;
+    EXPECT_EQ(row, c.entryRow) << c.width;
+    const UINTN corner = c.boxRow * gTextColumns + c.boxColumn;
+    EXPECT_EQ(gScreenBuffer->Characters[corner], u'\x250C') << c.width;
+    EXPECT_EQ(gScreenBuffer->Attributes[corner], kPromptBoxAttribute) << c.width;
+    const UINTN bottomRight = (c.boxRow + c.lines + 3) * gTextColumns + c.boxColumn + c.boxWidth - 1;
+    EXPECT_EQ(gScreenBuffer->Characters[bottomRight], u'\x2518') << c.width;
+    ClearTextScreen();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The emulated flash chip: the raw disk whose first block starts the setup volume.
+
+#include "platform/base/owners.h"
+#include "platform/uefi/block_io.h"
+
+struct FlashDisk {
+  EFI_BLOCK_IO_PROTOCOL* io = nullptr;
+  UINT64 blockSize = 0;
+  UINT64 size = 0;
+  UINT64 volumeLength = 0;
+};
+
+bool FindFlashDisk(FlashDisk* found);
+
+// `size` bytes from `offset` of the chip into a new pool buffer (read as whole blocks).
+EFI_STATUS ReadFlash(const FlashDisk& disk, UINT64 offset, UINT64 size, PoolPtr<UINT8>* data);

@@ -1,0 +1,165 @@
+"""Update images through the updater's confirm-and-flash routine and the image's own flash
+driver, over the emulated flash chip: refused files leave the flash byte for byte as it was,
+a write the chip refuses is reported, and a good image is written, resets the machine, and the
+next boot runs the firmware it names. The update probe runs the routine as the -kernel image
+on "\\1.CAP", "\\2.CAP", ... of a stick."""
+
+import random
+import re
+import struct
+import subprocess
+
+import pytest
+
+from qemu import launcher
+
+PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "update" / "update_probe.efi"
+VOLUME = launcher.FIRMWARE / "setup.fv"
+MODEL = "QX570 Aurora"
+DATE = "01/02/2027"
+# The board's staging area for a capsule handed across a reset.
+STAGING = 8 << 20
+
+
+def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
+    out = tmp_path / f"{model.replace(' ', '_')}-{version}-{driver.stem}.CAP"
+    subprocess.run(["/usr/bin/python3", str(launcher.ROOT / "tools" / "capsule.py"), "--volume", str(VOLUME),
+                    "--flash-driver", str(driver), "--model", model,
+                    "--version", version, "--date", DATE, "--out", str(out)], check=True, stdout=subprocess.DEVNULL)
+    return out.read_bytes()
+
+
+def zero_size_section(image):
+    """The image with the size of the section that wraps its flash driver's volume set to 0."""
+    data = bytearray(image)
+    volume = 4096 + (len(VOLUME.read_bytes()) + 4095) // 4096 * 4096
+    assert data[volume + 40:volume + 44] == b"_FVH"
+    # Behind the update volume's header: the pad file, the identity file, then the file of
+    # type 0x0B whose first section is the compressed one.
+    nested = volume + 224
+    assert data[nested + 18] == 0x0B and data[nested + 24 + 3] == 0x01
+    data[nested + 24:nested + 27] = b"\0\0\0"
+    return bytes(data)
+
+
+def refused_driver(tmp_path):
+    """An image whose flash driver has an optional header of no known kind, which LoadImage
+    refuses."""
+    driver = bytearray((launcher.FIRMWARE / "flash_driver.efi").read_bytes())
+    pe = struct.unpack_from("<I", driver, 0x3C)[0]
+    struct.pack_into("<H", driver, pe + 24, 0x1234)
+    bad = tmp_path / "refused_driver.efi"
+    bad.write_bytes(bytes(driver))
+    return capsule(tmp_path, "4100", driver=bad)
+
+
+def run_probe(boot, tmp_path, files, state=None, extra=()):
+    stick = tmp_path / "stick"
+    stick.mkdir(exist_ok=True)
+    for index, data in enumerate(files, start=1):
+        (stick / f"{index}.CAP").write_bytes(data)
+    machine = boot(kernel=PROBE, volume=VOLUME, state=state, usb=stick, extra=["-no-reboot", *extra])
+    return machine
+
+
+def outcomes(machine):
+    return dict(re.findall(r"update probe: (\d)\.CAP: ((?:not|declined|write failed|flashed).*)", machine.log_text()))
+
+
+def built_flash(size):
+    built = VOLUME.read_bytes()
+    return built + b"\xff" * (size - len(built))
+
+
+def wait_until_gone(machine, timeout):
+    machine.wait_for(lambda: not machine.qemu.alive(), timeout, "QEMU to end")
+
+
+@pytest.mark.deadline(240)
+def test_refused_images_leave_the_flash_byte_for_byte_unchanged(boot, tmp_path):
+    good = capsule(tmp_path, "4100")
+    noise = random.Random(7).randbytes(96 * 1024)
+    files = [noise, good[:-4096], zero_size_section(good), b"", refused_driver(tmp_path),
+             capsule(tmp_path, "4100", model="QX999 Other")]
+    machine = run_probe(boot, tmp_path, files)
+    machine.wait_for_log(r"update probe: done", 180)
+    wait_until_gone(machine, 30)
+    assert outcomes(machine) == {"1": "not an update image", "2": "not an update image", "3": "not an update image",
+                                 "4": "not an update image", "5": "not an update image", "6": "not for this board"}
+    # Only the last image's driver ran: the one the platform would not load never did.
+    assert machine.log_text().count("flash driver: started") == 1
+    flash = machine.config.flash.read_bytes()
+    assert flash == built_flash(len(flash))
+
+
+@pytest.mark.deadline(240)
+def test_a_write_the_chip_refuses_is_reported_and_changes_nothing(boot, tmp_path):
+    machine = run_probe(boot, tmp_path, [capsule(tmp_path, "4100")], extra=["-set", "drive.flash.readonly=on"])
+    machine.wait_for_log(r"update probe: done", 180)
+    wait_until_gone(machine, 30)
+    assert outcomes(machine) == {"1": "write failed: Flash write failed: the chip is write-protected"}
+    flash = machine.config.flash.read_bytes()
+    assert flash == built_flash(len(flash))
+
+
+@pytest.mark.deadline(300)
+def test_a_good_image_is_written_resets_and_the_next_boot_runs_its_version(boot, tmp_path):
+    image = capsule(tmp_path, "4100")
+    state = tmp_path / "state"
+    machine = run_probe(boot, tmp_path, [image], state=state)
+    machine.wait_for_log(r"update probe: 1\.CAP: flashed", 180)
+    # The routine resets by itself; -no-reboot turns that into QEMU's end.
+    wait_until_gone(machine, 60)
+    assert "update probe: done" not in machine.log_text()
+    # Progress counted down to the whole of the flash contents.
+    assert re.search(rf"update probe: 1\.CAP: {len(image) - 4096} of {len(image) - 4096} bytes written",
+                     machine.log_text())
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(image) - 4096] == image[4096:]
+
+    after = boot(state=state, kernel=launcher.FIRMWARE / "board.efi", volume=VOLUME)
+    after.wait_for_log(rf"board: firmware {MODEL} version 41\.00 of {re.escape(DATE)}", 120)
+    after.wait_for_log(r"board: setup volume dispatched", 120)
+
+
+def stage(state, boot_mode, capsule_bytes):
+    """Puts a capsule into the flash chip's staging area, as a capsule update before a reset
+    would: the board hands it over in the HOB list at its next start."""
+    launcher.prepare_state(launcher.Config(state=state, kernel=PROBE, volume=VOLUME))
+    flash = bytearray((state / "flash.img").read_bytes())
+    staged = b"QIVSTAGE" + struct.pack("<II", boot_mode, len(capsule_bytes)) + capsule_bytes
+    flash[STAGING:STAGING + len(staged)] = staged
+    (state / "flash.img").write_bytes(bytes(flash))
+
+
+def outer(payload):
+    """The platform's own wrapper: a UEFI capsule header with the default update GUID."""
+    header = bytes.fromhex("7c8e9dbd41ee9b5081a7da51f3d6ef56") + struct.pack("<III", 28, 0, 28 + len(payload))
+    return header + payload
+
+
+@pytest.mark.deadline(300)
+def test_a_flash_update_boot_flashes_the_handed_over_capsule_unasked(boot, tmp_path):
+    image = capsule(tmp_path, "4200")
+    state = tmp_path / "state"
+    stage(state, 0x12, outer(image))
+    machine = boot(kernel=PROBE, volume=VOLUME, state=state, extra=["-no-reboot"])
+    machine.wait_for_log(r"update probe: boot mode 0x12 with the staged capsule", 120)
+    machine.wait_for_log(r"update probe: 0\.CAP: flashed", 120)
+    wait_until_gone(machine, 60)
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(image) - 4096] == image[4096:]
+    # The staging area was taken: the next boot is an ordinary one.
+    assert flash[STAGING:STAGING + 8] != b"QIVSTAGE"
+
+
+@pytest.mark.deadline(240)
+def test_a_recovery_boot_does_not_flash(boot, tmp_path):
+    state = tmp_path / "state"
+    stage(state, 0x20, outer(capsule(tmp_path, "4200")))
+    machine = boot(kernel=PROBE, volume=VOLUME, state=state, extra=["-no-reboot"])
+    machine.wait_for_log(r"update probe: boot mode 0x20 with the staged capsule", 120)
+    machine.wait_for_log(r"update probe: done", 120)
+    assert "0.CAP" not in machine.log_text()
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(VOLUME.read_bytes())] == VOLUME.read_bytes()
