@@ -93,14 +93,6 @@ bool AllocateTyped() {
   return true;
 }
 
-PAGE_NODE* FindRow(PAGE_NODE* node, UINT32 rowId) {
-  for (; node != nullptr; node = node->nextSibling) {
-    if (node->rowId == rowId) return node;
-    if (PAGE_NODE* found = FindRow(node->firstChild, rowId)) return found;
-  }
-  return nullptr;
-}
-
 // The fields stand for the control: each gets its own copy of the control's item.
 bool BindField(PAGE_NODE* field) {
   PAGE_ITEM* copy = NewPageItem(ItemClass::Engine, ITEM_VALUE_CELL, gPassword.controlItem.record);
@@ -119,17 +111,17 @@ bool BindPasswordFields(PAGE_NODE* root) {
   // A drive is asked through its own driver; without one nothing counts as installed.
   gPassword.installed = !target.IsDrive() && target.HasStoredPassword();
   for (UINT32 id : {row::kCurrent, row::kNew, row::kConfirm}) {
-    PAGE_NODE* field = FindRow(root->firstChild, id);
+    PAGE_NODE* field = FindNodeById(root, id);
     if (field == nullptr || !BindField(field)) return false;
   }
   for (UINT32 id : {row::kOk, row::kCancel}) {
-    if (PAGE_NODE* button = FindRow(root->firstChild, id)) button->bindHandler = 1;
+    if (PAGE_NODE* button = FindNodeById(root, id)) button->bindHandler = 1;
   }
   root->bindHandler = 1;
   if (!gPassword.installed) {
     // Only the new password and its confirmation are asked.
-    PAGE_NODE* list = FindRow(root->firstChild, row::kList);
-    PAGE_NODE* group = FindRow(root->firstChild, row::kCurrentGroup);
+    PAGE_NODE* list = FindNodeById(root, row::kList);
+    PAGE_NODE* group = FindNodeById(root, row::kCurrentGroup);
     if (list != nullptr && group != nullptr) {
       RemoveChildNode(list, group);
       group->parent = group->nextSibling = group->prevSibling = nullptr;
@@ -155,7 +147,7 @@ PAGE_NODE* BuildPasswordDialog() {
   gDialogPages.passwordDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (PAGE_NODE* root = gDialogPages.passwordDialog) {
     for (UINT32 id : {row::kCurrent, row::kNew, row::kConfirm}) {
-      if (PAGE_NODE* field = FindRow(root->firstChild, id)) field->dataKind = DataKind::TextLimits;
+      if (PAGE_NODE* field = FindNodeById(root, id)) field->dataKind = DataKind::TextLimits;
     }
   }
   return gDialogPages.passwordDialog;

@@ -82,14 +82,6 @@ void FreeTokens() {
   gFormPages.sharedStringCount = 0;
 }
 
-PAGE_NODE* FindRow(PAGE_NODE* node, UINT32 rowId) {
-  for (; node != nullptr; node = node->nextSibling) {
-    if (node->rowId == rowId) return node;
-    if (PAGE_NODE* found = FindRow(node->firstChild, rowId)) return found;
-  }
-  return nullptr;
-}
-
 // The caller's title or legend, copied into a string of the program's own package.
 EFI_STRING_ID OwnCopy(EFI_HII_HANDLE handle, EFI_STRING_ID token, EFI_STRING_ID* kept, EFI_STRING_ID fallback) {
   if (token == kNoStringId) return fallback;
@@ -101,7 +93,7 @@ EFI_STRING_ID OwnCopy(EFI_HII_HANDLE handle, EFI_STRING_ID token, EFI_STRING_ID*
 }
 
 void SetTitleRow(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id) {
-  PAGE_NODE* node = FindRow(root->firstChild, rowId);
+  PAGE_NODE* node = FindNodeById(root, rowId);
   if (node == nullptr || !HasItem(node) || node->item->Cells() == nullptr) return;
   node->item->Cells()->cell0 = id;
   node->RaiseLevel(pending::kText);
@@ -163,9 +155,9 @@ PAGE_NODE* BuildPopupListDialog() {
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;
   for (UINT32 id : {row::kOk, row::kCancel, row::kList}) {
-    if (PAGE_NODE* node = FindRow(root->firstChild, id)) node->bindHandler = 1;
+    if (PAGE_NODE* node = FindNodeById(root, id)) node->bindHandler = 1;
   }
-  if (PAGE_NODE* list = FindRow(root->firstChild, row::kList)) {
+  if (PAGE_NODE* list = FindNodeById(root, row::kList)) {
     list->dataKind = DataKind::OptionList;
     if (gHasKeptItem && HasItem(list)) {
       IgnoreStatus(FreePoolAndClear(&list->item->record));

@@ -46,15 +46,8 @@ EFI_STRING_ID gPercentId = 0;
 PAGE_NODE* gShownBefore = nullptr;
 bool gOpen = false;
 
-PAGE_NODE* FindRow(PAGE_NODE* root, UINT32 rowId) {
-  for (PAGE_NODE* child = root->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->rowId == rowId) return child;
-  }
-  return nullptr;
-}
-
 void SetRowString(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id) {
-  PAGE_NODE* node = FindRow(root, rowId);
+  PAGE_NODE* node = FindNodeById(root, rowId);
   if (node == nullptr || !HasItem(node) || node->item->Cells() == nullptr) return;
   node->item->Cells()->cell0 = id;
   node->RaiseLevel(pending::kText);
@@ -72,7 +65,7 @@ void SetTexts(PAGE_NODE* root, const CHAR16* title, const CHAR16* text, UINTN pe
   SetRowString(root, row::kTitle, Str::ProgressBoxTitle);
   SetRowString(root, row::kText, Str::ProgressBoxMessage);
   gBarValue[0] = static_cast<CHAR16>(percentage & 0xFF);
-  if (PAGE_NODE* bar = FindRow(root, row::kBar)) bar->RaiseLevel(pending::kValue);
+  if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->RaiseLevel(pending::kValue);
 }
 
 void SetCursorShown(bool shown) {
@@ -97,7 +90,7 @@ PAGE_NODE* BuildProgressDialog() {
   FreeDialogTree(&gDialogPages.progressDialog);
   gDialogPages.progressDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
   if (PAGE_NODE* root = gDialogPages.progressDialog) {
-    if (PAGE_NODE* bar = FindRow(root, row::kBar)) bar->dataKind = DataKind::Progress;
+    if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->dataKind = DataKind::Progress;
   }
   return gDialogPages.progressDialog;
 }
