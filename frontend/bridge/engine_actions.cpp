@@ -9,6 +9,8 @@
 #include "engine/core/post/post_flow.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/health/driver_health.h"
+#include "engine/forms/security/hdd_security.h"
 #include "engine/forms/values/question_values.h"
 #include "engine/forms/values/special_controls.h"
 #include "frontend/bridge/widget_events.h"
@@ -22,6 +24,7 @@
 
 namespace {
 
+constexpr UINT32 kDriveSecuritySlot = 6;
 constexpr UINT32 kLegacyEditSlot = 15;
 constexpr UINT32 kSpecialKindExitItems = 2;
 constexpr UINT16 kExitItemSave = 12;
@@ -107,8 +110,23 @@ bool RunEngineActionFromGui(CONTROL_RECORD* control, PAGE_ITEM* item) {
         IgnoreStatus(WriteCachedValue(kLegacyEditSlot, 0, sizeof(index), &index));
         return false;
       }
+      case SPECIAL_KIND_HDD_SECURITY: {
+        UINTN size = 0;
+        auto* status = static_cast<IDE_SECURITY_CONFIG*>(GetCachedVariableCopy(kDriveSecuritySlot, &size));
+        if (status != nullptr && size >= sizeof(IDE_SECURITY_CONFIG)) {
+          GetHddSecurityStatus(status, index);
+          IgnoreStatus(WriteCachedValue(kDriveSecuritySlot, 0, size, status));
+        }
+        IgnoreStatus(FreePoolAndClear(&status));
+        return false;
+      }
+      case SPECIAL_KIND_HEALTH_DRIVER:
+        IgnoreStatus(RebuildDriverHealthList(index));
+        return false;
+      case SPECIAL_KIND_HEALTH_CONTROLLER:
+        RunDriverHealthAction(control, index);
+        return false;
       default:
-        // Drive security and driver health act through their own engine parts.
         return false;
     }
   }

@@ -118,9 +118,7 @@ constexpr Style On(Attr id) { return One(id, 1); }
 // ---- Geometry, in pixels at 1024 x 768 -----------------------------------------------------
 
 constexpr Style Pos(INT32 x, INT32 y) { return {Signed(Attr::X, x), Signed(Attr::Y, y)}; }
-constexpr Style Size(INT32 width, INT32 height) {
-  return {Signed(Attr::Width, width), Signed(Attr::Height, height)};
-}
+constexpr Style Size(INT32 width, INT32 height) { return {Signed(Attr::Width, width), Signed(Attr::Height, height)}; }
 constexpr Style Box(INT32 x, INT32 y, INT32 width, INT32 height) { return Pos(x, y) + Size(width, height); }
 constexpr Style Margins(INT32 x, INT32 y) { return {Signed(Attr::MarginX, x), Signed(Attr::MarginY, y)}; }
 // Inner margins and gaps of a panel's pinned layout.
@@ -143,14 +141,12 @@ struct Looks {
 };
 
 constexpr Style TextColours(Looks c) {
-  return {Number(Attr::FgColor, c.normal), Number(Attr::FgColorFocused, c.focused),
-          Number(Attr::FgColorHover, c.hover), Number(Attr::FgColorHoverFocused, c.focused),
-          Number(Attr::FgColorGreyed, c.greyed)};
+  return {Number(Attr::FgColor, c.normal), Number(Attr::FgColorFocused, c.focused), Number(Attr::FgColorHover, c.hover),
+          Number(Attr::FgColorHoverFocused, c.focused), Number(Attr::FgColorGreyed, c.greyed)};
 }
 constexpr Style Backgrounds(Looks c) {
-  return {Number(Attr::BgColor, c.normal), Number(Attr::BgColorFocused, c.focused),
-          Number(Attr::BgColorHover, c.hover), Number(Attr::BgColorHoverFocused, c.focused),
-          Number(Attr::BgColorGreyed, c.greyed)};
+  return {Number(Attr::BgColor, c.normal), Number(Attr::BgColorFocused, c.focused), Number(Attr::BgColorHover, c.hover),
+          Number(Attr::BgColorHoverFocused, c.focused), Number(Attr::BgColorGreyed, c.greyed)};
 }
 constexpr Style Fills(Looks c) {
   return Style{Number(Attr::FillColor, c.normal), Number(Attr::FillColorFocused, c.focused),

@@ -11,20 +11,20 @@ namespace layout {
 // A node that only holds others, or a picture: never focused.
 inline constexpr Style kHolder = NotSelectable();
 // A full-screen page: the ground, clipped so that a slide never paints outside.
-inline constexpr Style kScreenPage = Box(0, 0, Grid::ScreenWidth, Grid::ScreenHeight) + Background(Colour::Ground) +
-                                     One(Attr::Clip, 1);
+inline constexpr Style kScreenPage =
+    Box(0, 0, Grid::ScreenWidth, Grid::ScreenHeight) + Background(Colour::Ground) + One(Attr::Clip, 1);
 constexpr Style ScreenPicture(UINT16 picture) {
   return kHolder + Box(0, 0, Grid::ScreenWidth, Grid::ScreenHeight) + Picture(picture);
 }
 
 // Texts.
-inline constexpr Style kBodyText = Text(Type::Body) + Face(Font::Ui) + Foreground(Colour::Text) +
-                                   Align(AlignH::Left, AlignV::Middle);
+inline constexpr Style kBodyText =
+    Text(Type::Body) + Face(Font::Ui) + Foreground(Colour::Text) + Align(AlignH::Left, AlignV::Middle);
 inline constexpr Style kSecondaryText = kBodyText + Foreground(Colour::TextSecondary);
 inline constexpr Style kTitleText = kBodyText + Text(Type::Title);
 inline constexpr Style kHeadingText = kBodyText + Text(Type::Heading);
-inline constexpr Style kFigures = Face(Font::Figures) + Text(Type::Body) + Foreground(Colour::Text) +
-                                  Align(AlignH::Right, AlignV::Middle);
+inline constexpr Style kFigures =
+    Face(Font::Figures) + Text(Type::Body) + Foreground(Colour::Text) + Align(AlignH::Right, AlignV::Middle);
 
 // The colours of anything that takes the focus: the text stays light, the accent marks it.
 inline constexpr Looks kInteractiveText{Colour::Text, Colour::Text, Colour::Text, Colour::TextGreyed};
@@ -51,20 +51,26 @@ inline constexpr INT32 kValueX = 432;
 inline constexpr INT32 kValueWidth = 272;
 inline constexpr Style kRowPanel = Size(kRowWidth, Grid::Control) + Fills(kQuietFill) + Borders(kQuietBorder) +
                                    PanelLayout(16, 0, 16, 0) + Selectable();
-inline constexpr Style kRowPrompt = kBodyText + TextColours(kInteractiveText) + Box(16, 0, kPromptWidth, Grid::Control) +
-                                    kHolder;
-inline constexpr Style kRowValue = kBodyText + TextColours({Colour::Accent, Colour::Accent, Colour::Accent,
-                                                            Colour::TextGreyed}) +
+inline constexpr Style kRowPrompt =
+    kBodyText + TextColours(kInteractiveText) + Box(16, 0, kPromptWidth, Grid::Control) + kHolder;
+inline constexpr Style kRowValue = kBodyText +
+                                   TextColours({Colour::Accent, Colour::Accent, Colour::Accent, Colour::TextGreyed}) +
                                    Box(kValueX, 4, kValueWidth, 32);
 // The lists that drop-downs and option lists open: panel raised, the chosen row in focus fill.
-inline constexpr Style kOptionLists =
-    Style{Number(Attr::ListFgColor, Colour::Text), Number(Attr::ListBgColor, Colour::PanelRaised),
-          Number(Attr::ListFgColorFocused, Colour::Text), Number(Attr::ListBgColorFocused, Colour::FocusFill),
-          Number(Attr::ListFgColorHover, Colour::Text), Number(Attr::ListBgColorHover, Colour::Line),
-          Number(Attr::RowFgColor, Colour::Text), Number(Attr::RowBgColor, Colour::PanelRaised),
-          Number(Attr::RowFgColorFocused, Colour::Text), Number(Attr::RowBgColorFocused, Colour::FocusFill),
-          Number(Attr::RowFgColorHover, Colour::Text), Number(Attr::RowBgColorHover, Colour::Line),
-          Number(Attr::RowFgColorHoverFocused, Colour::Text), Number(Attr::RowBgColorHoverFocused, Colour::FocusFill)};
+inline constexpr Style kOptionLists = Style{Number(Attr::ListFgColor, Colour::Text),
+                                            Number(Attr::ListBgColor, Colour::PanelRaised),
+                                            Number(Attr::ListFgColorFocused, Colour::Text),
+                                            Number(Attr::ListBgColorFocused, Colour::FocusFill),
+                                            Number(Attr::ListFgColorHover, Colour::Text),
+                                            Number(Attr::ListBgColorHover, Colour::Line),
+                                            Number(Attr::RowFgColor, Colour::Text),
+                                            Number(Attr::RowBgColor, Colour::PanelRaised),
+                                            Number(Attr::RowFgColorFocused, Colour::Text),
+                                            Number(Attr::RowBgColorFocused, Colour::FocusFill),
+                                            Number(Attr::RowFgColorHover, Colour::Text),
+                                            Number(Attr::RowBgColorHover, Colour::Line),
+                                            Number(Attr::RowFgColorHoverFocused, Colour::Text),
+                                            Number(Attr::RowBgColorHoverFocused, Colour::FocusFill)};
 
 // A dialog's frame over a darkened screen.
 inline constexpr Style kDialogPanel = Fills({Colour::Panel, Colour::Panel, Colour::Panel, Colour::Panel}) +

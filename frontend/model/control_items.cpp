@@ -13,6 +13,8 @@
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/expr/conditions.h"
+#include "engine/forms/health/driver_health.h"
+#include "engine/forms/security/hdd_security.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
@@ -35,6 +37,7 @@ bool gOptionDeletionPage = false;
 namespace {
 
 constexpr UINT32 kListEntriesSlot = 4;  // the form-set list that kind-3 entries read
+constexpr UINT32 kDriveSecuritySlot = 6;
 constexpr UINT32 kBootOrderSlot = 7;
 constexpr UINT32 kDeleteBootSlot = 9;
 constexpr UINT32 kDeleteBootSlot2 = 10;
@@ -579,8 +582,32 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       }
       return;
     }
+    case SPECIAL_KIND_HDD_SECURITY: {
+      const UINT16 id = UpdateHddSecurityVariable(index);
+      if (id == 0) return;
+      IDE_SECURITY_CONFIG status = {};
+      GetHddSecurityStatus(&status, index);
+      IgnoreStatus(WriteCachedValue(kDriveSecuritySlot, 0, sizeof(status), &status));
+      auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+      if (ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
+      return;
+    }
+    case SPECIAL_KIND_HEALTH_DRIVER: {
+      CHAR16* text = GetDriverHealthDriverText(index);
+      SetPrompt(copy, text);
+      IgnoreStatus(FreePoolAndClear(&text));
+      return;
+    }
+    case SPECIAL_KIND_HEALTH_CONTROLLER: {
+      DRIVER_HEALTH_NODE* node = gDriverHealthList;
+      for (UINT16 i = 0; node != nullptr && i < index; ++i) node = node->Next;
+      if (node == nullptr) return;
+      CHAR16* text = GetDriverHealthControllerText(node);
+      SetPrompt(copy, text);
+      IgnoreStatus(FreePoolAndClear(&text));
+      return;
+    }
     default:
-      // Drive security and driver health name their entries through their own engine parts.
       return;
   }
 }

@@ -315,6 +315,21 @@ void FreeNodeAttributes(const LAYOUT_ATTRIBUTE** head);
 // Takes the row with row id `*key` out of a table whose used rows end at a row of row id 0.
 EFI_STATUS RemovePageTableRow(PAGE_TABLE_ROW* rows, UINTN* count, const UINT32* key);
 
+// Visits the subtree in pre-order without recursion (tables and forms decide the depth); the
+// visitor answers whether to go below the node.
+template <typename Visit>
+void ForEachPreOrder(PAGE_NODE* root, Visit visit) {
+  for (PAGE_NODE* node = root; node != nullptr;) {
+    const bool descend = visit(node);
+    if (descend && node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    while (node != root && node->nextSibling == nullptr) node = node->parent;
+    node = node == root ? nullptr : node->nextSibling;
+  }
+}
+
 // A zero-filled pool item of the class and kind; none when the pool is short.
 PAGE_ITEM* NewPageItem(ItemClass itemClass, UINT32 kind, void* record);
 // A zero-filled pool item with a fresh four-cell record.

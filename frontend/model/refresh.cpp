@@ -34,19 +34,6 @@ struct PAGE_DISPLAY {
 };
 PAGE_DISPLAY gDisplay;
 
-template <typename Visit>
-void ForEachPreOrder(PAGE_NODE* root, Visit visit) {
-  for (PAGE_NODE* node = root; node != nullptr;) {
-    const bool descend = visit(node);
-    if (descend && node->firstChild != nullptr) {
-      node = node->firstChild;
-      continue;
-    }
-    while (node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == root ? nullptr : node->nextSibling;
-  }
-}
-
 bool SameText(const PAGE_ITEM* item, const void* text, UINT32 length) {
   return item->text != nullptr && item->textLength == length && memcmp(item->text, text, length) == 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/core/hooks/hook_ids.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/setup/setup_services.h"
 #include "engine/core/util/format.h"
@@ -92,7 +93,7 @@ EFI_STATUS InitialiseEngine() {
     gSetupEntry.snapshotTaken = true;
   }
   FreeLoadedValues();
-  RunHook(HOOK_SETUP_STARTING, DoNothing);
+  RunHook(HOOK_SETUP_STARTING, SelectSetupStartPage);
   RunHook(HOOK_SETUP_STARTED, DoNothing);
   UINT32 slot = 0;
   if (FindResetRequestVariable(&slot) != nullptr) {
@@ -120,6 +121,11 @@ void ShowStartPage() {
   gFormPages.currentFormPage = root;
   gFormPages.focusItem = root != nullptr ? root->item : nullptr;
   PAGE_NODE* start = pages.FindFormPageById(gSetupEntry.startPageId);
+  // Another driver's forms need not have the board's start page: the first tab serves.
+  if (start == nullptr && gFormPages.dynamicPageCount != 0 && gFormPages.dynamicPages[0] != nullptr) {
+    start = gFormPages.dynamicPages[0];
+    if (HasItem(start)) gSetupEntry.startPageId = start->item->formId;
+  }
   if (start != nullptr && HasItem(start)) {
     gFormPages.currentEnginePage = start->item->enginePageId;
     gFormPages.currentControlList = start;

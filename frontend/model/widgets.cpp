@@ -115,19 +115,6 @@ CRenderNode* WidgetParentOf(const PAGE_NODE* node) {
   return node->parent->widget->GetContentNode();
 }
 
-template <typename Visit>
-void ForEachPreOrder(PAGE_NODE* root, Visit visit) {
-  for (PAGE_NODE* node = root; node != nullptr;) {
-    const bool descend = visit(node);
-    if (descend && node->firstChild != nullptr) {
-      node = node->firstChild;
-      continue;
-    }
-    while (node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == root ? nullptr : node->nextSibling;
-  }
-}
-
 // What waits for the main loop: render nodes to release and pool blocks to free.
 struct DEFERRED_LIST {
   void** entries = nullptr;

@@ -19,6 +19,7 @@
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
 #include "frontend/pages/control_rows.h"
+#include "frontend/pages/page_nodes.h"
 #include "frontend/pages/panels.h"
 #include "string_ids.h"
 #include "toolkit/runtime/deferred_update.h"
@@ -162,16 +163,12 @@ PAGE_NODE* NewTab(const PAGE_RECORD* page) {
   record->ownPage = page->PageNumber;
   record->formId16 = page->FormId;
   record->parentPage = page->ParentPage;
-  PAGE_ITEM* item = NewPageItem(ItemClass::FrontEnd, ITEM_FORM_LINK, record);
-  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
+  PAGE_NODE* node = NewItemNode(NewPageItem(ItemClass::FrontEnd, ITEM_FORM_LINK, record), WIDGET_TYPE::Button, n::Tab);
   if (node == nullptr) {
-    FreePageItem(&item);
     IgnoreStatus(FreePoolAndClear(&record));
     return nullptr;
   }
-  node->widgetType = WIDGET_TYPE::Button;
   node->valueType = VALUE_TYPE::String;
-  node->nodeId = n::Tab;
   node->rowId = kTabRowId;
   node->bindHandler = 1;
   return node;
@@ -191,17 +188,6 @@ void BuildMenuTabRow() {
     if (tab == nullptr) return;
     AppendChildNode(tabs, tab);
   }
-}
-
-PAGE_NODE* NewFrameNode(PAGE_ITEM* item, WIDGET_TYPE widget, UINT32 nodeId) {
-  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
-  if (node == nullptr) {
-    FreePageItem(&item);
-    return nullptr;
-  }
-  node->widgetType = widget;
-  node->nodeId = nodeId;
-  return node;
 }
 
 void RestyleRow(PAGE_NODE* row, UINT16 formId) {
@@ -229,8 +215,8 @@ void RestyleRow(PAGE_NODE* row, UINT16 formId) {
     if (value != nullptr && !style.valueCell) value->widgetType = WIDGET_TYPE::None;
   }
   if (style.linkArrow) {
-    PAGE_NODE* arrow = NewFrameNode(NewPageItem(ItemClass::Engine, ITEM_NONE, row->item->record),
-                                    WIDGET_TYPE::StateImage, n::LinkArrow);
+    PAGE_NODE* arrow = NewItemNode(NewPageItem(ItemClass::Engine, ITEM_NONE, row->item->record),
+                                   WIDGET_TYPE::StateImage, n::LinkArrow);
     if (arrow != nullptr) AppendChildNode(row, arrow);
   }
 }
@@ -262,17 +248,29 @@ bool SkipPage(const PAGE_RECORD* page) {
   return false;
 }
 
+// The model walks every form page (leaving an engine form, the first tab as a fall-back start)
+// through this list; the pages built at entry are also the fixed ones.
+bool ListFormPage(PAGE_NODE*** pages, UINT32* count, PAGE_NODE* page) {
+  void* grown = ResizePoolBuffer(*pages, *count * sizeof(PAGE_NODE*), (*count + 1) * sizeof(PAGE_NODE*));
+  if (grown == nullptr) return false;
+  *pages = static_cast<PAGE_NODE**>(grown);
+  (*pages)[(*count)++] = page;
+  return true;
+}
+
+bool gBuildingEntryPages = false;
+
 EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
   if (area == nullptr) return EFI_NOT_FOUND;
   PAGE_ITEM* pageItem = NewPageItem(ItemClass::Engine, ITEM_FORM_PAGE, page);
-  PAGE_NODE* formPage = NewFrameNode(pageItem, WIDGET_TYPE::PageContainer, n::FormPage);
+  PAGE_NODE* formPage = NewItemNode(pageItem, WIDGET_TYPE::PageContainer, n::FormPage);
   if (formPage == nullptr) return EFI_OUT_OF_RESOURCES;
   formPage->item->enginePageId = page->PageNumber;
   formPage->item->formId = page->FormId;
-  PAGE_NODE* title = NewFrameNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::FormTitle);
+  PAGE_NODE* title = NewItemNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::FormTitle);
   PAGE_NODE* list =
-      NewFrameNode(NewPageItem(ItemClass::Engine, ITEM_CONTROL_LIST, page), WIDGET_TYPE::VerticalList, n::ControlList);
+      NewItemNode(NewPageItem(ItemClass::Engine, ITEM_CONTROL_LIST, page), WIDGET_TYPE::VerticalList, n::ControlList);
   if (title == nullptr || list == nullptr) {
     PAGE_NODE* nodes[] = {formPage, title, list};
     for (PAGE_NODE* node : nodes) {
@@ -289,15 +287,19 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   DropRowsWithoutQuestion(list);
   for (PAGE_NODE* row = list->firstChild; row != nullptr; row = row->nextSibling) RestyleRow(row, page->FormId);
   AttachNodeAttributes(formPage, FormPageAttributes().data());
+  if (!ListFormPage(&gFormPages.dynamicPages, &gFormPages.dynamicPageCount, formPage)) return EFI_OUT_OF_RESOURCES;
+  if (gBuildingEntryPages)
+    IgnoreStatus(ListFormPage(&gFormPages.fixedPages, &gFormPages.fixedPageCount, formPage) ? EFI_SUCCESS
+                                                                                            : EFI_OUT_OF_RESOURCES);
   return EFI_SUCCESS;
 }
 
 void OnBack(PAGE_ITEM* item, void* value);
 
 EFI_STATUS AddFormBackRow(PAGE_NODE* list, PAGE_RECORD* page) {
-  PAGE_NODE* row = NewFrameNode(NewFrontEndItem(ITEM_CONTROL_ROW), WIDGET_TYPE::LayoutPanel, n::BackRow);
-  PAGE_NODE* arrow = NewFrameNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::BackArrow);
-  PAGE_NODE* button = NewFrameNode(NewFrontEndItem(ITEM_FORM_TITLE_PATH), WIDGET_TYPE::Button, n::BackButton);
+  PAGE_NODE* row = NewItemNode(NewFrontEndItem(ITEM_CONTROL_ROW), WIDGET_TYPE::LayoutPanel, n::BackRow);
+  PAGE_NODE* arrow = NewItemNode(NewFrontEndItem(ITEM_NONE), WIDGET_TYPE::StateImage, n::BackArrow);
+  PAGE_NODE* button = NewItemNode(NewFrontEndItem(ITEM_FORM_TITLE_PATH), WIDGET_TYPE::Button, n::BackButton);
   if (row == nullptr || arrow == nullptr || button == nullptr) {
     PAGE_NODE* nodes[] = {row, arrow, button};
     for (PAGE_NODE* node : nodes) {
@@ -345,12 +347,18 @@ void FocusFirstOf(PAGE_NODE* page) {
 
 EFI_STATUS InitAdvancedMode() {
   gAdvancedMode = ADVANCED_MODE_STATE{};
+  gSetupEntry.startPageId = kStartFormId;
+  IgnoreStatus(FreePoolAndClear(&gFormPages.dynamicPages));
+  IgnoreStatus(FreePoolAndClear(&gFormPages.fixedPages));
+  gFormPages.dynamicPageCount = 0;
+  gFormPages.fixedPageCount = 0;
   RETURN_IF_ERROR(BuildAdvancedModePage());
   BuildMenuTabRow();
   BuildHardwareMonitorPanel(gAdvancedMode.root);
   BuildFaqPanels();
   // The tabs and the monitor's sections came after the frame's attributes.
   AttachNodeAttributes(gAdvancedMode.root, AdvancedModeAttributes().data());
+  gBuildingEntryPages = true;
   for (UINT16 formId : kEarlyForms) {
     PAGE_RECORD* page = nullptr;
     if (!EFI_ERROR(FindPageByFormId(formId, &page)) && page != nullptr &&
@@ -358,6 +366,7 @@ EFI_STATUS InitAdvancedMode() {
       BuildFormPages(page->PageNumber, page->PageNumber + 1U);
     }
   }
+  gBuildingEntryPages = false;
   gAdvancedMode.backDepth = 0;
   gAdvancedMode.backFlag = 0;
   return EFI_SUCCESS;

@@ -16,10 +16,10 @@ struct CONTROL_ROW_STYLE {
   UINT32 rowNodeId;
   UINT32 promptNodeId;
   WIDGET_TYPE promptWidget;
-  bool promptBinds;     // links, passwords and actions are pressed
-  bool linkArrow;       // a link row ends in an arrow picture
-  bool valueCell;       // subtitles, separators, links and passwords have none
-  UINT32 valueNodeId;   // 0: as the model styles it
+  bool promptBinds;    // links, passwords and actions are pressed
+  bool linkArrow;      // a link row ends in an arrow picture
+  bool valueCell;      // subtitles, separators, links and passwords have none
+  UINT32 valueNodeId;  // 0: as the model styles it
 };
 
 CONTROL_ROW_STYLE StyleControlRow(UINT16 controlType, UINT8 opcode, bool separatorPrompt, UINT16 formId);

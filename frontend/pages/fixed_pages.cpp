@@ -17,6 +17,7 @@
 #include "frontend/model/widgets.h"
 #include "frontend/pages/block_order.h"
 #include "frontend/pages/device_class.h"
+#include "frontend/pages/page_nodes.h"
 #include "frontend/session/session.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -139,17 +140,11 @@ UINT32 MainKind(const PAGE_TABLE_ROW& row) {
 }
 
 PAGE_NODE* NewEntry(UINT32 kind, UINT64 cell0, UINT64 cell1, UINT32 nodeId) {
-  PAGE_ITEM* item = NewFrontEndItem(kind);
-  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
-  if (node == nullptr) {
-    FreePageItem(&item);
-    return nullptr;
-  }
-  item->Cells()->cell0 = cell0;
-  item->Cells()->cell1 = cell1;
+  PAGE_NODE* node = NewItemNode(NewFrontEndItem(kind), WIDGET_TYPE::Button, nodeId);
+  if (node == nullptr) return nullptr;
+  node->item->Cells()->cell0 = cell0;
+  node->item->Cells()->cell1 = cell1;
   node->valueType = VALUE_TYPE::String;
-  node->widgetType = WIDGET_TYPE::Button;
-  node->nodeId = nodeId;
   node->rowId = kBootOrderEntryRow;
   node->bindHandler = 1;
   return node;

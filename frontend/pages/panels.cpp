@@ -9,6 +9,7 @@
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/pages/advanced_mode.h"
+#include "frontend/pages/page_nodes.h"
 #include "frontend/pages/panel_logic.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
@@ -51,31 +52,17 @@ constexpr MONITOR_SECTION kSections[] = {
     {Str::MonitorCpu, kCpu, 5}, {Str::MonitorMemory, kMemory, 3}, {Str::MonitorVoltages, kVoltage, 3}};
 
 PAGE_NODE* TextNode(UINT16 stringId, UINT32 readingId, UINT32 nodeId) {
-  PAGE_ITEM* item = NewFrontEndItem(ITEM_TITLE_LINE);
-  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
-  if (node == nullptr) {
-    FreePageItem(&item);
-    return nullptr;
-  }
-  item->Cells()->cell0 = stringId;
-  item->Cells()->cell1 = readingId;
-  node->widgetType = WIDGET_TYPE::ValueLabel;
+  PAGE_NODE* node = NewItemNode(NewFrontEndItem(ITEM_TITLE_LINE), WIDGET_TYPE::ValueLabel, nodeId);
+  if (node == nullptr) return nullptr;
+  node->item->Cells()->cell0 = stringId;
+  node->item->Cells()->cell1 = readingId;
   node->valueType = VALUE_TYPE::String;
   node->dataKind = DataKind::TextLimits;
-  node->nodeId = nodeId;
   return node;
 }
 
 PAGE_NODE* HolderNode(WIDGET_TYPE widget, UINT32 nodeId) {
-  PAGE_ITEM* item = NewFrontEndItem(ITEM_NONE);
-  PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
-  if (node == nullptr) {
-    FreePageItem(&item);
-    return nullptr;
-  }
-  node->widgetType = widget;
-  node->nodeId = nodeId;
-  return node;
+  return NewItemNode(NewFrontEndItem(ITEM_NONE), widget, nodeId);
 }
 
 bool AppendTo(PAGE_NODE* parent, PAGE_NODE* child) {

@@ -27,7 +27,6 @@ constexpr EFI_GUID kBeforeSaveGuid = {0xF7AE935C, 0xE0CF, 0x42C6, {0xA6, 0x34, 0
 constexpr EFI_GUID kAfterSaveGuid = {0xD84BEFF0, 0x159A, 0x4B60, {0x9A, 0xB9, 0xAC, 0x5C, 0x47, 0x4B, 0xD3, 0xB1}};
 constexpr EFI_GUID kBootOrderChangedGuid = {
     0x1B6BC809, 0xC986, 0x4937, {0x93, 0x4F, 0x1E, 0xA5, 0x86, 0x22, 0xFE, 0x50}};
-constexpr EFI_GUID kGlobalVariableGuid = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 
 struct OrderKind {
   const CHAR16* orderName;
@@ -63,13 +62,13 @@ EFI_STATUS SaveOrder(UINT32 slot, const OrderKind& kind) {
     CHAR16 name[16];
     FormatStringN(name, 16, kind.optionFormat, static_cast<UINT32>(option.Number));
     UINTN optionSize = 0;
-    auto* load = static_cast<UINT8*>(ReadVariableToBuffer(name, &kGlobalVariableGuid, nullptr, &optionSize));
+    auto* load = static_cast<UINT8*>(ReadVariableToBuffer(name, &EFI_GLOBAL_VARIABLE, nullptr, &optionSize));
     if (load == nullptr || optionSize < sizeof(UINT32)) {
       IgnoreStatus(FreePoolAndClear(&load));
       continue;
     }
     memcpy(load, &option.Attributes, sizeof(UINT32));
-    IgnoreStatus(gRT->SetVariable(name, &kGlobalVariableGuid, kNvBsRt, optionSize, load));
+    IgnoreStatus(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kNvBsRt, optionSize, load));
     IgnoreStatus(FreePoolAndClear(&load));
   }
   // Each disabled marker takes the next option, in list order and each once, that is neither
@@ -83,13 +82,13 @@ EFI_STATUS SaveOrder(UINT32 slot, const OrderKind& kind) {
   }
   if (kind.signalChange) {
     UINTN storedSize = 0;
-    void* stored = ReadVariableToBuffer(kind.orderName, &kGlobalVariableGuid, nullptr, &storedSize);
+    void* stored = ReadVariableToBuffer(kind.orderName, &EFI_GLOBAL_VARIABLE, nullptr, &storedSize);
     if (stored == nullptr || storedSize != size || memcmp(stored, order, size) != 0) {
       IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedGuid));
     }
     IgnoreStatus(FreePoolAndClear(&stored));
   }
-  const EFI_STATUS status = gRT->SetVariable(kind.orderName, &kGlobalVariableGuid, kNvBsRt, size, order);
+  const EFI_STATUS status = gRT->SetVariable(kind.orderName, &EFI_GLOBAL_VARIABLE, kNvBsRt, size, order);
   // The cache holds what was written, so a later save does not bring the old order back.
   if (!EFI_ERROR(status)) ReloadVariable(slot);
   IgnoreStatus(FreePoolAndClear(&order));

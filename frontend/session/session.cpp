@@ -10,6 +10,7 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/util/events.h"
@@ -195,7 +196,7 @@ EFI_STATUS PrepareGraphicalSetupScreen() {
   if (gPrepared) return EFI_SUCCESS;
   IgnoreStatus(SignalProtocolEvent(&kSetupEntryGuid));
   gPrepared = true;
-  RunHook(HOOK_BEFORE_SETUP_SCREEN, DoNothing);
+  RunHook(HOOK_BEFORE_SETUP_SCREEN, CheckPasswordOnSetupEntry);
   if (gPostStatus == kPostStatusSetup || gPostStatus == kPostStatusFrontEnd) {
     if (auto* gop = LocateProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>()) SelectGopMode1024(gop);
   }

@@ -116,3 +116,99 @@ TEST_F(WidgetEventsTest, AChosenOptionReachesTheValueCache) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialogs module that notes what the handler asked of it.
+class RecordingDialogs final : public CFrontEndDialogs {
+ public:
+  void Confirm(CONFIRMATION which, EXIT_ACTION action) override { confirmations.push_back({which, action}); }
+  void AppendPasswordCharacter(PAGE_ITEM*, CHAR16 character) override { typed.push_back(character); }
+  std::vector<std::pair<CONFIRMATION, EXIT_ACTION>> confirmations;
+  std::u16string typed;
+};
+
+class RecordingPages final : public CFrontEndPages {
+ public:
+  void GoToFormPage(PAGE_NODE* page, PAGE_ITEM*) override { shown.push_back(page); }
+  PAGE_NODE* FindFormPageNode(UINT16 pageNumber) override { return reinterpret_cast<PAGE_NODE*>(UINTN{pageNumber}); }
+  std::vector<PAGE_NODE*> shown;
+};
+
+class BridgeDialogsTest : public FirmwareTest {
+ protected:
+  void SetUp() override {
+    SetFrontEndDialogs(&dialogs_);
+    SetFrontEndPages(&pages_);
+  }
+  void TearDown() override {
+    SetFrontEndDialogs(nullptr);
+    SetFrontEndPages(nullptr);
+    gFormPages = {};
+  }
+  RecordingDialogs dialogs_;
+  RecordingPages pages_;
+};
+
+// Esc on a tab asks "Quit without saving?"; on a sub-page it goes to the parent instead.
+TEST_F(BridgeDialogsTest, EscOnATabAsksAndOnASubPageGoesUp) {
+  struct Case {
+    UINT16 parent;
+    bool asks;
+  };
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{5, false}}) {
+    dialogs_.confirmations.clear();
+    pages_.shown.clear();
+    PAGE_RECORD page = {};
+    page.ParentPage = c.parent;
+    PAGE_ITEM listItem = {};
+    listItem.itemClass = ItemClass::Engine;
+    listItem.kind = ITEM_CONTROL_LIST;
+    listItem.record = &page;
+    PAGE_NODE list;
+    list.item = &listItem;
+    gFormPages.currentControlList = &list;
+    PAGE_ITEM frame = {};
+    frame.itemClass = ItemClass::FrontEnd;
+    frame.kind = ITEM_FORM_PAGE_FRAME;
+    const WIDGET_EVENT esc = WIDGET_EVENT::Of(WidgetEventCode::Cancelled);
+    HandleWidgetEvent(&frame, &esc, nullptr);
+    if (c.asks) {
+      ASSERT_EQ(dialogs_.confirmations.size(), 1u) << c.parent;
+      EXPECT_EQ(dialogs_.confirmations[0].first, CONFIRMATION::ExitWithoutSaving);
+      EXPECT_EQ(dialogs_.confirmations[0].second, EXIT_ACTION::ExitWithoutSaving);
+      EXPECT_TRUE(pages_.shown.empty());
+    } else {
+      EXPECT_TRUE(dialogs_.confirmations.empty()) << c.parent;
+      ASSERT_EQ(pages_.shown.size(), 1u);
+      EXPECT_EQ(pages_.shown[0], reinterpret_cast<PAGE_NODE*>(UINTN{c.parent}));
+    }
+  }
+}
+
+// A password item passes printable characters and Backspace to its dialog; anything else is
+// blanked out in the value and changes no password.
+TEST_F(BridgeDialogsTest, APasswordItemTakesOnlyPrintableCharacters) {
+  CONTROL_RECORD control = {};
+  control.Type = CONTROL_TYPE_PASSWORD;
+  PAGE_ITEM item = {};
+  item.itemClass = ItemClass::Engine;
+  item.kind = ITEM_VALUE_CELL;
+  item.record = &control;
+  struct Case {
+    UINT32 action;
+    CHAR16 character;
+    bool passed;
+  };
+  const Case cases[] = {{40, u'a', true}, {40, u'~', true}, {12, 0x08, true}, {40, 0x07, false}, {40, 0x00E9, false}};
+  for (const Case& c : cases) {
+    dialogs_.typed.clear();
+    CHAR16 value = c.character;
+    const WIDGET_EVENT key = {c.action};
+    HandleWidgetEvent(&item, &key, &value);
+    EXPECT_EQ(dialogs_.typed.size(), c.passed ? 1u : 0u) << int(c.character);
+    EXPECT_EQ(value, c.passed ? c.character : CHAR16{0x2000}) << int(c.character);
+  }
+}
+
+}  // namespace

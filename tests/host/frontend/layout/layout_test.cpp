@@ -24,10 +24,14 @@ struct NamedTable {
 };
 
 const NamedTable kTables[] = {
-    {"front page", FrontPageAttributes},     {"boot page", BootPageAttributes},
-    {"main page", MainPageAttributes},       {"Advanced Mode", AdvancedModeAttributes},
-    {"form page", FormPageAttributes},       {"boot menu", BootMenuPopupAttributes},
-    {"FAQ", FaqPanelAttributes},             {"easy-mode FAQ", EasyModeFaqPanelAttributes},
+    {"front page", FrontPageAttributes},
+    {"boot page", BootPageAttributes},
+    {"main page", MainPageAttributes},
+    {"Advanced Mode", AdvancedModeAttributes},
+    {"form page", FormPageAttributes},
+    {"boot menu", BootMenuPopupAttributes},
+    {"FAQ", FaqPanelAttributes},
+    {"easy-mode FAQ", EasyModeFaqPanelAttributes},
     {"language popup", LanguagePopupAttributes},
 };
 
@@ -180,20 +184,31 @@ TEST(AttributeTables, PlacedChildrenStayInsideTheirParents) {
     UINT32 child;
   };
   const Nesting nestings[] = {
-      {AdvancedModeAttributes, 0, a::PageFrame},       {AdvancedModeAttributes, 0, a::Monitor},
-      {AdvancedModeAttributes, 0, a::BottomButtons},   {AdvancedModeAttributes, 0, a::VersionLine},
-      {AdvancedModeAttributes, 0, a::TopLeft},         {AdvancedModeAttributes, a::TopLeft, a::ClockFrame},
-      {AdvancedModeAttributes, a::ClockFrame, a::Clock}, {AdvancedModeAttributes, a::TopLeft, a::TopButtons},
-      {AdvancedModeAttributes, a::PageFrame, a::Tabs}, {AdvancedModeAttributes, a::PageFrame, a::FormArea},
-      {AdvancedModeAttributes, a::PageFrame, a::Help}, {AdvancedModeAttributes, a::PageFrame, a::HelpDivider},
-      {AdvancedModeAttributes, a::Monitor, a::MonitorBody}, {FormPageAttributes, a::FormPage, a::ControlList},
-      {FaqPanelAttributes, a::FaqRoot, a::FaqBody},     {FaqPanelAttributes, a::FaqBody, a::FaqText},
-      {FaqPanelAttributes, 0, a::FaqRoot},              {EasyModeFaqPanelAttributes, 0, easy_faq_node::Root},
+      {AdvancedModeAttributes, 0, a::PageFrame},
+      {AdvancedModeAttributes, 0, a::Monitor},
+      {AdvancedModeAttributes, 0, a::BottomButtons},
+      {AdvancedModeAttributes, 0, a::VersionLine},
+      {AdvancedModeAttributes, 0, a::TopLeft},
+      {AdvancedModeAttributes, a::TopLeft, a::ClockFrame},
+      {AdvancedModeAttributes, a::ClockFrame, a::Clock},
+      {AdvancedModeAttributes, a::TopLeft, a::TopButtons},
+      {AdvancedModeAttributes, a::PageFrame, a::Tabs},
+      {AdvancedModeAttributes, a::PageFrame, a::FormArea},
+      {AdvancedModeAttributes, a::PageFrame, a::Help},
+      {AdvancedModeAttributes, a::PageFrame, a::HelpDivider},
+      {AdvancedModeAttributes, a::Monitor, a::MonitorBody},
+      {FormPageAttributes, a::FormPage, a::ControlList},
+      {FaqPanelAttributes, a::FaqRoot, a::FaqBody},
+      {FaqPanelAttributes, a::FaqBody, a::FaqText},
+      {FaqPanelAttributes, 0, a::FaqRoot},
+      {EasyModeFaqPanelAttributes, 0, easy_faq_node::Root},
       {BootMenuPopupAttributes, 0, boot_menu_node::Root},
       {BootMenuPopupAttributes, boot_menu_node::Root, boot_menu_node::Panel},
       {BootMenuPopupAttributes, boot_menu_node::Root, boot_menu_node::Cancel},
-      {FrontPageAttributes, 0, front_node::Blocks},     {FrontPageAttributes, 0, front_node::Footer},
-      {BootPageAttributes, 0, boot_node::Order},        {BootPageAttributes, 0, boot_node::SaveExit},
+      {FrontPageAttributes, 0, front_node::Blocks},
+      {FrontPageAttributes, 0, front_node::Footer},
+      {BootPageAttributes, 0, boot_node::Order},
+      {BootPageAttributes, 0, boot_node::SaveExit},
       {MainPageAttributes, 0, menu_node::Entries},
   };
   for (const Nesting& nesting : nestings) {
@@ -210,7 +225,8 @@ TEST(AttributeTables, PlacedChildrenStayInsideTheirParents) {
     EXPECT_LE(child.y + child.height, parent.height);
   }
   // The panels beside each other in the frame do not overlap.
-  const Box frame = BoxOf(AdvancedModeAttributes(), a::PageFrame), monitor = BoxOf(AdvancedModeAttributes(), a::Monitor);
+  const Box frame = BoxOf(AdvancedModeAttributes(), a::PageFrame),
+            monitor = BoxOf(AdvancedModeAttributes(), a::Monitor);
   EXPECT_LE(frame.x + frame.width, monitor.x);
   const Box version = BoxOf(AdvancedModeAttributes(), a::VersionLine);
   EXPECT_LE(version.x + version.width, BoxOf(AdvancedModeAttributes(), a::BottomButtons).x);
@@ -219,7 +235,7 @@ TEST(AttributeTables, PlacedChildrenStayInsideTheirParents) {
 // Rows and lists that flow their children: what they hold, with margins and gaps, fits.
 TEST(AttributeTables, FlowedChildrenFitTheirRowsAndLists) {
   namespace a = advanced_node;
-    const AttributeTable advanced = AdvancedModeAttributes();
+  const AttributeTable advanced = AdvancedModeAttributes();
   const auto fits = [](AttributeTable table, UINT32 holder, std::vector<UINT32> children, Attr margin, Attr gap) {
     SCOPED_TRACE("children of node " + std::to_string(holder));
     INT32 used = 2 * static_cast<INT32>(ValueOf(table, holder, margin));
@@ -239,7 +255,8 @@ TEST(AttributeTables, FlowedChildrenFitTheirRowsAndLists) {
   for (UINT32 prompt : {cell_id::kPrompt, cell_id::kOneOfPrompt, cell_id::kCheckBoxPrompt, cell_id::kTextPrompt}) {
     fits(form, cell_id::kRow, {prompt, cell_id::kOneOfValue}, Attr::LayoutMarginX, Attr::LayoutSpacingX);
   }
-  fits(form, cell_id::kRow, {row_node::WideTextPrompt, row_node::WideTextValue}, Attr::LayoutMarginX, Attr::LayoutSpacingX);
+  fits(form, cell_id::kRow, {row_node::WideTextPrompt, row_node::WideTextValue}, Attr::LayoutMarginX,
+       Attr::LayoutSpacingX);
   fits(form, row_node::LinkRow, {cell_id::kLinkPrompt, a::LinkArrow}, Attr::LayoutMarginX, Attr::LayoutSpacingX);
   fits(form, a::BackRow, {a::BackArrow, a::BackButton}, Attr::LayoutMarginX, Attr::LayoutSpacingX);
   // A prompt with k + 1 read-out columns still leaves room for the value.

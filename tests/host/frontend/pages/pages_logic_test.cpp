@@ -185,8 +185,8 @@ TEST(FormRows, EachControlKindGetsItsRowPromptAndValueCell) {
       {"date", 4, 0x1A, false, kForm, 0x10021, 0x10001, WIDGET_TYPE::ValueLabel, false, false, true, 0},
       {"wide text", 3, 0x03, false, 10075, 0x10020, 0x1001E, WIDGET_TYPE::ValueLabel, false, false, true, 0x1001F},
       {"wide subtitle", 8, 0x02, false, 10075, 0x10020, 0x1001D, WIDGET_TYPE::ValueLabel, false, false, false, 0},
-      {"separator on the wide form", 3, 0x03, true, 10075, 0x10020, 30789, WIDGET_TYPE::Separator, false, false,
-       false, 0},
+      {"separator on the wide form", 3, 0x03, true, 10075, 0x10020, 30789, WIDGET_TYPE::Separator, false, false, false,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
