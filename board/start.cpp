@@ -8,6 +8,7 @@
 #include "board/debug_console.h"
 #include "board/drivers/badging.h"
 #include "board/drivers/board_forms.h"
+#include "board/drivers/board_sensors.h"
 #include "board/drivers/boot_options.h"
 #include "board/drivers/capsule_staging.h"
 #include "board/drivers/console_control.h"
@@ -109,6 +110,7 @@ void PreparePlatform() {
   InstallResidentFlashDriver();
   LogStatus("sick storage driver", InstallSickDriver(forms));
   LogStatus("health driver count", WriteHealthDriverCount());
+  LogStatus("board sensors and monitor", InstallBoardSensors());
 }
 
 EFI_STATUS DispatchSetupVolume() {

@@ -18,6 +18,7 @@
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
+#include "frontend/board/drive_names.h"
 #include "frontend/dialogs/front_end_dialogs.h"
 #include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
@@ -45,6 +46,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(RegisterHddSecurityNotify),
     E::Group(HOOK_BEFORE_SETUP_SCREEN, "BeforeSetupScreenHook"),
     Run(CheckPasswordOnSetupEntry),
+    Run(RenameBootOptionsHook),
     Run(CallSetupEntryExtension),
     E::Group(HOOK_BEFORE_BOOT, "BeforeBootHook"),
     Run(DoNothing),

@@ -26,4 +26,33 @@ foreach(digest ${SETUP_KNOWN_KEY_SHA256})
   string(APPEND SETUP_KNOWN_KEY_DIGEST_BYTES "${digest_bytes}")
 endforeach()
 
+# The board's fixed addresses. The PCI configuration window is where the chipset maps
+# configuration space (QEMU's q35 machine puts it at 0xB0000000); the fan drive-mode register
+# and its companion select PWM or DC drive for the chassis fans.
+set(SETUP_PCI_WINDOW_BASE 0xB0000000 CACHE STRING "physical base of the PCI configuration window")
+set(SETUP_FAN_DRIVE_MODE_REGISTER 0xFEC30000 CACHE STRING "physical address of the fan drive-mode register")
+set(SETUP_FAN_DRIVE_MODE_COMPANION 0xFEC30008 CACHE STRING "physical address of its companion register")
+
+# Where the processor's own SATA controller and the chipset's link sit, by processor. One row
+# a processor: CPUID 0x80000001 signature (EAX & 0x0FFF0F00), package type (EBX bits 28-31),
+# the bus-0 device and function that a disk's path starts with, whether that is a bridge with
+# the controller behind it (1) or the controller itself (0), the controller's device and
+# function, the chipset link bridge's device and function (0xFF: none) and the port that is the
+# M.2 socket (0xFF: none). The first matching row wins. The last row is QEMU's q35 machine.
+set(SETUP_SATA_ROUTES
+  "0x00660F00,2,0x11,0,0,0x11,0,2,4,1"
+  "0x00800F00,2,8,1,1,0,2,1,3,3"
+  "0x00810F00,2,8,2,1,0,0,1,2,1"
+  "0x00060F00,0,0x1F,2,0,0x1F,2,0xFF,0xFF,0xFF"
+  CACHE STRING "SATA routes: signature,package,node device,node function,behind bridge,controller device,controller function,link device,link function,M.2 port")
+set(SETUP_SATA_ROUTE_ROWS "")
+foreach(route ${SETUP_SATA_ROUTES})
+  string(REPLACE "," ";" fields "${route}")
+  list(LENGTH fields field_count)
+  if(NOT field_count EQUAL 10)
+    message(FATAL_ERROR "SETUP_SATA_ROUTES: ${route} needs 10 fields")
+  endif()
+  string(APPEND SETUP_SATA_ROUTE_ROWS "{${route}}, ")
+endforeach()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${SETUP_GENERATED_DIR}/build_settings.h @ONLY)

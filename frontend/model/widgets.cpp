@@ -34,6 +34,8 @@
 #include "toolkit/widgets/text/edit_box.h"
 #include "toolkit/widgets/text/text_edit_box.h"
 #include "toolkit/widgets/text/value_label.h"
+#include "toolkit/widgets/time/date_picker.h"
+#include "toolkit/widgets/time/time_picker.h"
 
 namespace {
 

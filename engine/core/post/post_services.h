@@ -92,6 +92,3 @@ EFI_STATUS ConnectUiOverride();
 
 EFI_STATUS EFIAPI DrawLogoScreenText(const CHAR16* text, UINTN x, UINTN y, UINTN placement, UINT32 foreground,
                                      UINT32 background);
-
-EFI_STATUS InstallPostServices(EFI_HANDLE* handle);
-EFI_STATUS UninstallPostServices(EFI_HANDLE handle);

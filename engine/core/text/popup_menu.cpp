@@ -6,6 +6,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/keys/key_map.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
@@ -15,7 +16,6 @@ UINTN gPopupMenuDepth = 0;
 
 namespace {
 
-constexpr UINT8 kPostStatusFrontEnd = 5;
 // An item whose text is string 1 (a language's own name) is never listed among the others.
 constexpr EFI_STRING_ID kLanguageNameString = 1;
 
@@ -174,6 +174,8 @@ void PopupMenu::ScrollPopupMenu() {
   }
   const POPUP_MENU_ITEM& item = items_[highlighted];
   if (Hidden(item) && item.Callback == nullptr) {
+    // The menu ends on the item it was on.
+    chosen_ = highlighted;
     End(EFI_SUCCESS);
     return;
   }

@@ -152,13 +152,13 @@ EFI_STATUS ShowMessageBoxExText(const CHAR16* title, const CHAR16* message, cons
     const KEY_CODE_DATA pressed = action.Payload.Key;
     IgnoreStatus(box->HandleAction(action));
     FlushScreenBuffer();
-    if (!isKey || gPopupResult != kMessageBoxFailed) continue;
-    bool ends = keyCount == 0 && set == button_set::kNone;
-    for (UINTN i = 0; i < keyCount && !ends; ++i) ends = SameKey(keys[i], pressed);
-    if (ends) {
-      if (key != nullptr && keyCount != 0) *key = EntryOf(pressed);
-      gPopupResult = box->SelectedButton;
-    }
+    if (!isKey) continue;
+    bool listed = false;
+    for (UINTN i = 0; i < keyCount && !listed; ++i) listed = SameKey(keys[i], pressed);
+    // A listed key is reported even when the box ended on it by itself (Esc).
+    if (listed && key != nullptr) *key = EntryOf(pressed);
+    if (gPopupResult != kMessageBoxFailed) continue;
+    if (listed || (keyCount == 0 && set == button_set::kNone)) gPopupResult = box->SelectedButton;
   }
   if (selection != nullptr) *selection = gPopupResult;
   delete box;

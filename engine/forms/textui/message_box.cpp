@@ -4,6 +4,8 @@
 
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_screen.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
@@ -14,8 +16,6 @@
 
 namespace {
 
-constexpr UINT8 kPostStatusFrontEnd = 5;
-constexpr UINT8 kPostStatusBooting = 7;
 constexpr UINTN kMaxBoxWidth = 45;
 constexpr UINTN kMaxLabelColumns = 10;
 constexpr UINT8 kSelectedAttribute = 0x0F;
@@ -152,7 +152,11 @@ EFI_STATUS MESSAGE_BOX::Initialize(const CONTROL_RECORD& record) {
   Width = static_cast<UINT16>(width);
 
   if (gPostStatus == kPostStatusFrontEnd && savedScreen_ == nullptr) savedScreen_ = SaveTextScreen();
-  if (gPostStatus == kPostStatusBooting) ClearTextScreen();
+  // While booting, the box replaces whatever the boot left: the picture and the text.
+  if (gPostStatus == kPostStatusBooting) {
+    ClearGraphicsScreen();
+    ClearTextScreen();
+  }
 
   bodyStatement_[0] = kIfrSubtitle;
   bodyStatement_[1] = sizeof(bodyStatement_);

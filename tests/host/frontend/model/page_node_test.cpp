@@ -6,6 +6,7 @@
 
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/page_node.h"
+#include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/session/session.h"
 #include "tests/fake/firmware_test.h"
@@ -156,6 +157,15 @@ TEST_F(PageNodeTest, ATreeFreedDuringAHandlerStaysReadableUntilTheLoopIsBack) {
   EXPECT_EQ(item->itemClass, ItemClass::FrontEnd);
   LeaveWidgetEvent();
   ReleaseDeferred();
+}
+
+TEST_F(PageNodeTest, LevelsWithoutAMeaningAreClearedWithoutWork) {
+  SmallTree tree;
+  const UINT8 levels[] = {3, 5, 6, 7, 9};
+  PAGE_NODE* nodes[] = {&tree.root, &tree.a, &tree.b, &tree.c, &tree.d};
+  for (int i = 0; i < 5; ++i) nodes[i]->pendingLevel = levels[i];
+  ApplyNodeUpdates(&tree.root);
+  for (PAGE_NODE* node : nodes) EXPECT_EQ(node->pendingLevel, 0);
 }
 
 }  // namespace

@@ -140,3 +140,25 @@ TEST_F(PopupMenuTest, AnItemThatItsCallbackGreysHandsTheHighlightOnAsDownWould) 
 }
 
 }  // namespace
+
+namespace {
+
+struct Vanish {
+  // The item hides itself and gives up its callback: the menu ends on it.
+  static void EFIAPI Itself(void* context, void*, UINT16* selection, UINT64) {
+    auto* items = static_cast<std::vector<POPUP_MENU_ITEM>*>(context);
+    (*items)[*selection].Kind = MenuItemKind::HiddenReported;
+    (*items)[*selection].Callback = nullptr;
+  }
+};
+
+TEST_F(PopupMenuTest, AMenuThatEndsBecauseItsItemWentAwayAnswersThatItem) {
+  Items(4);
+  items_[2].Callback = Vanish::Itself;
+  items_[2].Context = &items_;
+  Type({kDown, kDown, kEnter});
+  ASSERT_EQ(Show(), EFI_SUCCESS);
+  EXPECT_EQ(selection_, 2);
+}
+
+}  // namespace

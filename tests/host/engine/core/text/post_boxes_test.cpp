@@ -56,6 +56,14 @@ TEST_F(PostBoxesTest, TheExtendedBoxChecksItsArgumentsAndEndsOnAListedKey) {
   EXPECT_NE(buttons, -1) << "own buttons are drawn";
   EXPECT_EQ(ShownRow("Ok"), buttons);
   EXPECT_EQ(ShownRow("Cancel"), -1) << "only the three given";
+
+  // Esc ends any box by itself; when it is listed, the caller still hears which key it was.
+  pressed = {};
+  Type({Scan(scan_code::kEscape)});
+  ASSERT_EQ(
+      ShowMessageBoxExText(u"Title", u"Choose", nullptr, 0, button_set::kOwn, five, 3, keys, 2, &selection, &pressed),
+      EFI_SUCCESS);
+  EXPECT_EQ(pressed.ScanCode, scan_code::kEscape);
 }
 
 TEST_F(PostBoxesTest, AnInformationBoxGoesAfterItsTimeAndANewerOneIsNotTakenByTheOlderTimer) {
