@@ -5,9 +5,9 @@
 
 #include "board/drivers/device_path_size.h"
 #include "board/drivers/hex_digit.h"
-#include "board/drivers/variable_names.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
+#include "platform/base/variable_name_walk.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"

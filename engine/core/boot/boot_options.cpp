@@ -17,6 +17,7 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
+#include "platform/base/variable_name_walk.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/block_io.h"
 
@@ -30,7 +31,6 @@ namespace {
 
 constexpr UINT32 kOrderAttributes = kNvBsRt;
 constexpr UINTN kListGrowth = 10;
-constexpr UINTN kNameBufferSize = 80;
 constexpr const CHAR16* kDriverOrderName = u"DriverOrder";
 constexpr UINT32 kDriverOrderSlot = slot::kDriverOrder;
 constexpr UINT32 kBootOptionCountSlot = 11;
@@ -161,37 +161,24 @@ UINT16 FindFreeNumber(const BOOT_OPTION_RECORD* records, UINTN count) {
 // The walk over every variable name. Only the global variable GUID's names are options: the
 // same name under another vendor is a different variable and must not load a second time.
 EFI_STATUS WalkOptionNames(EFI_UNICODE_COLLATION_PROTOCOL* collation, OptionList& boot, OptionList& driver) {
-  UINTN capacity = kNameBufferSize;
-  PoolPtr<CHAR16> name(static_cast<CHAR16*>(PoolAllocZero(capacity)));
-  if (name.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
-  EFI_GUID vendor = {};
-  for (;;) {
-    UINTN size = capacity;
-    EFI_STATUS status = gRT->GetNextVariableName(&size, name.Get(), &vendor);
-    if (status == EFI_BUFFER_TOO_SMALL) {
-      void* grown = ResizePoolBuffer(name.Get(), capacity, size);
-      if (grown == nullptr) return EFI_SUCCESS;
-      static_cast<void>(name.Release());
-      name.Reset(static_cast<CHAR16*>(grown));
-      capacity = size;
-      continue;
-    }
-    if (EFI_ERROR(status)) return EFI_SUCCESS;
-    if (!(vendor == EFI_GLOBAL_VARIABLE)) continue;
-    const UINTN nameSize = StringSize(name.Get());
+  for (VariableNameWalk walk; walk.Next();) {
+    if (!(walk.Vendor() == EFI_GLOBAL_VARIABLE)) continue;
+    const CHAR16* name = walk.Name();
+    const UINTN nameSize = StringSize(name);
     UINT16 number = 0;
     if (nameSize == 18 || nameSize == 22) {
-      if (collation->MetaiMatch(collation, name.Get(), u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]") &&
-          ParseOptionNumber(name.Get() + 4, &number)) {
-        RETURN_IF_ERROR(AddOption(boot, name.Get(), number, true));
-      } else if (collation->MetaiMatch(collation, name.Get(), u"Driver[0-9a-f][0-9a-f][0-9a-f][0-9a-f]") &&
-                 ParseOptionNumber(name.Get() + 6, &number)) {
-        RETURN_IF_ERROR(AddOption(driver, name.Get(), number, false));
+      if (collation->MetaiMatch(collation, name, u"boot[0-9a-f][0-9a-f][0-9a-f][0-9a-f]") &&
+          ParseOptionNumber(name + 4, &number)) {
+        RETURN_IF_ERROR(AddOption(boot, name, number, true));
+      } else if (collation->MetaiMatch(collation, name, u"Driver[0-9a-f][0-9a-f][0-9a-f][0-9a-f]") &&
+                 ParseOptionNumber(name + 6, &number)) {
+        RETURN_IF_ERROR(AddOption(driver, name, number, false));
       }
-    } else if (nameSize == 16 && collation->MetaiMatch(collation, name.Get(), u"Key[0-9a-f][0-9a-f][0-9a-f][0-9a-f]")) {
-      AddBootOptionHotKey(name.Get());
+    } else if (nameSize == 16 && collation->MetaiMatch(collation, name, u"Key[0-9a-f][0-9a-f][0-9a-f][0-9a-f]")) {
+      AddBootOptionHotKey(name);
     }
   }
+  return EFI_SUCCESS;
 }
 
 // The single-boot flow loads only the first option of the cached boot order.

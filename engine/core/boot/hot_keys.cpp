@@ -13,6 +13,7 @@
 #include "engine/core/util/variables.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
+#include "platform/base/variable_name_walk.h"
 #include "platform/runtime/services.h"
 
 BOOT_HOT_KEY* gBootHotKeys = nullptr;
@@ -21,7 +22,6 @@ UINTN gBootHotKeyCount = 0;
 namespace {
 
 constexpr UINTN kTableGrowth = 10;
-constexpr UINTN kNameBufferSize = 80;
 constexpr UINT32 kShiftStateValid = 0x80000000;
 constexpr UINT32 kKeySupported = 0x1;
 constexpr const CHAR16* kBootOptionSupportName = u"BootOptionSupport";
@@ -119,9 +119,6 @@ void AddBootOptionHotKey(const CHAR16* variableName) {
 }
 
 EFI_STATUS LoadBootOptionHotKeys() {
-  UINTN capacity = kNameBufferSize;
-  PoolPtr<CHAR16> name(static_cast<CHAR16*>(PoolAllocZero(capacity)));
-  if (name.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
   ClearBootOptionHotKeys();
   UINT32 support = 0;
   UINT32 attributes = kBsRt;
@@ -135,24 +132,12 @@ EFI_STATUS LoadBootOptionHotKeys() {
   IgnoreStatus(gRT->SetVariable(kBootOptionSupportName, &EFI_GLOBAL_VARIABLE, attributes, sizeof(support), &support));
   EFI_UNICODE_COLLATION_PROTOCOL* collation = nullptr;
   if (EFI_ERROR(LocateUnicodeCollation(&collation))) return EFI_SUCCESS;
-  EFI_GUID vendor = {};
-  for (;;) {
-    UINTN size = capacity;
-    const EFI_STATUS status = gRT->GetNextVariableName(&size, name.Get(), &vendor);
-    if (status == EFI_BUFFER_TOO_SMALL) {
-      void* grown = ResizePoolBuffer(name.Get(), capacity, size);
-      if (grown == nullptr) break;
-      static_cast<void>(name.Release());
-      name.Reset(static_cast<CHAR16*>(grown));
-      capacity = size;
-      continue;
-    }
-    if (EFI_ERROR(status)) break;
+  for (VariableNameWalk walk; walk.Next();) {
     // A Key#### under another vendor is another variable; reading it under the global GUID
     // would count the global one twice.
-    if (!(vendor == EFI_GLOBAL_VARIABLE) || StringSize(name.Get()) != 16) continue;
-    if (collation->MetaiMatch(collation, name.Get(), u"Key[0-9a-f][0-9a-f][0-9a-f][0-9a-f]")) {
-      AddBootOptionHotKey(name.Get());
+    if (!(walk.Vendor() == EFI_GLOBAL_VARIABLE) || StringSize(walk.Name()) != 16) continue;
+    if (collation->MetaiMatch(collation, walk.Name(), u"Key[0-9a-f][0-9a-f][0-9a-f][0-9a-f]")) {
+      AddBootOptionHotKey(walk.Name());
     }
   }
   ShrinkBootOptionHotKeys();

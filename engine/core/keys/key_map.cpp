@@ -75,11 +75,11 @@ namespace {
 constexpr UINT64 kKeyWait100ns = 500000;  // 50 ms
 constexpr int kMaxDrainedKeys = 64;
 
+}  // namespace
+
 bool IsBareShiftReport(const KEY_CODE_DATA& key) {
   return (key.ToggleState & toggle_state::kKeyStateExposed) != 0 && key.ScanCode == 0 && key.UnicodeChar == 0;
 }
-
-}  // namespace
 
 EFI_STATUS ReadKeyWithTimeout(KEY_CODE_DATA* key) {
   KEY_CODE_PROTOCOL* keyboard = nullptr;

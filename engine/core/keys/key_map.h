@@ -27,3 +27,5 @@ ACTION_CODE MapMouseToAction(POINTER_ACTION* pointer);
 
 // One key, waiting at most 50 ms; keys typed ahead of it are read and dropped.
 EFI_STATUS ReadKeyWithTimeout(KEY_CODE_DATA* key);
+// The keyboard's report of a shift key alone, which is no key press.
+bool IsBareShiftReport(const KEY_CODE_DATA& key);

@@ -48,11 +48,6 @@ constexpr UINTN kWaitPassMicroseconds = 10'000;
 constexpr UINT16 kKeyboardStatusPort = 0x64;
 constexpr UINT16 kPostCodePort = 0x80;
 
-// The keyboard's report of a shift key alone, which is no key press.
-bool IsBareShiftReport(const KEY_CODE_DATA& key) {
-  return (key.ToggleState & toggle_state::kKeyStateExposed) != 0 && key.ScanCode == 0 && key.UnicodeChar == 0;
-}
-
 // The 0x1005 row's handler is chosen by the key check that claimed the key.
 BootFlowHandler gKeyCheckHandler = nullptr;
 
