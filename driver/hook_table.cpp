@@ -19,6 +19,7 @@
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
 #include "frontend/board/drive_names.h"
+#include "frontend/dialogs/front_end_dialogs.h"
 #include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
 
@@ -53,6 +54,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(CheckBootToSetupRequest),
     Run(InstallPostStateProtocol),
     Run(InstallFrontEndCalls),
+    Run(InstallFrontEndDialogs),
     Run(InstallFrontEndPages),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),

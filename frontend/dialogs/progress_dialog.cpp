@@ -1,0 +1,148 @@
+#include "frontend/dialogs/progress_dialog.h"
+
+#include "engine/core/hii/hii_strings.h"
+#include "engine/core/text/text_strings.h"
+#include "engine/core/util/format.h"
+#include "frontend/dialogs/message_dialog.h"
+#include "frontend/model/form_pages.h"
+#include "frontend/model/refresh.h"
+#include "platform/runtime/services.h"
+#include "string_ids.h"
+#include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/compositor.h"
+#include "toolkit/tree/render_node.h"
+
+namespace {
+
+namespace row {
+constexpr UINT32 kRoot = 69;
+constexpr UINT32 kTitle = 72;
+constexpr UINT32 kText = 73;
+constexpr UINT32 kPercent = 74;
+constexpr UINT32 kBar = 75;
+}  // namespace row
+
+constexpr PAGE_TABLE_ROW kRows[] = {
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, row::kRoot, row::kRoot},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, row::kRoot, 70, 70},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, row::kRoot, 71, 71},
+    {nullptr, 0, Str::ProgressBoxTitle, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, row::kRoot, row::kTitle,
+     row::kTitle},
+    {nullptr, 0, Str::ProgressBoxMessage, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, row::kRoot, row::kText,
+     row::kText},
+    {nullptr, 0, 0, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, row::kRoot, row::kPercent, row::kPercent},
+    {nullptr, 0, 0, VALUE_TYPE::S64, WIDGET_TYPE::ProgressBar, row::kRoot, row::kBar, row::kBar},
+};
+
+UINT32 KindOf(const PAGE_TABLE_ROW& r) {
+  if (r.rowId == row::kRoot) return ITEM_PROGRESS_TITLE;
+  if (r.rowId == row::kBar) return ITEM_PROGRESS_TEXT;
+  return r.rowId == row::kTitle || r.rowId == row::kText || r.rowId == row::kPercent ? ITEM_STRING_LINE : ITEM_NONE;
+}
+
+// The bar's percentage and a terminator: read as a string it is one character long.
+CHAR16 gBarValue[2] = {};
+EFI_STRING_ID gPercentId = 0;
+PAGE_NODE* gShownBefore = nullptr;
+bool gOpen = false;
+
+void SetRowString(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id) {
+  PAGE_NODE* node = FindNodeById(root, rowId);
+  if (node == nullptr || !HasItem(node) || node->item->Cells() == nullptr) return;
+  node->item->Cells()->cell0 = id;
+  node->RaiseLevel(pending::kText);
+}
+
+void SetTexts(PAGE_NODE* root, const CHAR16* title, const CHAR16* text, UINTN percentage) {
+  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), Str::ProgressBoxTitle, title != nullptr ? title : u"") ==
+                       kNoStringId
+                   ? EFI_OUT_OF_RESOURCES
+                   : EFI_SUCCESS);
+  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), Str::ProgressBoxMessage, text != nullptr ? text : u"") ==
+                       kNoStringId
+                   ? EFI_OUT_OF_RESOURCES
+                   : EFI_SUCCESS);
+  SetRowString(root, row::kTitle, Str::ProgressBoxTitle);
+  SetRowString(root, row::kText, Str::ProgressBoxMessage);
+  gBarValue[0] = static_cast<CHAR16>(percentage & 0xFF);
+  if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->RaiseLevel(pending::kValue);
+}
+
+void SetCursorShown(bool shown) {
+  CRenderNode* cursor = CDirtyRegionManager::Instance()->CursorNode();
+  if (cursor != nullptr) cursor->SetVisible(shown);
+}
+
+// Shows the dialog and lets the loop run one pass, so that it is drawn before the caller goes on.
+void ShowOnePass(PAGE_NODE* root) {
+  RunNested([&] {
+    ShowPage(root, nullptr);
+    CUISystem* ui = CUISystem::Instance();
+    ui->quitModal = false;
+    IgnoreStatus(ui->RunOnce(true) ? EFI_SUCCESS : EFI_NOT_READY);
+    ui->quitModal = false;
+  });
+}
+
+}  // namespace
+
+PAGE_NODE* BuildProgressDialog() {
+  FreeDialogTree(&gDialogPages.progressDialog);
+  gDialogPages.progressDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
+  if (PAGE_NODE* root = gDialogPages.progressDialog) {
+    if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->dataKind = DataKind::Progress;
+  }
+  return gDialogPages.progressDialog;
+}
+
+void FormatProgressLine(UINTN percentage, CHAR16 (&line)[kProgressLineChars]) {
+  FormatStringN(line, kProgressLineChars, u"Progress: %d%%", static_cast<UINT64>(percentage & 0xFF));
+}
+
+CHAR16* ProgressBarValue() { return gBarValue; }
+
+EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16* text, UINTN percentage, void** box) {
+  // Built when a run first needs it.
+  if (gDialogPages.progressDialog == nullptr && static_cast<ProgressAction>(action) != ProgressAction::Close) {
+    IgnoreStatus(BuildProgressDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
+  }
+  PAGE_NODE* root = gDialogPages.progressDialog;
+  switch (static_cast<ProgressAction>(action)) {
+    case ProgressAction::Open:
+      if (root == nullptr) return EFI_NOT_READY;
+      if (!gOpen) gShownBefore = PageToReturnTo(root);
+      gOpen = true;
+      SetTexts(root, title, text, percentage);
+      SetRowString(root, row::kPercent, Str::Empty);
+      SetCursorShown(false);
+      ShowOnePass(root);
+      return EFI_SUCCESS;
+    case ProgressAction::Update: {
+      if (root == nullptr) return EFI_NOT_READY;
+      SetTexts(root, title, text, percentage);
+      if (box == nullptr) return EFI_UNSUPPORTED;
+      CHAR16 line[kProgressLineChars];
+      FormatProgressLine(percentage, line);
+      // One string for every update: the id of the first is kept and overwritten.
+      const EFI_STRING_ID id = SetHiiStringAllLanguages(EngineStringsHandle(), gPercentId, line);
+      if (id != kNoStringId) gPercentId = id;
+      SetRowString(root, row::kPercent, gPercentId != 0 ? gPercentId : Str::Empty);
+      ShowOnePass(root);
+      return EFI_SUCCESS;
+    }
+    case ProgressAction::Close:
+      SetCursorShown(true);
+      gOpen = false;
+      if (gShownBefore != nullptr)
+        ShowPage(gShownBefore, gShownBefore == gFormPages.currentFormPage ? gFormPages.focusItem : nullptr);
+      gShownBefore = nullptr;
+      return EFI_SUCCESS;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI ShowProgressDialog(UINTN action, const CHAR16* title, const CHAR16* text, const CHAR16*,
+                                     UINTN percentage, void** box, KEY_ENTRY*) {
+  if (gST->ConOut == nullptr) return EFI_NOT_READY;
+  return UpdateProgressDialog(action, title, text, percentage, box);
+}
