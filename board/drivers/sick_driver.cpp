@@ -168,6 +168,7 @@ EFI_STATUS WriteHealthDriverCount() {
     count = 0;
   }
   if (handles != nullptr) IgnoreStatus(gBS->FreePool(handles));
-  UINT16 value = count == 0 ? kNoHealthDrivers : static_cast<UINT16>(count);
+  // The setup pages make one driver-health link for each driver the count names: none, none.
+  const UINT16 value = static_cast<UINT16>(count > 0xFFFE ? 0xFFFE : count);
   return gRT->SetVariable(u"HealthDriverList", &kHealthDriverListGuid, 0x7, sizeof(value), &value);
 }

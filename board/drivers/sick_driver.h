@@ -49,7 +49,6 @@ class SickDriver {
 // drivers that report health, or 0xFFFF, which hides the link, when there is none.
 inline constexpr EFI_GUID kHealthDriverListGuid = {
     0x9C1F4B2E, 0x6D3A, 0x4E85, {0xA7, 0xC0, 0x1B, 0x2D, 0x3E, 0x4F, 0x5A, 0x67}};
-inline constexpr UINT16 kNoHealthDrivers = 0xFFFF;
 EFI_STATUS WriteHealthDriverCount();
 
 // Installs the driver when "BoardTestDevices" asks for it.

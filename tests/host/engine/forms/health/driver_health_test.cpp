@@ -56,8 +56,8 @@ TEST_F(DriverHealthTest, TheBoardCountsTheHealthDriversForItsLink) {
                                             HandleProtocol<EFI_DRIVER_HEALTH_PROTOCOL>(sick_->DriverHandle())),
             EFI_SUCCESS);
   ASSERT_EQ(WriteHealthDriverCount(), EFI_SUCCESS);
-  EXPECT_EQ(firmware_.Variables().Read(u"HealthDriverList", kHealthDriverListGuid)->data,
-            (std::vector<UINT8>{0xFF, 0xFF}));
+  EXPECT_EQ(firmware_.Variables().Read(u"HealthDriverList", kHealthDriverListGuid)->data, (std::vector<UINT8>{0, 0}))
+      << "a count of none: the pages make no link";
 }
 
 TEST_F(DriverHealthTest, DriversAreListedWithTheirWholeState) {
