@@ -4,6 +4,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/util/memory.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "toolkit/text/text_label.h"
@@ -33,9 +34,14 @@ EFI_STATUS LoadFrontEndFonts() {
   for (const EFI_GUID& file : kFontFiles) {
     void* data = nullptr;
     UINTN size = 0;
-    if (EFI_ERROR(ReadFvRawSection(&file, &data, &size, handleCount, handles)) || data == nullptr) continue;
+    if (EFI_ERROR(ReadFvRawSection(&file, &data, &size, handleCount, handles)) || data == nullptr) {
+      DebugPrint("setup: font file %08x is in no volume\n", static_cast<unsigned>(file.Data1));
+      continue;
+    }
     auto typeface = gfx::Typeface::FromMemory({static_cast<const std::uint8_t*>(data), size});
     if (typeface == nullptr) {
+      DebugPrint("setup: font file %08x (%u bytes) holds no face\n", static_cast<unsigned>(file.Data1),
+                 static_cast<unsigned>(size));
       IgnoreStatus(FreePoolAndClear(&data));
       continue;
     }

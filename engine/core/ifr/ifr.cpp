@@ -33,6 +33,10 @@ const UINT8* SkipScope(const UINT8* op) {
   UINTN depth = 0;
   const UINT8* position = op;
   do {
+    // Copies of a question's opcodes (made to add choices at run time) hold the question but
+    // not the ENDs of the conditions around it: the walk ends at the first byte pair that is
+    // no opcode rather than run on through memory.
+    if (OpLength(position) < 2) return position;
     if (OpensScope(position)) ++depth;
     if (OpCode(position) == kEnd) --depth;
     position = NextOp(position);

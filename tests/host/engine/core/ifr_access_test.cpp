@@ -69,6 +69,18 @@ TEST(IfrAccess, TheValidatorRefusesStreamsThatAWalkCouldLeave) {
   }
 }
 
+TEST(IfrAccess, AScopeWalkEndsWhereACopyOfAQuestionEnds) {
+  // A question's copy with room for more choices: the condition around it is not closed, and
+  // zeroed room follows. The walk stops at the room instead of reading on.
+  std::vector<UINT8> copy =
+      Cat({Op(0x0A, {}, true), Op(0x46), Op(0x05, Cat({Question(1, 1, 0), {0, 0, 1, 1}}), true), End()});
+  const size_t questionEnd = copy.size();
+  copy.resize(copy.size() + 64, 0);
+  EXPECT_EQ(ifr::SkipScope(copy.data()), copy.data() + questionEnd);
+  const auto whole = Cat({Op(0x0A, {}, true), Op(0x46), End(), Op(0x02)});
+  EXPECT_EQ(ifr::SkipScope(whole.data()), whole.data() + 6) << "a closed scope ends after its END";
+}
+
 class OptionListTest : public FormsTest {};
 
 TEST_F(OptionListTest, SuppressedOptionsAreLeftOutAndTheArraysGrow) {
