@@ -27,10 +27,8 @@ def frame_shown(image):
             and near(at(image, 300, 760), PANEL) and near(at(image, 1000, 700), PANEL))
 
 
-# Building the start page's rows stops in the one-of value repair of the row model (the
-# processor stays in one loop from there); the frame alone, without form pages, draws.
-@pytest.mark.xfail(reason="the row model's one-of value repair does not return while the start page is built",
-                   strict=False)
+# The frame, the tabs' boxes and the rows draw, but no label shows its text yet.
+@pytest.mark.xfail(reason="the setup pages draw no text yet", strict=False)
 def test_delete_opens_advanced_mode_with_its_frame(machine):
     machine.wait_for_log(WAIT_STARTED, 150)
     machine.press("Delete", changes=False)
