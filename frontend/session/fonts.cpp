@@ -25,13 +25,14 @@ LABEL_FONT gLabelFonts[kFontSlots];
 
 EFI_STATUS LoadFrontEndFonts() {
   FreeFrontEndFonts();
-  UINTN handleCount = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &handleCount,
-                                        &handles))) {
-    return EFI_SUCCESS;
-  }
   for (const EFI_GUID& file : kFontFiles) {
+    // The section reader takes the handle buffer and frees it: each font gets a list of its own.
+    UINTN handleCount = 0;
+    EFI_HANDLE* handles = nullptr;
+    if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_VOLUME2_PROTOCOL::kGuid, nullptr, &handleCount,
+                                          &handles))) {
+      break;
+    }
     void* data = nullptr;
     UINTN size = 0;
     if (EFI_ERROR(ReadFvRawSection(&file, &data, &size, handleCount, handles)) || data == nullptr) {
@@ -50,7 +51,6 @@ EFI_STATUS LoadFrontEndFonts() {
     gLabelFonts[gFontTable.count] = {file, entry.typeface};
     ++gFontTable.count;
   }
-  IgnoreStatus(gBS->FreePool(handles));
   SetLabelFonts({gLabelFonts, gFontTable.count});
   return EFI_SUCCESS;
 }
