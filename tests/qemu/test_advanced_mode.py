@@ -3,8 +3,6 @@ monitor panel, footer) at the screen's own scale, and the help text follows the 
 
 import re
 
-import pytest
-
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
 GROUND = (0x10, 0x14, 0x18)
 PANEL = (0x1B, 0x21, 0x27)
@@ -27,8 +25,6 @@ def frame_shown(image):
             and near(at(image, 300, 760), PANEL) and near(at(image, 1000, 700), PANEL))
 
 
-# The frame, the tabs' boxes and the rows draw, but no label shows its text yet.
-@pytest.mark.xfail(reason="the setup pages draw no text yet", strict=False)
 def test_delete_opens_advanced_mode_with_its_frame(machine):
     machine.wait_for_log(WAIT_STARTED, 150)
     machine.press("Delete", changes=False)
