@@ -102,7 +102,6 @@ void SetResetIfRequired(const CONTROL_RECORD* control) {
     case CONTROL_TYPE_NUMERIC:
     case CONTROL_TYPE_ORDERED_LIST:
     case CONTROL_TYPE_STRING:
-      break;
     case CONTROL_TYPE_CHECKBOX:
       break;
     default:

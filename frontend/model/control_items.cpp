@@ -741,8 +741,8 @@ void StepControlValue(PAGE_NODE* root, UINT8* changed) {
       node = node->firstChild;
       continue;
     }
-    while (node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == root ? nullptr : node->nextSibling;
+    while (node != nullptr && node != root && node->nextSibling == nullptr) node = node->parent;
+    node = node == nullptr || node == root ? nullptr : node->nextSibling;
   }
 }
 
@@ -763,8 +763,8 @@ void FreePageTree(PAGE_NODE* root) {
       node = node->firstChild;
       continue;
     }
-    while (node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == root ? nullptr : node->nextSibling;
+    while (node != nullptr && node != root && node->nextSibling == nullptr) node = node->parent;
+    node = node == nullptr || node == root ? nullptr : node->nextSibling;
   }
   PAGE_NODE* tree = root;
   FreeNodeTree(&tree);

@@ -19,5 +19,6 @@ INT64 MemCompare(const void* a, const void* b, UINTN length);
 
 template <typename T>
 T* PoolAllocZeroArray(UINTN count) {
-  return static_cast<T*>(PoolAllocZero(count * sizeof(T)));
+  // An array of pointers is an array like any other.
+  return static_cast<T*>(PoolAllocZero(count * sizeof(T)));  // NOLINT(bugprone-sizeof-expression)
 }
