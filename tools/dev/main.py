@@ -8,6 +8,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import common  # noqa: E402
+import packages  # noqa: E402
 
 COMMANDS = {
     "build": "build the firmware image and the host tests",
@@ -16,11 +17,19 @@ COMMANDS = {
     "lint": "check formatting, include direction, clang-tidy and the Python tools",
     "fuzz": "run the fuzzers of the parsers of outside bytes",
     "bench": "measure the budgets and write build/bench.json",
+    "random": "random use of the whole setup on the host, under the sanitizers",
     "capsule": "build an update image (.CAP) of the firmware with a given version",
+    "shots": "renew the pictures of docs/ from a walkthrough of setup in QEMU",
 }
 
 
 def main(argv):
+    # The command modules import Debian's python3 modules (PIL for the screen), so the packages come first.
+    try:
+        packages.ensure()
+    except common.DevError as error:
+        print(f"dev: {error}", file=sys.stderr)
+        return 1
     parser = argparse.ArgumentParser(prog="./dev", description="The one developer command of the setup driver.")
     commands = parser.add_subparsers(dest="command", metavar="COMMAND")
     modules = {}
