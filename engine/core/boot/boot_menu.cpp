@@ -17,6 +17,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/textui/text_block.h"
 #include "platform/base/owners.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 
@@ -135,6 +136,7 @@ EFI_STATUS BootMenuEntryByIndex(UINTN n) {
   if (record == nullptr) return EFI_OUT_OF_RESOURCES;
   if (IsLegacyOption(*record) && EFI_ERROR(PrioritizeSingleBbsDevice(*record, device))) return EFI_UNSUPPORTED;
   const UINT16 number = record->Number;
+  DebugPrint("boot: Boot%04X, entry %u of the boot menu\n", static_cast<UINT32>(number), static_cast<UINT32>(n));
   IgnoreStatus(gRT->SetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, kBsRt, sizeof(number), &number));
   EFI_HANDLE marker = nullptr;
   const bool marked =

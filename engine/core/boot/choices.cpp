@@ -23,7 +23,8 @@ namespace {
 
 constexpr UINT8 kChoice16Bit = 0x01;
 constexpr UINT8 kChoiceDefault = 0x10;
-constexpr UINTN kChoiceStringAt = 2, kChoiceFlagsAt = 4, kChoiceValueAt = 6;
+constexpr UINTN kChoiceStringAt = 2, kChoiceFlagsAt = 4, kChoiceTypeAt = 5, kChoiceValueAt = 6;
+constexpr UINT8 kChoiceType16Bit = 0x01;
 constexpr UINTN kMinChoiceLength = 8;
 constexpr UINTN kVarStoreInfoAt = 10;
 constexpr UINT16 kNoId = 0xFFFF;
@@ -64,12 +65,7 @@ class ChoiceWriter {
   bool Open(CONTROL_RECORD* control, UINTN choices) {
     const UINT8* opcode = control->OpcodeBytes();
     if (opcode == nullptr || ifr::OpCode(opcode) != ifr::kOneOf) return false;
-    const UINT8* choice = ifr::NextOp(opcode);
-    length_ = ifr::OpLength(choice);
-    if (ifr::OpCode(choice) != ifr::kOneOfOption || length_ < kMinChoiceLength || length_ > kExtendedChoiceSize) {
-      return false;
-    }
-    memcpy(template_, choice, length_);
+    if (!TakeTemplate(opcode)) return false;
     const UINT8* chain =
         control->ChainBytes() != nullptr && control->ChainBytes() < opcode ? control->ChainBytes() : opcode;
     const UINTN before = static_cast<UINTN>(opcode - chain);
@@ -96,6 +92,26 @@ class ChoiceWriter {
   UINT8* Opcode() const { return opcode_; }
 
  private:
+  // The choice that follows the question is the template. A question over a 16-bit list entry
+  // whose form declares no choice of its own (its choices only exist at run time) gets a plain
+  // 16-bit one.
+  bool TakeTemplate(const UINT8* opcode) {
+    const UINT8* choice = ifr::NextOp(opcode);
+    if (ifr::OpCode(choice) == ifr::kOneOfOption) {
+      length_ = ifr::OpLength(choice);
+      if (length_ < kMinChoiceLength || length_ > kExtendedChoiceSize) return false;
+      memcpy(template_, choice, length_);
+      return true;
+    }
+    if (ifr::OpCode(choice) != ifr::kEnd || GetIfrStorageWidth(opcode) != sizeof(UINT16)) return false;
+    length_ = kMinChoiceLength;
+    memset(template_, 0, sizeof(template_));
+    template_[0] = ifr::kOneOfOption;
+    template_[1] = static_cast<UINT8>(kMinChoiceLength);
+    template_[kChoiceTypeAt] = kChoiceType16Bit;
+    return true;
+  }
+
   UINT8 template_[kExtendedChoiceSize] = {};
   UINTN length_ = 0;
   UINT8* opcode_ = nullptr;

@@ -88,9 +88,16 @@ EFI_STATUS ApplyEdit(const OrderKind& kind, const void* value, UINTN* offset, UI
   UINTN cachedSize = 0;
   PoolPtr<UINT16> order(static_cast<UINT16*>(GetCachedVariableCopy(kind.slot, &cachedSize)));
   if (order.Get() == nullptr) return EFI_NOT_FOUND;
+  const UINTN count = cachedSize / sizeof(UINT16);
+  // A write of the whole order (a reordered list) is the new order as it stands; only a write
+  // of one position is an edit of that place.
+  if (*offset == 0 && *size == cachedSize && count > 1) {
+    memcpy(order.Get(), value, cachedSize);
+    *out = order.Release();
+    return EFI_SUCCESS;
+  }
   UINT16 wanted = 0;
   memcpy(&wanted, value, *size < sizeof(wanted) ? *size : sizeof(wanted));
-  const UINTN count = cachedSize / sizeof(UINT16);
   const UINTN position = *offset / sizeof(UINT16);
   if (position < count) EditOrder(kind, order.Get(), count, position, wanted);
   *offset = 0;

@@ -54,22 +54,42 @@ void ReportStringsReadBack() {
   IgnoreStatus(FreePoolAndClear(&text));
 }
 
-// The power-on flow for the board's boot phase, and the console watch that draws the POST
-// screen as the consoles arrive. Without the watch the flow could not show anything, so it
-// is withdrawn again.
-void StartPowerOnFlow() {
-  if (EFI_ERROR(InstallPostFlowEntry(&gEngineProtocolHandle))) {
+// The engine's protocols on its handle: the POST services first, and only with them the form
+// browser (in place of any other) and the boot logo's status. Each says whether it went on.
+struct InstalledProtocols {
+  bool PostServices = false;
+  bool FormBrowser = false;
+  bool BootLogo = false;
+};
+
+InstalledProtocols InstallEngineProtocols() {
+  InstalledProtocols installed;
+  installed.PostServices = !EFI_ERROR(InstallPostFlowEntry(&gEngineProtocolHandle));
+  if (!installed.PostServices) {
     DebugPrint("setup: the power-on flow could not be installed\n");
-    return;
+    return installed;
   }
-  IgnoreStatus(gBS->InstallMultipleProtocolInterfaces(&gEngineProtocolHandle, &BOOT_LOGO_STATUS_PROTOCOL::kGuid,
-                                                      &gBootLogoStatus, nullptr));
-  if (EFI_ERROR(RegisterConsoleNotifications())) {
-    IgnoreStatus(UninstallPostFlowEntry(gEngineProtocolHandle));
-    DebugPrint("setup: consoles cannot be watched; no power-on flow\n");
-    return;
+  UninstallOtherFormBrowser();
+  installed.FormBrowser = !EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(
+      &gEngineProtocolHandle, &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2, nullptr));
+  if (!installed.FormBrowser) DebugPrint("setup: the form browser could not be installed\n");
+  installed.BootLogo = !EFI_ERROR(gBS->InstallMultipleProtocolInterfaces(
+      &gEngineProtocolHandle, &BOOT_LOGO_STATUS_PROTOCOL::kGuid, &gBootLogoStatus, nullptr));
+  return installed;
+}
+
+// Without the console watch the power-on flow could not show anything, and a driver that
+// cannot run it leaves none of its protocols behind.
+void UninstallEngineProtocols(const InstalledProtocols& installed) {
+  if (installed.BootLogo) {
+    IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(gEngineProtocolHandle, &BOOT_LOGO_STATUS_PROTOCOL::kGuid,
+                                                          &gBootLogoStatus, nullptr));
   }
-  DebugPrint("setup: power-on flow installed\n");
+  if (installed.FormBrowser) {
+    IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(gEngineProtocolHandle, &EFI_FORM_BROWSER2_PROTOCOL::kGuid,
+                                                          &gFormBrowser2, nullptr));
+  }
+  if (installed.PostServices) IgnoreStatus(UninstallPostFlowEntry(gEngineProtocolHandle));
 }
 
 }  // namespace
@@ -103,16 +123,18 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
   RunHook(HOOK_ENGINE_STARTED, nullptr);
   gPostStatus = 0;
 
-  UninstallOtherFormBrowser();
-  const EFI_STATUS installed = gBS->InstallMultipleProtocolInterfaces(
-      &gEngineProtocolHandle, &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2, nullptr);
-  if (EFI_ERROR(installed)) {
-    DebugPrint("setup: the form browser could not be installed\n");
-  } else {
+  const InstalledProtocols installed = InstallEngineProtocols();
+  const EFI_STATUS watched = RegisterConsoleNotifications();
+  if (EFI_ERROR(watched)) {
+    UninstallEngineProtocols(installed);
+    DebugPrint("setup: consoles cannot be watched; nothing installed\n");
+    return watched;
+  }
+  if (installed.FormBrowser) {
     DebugPrint("setup: form browser installed; %u setup variables cached\n", gCurrentValues.Count);
   }
-  StartPowerOnFlow();
-  return installed;
+  if (installed.PostServices) DebugPrint("setup: power-on flow installed\n");
+  return watched;
 }
 
 EFI_STATUS ReleaseSetupResources(EFI_STATUS status) {

@@ -217,6 +217,14 @@ UINT32 RememberEditedLegacyOption() {
   return kNoEditedLegacyOption;
 }
 
+BOOT_OPTION_RECORD* RefreshEditedLegacyOption() {
+  const UINT32 remembered = RememberEditedLegacyOption();
+  BOOT_OPTION_RECORD* record =
+      FindBootOption(remembered == kNoEditedLegacyOption ? 0 : static_cast<UINT16>(remembered));
+  if (record != nullptr) gEditedLegacyOption = record;
+  return record;
+}
+
 void RestoreEditedLegacyOption(UINT32 remembered) {
   if (remembered == kNoEditedLegacyOption) return;
   BOOT_OPTION_RECORD* record = FindBootOption(static_cast<UINT16>(remembered));

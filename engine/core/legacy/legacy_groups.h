@@ -33,6 +33,9 @@ void SelectLegacyOptionByIndex(UINTN index);
 UINT32 RememberEditedLegacyOption();
 void RestoreEditedLegacyOption(UINT32 remembered);
 inline constexpr UINT32 kNoEditedLegacyOption = 0x10000;
+// The edited option found again by its number (option 0 when none is held), which it then is;
+// NULL when no option has that number.
+BOOT_OPTION_RECORD* RefreshEditedLegacyOption();
 // One edited position of the edited group (offset = position's byte offset + 6) into a new copy
 // of the whole cached order, handed back with offset 0.
 EFI_STATUS SetLegacyDevOrderEntry(const void* value, UINTN* offset, UINTN* size, void** buffer);
@@ -43,8 +46,8 @@ EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CA
 // image or NULL.
 void* ConvertLegacyDevOrderDefaults(const void* image, UINTN size);
 // Writes the cached (slot 8) order as "LegacyDevOrder" with its disabled devices marked, and
-// their paths as "DisabledDevs".
-void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry);
+// their paths as "DisabledDevs". Either write's failure is the answer.
+[[nodiscard]] EFI_STATUS SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry);
 
 // The Legacy BIOS boot of one legacy option's BBS path.
 EFI_STATUS LegacyBootByPath(const EFI_DEVICE_PATH_PROTOCOL* devicePath);

@@ -38,13 +38,15 @@ void AppendPath(PoolPtr<UINT8>* data, UINTN* size, const EFI_DEVICE_PATH_PROTOCO
 
 }  // namespace
 
-void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
+EFI_STATUS SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
   const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
-  if (boot.Size() < sizeof(UINT16) || entry == nullptr || entry->Buffer == nullptr || entry->Size == 0) return;
+  if (boot.Size() < sizeof(UINT16) || entry == nullptr || entry->Buffer == nullptr || entry->Size == 0) {
+    return EFI_SUCCESS;
+  }
   const std::span<const UINT8> cached(static_cast<const UINT8*>(entry->Buffer), entry->Size);
   PoolPtr<UINT8> stored(static_cast<UINT8*>(PoolAllocZero(entry->Size)));
   PoolPtr<UINT8> layout(static_cast<UINT8*>(PoolAllocZero(entry->Size)));
-  if (!stored || !layout) return;
+  if (!stored || !layout) return EFI_OUT_OF_RESOURCES;
   BbsInfo info;
   const bool haveBbs = !EFI_ERROR(GetBbsInfo(&info));
   PoolPtr<UINT8> disabled;
@@ -87,9 +89,13 @@ void SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
   const StoredVariable previous(kLegacyDevOrderName, kLegacyDevOrderGuid);
   SignalWhenStoredOrderChanges(previous, stored.Get(), entry->Size);
   const UINT32 attributes = previous.Exists() ? previous.Attributes() : kNvBsRt;
-  IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, attributes, entry->Size, stored.Get()));
-  IgnoreStatus(
-      gRT->SetVariable(kDisabledDevsName, &kDisabledDevsGuid, kDisabledDevsAttributes, disabledSize, disabled.Get()));
+  const EFI_STATUS order =
+      gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, attributes, entry->Size, stored.Get());
+  // With no device disabled the list is deleted, and one that never existed is no failure.
+  EFI_STATUS paths =
+      gRT->SetVariable(kDisabledDevsName, &kDisabledDevsGuid, kDisabledDevsAttributes, disabledSize, disabled.Get());
+  if (paths == EFI_NOT_FOUND && disabledSize == 0) paths = EFI_SUCCESS;
+  return EFI_ERROR(order) ? order : paths;
 }
 
 EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CACHE_ENTRY& defaults) {

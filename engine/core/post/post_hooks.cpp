@@ -162,7 +162,7 @@ enum class PromptMode : UINTN { PowerOn = 0, SetupEntry = 1 };
 UINT32 PromptForPassword(PromptMode mode) {
   UINTN attempts = kPasswordAttempts;
   if (!EFI_ERROR(ConnectUiOverride()) && gUiOverride->PromptPassword != nullptr) {
-    gSystemAccessLevel = gUiOverride->PromptPassword(static_cast<UINTN>(mode), &attempts, 0);
+    RecordAccessLevel(gUiOverride->PromptPassword(static_cast<UINTN>(mode), &attempts, 0));
     return gSystemAccessLevel;
   }
   return PromptPostPassword(nullptr, &attempts);

@@ -4,6 +4,7 @@
 // clean-up, and the functions around the 81-byte password variable.
 
 #include "engine/forms/tables/records.h"
+#include "platform/protocols/oem_badging.h"
 #include "platform/protocols/user_password.h"
 #include "platform/uefi/types.h"
 
@@ -23,14 +24,6 @@ extern USER_PASSWORD_PROTOCOL* gUserPasswordProtocol;
 inline constexpr EFI_GUID kLogoFile = {0x7BB28B99, 0x61BB, 0x11D5, {0x9A, 0x5D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
 inline constexpr EFI_GUID kLargeScreenLogo = {
     0x88EAB212, 0xC64F, 0x4DE0, {0xB8, 0x3C, 0x0D, 0xBE, 0x61, 0x4E, 0xEA, 0xCC}};
-
-// Pictures that the platform adds to the logo screen, each with its placement code.
-struct EFI_OEM_BADGING_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0x170E13C0, 0xBF1B, 0x4218, {0x87, 0x1D, 0x2A, 0xBD, 0xC6, 0xF8, 0x87, 0xBC}};
-  EFI_STATUS(EFIAPI* GetImage)
-  (EFI_OEM_BADGING_PROTOCOL* self, UINT32* instance, UINT32* format, UINT8** picture, UINTN* size, UINT32* attribute,
-   UINTN* x, UINTN* y);
-};
 
 // The password checks: at power-on (TRUE when a prompt was shown) and on entering setup.
 // Three failed attempts lock the machine until a reset.

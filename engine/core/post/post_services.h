@@ -9,6 +9,28 @@
 #include "platform/uefi/system_table.h"
 #include "platform/uefi/types.h"
 
+// The user-interface entries that the POST services share with a platform's override, which
+// is offered each call first and so takes the same arguments.
+using POST_SHOW_MESSAGE_BOX = EFI_STATUS(EFIAPI*)(const CHAR16* title, const CHAR16* message, UINT32 boxType,
+                                                  UINT8* selection);
+using POST_INIT_PROGRESS_BAR = EFI_STATUS(EFIAPI*)(UINTN x, UINTN y, UINTN width, UINTN height, UINTN steps);
+using POST_STEP_PROGRESS_BAR = EFI_STATUS(EFIAPI*)();
+using POST_GET_STATUS = UINT32(EFIAPI*)();
+using POST_SHOW_INFO_BOX = EFI_STATUS(EFIAPI*)(const CHAR16* title, const CHAR16* message, UINTN seconds,
+                                               EFI_EVENT* event);
+using POST_SHOW_POPUP_MENU = EFI_STATUS(EFIAPI*)(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId,
+                                                 EFI_STRING_ID helpStringId, POPUP_MENU_ITEM* items, UINTN count,
+                                                 UINT16* selection);
+using POST_SHOW_MESSAGE_BOX_EX = EFI_STATUS(EFIAPI*)(const CHAR16* title, const CHAR16* message, const CHAR16* legend,
+                                                     UINT32 typeFlags, UINT8 style, const UINT16* buttons,
+                                                     UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount,
+                                                     UINT8* selection, KEY_ENTRY* key);
+using POST_SHOW_PROGRESS_BOX = EFI_STATUS(EFIAPI*)(UINTN action, const CHAR16* title, const CHAR16* message,
+                                                   const CHAR16* thirdLine, UINTN percentage, void** box,
+                                                   KEY_ENTRY* key);
+using POST_SHOW_TEXT_BOX = EFI_STATUS(EFIAPI*)(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId,
+                                               TEXT_BOX_ITEM* items, UINTN count, TextBoxValidator validate);
+
 struct POST_SERVICES_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0x8A91B1E1, 0x56C7, 0x4ADC, {0xAB, 0xEB, 0x1C, 0x2C, 0xA1, 0x72, 0x9E, 0xFF}};
 
@@ -17,27 +39,20 @@ struct POST_SERVICES_PROTOCOL {
   EFI_STATUS(EFIAPI* PrintPostString)(const CHAR16* text, UINTN mode);
   EFI_STATUS(EFIAPI* DrawLogoScreenText)
   (const CHAR16* text, UINTN x, UINTN y, UINTN placement, UINT32 foreground, UINT32 background);
-  EFI_STATUS(EFIAPI* ShowMessageBox)(const CHAR16* title, const CHAR16* message, UINT32 boxType, UINT8* selection);
+  POST_SHOW_MESSAGE_BOX ShowMessageBox;
   EFI_STATUS(EFIAPI* LeaveLogoScreen)();
   EFI_STATUS(EFIAPI* SetPostCursor)(UINTN column, UINTN row);
   EFI_STATUS(EFIAPI* GetPostCursor)(UINTN* column, UINTN* row);
-  EFI_STATUS(EFIAPI* InitProgressBar)(UINTN x, UINTN y, UINTN width, UINTN height, UINTN steps);
-  EFI_STATUS(EFIAPI* StepProgressBar)();
-  UINT32(EFIAPI* GetPostStatus)();
-  EFI_STATUS(EFIAPI* ShowInfoBox)(const CHAR16* title, const CHAR16* message, UINTN seconds, EFI_EVENT* event);
+  POST_INIT_PROGRESS_BAR InitProgressBar;
+  POST_STEP_PROGRESS_BAR StepProgressBar;
+  POST_GET_STATUS GetPostStatus;
+  POST_SHOW_INFO_BOX ShowInfoBox;
   EFI_STATUS(EFIAPI* SetPostTextAttribute)(UINTN attribute);
-  EFI_STATUS(EFIAPI* ShowPopupMenu)
-  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, EFI_STRING_ID helpStringId, POPUP_MENU_ITEM* items,
-   UINTN count, UINT16* selection);
-  EFI_STATUS(EFIAPI* ShowMessageBoxEx)
-  (const CHAR16* title, const CHAR16* message, const CHAR16* legend, UINT32 typeFlags, UINT8 style,
-   const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount, UINT8* selection, KEY_ENTRY* key);
-  EFI_STATUS(EFIAPI* ShowProgressBox)
-  (UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine, UINTN percentage, void** box,
-   KEY_ENTRY* key);
+  POST_SHOW_POPUP_MENU ShowPopupMenu;
+  POST_SHOW_MESSAGE_BOX_EX ShowMessageBoxEx;
+  POST_SHOW_PROGRESS_BOX ShowProgressBox;
   EFI_STATUS(EFIAPI* GetPostTextAttribute)(UINT8* attribute);
-  EFI_STATUS(EFIAPI* ShowTextBox)
-  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, TEXT_BOX_ITEM* items, UINTN count, TextBoxValidator validate);
+  POST_SHOW_TEXT_BOX ShowTextBox;
 };
 static_assert(sizeof(POST_SERVICES_PROTOCOL) == 18 * sizeof(void*));
 static_assert(offsetof(POST_SERVICES_PROTOCOL, ShowTextBox) == 17 * sizeof(void*));
@@ -46,22 +61,15 @@ static_assert(offsetof(POST_SERVICES_PROTOCOL, ShowTextBox) == 17 * sizeof(void*
 struct POST_UI_OVERRIDE_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0x113FD31A, 0xBE8B, 0x418B, {0xB0, 0x34, 0x7E, 0xAF, 0xE5, 0xC6, 0x0C, 0x99}};
 
-  EFI_STATUS(EFIAPI* ShowMessageBox)(const CHAR16* title, const CHAR16* message, UINT32 boxType, UINT8* selection);
-  EFI_STATUS(EFIAPI* InitProgressBar)(UINTN x, UINTN y, UINTN width, UINTN height, UINTN steps);
-  EFI_STATUS(EFIAPI* StepProgressBar)();
-  UINT32(EFIAPI* GetPostStatus)();
-  EFI_STATUS(EFIAPI* ShowInfoBox)(const CHAR16* title, const CHAR16* message, UINTN seconds, EFI_EVENT* event);
-  EFI_STATUS(EFIAPI* ShowPopupMenu)
-  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, EFI_STRING_ID helpStringId, POPUP_MENU_ITEM* items,
-   UINTN count, UINT16* selection);
-  EFI_STATUS(EFIAPI* ShowMessageBoxEx)
-  (const CHAR16* title, const CHAR16* message, const CHAR16* legend, UINT32 typeFlags, UINT8 style,
-   const UINT16* buttons, UINTN buttonCount, const KEY_ENTRY* keys, UINTN keyCount, UINT8* selection, KEY_ENTRY* key);
-  EFI_STATUS(EFIAPI* ShowProgressBox)
-  (UINTN action, const CHAR16* title, const CHAR16* message, const CHAR16* thirdLine, UINTN percentage, void** box,
-   KEY_ENTRY* key);
-  EFI_STATUS(EFIAPI* ShowTextBox)
-  (EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleStringId, TEXT_BOX_ITEM* items, UINTN count, TextBoxValidator validate);
+  POST_SHOW_MESSAGE_BOX ShowMessageBox;
+  POST_INIT_PROGRESS_BAR InitProgressBar;
+  POST_STEP_PROGRESS_BAR StepProgressBar;
+  POST_GET_STATUS GetPostStatus;
+  POST_SHOW_INFO_BOX ShowInfoBox;
+  POST_SHOW_POPUP_MENU ShowPopupMenu;
+  POST_SHOW_MESSAGE_BOX_EX ShowMessageBoxEx;
+  POST_SHOW_PROGRESS_BOX ShowProgressBox;
+  POST_SHOW_TEXT_BOX ShowTextBox;
   void* ReadMaskedEntry;
   void* DrawPromptBox;
   void* ShowPromptMessage;

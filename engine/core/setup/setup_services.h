@@ -32,6 +32,9 @@ inline constexpr EFI_GUID SETUP_SERVICES_READY_GUID = {
     0x56A12F31, 0x1AE8, 0x47E8, {0xAB, 0x28, 0x4A, 0xAF, 0x6B, 0xDA, 0xA8, 0x34}};
 
 extern SETUP_SERVICES_PROTOCOL gSetupServices;
+// The settings-profile dialog of the update layer, which it sets at driver start; without it
+// the profile service answers EFI_UNSUPPORTED.
+extern EFI_STATUS (*gRunProfileDialog)(void* serializer);
 // Set by the edit box around one of its notifications.
 extern UINT64 gEditNotifyFlags;
 

@@ -76,39 +76,89 @@ void CopyDefault(VALUE_CACHE& defaults, const CONTROL_RECORD* control) {
                                 static_cast<UINT8*>(source->Buffer) + offset));
 }
 
+// What the stores held when interactive setup began, slot by slot, and since then what each
+// save wrote. Without it every slot is written.
+VALUE_CACHE gStoredValues;
+
+// A slot that holds what its store held needs no write: another driver's store that refuses
+// writes the user never asked for does not hold the user's own changes back.
+bool Unchanged(UINT32 slot, const VALUE_CACHE_ENTRY& entry) {
+  const VALUE_CACHE_ENTRY* stored = gStoredValues.Entry(slot);
+  if (stored == nullptr || stored->Buffer == nullptr) return false;
+  return stored->Size == entry.Size && memcmp(stored->Buffer, entry.Buffer, entry.Size) == 0;
+}
+
+void RememberSaved(UINT32 slot, const VALUE_CACHE_ENTRY& entry) {
+  VALUE_CACHE_ENTRY* stored = gStoredValues.Entry(slot);
+  if (stored == nullptr || entry.Buffer == nullptr) return;
+  void* copy = PoolAlloc(entry.Size == 0 ? 1 : entry.Size);
+  if (copy != nullptr) memcpy(copy, entry.Buffer, entry.Size);
+  IgnoreStatus(FreePoolAndClear(&stored->Buffer));
+  stored->Buffer = copy;
+  stored->Size = copy != nullptr ? entry.Size : 0;
+}
+
 }  // namespace
 
-BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
-  if (question != nullptr && !AnsweredYes(question)) return FALSE;
-  if (ReportNoSubmitControl()) return FALSE;
+void RememberStoredValues() {
+  ForgetStoredValues();
+  if (!gCurrentValues) return;
+  gStoredValues.Entries = PoolAllocZeroArray<VALUE_CACHE_ENTRY>(gCurrentValues.Count);
+  if (gStoredValues.Entries == nullptr) return;
+  gStoredValues.Count = gCurrentValues.Count;
+  for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) RememberSaved(slot, gCurrentValues.Entries[slot]);
+}
+
+void ForgetStoredValues() { FreeValueCache(&gStoredValues); }
+
+EFI_STATUS SaveSetupChanges() {
+  if (ReportNoSubmitControl()) return EFI_ABORTED;
   IgnoreStatus(SignalProtocolEvent(&BEFORE_SAVE_SIGNAL_GUID));
   UINT32 resetSlot = 0;
   if (gResetRequired && FindResetRequestVariable(&resetSlot) != nullptr) {
     const UINT16 one = 1;
     IgnoreStatus(WriteCachedValue(resetSlot, 0, sizeof(one), &one));
   }
-  BOOLEAN saved = TRUE;
+  EFI_STATUS result = EFI_SUCCESS;
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
+    EFI_STATUS status = EFI_SUCCESS;
     if (SavedWithTheOptionLists(slot)) {
-      if (slot == slot::kLegacyDevOrder) SaveLegacyDevOrder(&gCurrentValues.Entries[slot]);
-      const EFI_STATUS status = slot == slot::kBootOrder     ? SaveBootOrder()
-                                : slot == slot::kDriverOrder ? SaveDriverOrder()
-                                                             : EFI_SUCCESS;
-      if (EFI_ERROR(status)) saved = FALSE;
-      continue;
+      if (slot == slot::kLegacyDevOrder) {
+        status = SaveLegacyDevOrder(&gCurrentValues.Entries[slot]);
+      } else {
+        status = slot == slot::kBootOrder ? SaveBootOrder() : SaveDriverOrder();
+        // The cache holds the order as written, disabled places filled, so that a later save
+        // does not bring the old order back.
+        if (!EFI_ERROR(status)) ReloadVariable(slot);
+      }
+    } else {
+      const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
+      // An empty slot has nothing to write, and one that holds what its store held needs no
+      // write.
+      if (entry.Buffer == nullptr || entry.Size == 0 || Unchanged(slot, entry)) continue;
+      status = WriteVariableByIndex(slot, entry.Buffer, entry.Size);
+      if (!EFI_ERROR(status)) RememberSaved(slot, gCurrentValues.Entries[slot]);
     }
-    const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
-    // An empty slot has nothing to write.
-    if (entry.Buffer == nullptr || entry.Size == 0) continue;
-    const EFI_STATUS status = WriteVariableByIndex(slot, entry.Buffer, entry.Size);
     if (EFI_ERROR(status)) {
-      DebugPrint("setup: slot %u was not saved\n", slot);
-      saved = FALSE;
+      DebugPrint("setup: variable slot %u not saved: 0x%llx\n", slot, static_cast<unsigned long long>(status));
+      if (!EFI_ERROR(result)) result = status;
     }
   }
   ChangesSavedHook();
   IgnoreStatus(SignalProtocolEvent(&AFTER_SAVE_SIGNAL_GUID));
-  return saved;
+  return result;
+}
+
+BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question) {
+  if (question != nullptr && !AnsweredYes(question)) return FALSE;
+  return EFI_ERROR(SaveSetupChanges()) ? FALSE : TRUE;
+}
+
+BOOLEAN SaveChangesWithQuestion() {
+  if (!SaveChanges(MessageBoxDescriptor(MessageBoxRow::SaveAndReset))) return FALSE;
+  gChangesSaved = 1;
+  gResetRequired = 1;
+  return TRUE;
 }
 
 UINTN DiscardChanges(BOOLEAN confirm) {

@@ -23,8 +23,19 @@ inline constexpr EFI_GUID CHANGES_DISCARDED_SIGNAL_GUID = {
 inline constexpr EFI_GUID DEFAULTS_LOADED_SIGNAL_GUID = {
     0x855FBEB3, 0x0535, 0x4A69, {0x9B, 0x6C, 0x2A, 0x90, 0xE5, 0x73, 0x97, 0x07}};
 
-// TRUE when every slot was written; a failed write does not stop the others.
+// Writes every cached setting to its store; the boot and driver orders also set the options'
+// active bits. EFI_ABORTED, with nothing written, when a no-submit condition holds; else the
+// first failed store's status (every slot is still tried), or success.
+EFI_STATUS SaveSetupChanges();
+// What the stores hold, as the cache was built at setup entry: from then on a save writes only
+// the slots that differ from it, and what it writes becomes the new record.
+void RememberStoredValues();
+void ForgetStoredValues();
+// SaveSetupChanges after the question, when one is given; TRUE when every slot was written.
 BOOLEAN SaveChanges(const MESSAGE_BOX_DESCRIPTOR* question);
+// SaveChanges after "Save configuration and reset?"; a save marks the run as saved and asks
+// for the reset.
+BOOLEAN SaveChangesWithQuestion();
 // Success, or the answer that declined.
 UINTN DiscardChanges(BOOLEAN confirm);
 void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* question);

@@ -5,6 +5,7 @@
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
+#include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
@@ -48,13 +49,15 @@ UINT32 FindCallbackSlot(const EFI_GUID* guid, const CHAR16* name, EFI_STATUS* st
   const UINT32 count = VariableCount();
   *status = EFI_NOT_FOUND;
   if (guid == nullptr) {
+    // The calling question's own store, slot 0 included when the caller's form set owns it.
     const VARIABLE_RECORD* variable = GetVariableRecord(context.Slot);
-    if (variable != nullptr && context.Slot != 0 && (variable->Flags & VARIABLE_FLAG_INTERNAL) == 0) {
+    if (variable != nullptr && variable->Handle == context.Handle && (variable->Flags & VARIABLE_FLAG_INTERNAL) == 0) {
       *status = EFI_SUCCESS;
       return context.Slot;
     }
-    // A question without storage of its own: its form set's first buffer store, never slot 0.
-    for (UINT32 slot = 1; slot < count; ++slot) {
+    // A question without storage of its own: its form set's first buffer store, never another
+    // form set's.
+    for (UINT32 slot = 0; slot < count; ++slot) {
       const VARIABLE_RECORD* candidate = GetVariableRecord(slot);
       if (candidate != nullptr && candidate->Handle == context.Handle && IsBufferStore(*candidate)) {
         *status = EFI_SUCCESS;
@@ -121,10 +124,9 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL*, UINTN* resu
   } else if (!EFI_ERROR(status)) {
     if ((variable->Flags & VARIABLE_FLAG_NAME_VALUE) != 0) {
       status = EFI_UNSUPPORTED;
-    } else if (slot == slot::kLegacyDevOrder) {
-      // The legacy order may change only while its option can be found, which the boot option
-      // lists decide.
-      status = EFI_NOT_READY;
+    } else if (slot == slot::kLegacyDevOrder && RefreshEditedLegacyOption() == nullptr) {
+      // The legacy order changes only while the option whose group the pages edit still exists.
+      status = EFI_NOT_FOUND;
     } else if (resultsData != nullptr) {
       status = ApplyConfigToCache(copy, size, resultsData);
       if (!EFI_ERROR(status)) status = WriteCachedValue(slot, 0, size, copy);

@@ -8,6 +8,7 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/notifications.h"
 #include "engine/forms/loading/setup_pages.h"
 #include "engine/forms/parser/parser.h"
@@ -293,13 +294,11 @@ EFI_STATUS LoadFormSetTables() {
     }
   }
   gDynamicFormSetCount = parsed;
-  IgnoreStatus(gRT->SetVariable(u"DynamicPageCount", &kDynamicPageCountGuid, 0x02 /* boot-service access */,
-                                sizeof(gDynamicFormSetCount), &gDynamicFormSetCount));
   RETURN_IF_ERROR(FinishPageIdTable());
   RETURN_IF_ERROR(FinishVariableTable());
   RETURN_IF_ERROR(FinishPageTable());
   ResolveAllLinks();
-  ReloadVariable(slot::kDynamicPageCount);
+  WriteDynamicPageCount();
   return EFI_SUCCESS;
 }
 
@@ -318,8 +317,13 @@ EFI_STATUS ParseFormSetIntoTables(FORM_SET_ENTRY* entry) {
   const EFI_STATUS status = ParseFormSet(entry);
   RETURN_IF_ERROR(FinishPageIdTable());
   RETURN_IF_ERROR(FinishVariableTable());
-  RETURN_IF_ERROR(FinishPageTable());
+  // The front end's form pages point into the old page block until they are rebound, so it
+  // is freed only after that.
+  UINT8* previous = nullptr;
+  RETURN_IF_ERROR(FinishPageTable(&previous));
   ResolveAllLinks();
+  IgnoreStatus(RebindFrontEndFormPages());
+  IgnoreStatus(FreePoolAndClear(&previous));
   return status;
 }
 

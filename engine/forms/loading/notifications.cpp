@@ -8,6 +8,7 @@
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/parser/refresh.h"
@@ -28,6 +29,36 @@ using RegisterNotifyFn = EFI_STATUS(EFIAPI*)(
 using UnregisterNotifyFn = EFI_STATUS(EFIAPI*)(const EFI_HII_DATABASE_PROTOCOL* self, EFI_HANDLE notifyHandle);
 
 EFI_HANDLE gNotifyHandles[3] = {};
+
+// The page the front end showed when its form set went: shown again once the form set is back.
+struct RESELECT_STATE {
+  bool requested = false;
+  UINT64 handle = 0;
+  UINT16 formId = 0;
+  UINT16 parent = 0;  // where the page was reached from, which the new one keeps
+};
+RESELECT_STATE gReselect;
+
+// The first page of the handle with the form id, else the default parent.
+UINT16 ReselectedPage() {
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 1; number < pages; ++number) {
+    const PAGE_RECORD* page = PageAt(number);
+    if (page != nullptr && page->Handle == gReselect.handle && page->FormId == gReselect.formId) {
+      return static_cast<UINT16>(number);
+    }
+  }
+  return gDefaultParentPage;
+}
+
+void ShowReselectedPage() {
+  if (!gReselect.requested) return;
+  gReselect.requested = false;
+  const UINT16 number = ReselectedPage();
+  PAGE_RECORD* page = PageAt(number);
+  if (page != nullptr && page->Handle == gReselect.handle && page->ParentPage == 0) page->ParentPage = gReselect.parent;
+  IgnoreStatus(ShowFrontEndFormPage(number));
+}
 
 void Unlink(PACKAGE_NOTIFY_NODE* node) {
   if (node->Older != nullptr) node->Older->Newer = node->Newer;
@@ -53,12 +84,6 @@ FORM_SET_ENTRY* EntryOf(UINT64 handle) {
   return nullptr;
 }
 
-void WriteDynamicPageCount() {
-  IgnoreStatus(gRT->SetVariable(u"DynamicPageCount", &kDynamicPageCountGuid, 0x02, sizeof(gDynamicFormSetCount),
-                                &gDynamicFormSetCount));
-  ReloadVariable(slot::kDynamicPageCount);
-}
-
 EFI_STATUS Rebuild(UINT64 handle, UINT8** package, UINT64 exportSize) {
   IgnoreStatus(RemoveDynamicFormSet(handle));
   FORM_SET_ENTRY* entry = EntryOf(handle);
@@ -81,6 +106,12 @@ EFI_STATUS Rebuild(UINT64 handle, UINT8** package, UINT64 exportSize) {
 }
 
 }  // namespace
+
+void WriteDynamicPageCount() {
+  IgnoreStatus(gRT->SetVariable(u"DynamicPageCount", &kDynamicPageCountGuid, 0x02 /* boot-service access */,
+                                sizeof(gDynamicFormSetCount), &gDynamicFormSetCount));
+  ReloadVariable(slot::kDynamicPageCount);
+}
 
 EFI_STATUS QueuePackageNotification(UINT64 handle, UINT64 type, UINT8* package, UINT64 exportSize) {
   auto* node = static_cast<PACKAGE_NOTIFY_NODE*>(PoolAllocZero(sizeof(PACKAGE_NOTIFY_NODE)));
@@ -154,6 +185,8 @@ EFI_STATUS ApplyPackageNotifications() {
     } else if (node->Type == kNotifyRemovePackage) {
       status = RemoveDynamicFormSet(node->Handle);
       IgnoreStatus(PurgeRemovedPages());
+      // A form set gone for good: its page gives way to the default parent.
+      ShowReselectedPage();
     } else {
       status = Rebuild(node->Handle, &node->Package, node->ExportSize);
     }
@@ -214,6 +247,7 @@ void GrowValueCaches(UINT64 handle, UINT32 previousCount) {
     if ((page->Flags & PAGE_FLAG_DEFAULT_PARENT) != 0 && page->ParentPage == 0) page->ParentPage = gDefaultParentPage;
     IgnoreStatus(StoreControlDefaults(page, previousCount == 0 ? 0 : previousCount - 1));
   }
+  ShowReselectedPage();
 }
 
 EFI_STATUS AddDynamicFormSet(UINT64 handle, UINT8* package, UINT64 exportSize) {
@@ -258,10 +292,13 @@ EFI_STATUS AddDynamicFormSet(UINT64 handle, UINT8* package, UINT64 exportSize) {
 
 EFI_STATUS RemoveDynamicFormSet(UINT64 handle) {
   if (gFormSetEntries == nullptr) return EFI_SUCCESS;
+  UINT16 shown = 0;
+  const bool showing = !EFI_ERROR(ShownFrontEndFormPage(&shown));
   const UINT32 pages = PageCount();
   for (UINT32 number = 1; number < pages; ++number) {
     PAGE_RECORD* page = PageAt(number);
     if (page == nullptr || page->Handle != handle) continue;
+    if (showing && number == shown) gReselect = {true, handle, page->FormId, page->ParentPage};
     for (UINT32 i = 0; i < page->ControlCount; ++i) {
       CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
       if (control == nullptr) continue;

@@ -36,6 +36,8 @@ EFI_STATUS EFIAPI OnHiiPackageNotify(UINT8 packageType, const EFI_GUID* packageG
 EFI_STATUS QueuePackageNotification(UINT64 handle, UINT64 type, UINT8* package, UINT64 exportSize);
 // Reduces the queue to each handle's net change: one removal, one addition or one rebuild.
 EFI_STATUS CoalescePackageNotifications();
+// The count of dynamic form sets into "DynamicPageCount", and its cache slot read again.
+void WriteDynamicPageCount();
 // Applies the coalesced queue to the tables, oldest first, and empties it.
 EFI_STATUS ApplyPackageNotifications();
 void DiscardPackageNotifications();

@@ -163,24 +163,6 @@ void BindRootControl(CONTROL_RECORD* control, const RefSlots& slots, const TopLe
   if (control->Type == CONTROL_TYPE_NONE) control->Handle = refs[0].Handle;
 }
 
-EFI_STATUS AddRootLink(UINT64 handle, UINT32 destination, const UINT8* ref) {
-  GrowBuffer& root = gParseTables.RootPage;
-  const UINT32 zero = 0;
-  RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));
-  if (gRootLinkCount == 7) RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));
-  CONTROL_RECORD link = {};
-  link.Handle = handle;
-  link.Type = CONTROL_TYPE_SUBMENU;
-  link.DestinationPage = static_cast<UINT16>(destination);
-  link.Flags = CONTROL_FLAG_VALID;
-  link.Opcode = reinterpret_cast<UINTN>(ref);
-  UINT32 offset = 0;
-  RETURN_IF_ERROR(AppendControlRecordAt(&link, sizeof(link), &offset));
-  RETURN_IF_ERROR(AppendToOffsetList(&root, &offset, sizeof(offset)));
-  ++gRootLinkCount;
-  return EFI_SUCCESS;
-}
-
 EFI_STATUS LinkPlatformTab(const PAGE_RECORD& page, UINT32 number, RefSlots* slots) {
   const PAGE_ID_RECORD* id = GetPageIdRecord(page.PageIdIndex);
   if (id == nullptr) return EFI_SUCCESS;
@@ -191,7 +173,7 @@ EFI_STATUS LinkPlatformTab(const PAGE_RECORD& page, UINT32 number, RefSlots* slo
       continue;
     }
     const UINT32 offset = slots->Write(page.TitleStringId, 0, page.FormId);
-    return AddRootLink(page.Handle, number, offset != 0 ? slots->At(offset) : nullptr);
+    return AppendRootLink(page.Handle, static_cast<UINT16>(number), offset != 0 ? slots->At(offset) : nullptr);
   }
   return EFI_SUCCESS;
 }
@@ -236,6 +218,7 @@ EFI_STATUS CopySetupDataPages(const SetupDataPages& setup, FORM_SET_ENTRY* setup
   auto* refs = PoolAllocZeroArray<TopLevelRef>(pages + 1);
   if (refs == nullptr) return EFI_OUT_OF_RESOURCES;
   UINTN refCount = 0;
+  UINT32 used = 0, parsed = 0;
   EFI_STATUS status = WriteTopLevelRefs(setup, &slots, refs, &refCount);
 
   for (UINT32 j = 0; j < pages && !EFI_ERROR(status); ++j) {
@@ -246,10 +229,16 @@ EFI_STATUS CopySetupDataPages(const SetupDataPages& setup, FORM_SET_ENTRY* setup
     const bool real = IsRealFormSet(index);
     if (real && FormsChangedSinceBuild(*entry)) {
       // Pages built from other forms would point into the wrong bytes.
-      if (!entry->Loaded) IgnoreStatus(ParseFormSet(entry));
+      if (!entry->Loaded) {
+        IgnoreStatus(ParseFormSet(entry));
+        ++parsed;
+      }
       continue;
     }
-    if (real) entry->Loaded = 1;
+    if (real) {
+      entry->Loaded = 1;
+      ++used;
+    }
     const UINT32 number = j == 0 ? 0 : PageCount();
     // The page's copy, with one spare word as the setup data lays pages out.
     const UINTN size = PageRecordSize(source->ControlCount) + 4;
@@ -297,5 +286,8 @@ EFI_STATUS CopySetupDataPages(const SetupDataPages& setup, FORM_SET_ENTRY* setup
     IgnoreStatus(FreePoolAndClear(&page));
   }
   IgnoreStatus(FreePoolAndClear(&refs));
+  // Which way the platform's forms came in, for whoever reads the log of a slow start.
+  DebugPrint("setup: %u pre-parsed pages used as they are, %u form sets parsed from their forms instead\n", used,
+             parsed);
   return status;
 }

@@ -154,6 +154,8 @@ void WidenName(const UINT8* op, UINTN offset, CHAR16 (&name)[kVariableNameChars]
 
 bool SameName(const CHAR16* a, const CHAR16* b) { return memcmp(a, b, kVariableNameChars * sizeof(CHAR16)) == 0; }
 
+}  // namespace
+
 // Bytes of an IFR typed value; *size is set to the width the type has.
 void StoreIfrTypedValue(UINT8 type, const UINT8* value, UINTN available, UINT16* size, UINT8* out,
                         const UINT8* defaultOp) {
@@ -212,6 +214,8 @@ void StoreIfrTypedValue(UINT8 type, const UINT8* value, UINTN available, UINT16*
   *size = width;
 }
 
+namespace {
+
 class FormSetParser {
  public:
   FormSetParser(FORM_SET_ENTRY* entry, const UINT8* begin, const UINT8* end)
@@ -231,7 +235,6 @@ class FormSetParser {
   EFI_STATUS AppendControl(const CONTROL_RECORD& record, const QuestionInfo* info, FormState* form, bool refreshEvent);
   void ParseQuestionDefaults(const UINT8* question, const UINT8* chainStart, QuestionInfo* info);
   void SetDefault(QuestionInfo* info, UINT16 storeId, const UINT8* bytes, UINT16 size);
-  EFI_STATUS AddRootLink(UINT16 destination);
 
   FORM_SET_ENTRY* entry_;
   const UINT8* begin_;
@@ -311,28 +314,7 @@ EFI_STATUS FormSetParser::OnFormSet(const UINT8* op) {
   const UINT32 pages = PageCount();
   state_.FirstPage = static_cast<UINT16>(pages == 0 ? 1 : pages);
   RETURN_IF_ERROR(BuildFormIdMap(op, state_.FirstPage));
-  return AddRootLink(state_.FirstPage);
-}
-
-EFI_STATUS FormSetParser::AddRootLink(UINT16 destination) {
-  GrowBuffer& root = gParseTables.RootPage;
-  if (root.Data == nullptr) {
-    const PAGE_RECORD empty = {};
-    RETURN_IF_ERROR(AppendToOffsetList(&root, &empty, sizeof(empty)));
-  }
-  const UINT32 zero = 0;
-  RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));
-  if (gRootLinkCount == 7) RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));
-  CONTROL_RECORD link = {};
-  link.Handle = state_.Handle;
-  link.Type = CONTROL_TYPE_SUBMENU;
-  link.DestinationPage = destination;
-  link.Flags = CONTROL_FLAG_VALID;
-  UINT32 offset = 0;
-  RETURN_IF_ERROR(AppendControlRecordAt(&link, sizeof(link), &offset));
-  RETURN_IF_ERROR(AppendToOffsetList(&root, &offset, sizeof(offset)));
-  ++gRootLinkCount;
-  return EFI_SUCCESS;
+  return AppendRootLink(state_.Handle, state_.FirstPage, nullptr);
 }
 
 EFI_STATUS FormSetParser::AddVarStoreRecord(const UINT8* op) {
@@ -640,19 +622,9 @@ const UINT8* FormSetParser::ParseFormStatements(const UINT8* formOp, FormState* 
         enterScope = false;
         break;
       }
-      case kSubtitle:
-      case kText:
-      case kOneOf:
-      case kCheckBox:
-      case kNumeric:
-      case kPassword:
-      case kAction:
-      case kResetButton:
-      case kRef:
-      case kDate:
-      case kTime:
-      case kString:
-      case kOrderedList: {
+      default: {
+        // Subtitles, texts and every question make controls; other statements are skipped.
+        if (code != kSubtitle && code != kText && !IsQuestionOpcode(code)) break;
         static constexpr struct {
           UINT8 Opcode;
           UINT16 Type;
@@ -688,8 +660,6 @@ const UINT8* FormSetParser::ParseFormStatements(const UINT8* formOp, FormState* 
         }
         break;
       }
-      default:
-        break;
     }
     if (EFI_ERROR(status)) {
       state_.Result = status;
@@ -965,6 +935,28 @@ bool IsWalkableFormsPackage(const UINT8* package, UINTN size) {
   if (header.Type() != EFI_HII_PACKAGE_FORMS || header.Length() < sizeof(header) || header.Length() > size)
     return false;
   return ValidateIfrOpcodes(package + sizeof(header), header.Length() - sizeof(header));
+}
+
+EFI_STATUS AppendRootLink(UINT64 handle, UINT16 destination, const UINT8* ref) {
+  GrowBuffer& root = gParseTables.RootPage;
+  if (root.Data == nullptr) {
+    const PAGE_RECORD empty = {};
+    RETURN_IF_ERROR(AppendToOffsetList(&root, &empty, sizeof(empty)));
+  }
+  const UINT32 zero = 0;
+  RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));
+  if (gRootLinkCount == 7) RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));
+  CONTROL_RECORD link = {};
+  link.Handle = handle;
+  link.Type = CONTROL_TYPE_SUBMENU;
+  link.DestinationPage = destination;
+  link.Flags = CONTROL_FLAG_VALID;
+  link.Opcode = reinterpret_cast<UINTN>(ref);
+  UINT32 offset = 0;
+  RETURN_IF_ERROR(AppendControlRecordAt(&link, sizeof(link), &offset));
+  RETURN_IF_ERROR(AppendToOffsetList(&root, &offset, sizeof(offset)));
+  ++gRootLinkCount;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS ParseFormSet(FORM_SET_ENTRY* entry) {

@@ -7,6 +7,9 @@
 
 // Links placed on the root page so far; set by form-set loading.
 extern UINT32 gRootLinkCount;
+// One more link of the root page, to `destination`, after a spacer (two before the eighth);
+// `ref` is the statement it stands for, or none.
+EFI_STATUS AppendRootLink(UINT64 handle, UINT16 destination, const UINT8* ref);
 // The page that top-level forms of form sets the setup data does not describe hang under;
 // the front end sets it.
 extern UINT16 gDefaultParentPage;
@@ -35,6 +38,10 @@ inline constexpr EFI_GUID kMarkedCheckboxGuid = {
 // whose opcodes cannot be walked safely, EFI_ABORTED for a class the engine does not show.
 EFI_STATUS ParseFormSet(FORM_SET_ENTRY* entry);
 UINT16 ClassifyCheckbox(const CONTROL_RECORD* control);
+// The bytes of an IFR typed value into `out`; *size is set to the width the type has. A
+// buffer value (type 8) is taken from the constant of a scoped DEFAULT { VALUE { UINTn } }.
+void StoreIfrTypedValue(UINT8 type, const UINT8* value, UINTN available, UINT16* size, UINT8* out,
+                        const UINT8* defaultOp);
 BOOLEAN FindSetupVariableSlot(const EFI_GUID* vendorGuid, UINT32* slot);
 UINT16 FindOrAddPageIdRecord(const EFI_GUID* guid, UINT16 formSetClass, UINT16 subClass);
 

@@ -11,3 +11,7 @@ inline constexpr const CHAR16* kSystemAccessName = u"SystemAccess";
 
 // Level 0 (none granted) is kept but not published.
 EFI_STATUS SetSystemAccessLevel(UINT32 level);
+
+// Keeps a level without publishing it (the UI override's prompt publishes its own). The
+// forms engine's condition walk reads its own copy, so both are set here and nowhere else.
+void RecordAccessLevel(UINT32 level);

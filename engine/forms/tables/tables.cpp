@@ -446,7 +446,7 @@ EFI_STATUS FinishVariableTable() {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS FinishPageTable() {
+EFI_STATUS FinishPageTable(UINT8** previousBlock) {
   ParseTables& parse = gParseTables;
   GrowBuffer& offsets = parse.PageOffsets;
   if (offsets.Data == nullptr) RETURN_IF_ERROR(StartParseTables());
@@ -481,7 +481,11 @@ EFI_STATUS FinishPageTable() {
   gPageBase = block;
   gTableBounds.PageListSize = listSize;
   gTableBounds.PageBaseSize = size;
-  IgnoreStatus(FreePoolAndClear(&old));
+  if (previousBlock != nullptr) {
+    *previousBlock = old;
+  } else {
+    IgnoreStatus(FreePoolAndClear(&old));
+  }
 
   return EFI_SUCCESS;
 }

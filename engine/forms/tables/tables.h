@@ -110,7 +110,9 @@ EFI_STATUS StartParseTables();
 EFI_STATUS PrepareTablesForParsing();
 EFI_STATUS FinishPageIdTable();
 EFI_STATUS FinishVariableTable();
-EFI_STATUS FinishPageTable();
+// The block it replaces is freed, or handed to the caller through `previousBlock`, so that
+// what still points into it can be moved first.
+EFI_STATUS FinishPageTable(UINT8** previousBlock = nullptr);
 // Frees every run-time block and parse buffer and points the lists back at the setup data.
 void FreeTableBlocks();
 // Points the globals at the setup data's lists.

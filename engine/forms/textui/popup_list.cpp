@@ -27,6 +27,11 @@ POPUP_LIST::~POPUP_LIST() {
   IgnoreStatus(FreePoolAndClear(&items_));
 }
 
+void POPUP_LIST::SetOptionStrings(const UINT16* ids, UINT16 count) {
+  if (optionIds_ == nullptr || MenuMode()) return;
+  for (UINT16 i = 0; i < count && i < count_; ++i) optionIds_[i] = ids[i];
+}
+
 void POPUP_LIST::WidenTo(UINT16 columns) {
   if (Width < columns) Width = columns;
 }

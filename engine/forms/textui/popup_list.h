@@ -55,6 +55,9 @@ class POPUP_LIST : public POPUP_WINDOW {
   UINT16 ShownCount() const { return static_cast<UINT16>(count_ - hiddenCount_); }
   UINT16 ItemCount() const { return count_; }
   const POPUP_MENU_ITEM* Items() const { return items_; }
+  // Option mode: the strings of the items in a new order (an ordered list moved an entry). The
+  // count must be the list's own.
+  void SetOptionStrings(const UINT16* ids, UINT16 count);
   // The list's own width grows to at least `columns`.
   void WidenTo(UINT16 columns);
   // The title read anew from the list's strings; nothing for kNoStringId.

@@ -273,7 +273,7 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
 EFI_STATUS InvokeActionCallback(const CONTROL_RECORD* control, UINT16 questionId) {
   EFI_IFR_TYPE_VALUE value = {};
   const UINT16 prompt = GetIfrPromptToken(control->OpcodeBytes());
-  memcpy(value.Bytes, &prompt, sizeof(prompt));
+  memcpy(value.raw, &prompt, sizeof(prompt));
   return Call(control, questionId, IFR_VALUE_ACTION, &value, EFI_BROWSER_ACTION_CHANGING);
 }
 

@@ -189,13 +189,17 @@ EFI_STATUS CheckConfigKeywordOrder(const CHAR16* string, BOOLEAN isNameValue) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS ConfigHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINTN width) {
+namespace {
+
+enum class WideHex : UINT8 { Text, Number };
+
+EFI_STATUS DecodeConfigHex(void** buffer, UINTN* size, const CHAR16* hex, UINTN width, WideHex wide) {
   const UINTN digits = HexRunLength(hex);
   UINTN needed = (digits + 1) / 2;
   if (needed < width) needed = width;
   auto* bytes = static_cast<UINT8*>(PoolAllocZero(needed == 0 ? 1 : needed));
   if (bytes == nullptr) return EFI_OUT_OF_RESOURCES;
-  if (width > 8) {
+  if (width > 8 && wide == WideHex::Text) {
     // Wider values are strings: four digits per character, high byte first.
     UINTN room = needed;
     const EFI_STATUS status = HexStringToWideString(reinterpret_cast<CHAR16*>(bytes), &room, hex, nullptr);
@@ -215,6 +219,16 @@ EFI_STATUS ConfigHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINT
   *buffer = bytes;
   *size = needed;
   return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS ConfigHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINTN width) {
+  return DecodeConfigHex(buffer, size, hex, width, WideHex::Text);
+}
+
+EFI_STATUS ConfigBlockHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINTN width) {
+  return DecodeConfigHex(buffer, size, hex, width, WideHex::Number);
 }
 
 EFI_STATUS ApplyConfigToCache(UINT8* buffer, UINTN size, const CHAR16* config) {
@@ -316,7 +330,12 @@ EFI_STATUS ExtractVarStoreConfig(const VARIABLE_RECORD* variable, void** buffer,
     if (!EFI_ERROR(status)) {
       UINTN size = 0;
       void* decoded = nullptr;
-      status = value == nullptr ? EFI_NOT_FOUND : ConfigHexToBuffer(&decoded, &size, value, width);
+      if (value == nullptr) {
+        status = EFI_NOT_FOUND;
+      } else {
+        status = nameValue ? ConfigHexToBuffer(&decoded, &size, value, width)
+                           : ConfigBlockHexToBuffer(&decoded, &size, value, width);
+      }
       if (!EFI_ERROR(status)) {
         IgnoreStatus(FreePoolAndClear(buffer));
         *buffer = decoded;

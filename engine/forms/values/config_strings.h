@@ -25,6 +25,9 @@ EFI_STATUS AppendOffsetWidth(CHAR16** string, UINTN* length, UINTN offset, UINTN
 EFI_STATUS CheckConfigKeywordOrder(const CHAR16* string, BOOLEAN isNameValue);
 // Hex digits to a little-endian number in a new buffer of *size bytes (at least `width`).
 EFI_STATUS ConfigHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINTN width);
+// A block of a buffer variable comes back as one little-endian number whatever its width, as
+// it is sent.
+EFI_STATUS ConfigBlockHexToBuffer(void** buffer, UINTN* size, const CHAR16* hex, UINTN width);
 // header&OFFSET=0&WIDTH=size&VALUE=... of a buffer variable's cached bytes, through the
 // routing's BlockToConfig; EFI_UNSUPPORTED for a name/value variable.
 EFI_STATUS BuildCachedConfigResponse(const VARIABLE_RECORD* variable, const UINT8* bytes, UINTN size,

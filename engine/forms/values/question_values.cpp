@@ -5,6 +5,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
 #include "engine/forms/expr/conditions.h"
@@ -13,6 +14,8 @@
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/config_strings.h"
 #include "platform/runtime/debug.h"
+#include "platform/runtime/services.h"
+#include "string_ids.h"
 
 using namespace ifr;
 
@@ -157,7 +160,7 @@ EFI_STATUS LoadControlDefaults(VALUE_CACHE* cache, UINT16 which) {
 
 EFI_STATUS NotifyQuestionChanged(UINT64 hiiHandle, UINT16 questionId, UINT64 value) {
   EFI_IFR_TYPE_VALUE typed = {};
-  memcpy(typed.Bytes, &value, sizeof(value));
+  memcpy(typed.raw, &value, sizeof(value));
   // The driver's answer and its action request are not ours to act on here.
   IgnoreStatus(CallConfigAccessCallback(hiiHandle, questionId, 3, &typed, EFI_BROWSER_ACTION_CHANGED));
   return PurgeRemovedPages();
@@ -185,6 +188,24 @@ EFI_STATUS RouteActionConfigString(const CONTROL_RECORD* control) {
 
 namespace {
 
+constexpr UINT32 kOkBox = 1;
+
+// The failing check's own error text under the engine's title, in the POST services' message
+// box, which interactive setup replaces by its own.
+void ShowCheckMessage(UINT16 titleId, UINT64 handle, UINT16 error) {
+  auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
+  if (services == nullptr) return;
+  CHAR16* title = GetLocalizedString(EngineStringsHandle(), titleId, nullptr);
+  CHAR16* text = error != kNoStringId
+                     ? GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle)), error, nullptr)
+                     : nullptr;
+  UINT8 ignored = 0;
+  IgnoreStatus(
+      services->ShowMessageBox(title != nullptr ? title : u"", text != nullptr ? text : u"", kOkBox, &ignored));
+  IgnoreStatus(FreePoolAndClear(&text));
+  IgnoreStatus(FreePoolAndClear(&title));
+}
+
 bool FailingCheck(const PAGE_RECORD* page, UINT16 type, UINT8 state) {
   for (UINT32 i = 0; i < page->ControlCount; ++i) {
     const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
@@ -193,6 +214,8 @@ bool FailingCheck(const PAGE_RECORD* page, UINT16 type, UINT8 state) {
     const UINT16 error = Field<UINT16>(control->ChainBytes(), 2);
     DebugPrint("setup: %s check on question %u fails (string %u)\n",
                type == CONTROL_TYPE_INCONSISTENT_IF ? "an inconsistency" : "a submit", control->QuestionId, error);
+    ShowCheckMessage(type == CONTROL_TYPE_INCONSISTENT_IF ? Str::InconsistencyError : Str::SubmitError, control->Handle,
+                     error);
     return true;
   }
   return false;

@@ -3,7 +3,9 @@
 // console reset.
 
 #include "engine/core/entry/entry.h"
+#include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_screen.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/post/screen_buffer.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,23 @@ TEST_F(EntryTest, AfterTheEntryOnlyOurFormBrowserIsInstalled) {
   EXPECT_EQ(gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, nullptr, TRUE, nullptr, nullptr), EFI_UNSUPPORTED);
   IgnoreStatus(gBS->UninstallMultipleProtocolInterfaces(handles[0], &EFI_FORM_BROWSER2_PROTOCOL::kGuid, &gFormBrowser2,
                                                         nullptr));
+}
+
+EFI_STATUS EFIAPI RefuseNotify(const EFI_GUID*, EFI_EVENT, void**) { return EFI_OUT_OF_RESOURCES; }
+
+TEST_F(EntryTest, WhenTheConsolesCannotBeWatchedNoProtocolStaysBehind) {
+  std::vector<UINT8> section(sizeof(EFI_GUID) + 68, 0);
+  memcpy(section.data(), &SETUP_DATA_SECTION_GUID, sizeof(EFI_GUID));
+  firmware_.Volume().AddSection(kFakeImageFileGuid, EFI_SECTION_FREEFORM_SUBTYPE_GUID, section);
+  EFI_BOOT_SERVICES* services = firmware_.SystemTable().BootServices;
+  const auto registerNotify = services->RegisterProtocolNotify;
+  services->RegisterProtocolNotify = RefuseNotify;
+  EXPECT_EQ(SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable()), EFI_OUT_OF_RESOURCES);
+  services->RegisterProtocolNotify = registerNotify;
+  for (const EFI_GUID& protocol :
+       {POST_SERVICES_PROTOCOL::kGuid, EFI_FORM_BROWSER2_PROTOCOL::kGuid, BOOT_LOGO_STATUS_PROTOCOL::kGuid}) {
+    EXPECT_TRUE(firmware_.Handles().HandlesWith(protocol).empty());
+  }
 }
 
 TEST_F(EntryTest, WithoutSetupDataTheEntryFailsAndResetsTheConsole) {

@@ -4,6 +4,9 @@
 #include "engine/core/values/value_cache.h"
 
 #include "engine/core/nvar/nvar_store.h"
+#include "engine/core/post/post_services.h"
+#include "engine/forms/frontend_calls.h"
+#include "engine/forms/textui/message_box.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
 namespace {
@@ -192,6 +195,70 @@ TEST_F(SetupServicesTest, ACachedVariableIsHandedOutLiveByItsWholeName) {
   EXPECT_EQ(firmware_.Variables().Read(u"Setup", kFormsTestGuid)->data, (std::vector<UINT8>{1, 9, 3}));
   // The lent buffer keeps its address across the reload.
   EXPECT_EQ(gCurrentValues.Entries[0].Buffer, buffer);
+}
+
+// What the POST services' message box was asked to show, and the answer it gives.
+struct ShownBox {
+  std::u16string title, text;
+  UINT32 type = 0;
+};
+std::vector<ShownBox> gShown;
+EFI_STATUS gBoxAnswer = EFI_SUCCESS;
+EFI_STATUS EFIAPI RecordBox(const CHAR16* title, const CHAR16* message, UINT32 type, UINT8* selection) {
+  gShown.push_back({title, message, type});
+  *selection = 1;
+  return gBoxAnswer;
+}
+
+TEST_F(SetupServicesTest, AMessageBoxOfStringIdsShowsTheirTextsThroughThePostServices) {
+  MESSAGE_BOX_DESCRIPTOR box = {};
+  box.TitleStringId = AddString(u"Caution");
+  box.HiiHandle = handle_;
+  box.TextStringId = AddString(u"Really go on?");
+  // Without the POST services nothing can be shown.
+  EXPECT_EQ(gSetupServices.ShowStringIdMessageBox(&box, 2), 255);
+
+  POST_SERVICES_PROTOCOL services = {};
+  services.ShowMessageBox = RecordBox;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &POST_SERVICES_PROTOCOL::kGuid, &services), EFI_SUCCESS);
+  gShown.clear();
+  gBoxAnswer = EFI_SUCCESS;
+  EXPECT_EQ(gSetupServices.ShowStringIdMessageBox(&box, 2), 1);
+  gBoxAnswer = EFI_DEVICE_ERROR;
+  EXPECT_EQ(gSetupServices.ShowStringIdMessageBox(&box, 2), 255);
+  ASSERT_EQ(gShown.size(), 2u);
+  EXPECT_EQ(gShown[0].title, u"Caution");
+  EXPECT_EQ(gShown[0].text, u"Really go on?");
+  EXPECT_EQ(gShown[0].type, 2u);
+}
+
+TEST_F(SetupServicesTest, TheEditBoxServiceLeavesTheTypedTextInTheBuffer) {
+  CHAR16 buffer[8] = u"old";
+  // Without the front end the buffer stays as it was.
+  EXPECT_EQ(gSetupServices.ShowEditBoxService(nullptr, 5, 6, buffer, 7), nullptr);
+  EXPECT_EQ(std::u16string(buffer), u"old");
+
+  static EFI_HII_HANDLE seenHandle;
+  static EFI_STRING_ID seenTitle, seenPrompt;
+  static UINT32 seenLength;
+  gFrontEnd.ShowEditBox = [](EFI_HII_HANDLE hii, EFI_STRING_ID title, EFI_STRING_ID prompt, CHAR16* text,
+                             UINT32 maxLength) {
+    seenHandle = hii;
+    seenTitle = title;
+    seenPrompt = prompt;
+    seenLength = maxLength;
+    memcpy(text, u"typed", sizeof(u"typed"));
+    return EFI_SUCCESS;
+  };
+  auto* hii = reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_));
+  EXPECT_EQ(gSetupServices.ShowEditBoxService(hii, 5, 6, buffer, 7), nullptr);
+  gFrontEnd.ShowEditBox = nullptr;
+  EXPECT_EQ(std::u16string(buffer), u"typed");
+  EXPECT_EQ(seenHandle, hii);
+  EXPECT_EQ(seenTitle, 5);
+  EXPECT_EQ(seenPrompt, 6);
+  EXPECT_EQ(seenLength, 7u);
 }
 
 TEST_F(SetupServicesTest, StartingSetupTwiceLeavesOneInterface) {

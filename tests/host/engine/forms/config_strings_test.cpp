@@ -47,7 +47,7 @@ TEST_F(ConfigApplyTest, LongHexValuesDecodeIntoBuffersOfTheirOwnSize) {
 
 class ConfigRoutingTest : public FormsTest {};
 
-TEST_F(ConfigRoutingTest, ABufferVariableIsSentWholeAsOneNumber) {
+TEST_F(ConfigRoutingTest, ABufferVariableIsSentAndReadWholeAsOneNumber) {
   EFI_DEVICE_PATH_PROTOCOL end = {0x7F, 0xFF, {4, 0}};
   EFI_HANDLE driver = nullptr;
   ASSERT_EQ(firmware_.Handles().InstallProtocol(&driver, &EFI_DEVICE_PATH_PROTOCOL::kGuid, &end), EFI_SUCCESS);
@@ -80,6 +80,19 @@ TEST_F(ConfigRoutingTest, ABufferVariableIsSentWholeAsOneNumber) {
   EXPECT_NE(routed.find(u"&OFFSET=4&WIDTH=2"), std::u16string::npos);
   EXPECT_EQ(static_cast<UINT8*>(read)[0], 0x0B);
   EXPECT_EQ(static_cast<UINT8*>(read)[1], 0x0A);
+  IgnoreStatus(FreePoolAndClear(&read));
+
+  // A whole variable wider than 8 bytes is one number too, not a string: byte 0 is last.
+  firmware_.ConfigRouting().extractConfig = [&](EFI_CONST_STRING request, EFI_STRING* progress, EFI_STRING* results) {
+    const std::u16string answer = std::u16string(request) + u"&VALUE=0c0b0a090807060504030201";
+    *results = static_cast<CHAR16*>(PoolAllocZero((answer.size() + 1) * 2));
+    memcpy(*results, answer.data(), answer.size() * 2);
+    *progress = nullptr;
+    return EFI_SUCCESS;
+  };
+  ASSERT_EQ(ExtractVarStoreConfig(&variable, &read, 0, 12), EFI_SUCCESS);
+  const std::vector<UINT8> whole(static_cast<UINT8*>(read), static_cast<UINT8*>(read) + 12);
+  EXPECT_EQ(whole, (std::vector<UINT8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   IgnoreStatus(FreePoolAndClear(&read));
 }
 

@@ -38,11 +38,32 @@ inline std::vector<UINT8> Cat(std::initializer_list<std::vector<UINT8>> parts) {
 inline std::vector<UINT8> Question(UINT16 id, UINT16 varStore, UINT16 offset, UINT8 flags = 0) {
   return Cat({U16(2), U16(3), U16(id), U16(varStore), U16(offset), {flags}});
 }
+// A question header with a prompt and no help, at `offset` of varstore 1.
+inline std::vector<UINT8> QuestionHeader(UINT16 prompt, UINT16 id, UINT16 offset) {
+  return Cat({U16(prompt), U16(0), U16(id), U16(1), U16(offset), {0}});
+}
+inline std::vector<UINT8> OneOfOption(UINT16 text, UINT8 value) { return Op(0x09, Cat({U16(text), {0, 0, value}})); }
 // A one-of of one byte at `offset` of varstore 1.
 inline std::vector<UINT8> OneOf(UINT16 id, UINT16 offset, bool scope = false) {
   return Op(0x05, Cat({Question(id, 1, offset), {0x00, 0, 0xFF, 1}}), scope);
 }
 inline std::vector<UINT8> End() { return Op(0x29); }
+
+// Registers the tests' form set with an English string package of its own, into which the
+// tests add their strings; answers its HII handle as the engine's tables keep it (0 on failure).
+inline UINT64 RegisterTestFormSetStrings(FakeFirmware& firmware) {
+  StringPackage strings;
+  strings.language = "en-US";
+  strings.languageName = 1;
+  strings.strings = {{1, u"English"}};
+  const auto list = WritePackageList(kFormsTestGuid, {WriteStringPackage(strings)});
+  EFI_HII_HANDLE handle = nullptr;
+  auto* database = firmware.HiiDatabase().Protocol();
+  EXPECT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                     nullptr, &handle),
+            EFI_SUCCESS);
+  return reinterpret_cast<UINTN>(handle);
+}
 
 class FormsTest : public FirmwareTest {
  protected:
@@ -51,17 +72,8 @@ class FormsTest : public FirmwareTest {
     language_ = {const_cast<CHAR8*>("en-US"), nullptr, nullptr, 0};
     gLanguageList = &language_;
     gLanguageCount = 1;
-    StringPackage strings;
-    strings.language = "en-US";
-    strings.languageName = 1;
-    strings.strings = {{1, u"English"}};
-    const auto list = WritePackageList(kFormsTestGuid, {WriteStringPackage(strings)});
-    EFI_HII_HANDLE handle = nullptr;
-    auto* database = firmware_.HiiDatabase().Protocol();
-    ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
-                                       nullptr, &handle),
-              EFI_SUCCESS);
-    handle_ = reinterpret_cast<UINTN>(handle);
+    handle_ = RegisterTestFormSetStrings(firmware_);
+    ASSERT_NE(handle_, 0u);
     ASSERT_EQ(StartParseTables(), EFI_SUCCESS);
     const PAGE_RECORD root = {};
     ASSERT_EQ(AppendToOffsetList(&gParseTables.RootPage, &root, sizeof(root)), EFI_SUCCESS);

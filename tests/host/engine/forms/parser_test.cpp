@@ -4,20 +4,25 @@
 #include "engine/forms/parser/parser.h"
 
 #include <functional>
+#include <map>
 
 #include "engine/core/ifr/ifr.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/save.h"
 #include "engine/forms/browser/form_browser.h"
+#include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
+#include "string_ids.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
 namespace {
 
 constexpr EFI_GUID kDriverFormSet = {0x12345678, 0x1111, 0x2222, {3, 3, 3, 3, 3, 3, 3, 3}};
 constexpr EFI_GUID kStoreGuid = {0x87654321, 0x4444, 0x5555, {6, 6, 6, 6, 6, 6, 6, 6}};
+constexpr EFI_GUID kEngineStringsGuid = {0x5A5A5A5A, 0x1234, 0x4321, {9, 9, 9, 9, 9, 9, 9, 9}};
 
 std::vector<UINT8> Guid(const EFI_GUID& guid) {
   const auto* bytes = reinterpret_cast<const UINT8*>(&guid);
@@ -78,6 +83,7 @@ class ParserTest : public FormsTest {
   }
   void TearDown() override {
     IgnoreStatus(FreeFormSetTables());
+    gEngineHiiHandle = nullptr;
     FormsTest::TearDown();
     gSetupVariableList = nullptr;
     gTableBounds = {};
@@ -88,11 +94,12 @@ class ParserTest : public FormsTest {
 
   // A driver's package list with the forms and their strings; its driver handle carries the
   // configuration access protocol.
-  EFI_HII_HANDLE Publish(const std::vector<UINT8>& opcodes) {
+  EFI_HII_HANDLE Publish(const std::vector<UINT8>& opcodes, const std::map<EFI_STRING_ID, std::u16string>& more = {}) {
     StringPackage strings;
     strings.language = "en-US";
     strings.languageName = 1;
     strings.strings = {{1, u"English"}, {10, u"Driver Setup"}, {11, u"Help"}};
+    strings.strings.insert(more.begin(), more.end());
     const auto list = WritePackageList(kDriverFormSet, {WriteStringPackage(strings), FormsPackage(opcodes)});
     ifr_.push_back(list);
     EFI_HII_HANDLE handle = nullptr;
@@ -115,7 +122,9 @@ class ParserTest : public FormsTest {
   }
 };
 
-std::vector<UINT8> DriverForms() {
+// `listed`: a further check box on the first form, as a driver adds a row for something it
+// made while setup runs.
+std::vector<UINT8> DriverForms(bool listed = false) {
   return Cat({FormSet(kPlatformSetupFormSetGuid),
               VarStoreEfi(1, "DriverConfig", 4),
               Form(1, 20),
@@ -127,6 +136,7 @@ std::vector<UINT8> DriverForms() {
               Op(0x46),
               CheckBox(6, 1, 0x01),
               End(),
+              listed ? CheckBox(10, 3) : std::vector<UINT8>{},
               Ref(7, 2),
               End(),
               Form(2, 21),
@@ -261,6 +271,19 @@ TEST_F(ParserTest, TheEighthRootLinkTakesTwoSpacers) {
 
 namespace {
 
+// The routing's block-to-configuration answer: the request and the block as one hex number.
+EFI_STATUS HexBlockToConfig(EFI_CONST_STRING request, const UINT8* block, UINTN size, EFI_STRING* config, EFI_STRING*) {
+  std::u16string answer = std::u16string(request) + u"&VALUE=";
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  for (UINTN i = size; i-- > 0;) {
+    answer += kDigits[block[i] >> 4];
+    answer += kDigits[block[i] & 15];
+  }
+  *config = static_cast<CHAR16*>(PoolAllocZero((answer.size() + 1) * 2));
+  memcpy(*config, answer.data(), answer.size() * 2);
+  return EFI_SUCCESS;
+}
+
 // A driver that answers callbacks as the test says and records what it was asked.
 struct FakeDriver {
   EFI_HII_CONFIG_ACCESS_PROTOCOL protocol;
@@ -328,6 +351,14 @@ TEST_F(CallbackTest, ASuccessfulChangingIsFollowedByChanged) {
   EXPECT_EQ(Cached(), 4);
 }
 
+TEST_F(CallbackTest, ADriverMayFillItsWholeValue) {
+  // UEFI's value is 24 bytes; a driver that clears or fills all of it stays inside the buffer.
+  driver_.during = [](EFI_IFR_TYPE_VALUE* value) { memset(value, 0, sizeof(*value)); };
+  SavePreviousValue(&oneOf_);
+  EXPECT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+  EXPECT_EQ(InvokeActionCallback(&oneOf_, 5), EFI_SUCCESS);
+}
+
 TEST_F(CallbackTest, UnsupportedFromChangingKeepsTheEditOfAnotherDriversForm) {
   // The platform's own form set is another one: this driver's answer means "use the value".
   gPlatformFormSetHandle = 0x9999;
@@ -355,7 +386,7 @@ TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
   EFI_STRING_ID seen = 0;
   std::u16string textSeen;
   driver_.during = [&](EFI_IFR_TYPE_VALUE* value) {
-    memcpy(&seen, value->Bytes, sizeof(seen));
+    memcpy(&seen, value->raw, sizeof(seen));
     textSeen = StringOf(seen);
   };
   const CHAR16 typed[8] = u"secret";
@@ -367,18 +398,7 @@ TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
 
 TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
   // The password question has no storage: its callback's request must not reach slot 0.
-  firmware_.ConfigRouting().blockToConfig = [](EFI_CONST_STRING request, const UINT8* block, UINTN size,
-                                               EFI_STRING* config, EFI_STRING*) {
-    std::u16string answer = std::u16string(request) + u"&VALUE=";
-    static const char16_t kDigits[] = u"0123456789abcdef";
-    for (UINTN i = size; i-- > 0;) {
-      answer += kDigits[block[i] >> 4];
-      answer += kDigits[block[i] & 15];
-    }
-    *config = static_cast<CHAR16*>(PoolAllocZero((answer.size() + 1) * 2));
-    memcpy(*config, answer.data(), answer.size() * 2);
-    return EFI_SUCCESS;
-  };
+  firmware_.ConfigRouting().blockToConfig = HexBlockToConfig;
   EFI_STATUS seen = EFI_SUCCESS;
   UINTN size = 0;
   driver_.during = [&](EFI_IFR_TYPE_VALUE*) {
@@ -388,6 +408,86 @@ TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
   // The form set has only an EFI store, which the browser does not serve: nothing is found
   // rather than slot 0's variable.
   EXPECT_EQ(seen, EFI_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+// A form set whose buffer store is the setup data's slot 0, with a question on it and a
+// password without storage.
+class BufferStoreCallbackTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    VARIABLE_RECORD setup = {};
+    setup.Guid = kStoreGuid;
+    memcpy(setup.Name, u"Setup", 10);
+    setup.Size = 4;
+    UINT32 offset = 0;
+    memcpy(&offset, setupVariables_.data() + 4, 4);
+    memcpy(setupVariables_.data() + offset, &setup, sizeof(setup));
+    ResetTablesToSetupData();
+    driver_.protocol = {DriverExtract, DriverRoute, DriverCallback};
+    gDriver = &driver_;
+    firmware_.ConfigRouting().blockToConfig = HexBlockToConfig;
+    std::vector<UINT8> name = {'S', 'e', 't', 'u', 'p', 0};
+    handle_ = reinterpret_cast<UINTN>(
+        Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Op(0x24, Cat({Guid(kStoreGuid), U16(2), U16(4), name})),
+                     Form(1, 20), Op(0x05, Cat({Question(5, 2, 1, ifr::kQuestionCallback), {0, 0, 9, 1}})),
+                     Op(0x08, Cat({Question(6, 0, 0, ifr::kQuestionCallback), U16(0), U16(8)})), End(), End()})));
+    EFI_HANDLE driver = nullptr;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&driver, &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &driver_.protocol),
+              EFI_SUCCESS);
+    // Configuration strings name the driver by its device path.
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&driver, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path_), EFI_SUCCESS);
+    firmware_.HiiDatabase().Find(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_)))->driver = driver;
+    ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+    oneOf_ = *ControlAtOffset(PageAt(1)->ControlOffsets[0]);
+    password_ = *ControlAtOffset(PageAt(1)->ControlOffsets[1]);
+    ASSERT_EQ(oneOf_.VariableSlot, 0u);
+    const UINT8 stored[4] = {0x11, 0x22, 0x33, 0x44};
+    ASSERT_EQ(WriteCachedValueSilently(0, 0, 4, stored), EFI_SUCCESS);
+  }
+  void TearDown() override {
+    gDriver = nullptr;
+    ParserTest::TearDown();
+  }
+  // What BrowserCallback without a GUID answers from inside the control's callback.
+  std::u16string RetrievedFrom(const CONTROL_RECORD& control) {
+    std::u16string answer;
+    driver_.during = [&](EFI_IFR_TYPE_VALUE*) {
+      CHAR16 text[128] = {};
+      UINTN size = sizeof(text);
+      if (gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, text, TRUE, nullptr, nullptr) == EFI_SUCCESS) {
+        answer = text;
+      }
+    };
+    EXPECT_EQ(InvokeQuestionCallback(&control, control.QuestionId, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+    driver_.during = nullptr;
+    return answer;
+  }
+  FakeDriver driver_{};
+  UINT8 path_[4] = {0x7F, 0xFF, 4, 0};
+  CONTROL_RECORD oneOf_{};
+  CONTROL_RECORD password_{};
+};
+
+TEST_F(BufferStoreCallbackTest, BrowserCallbackWithoutAGuidServesTheCallersStore) {
+  // A question on slot 0 reads its own store, and so does the password, which has no storage.
+  EXPECT_EQ(RetrievedFrom(oneOf_), u"OFFSET=0&WIDTH=4&VALUE=44332211");
+  EXPECT_EQ(RetrievedFrom(password_), u"OFFSET=0&WIDTH=4&VALUE=44332211");
+
+  // A write without a GUID lands in that store.
+  driver_.during = [&](EFI_IFR_TYPE_VALUE*) {
+    CHAR16 text[] = u"OFFSET=0&WIDTH=4&VALUE=01020304";
+    UINTN size = sizeof(text);
+    EXPECT_EQ(gFormBrowser2.BrowserCallback(&gFormBrowser2, &size, text, FALSE, nullptr, nullptr), EFI_SUCCESS);
+  };
+  ASSERT_EQ(InvokeQuestionCallback(&password_, 6, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+  UINT8 bytes[4] = {};
+  ASSERT_EQ(ReadCachedValue(0, 0, 4, bytes, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(std::vector<UINT8>(bytes, bytes + 4), (std::vector<UINT8>{4, 3, 2, 1}));
 }
 
 }  // namespace
@@ -540,6 +640,99 @@ TEST_F(DynamicFormSetTest, TheQueueCoalescesToEachHandlesNetChange) {
   EXPECT_EQ(gPackageNotifyQueue.Count, 0u);
 }
 
+// The front end as the engine sees it: form pages that hold page records, and the page shown.
+struct FakeFrontEnd {
+  UINT16 shownPage = 0;
+  const PAGE_RECORD* held = nullptr;  // the shown page's record, as a form-page node holds it
+  UINT16 heldFormId = 0;
+  UINT32 rebinds = 0;
+  std::vector<UINT16> shown;
+};
+FakeFrontEnd gFake;
+
+EFI_STATUS FakeRebind() {
+  // Still the old record: reading it must be safe until the front end has moved on.
+  gFake.heldFormId = gFake.held->FormId;
+  gFake.held = PageAt(gFake.shownPage);
+  ++gFake.rebinds;
+  return EFI_SUCCESS;
+}
+EFI_STATUS FakeShow(UINT16 pageNumber) {
+  gFake.shown.push_back(pageNumber);
+  gFake.shownPage = pageNumber;
+  gFake.held = PageAt(pageNumber);
+  return EFI_SUCCESS;
+}
+EFI_STATUS FakeShown(UINT16* pageNumber) {
+  *pageNumber = gFake.shownPage;
+  return EFI_SUCCESS;
+}
+
+class FrontEndFollowsTest : public DynamicFormSetTest {
+ protected:
+  void SetUp() override {
+    DynamicFormSetTest::SetUp();
+    gFake = {};
+    saved_ = gFrontEnd;
+    gFrontEnd.RebindFormPages = FakeRebind;
+    gFrontEnd.ShowFormPage = FakeShow;
+    gFrontEnd.ShownFormPage = FakeShown;
+    gFake.shownPage = PageOf(first_, 1);
+    gFake.held = PageAt(gFake.shownPage);
+  }
+  void TearDown() override {
+    gFrontEnd = saved_;
+    DynamicFormSetTest::TearDown();
+  }
+  UINT16 PageOf(EFI_HII_HANDLE handle, UINT16 formId) {
+    for (UINT32 n = 1; n < PageCount(); ++n) {
+      if (PageAt(n)->Handle == reinterpret_cast<UINTN>(handle) && PageAt(n)->FormId == formId)
+        return static_cast<UINT16>(n);
+    }
+    return 0;
+  }
+  // The driver's forms as its update leaves them: the old package goes, the new one comes.
+  void Update(const std::vector<UINT8>& opcodes) {
+    Queue(first_, kNotifyRemovePackage);
+    const auto package = FormsPackage(opcodes);
+    auto* copy = static_cast<UINT8*>(PoolAlloc(package.size()));
+    memcpy(copy, package.data(), package.size());
+    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(first_), kNotifyAddPackage, copy, package.size()),
+              EFI_SUCCESS);
+  }
+  FRONT_END_CALLS saved_;
+};
+
+TEST_F(FrontEndFollowsTest, TheShownPageOfARebuiltFormSetIsShownAgainWithItsNewRow) {
+  const UINT32 controls = PageAt(gFake.shownPage)->ControlCount;
+  Update(DriverForms(true));
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  const UINT16 rebuilt = PageOf(first_, 1);
+  ASSERT_NE(rebuilt, 0);
+  EXPECT_EQ(PageAt(rebuilt)->ControlCount, controls + 1);
+  EXPECT_GE(gFake.rebinds, 1u);
+  EXPECT_EQ(gFake.heldFormId, 1);
+  // The form, not the old page number, decides what is shown again.
+  EXPECT_EQ(gFake.shown, std::vector<UINT16>{rebuilt});
+}
+
+TEST_F(FrontEndFollowsTest, APageWhoseFormSetIsGoneGivesWayToTheDefaultParent) {
+  // A page the front end does not show stays where it is.
+  gFake.shownPage = 0;
+  gFake.held = PageAt(0);
+  EFI_HII_HANDLE other = Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
+  Queue(other, kNotifyNewPackageList);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  Queue(other, kNotifyRemovePackage);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_TRUE(gFake.shown.empty());
+
+  gFake.shownPage = PageOf(first_, 2);
+  gFake.held = PageAt(gFake.shownPage);
+  Queue(first_, kNotifyRemovePackage);
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(gFake.shown, std::vector<UINT16>{gDefaultParentPage});
+}
 }  // namespace
 
 namespace {
@@ -564,19 +757,55 @@ TEST_F(ParserTest, ALinkIntoAnotherFormSetFindsItsPageByGuid) {
 
 namespace {
 
+// The message boxes that the POST services were asked to show, as title and text.
+std::vector<std::pair<std::u16string, std::u16string>> gBoxes;
+EFI_STATUS EFIAPI RecordMessageBox(const CHAR16* title, const CHAR16* message, UINT32, UINT8*) {
+  gBoxes.emplace_back(title, message);
+  return EFI_SUCCESS;
+}
+
 TEST_F(ParserTest, ANoSubmitConditionThatHoldsRefusesTheSave) {
+  StringPackage engine;
+  engine.language = "en-US";
+  engine.languageName = 1;
+  engine.strings = {
+      {1, u"English"}, {Str::InconsistencyError, u"Inconsistency error"}, {Str::SubmitError, u"Submit error"}};
+  const auto engineList = WritePackageList(kEngineStringsGuid, {WriteStringPackage(engine)});
+  auto* database = firmware_.HiiDatabase().Protocol();
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(engineList.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  POST_SERVICES_PROTOCOL services = {};
+  services.ShowMessageBox = RecordMessageBox;
+  EFI_HANDLE servicesHandle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&servicesHandle, &POST_SERVICES_PROTOCOL::kGuid, &services),
+            EFI_SUCCESS);
+  gBoxes.clear();
+
   firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
-  // Question 8 may not be submitted while it holds 9.
+  // Question 8 may not be submitted while it holds 9, and is inconsistent while it holds 7.
   const auto noSubmit = Cat({Op(0x10, U16(41), true), Op(0x12, Cat({U16(8), U16(9)})), End()});
+  const auto inconsistent = Cat({Op(0x11, U16(42), true), Op(0x12, Cat({U16(8), U16(7)})), End()});
   Publish(Cat({FormSet(kPlatformSetupFormSetGuid), VarStoreEfi(1, "DriverConfig", 4), Form(1, 20), Numeric(8, 1, 2),
-               noSubmit, End(), End(), End()}));
+               noSubmit, inconsistent, End(), End(), End()}),
+          {{41, u"Nine is not allowed"}, {42, u"Seven does not fit"}});
   ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
   const CONTROL_RECORD* numeric = ControlAtOffset(PageAt(1)->ControlOffsets[0]);
   EXPECT_FALSE(ReportNoSubmitControl());
+  EXPECT_FALSE(ReportInconsistentControl(PageAt(1)));
+  EXPECT_TRUE(gBoxes.empty());
+  const UINT8 odd = 7;
+  ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &odd), EFI_SUCCESS);
+  EXPECT_TRUE(ReportInconsistentControl(PageAt(1)));
   const UINT8 blocked = 9;
   ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &blocked), EFI_SUCCESS);
   EXPECT_TRUE(ReportNoSubmitControl());
   EXPECT_FALSE(SaveChanges(nullptr));
+  // The user is told why, with the check's own text.
+  using Box = std::pair<std::u16string, std::u16string>;
+  EXPECT_EQ(gBoxes, (std::vector<Box>{{u"Inconsistency error", u"Seven does not fit"},
+                                      {u"Submit error", u"Nine is not allowed"},
+                                      {u"Submit error", u"Nine is not allowed"}}));
   EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 5, 0}));
   const UINT8 allowed = 10;
   ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &allowed), EFI_SUCCESS);

@@ -141,8 +141,18 @@ TEST_F(SetupPagesTest, PreParsedPagesEqualTheParsedForms) {
 
   const auto parsed = Load(&stub);
   const UINT32 parsedRootLinks = PageAt(0)->ControlCount;
-  const auto copied = Load(&full);
+  auto copied = Load(&full);
   ASSERT_EQ(copied.size(), parsed.size());
+  // IFR cannot say who may change a question: the user-level restrictions come from the setup
+  // data alone, and are all that the copy adds.
+  UINTN restricted = 0;
+  for (size_t page = 0; page < copied.size(); ++page) {
+    for (ControlView& control : copied[page].controls) {
+      if (AccessBits(control.flags) != 0) ++restricted;
+      control.flags &= ~CONTROL_FLAG_ACCESS;
+    }
+  }
+  EXPECT_EQ(restricted, 2u) << "the administrator password and the ratio mode";
   for (size_t page = 0; page < parsed.size(); ++page) {
     EXPECT_EQ(copied[page].formId, parsed[page].formId) << page;
     EXPECT_EQ(copied[page].parent, parsed[page].parent) << "form " << parsed[page].formId;

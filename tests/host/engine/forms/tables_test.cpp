@@ -2,6 +2,7 @@
 
 #include "engine/forms/tables/tables.h"
 
+#include "engine/core/post/post_services.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
 namespace {
@@ -87,6 +88,27 @@ TEST_F(TablesTest, TheThreeHundredthVariableIsReported) {
   AddVariable(u"V", 299, {}, VARIABLE_FLAG_INTERNAL);
   EXPECT_NE(firmware_.ConOut().Transcript().find("Reached Fyk Maximum supported variables"), std::string::npos);
   EXPECT_EQ(VariableCount(), 300u);
+}
+
+std::u16string gInfoTitle, gInfoText;
+UINTN gInfoSeconds = 0;
+EFI_STATUS EFIAPI RecordInfoBox(const CHAR16* title, const CHAR16* message, UINTN seconds, EFI_EVENT*) {
+  gInfoTitle = title;
+  gInfoText = message;
+  gInfoSeconds = seconds;
+  return EFI_SUCCESS;
+}
+
+TEST_F(TablesTest, AFatalErrorIsShownInTheInformationBoxWhileThePostServicesExist) {
+  POST_SERVICES_PROTOCOL services = {};
+  services.ShowInfoBox = RecordInfoBox;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &POST_SERVICES_PROTOCOL::kGuid, &services), EFI_SUCCESS);
+  EXPECT_EQ(ReportFatalSetupError(u"Out of room"), EFI_SUCCESS);
+  EXPECT_EQ(gInfoTitle, u" Unrecoverable Error");
+  EXPECT_EQ(gInfoText, u"Out of room");
+  EXPECT_EQ(gInfoSeconds, 20u);
+  EXPECT_EQ(firmware_.ConOut().Transcript().find("Out of room"), std::string::npos);
 }
 
 TEST_F(TablesTest, ReusedControlSlotsWhileAFormSetIsRebuilt) {

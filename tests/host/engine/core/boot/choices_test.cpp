@@ -89,6 +89,27 @@ TEST_F(ChoicesTest, AnOptionKeepsItsNameIdWhileItsTextChanges) {
   EXPECT_NE(GetBootOptionNameToken(handle, 0), first) << "while values are edited a new string is added";
 }
 
+// The board's forms declare the boot order's question with no choice at all: the choices are
+// written from a plain 16-bit one.
+TEST_F(ChoicesTest, ASixteenBitQuestionWithoutAChoiceGetsItsChoicesAllTheSame) {
+  AddBoot(1);
+  AddBoot(2);
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  ifr_ = Cat({Op(0x05, Cat({Question(0x40, 1, 2), {0x01}, U16(0), U16(0xFFFF), U16(1)}), true), End()});
+  control_.Opcode = reinterpret_cast<UINTN>(ifr_.data());
+  BuildBootOptionChoices(&control_, 1);
+  const auto choices = Choices();
+  ASSERT_EQ(choices.size(), 3u);
+  EXPECT_EQ(choices[0].value, 1);
+  EXPECT_EQ(choices[1].value, 2);
+  EXPECT_EQ(choices[1].flags, 0x11);
+  EXPECT_EQ(choices[2].value, gFreeBootOptionNumber);
+  EXPECT_EQ(StringOf(choices[1].text), u"Option Boot0002");
+  EXPECT_EQ(StringOf(choices[2].text), u"Disabled");
+  const UINT8* op = ifr::NextOp(control_.OpcodeBytes());
+  EXPECT_EQ(op[5], 0x01) << "the choices hold 16-bit values";
+}
+
 TEST_F(ChoicesTest, AQuestionWithoutATemplateChoiceIsLeftAlone) {
   AddBoot(1);
   ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);

@@ -105,4 +105,13 @@ TEST_F(OrderEditTest, WritingTheCachedOrderGoesThroughTheEdit) {
   EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{2, 3, F, 4}));
 }
 
+// A list dragged into a new order writes the whole order: taken as it is, not as an edit of its
+// first place (which would swap the option it names with the old first one).
+TEST_F(OrderEditTest, AWholeOrderIsTakenAsItStands) {
+  SetCachedOrder(slot::kBootOrder, {1, 2, 3, 4});
+  const UINT16 dragged[] = {3, 1, 2, 4};
+  ASSERT_EQ(WriteCachedValue(slot::kBootOrder, 0, sizeof(dragged), dragged), EFI_SUCCESS);
+  EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{3, 1, 2, 4}));
+}
+
 }  // namespace

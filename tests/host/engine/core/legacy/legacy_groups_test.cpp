@@ -116,7 +116,7 @@ TEST_F(LegacyGroupsTest, SavingMarksARemovedDeviceDisabledOnlyInTheStoredOrder) 
   VALUE_CACHE_ENTRY entry = {PoolAlloc(cached.size()), cached.size()};
   memcpy(entry.Buffer, cached.data(), cached.size());
 
-  SaveLegacyDevOrder(&entry);
+  ASSERT_EQ(SaveLegacyDevOrder(&entry), EFI_SUCCESS);
 
   EXPECT_EQ(Variable(kLegacyDevOrderName, kLegacyDevOrderGuid),
             Concat({LegacyGroupBytes(bbs::kTypeHardDisk, {0, 1, 0xFF02}), LegacyGroupBytes(bbs::kTypeCdRom, {4})}));
@@ -127,8 +127,29 @@ TEST_F(LegacyGroupsTest, SavingMarksARemovedDeviceDisabledOnlyInTheStoredOrder) 
   EXPECT_EQ(firmware_.Variables().Read(kDisabledDevsName, kDisabledDevsGuid)->attributes, 3u);
   EXPECT_EQ(std::vector<UINT8>(static_cast<UINT8*>(entry.Buffer), static_cast<UINT8*>(entry.Buffer) + entry.Size),
             cached);
+
+  // A store that refuses the order, or only the disabled devices' paths, fails the save.
+  for (UINTN nth : {1u, 2u}) {
+    firmware_.Variables().FailNthWrite(nth, EFI_DEVICE_ERROR);
+    EXPECT_EQ(SaveLegacyDevOrder(&entry), EFI_DEVICE_ERROR) << "write " << nth;
+  }
   IgnoreStatus(FreePoolAndClear(&entry.Buffer));
   gFreeBootOptionNumber = 0;
+}
+
+TEST_F(LegacyGroupsTest, TheEditedOptionIsFoundAgainByItsNumber) {
+  gEditedLegacyOption = nullptr;
+  AddLegacyOption(2, bbs::kTypeHardDisk, {0});
+  // None held: option 0 is asked for, and there is none.
+  EXPECT_EQ(RefreshEditedLegacyOption(), nullptr);
+  AddUefiOption(0);
+  AddLegacyOption(3, bbs::kTypeCdRom, {4});
+  EXPECT_EQ(RefreshEditedLegacyOption(), FindBootOption(0));
+  SelectLegacyOptionByIndex(1);
+  ASSERT_EQ(gEditedLegacyOption, FindBootOption(3));
+  EXPECT_EQ(RefreshEditedLegacyOption(), FindBootOption(3));
+  EXPECT_EQ(gEditedLegacyOption, FindBootOption(3));
+  gEditedLegacyOption = nullptr;
 }
 
 TEST_F(LegacyGroupsTest, DefaultGroupsFollowTheBootOrder) {

@@ -1,51 +1,33 @@
 #pragma once
-// A graphics output protocol over a frame buffer that the test reads: its modes, Blt in all
-// four directions, and an optional EDID on the same handle.
+// The engine's screen in the power-on tests: the shared fake screen, and an optional EDID on
+// the same handle.
 
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "engine/core/post/post_screen.h"
 #include "platform/runtime/services.h"
-#include "platform/uefi/device_path.h"
 #include "platform/uefi/graphics_output.h"
-#include "tests/fake/device_paths.h"
+#include "tests/fake/graphics_output.h"
 
+// The shared fake screen, installed as the engine's screen, with an optional EDID on its handle.
 class FakeScreen {
  public:
   using Pixel = EFI_GRAPHICS_OUTPUT_BLT_PIXEL;
 
-  explicit FakeScreen(std::vector<std::pair<UINT32, UINT32>> modes, UINT32 current = 0) : modes_(std::move(modes)) {
-    self_.screen = this;
-    self_.gop.QueryMode = QueryMode;
-    self_.gop.SetMode = SetMode;
-    self_.gop.Blt = Blt;
-    self_.gop.Mode = &mode_;
-    mode_.MaxMode = static_cast<UINT32>(modes_.size());
-    mode_.Info = &info_;
-    mode_.SizeOfInfo = sizeof(info_);
-    Select(current);
-    path_.Node(1, 1, "\0\0", 2).End();  // a PCI node: the screen is a device
-  }
+  explicit FakeScreen(std::vector<std::pair<UINT32, UINT32>> modes, UINT32 current = 0)
+      : output_(std::move(modes), current) {}
   ~FakeScreen() {
-    if (handle_ != nullptr) {
-      IgnoreStatus(gBS->UninstallProtocolInterface(handle_, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, &self_.gop));
-      IgnoreStatus(gBS->UninstallProtocolInterface(handle_, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path_.Data()));
-      if (edidInstalled_) IgnoreStatus(gBS->UninstallProtocolInterface(handle_, &kEdidGuid, &edid_));
-    }
+    if (edidInstalled_) IgnoreStatus(gBS->UninstallProtocolInterface(output_.Handle(), &kEdidGuid, &edid_));
     gGop = nullptr;
   }
 
   void Install() {
-    ASSERT_EQ(
-        gBS->InstallProtocolInterface(&handle_, &EFI_DEVICE_PATH_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, path_.Data()),
-        EFI_SUCCESS);
-    ASSERT_EQ(
-        gBS->InstallProtocolInterface(&handle_, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &self_.gop),
-        EFI_SUCCESS);
-    gGop = &self_.gop;
+    ASSERT_EQ(output_.Install(), EFI_SUCCESS);
+    gGop = output_.Protocol();
   }
   // An EDID whose preferred timing is width x height.
   void AddEdid(UINT32 width, UINT32 height) {
@@ -56,15 +38,16 @@ class FakeScreen {
     edidBytes_[59] = static_cast<UINT8>(height);
     edidBytes_[61] = static_cast<UINT8>((height >> 8) << 4);
     edid_ = {128, edidBytes_.data()};
-    ASSERT_EQ(gBS->InstallProtocolInterface(&handle_, &kEdidGuid, EFI_NATIVE_INTERFACE, &edid_), EFI_SUCCESS);
+    EFI_HANDLE handle = output_.Handle();
+    ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &kEdidGuid, EFI_NATIVE_INTERFACE, &edid_), EFI_SUCCESS);
     edidInstalled_ = true;
   }
 
-  UINT32 Width() const { return info_.HorizontalResolution; }
-  UINT32 Height() const { return info_.VerticalResolution; }
-  UINT32 CurrentMode() const { return mode_.Mode; }
-  Pixel At(UINT32 x, UINT32 y) const { return frame_[static_cast<size_t>(y) * Width() + x]; }
-  void Fill(Pixel p) { std::fill(frame_.begin(), frame_.end(), p); }
+  UINT32 Width() const { return output_.Width(); }
+  UINT32 Height() const { return output_.Height(); }
+  UINT32 CurrentMode() const { return output_.CurrentMode(); }
+  Pixel At(UINT32 x, UINT32 y) const { return output_.At(x, y); }
+  void Fill(Pixel p) { output_.Fill(p); }
   // The smallest rectangle holding every pixel that is not black: left, top, right, bottom.
   std::vector<UINT32> LitBounds() const {
     UINT32 left = Width(), top = Height(), right = 0, bottom = 0;
@@ -85,73 +68,8 @@ class FakeScreen {
     UINT32 size;
     UINT8* bytes;
   };
-  struct Bound {
-    EFI_GRAPHICS_OUTPUT_PROTOCOL gop{};
-    FakeScreen* screen = nullptr;
-  };
-  static FakeScreen* Of(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) { return reinterpret_cast<Bound*>(gop)->screen; }
 
-  void Select(UINT32 mode) {
-    mode_.Mode = mode;
-    info_.HorizontalResolution = modes_[mode].first;
-    info_.VerticalResolution = modes_[mode].second;
-    info_.PixelsPerScanLine = info_.HorizontalResolution;
-    info_.PixelFormat = PixelBlueGreenRedReserved8BitPerColor;
-    frame_.assign(static_cast<size_t>(Width()) * Height(), Pixel{});
-  }
-
-  static EFI_STATUS EFIAPI QueryMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, UINT32 mode, UINTN* size,
-                                     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** info) {
-    FakeScreen* s = Of(gop);
-    if (mode >= s->modes_.size()) return EFI_INVALID_PARAMETER;
-    RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, sizeof(**info), reinterpret_cast<void**>(info)));
-    **info = s->info_;
-    (*info)->HorizontalResolution = s->modes_[mode].first;
-    (*info)->VerticalResolution = s->modes_[mode].second;
-    *size = sizeof(**info);
-    return EFI_SUCCESS;
-  }
-  static EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, UINT32 mode) {
-    FakeScreen* s = Of(gop);
-    if (mode >= s->modes_.size()) return EFI_UNSUPPORTED;
-    s->Select(mode);
-    return EFI_SUCCESS;
-  }
-  static EFI_STATUS EFIAPI Blt(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, Pixel* buffer, EFI_GRAPHICS_OUTPUT_BLT_OPERATION op,
-                               UINTN sx, UINTN sy, UINTN dx, UINTN dy, UINTN w, UINTN h, UINTN delta) {
-    FakeScreen* s = Of(gop);
-    const UINTN W = s->Width(), H = s->Height();
-    if (w == 0 || h == 0) return EFI_INVALID_PARAMETER;
-    const UINTN stride = delta == 0 ? w : delta / sizeof(Pixel);
-    const bool fromVideo = op == EfiBltVideoToBltBuffer;
-    if ((fromVideo ? sx + w > W || sy + h > H : dx + w > W || dy + h > H)) return EFI_INVALID_PARAMETER;
-    for (UINTN row = 0; row < h; ++row) {
-      for (UINTN column = 0; column < w; ++column) {
-        switch (op) {
-          case EfiBltVideoFill:
-            s->frame_[(dy + row) * W + dx + column] = buffer[0];
-            break;
-          case EfiBltVideoToBltBuffer:
-            buffer[(dy + row) * stride + dx + column] = s->frame_[(sy + row) * W + sx + column];
-            break;
-          case EfiBltBufferToVideo:
-            s->frame_[(dy + row) * W + dx + column] = buffer[(sy + row) * stride + sx + column];
-            break;
-          default:
-            return EFI_UNSUPPORTED;
-        }
-      }
-    }
-    return EFI_SUCCESS;
-  }
-
-  std::vector<std::pair<UINT32, UINT32>> modes_;
-  Bound self_;
-  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode_{};
-  EFI_GRAPHICS_OUTPUT_MODE_INFORMATION info_{};
-  std::vector<Pixel> frame_;
-  DevicePathBuilder path_;
-  EFI_HANDLE handle_ = nullptr;
+  FakeGraphicsOutput output_;
   std::vector<UINT8> edidBytes_;
   Edid edid_{};
   bool edidInstalled_ = false;

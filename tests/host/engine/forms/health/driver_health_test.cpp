@@ -96,7 +96,7 @@ TEST_F(DriverHealthTest, AControllerWithTwoChildrenGivesThreeNodesInOrderAndTheC
   // A rebuild starts the list again instead of appending to it.
   ASSERT_EQ(RebuildDriverHealthList(0), EFI_SUCCESS);
   EXPECT_EQ(Node(3), nullptr);
-  EXPECT_EQ(Take(GetDriverHealthControllerText(Node(1))), u"Sick Child 1     Healthy");
+  EXPECT_EQ(Take(GetDriverHealthControllerText(Node(1))), u"Sick Child 1     Configuration Required");
 }
 
 TEST_F(DriverHealthTest, RepairRunsAndShowsTheDriversMessages) {

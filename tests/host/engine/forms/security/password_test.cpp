@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/post/post_services.h"
+#include "engine/forms/expr/conditions.h"
 #include "engine/forms/security/access.h"
 #include "engine/forms/security/prompt.h"
 #include "tests/host/engine/forms/security/security_fixture.h"
@@ -110,15 +111,20 @@ TEST_F(PostPasswordTest, ALoneUserPasswordGrantsTheAdministratorLevel) {
 }
 
 TEST_F(PostPasswordTest, WithBothPasswordsEachGrantsItsOwnLevelInAnyCase) {
+  // The level reaches the forms: a control the platform greys for the user is greyed then only.
+  CONTROL_RECORD restricted = {};
+  restricted.Flags = CONTROL_FLAG_VALID | kAccessGreyedForUser << 1;
   StorePasswords(PasswordVariable(StoredField(u"user1"), StoredField(u"admin1")));
   Type(u"uSeR1");
   Enter();
   EXPECT_EQ(Prompt(), kAccessUser);
   EXPECT_EQ(SystemAccess(), 1);
+  EXPECT_EQ(EvaluateControlConditions(&restricted), CONTROL_STATE_GREYED);
   Type(u"Admin1");
   Enter();
   EXPECT_EQ(Prompt(), kAccessAdministrator);
   EXPECT_EQ(SystemAccess(), 0);
+  EXPECT_EQ(EvaluateControlConditions(&restricted), CONTROL_STATE_SHOWN);
 }
 
 TEST_F(PostPasswordTest, ThreeWrongEntriesFailAndEscapeCostsNoAttempt) {

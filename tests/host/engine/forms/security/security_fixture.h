@@ -11,6 +11,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/forms/security/access.h"
 #include "engine/forms/security/hdd_security.h"
 #include "engine/forms/security/password.h"
 #include "platform/runtime/services.h"
@@ -80,7 +81,7 @@ class SecurityTest : public FormsTest {
     FreeScreenBuffers();
     FreeGlyphWidthCache();
     gEngineHiiHandle = nullptr;
-    gSystemAccessLevel = 0;
+    RecordAccessLevel(0);
     FormsTest::TearDown();
   }
 

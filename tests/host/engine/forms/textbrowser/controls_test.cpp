@@ -1,0 +1,215 @@
+#include <algorithm>
+
+#include "tests/host/engine/forms/textbrowser/browser_fixture.h"
+
+#include "engine/forms/textbrowser/choice_controls.h"
+#include "engine/forms/textbrowser/edit_controls.h"
+
+namespace {
+
+std::vector<UINT8> Bytes(UINT64 value, UINTN width) {
+  std::vector<UINT8> bytes(width);
+  for (UINTN i = 0; i < width; ++i) bytes[i] = static_cast<UINT8>(value >> (8 * i));
+  return bytes;
+}
+
+// A numeric question of 1 << size bytes with its display flags, range and step.
+std::vector<UINT8> Numeric(UINT16 prompt, UINT16 offset, UINT8 size, UINT8 display, UINT64 min, UINT64 max,
+                           UINT64 step) {
+  const UINTN width = 1u << size;
+  return Op(0x07, Cat({Prompted(prompt, 30, offset),
+                       {static_cast<UINT8>(size | display)},
+                       Bytes(min, width),
+                       Bytes(max, width),
+                       Bytes(step, width)}));
+}
+
+class ControlsTest : public BrowserTest {};
+
+TEST_F(ControlsTest, OneOfStepsWithPlusAndMinusAndChoosesFromItsList) {
+  AddVariables();
+  AddControl(CONTROL_TYPE_POPUP,
+             OneOfWithOptions(String(u"Fan Mode"), 1, 4,
+                              {{String(u"Quiet"), 0}, {String(u"Normal"), 1}, {String(u"Turbo"), 2}}));
+  FinishPage(u"Main");
+  Start();
+  Browse();
+  EXPECT_NE(Screen().find("Fan Mode"), std::string::npos);
+  EXPECT_EQ(Find("[Quiet]").first, 3 + 37);
+
+  Browse({Char(u'+')});
+  EXPECT_EQ(Stored(2, 4, 1)[0], 1);
+  EXPECT_NE(Screen().find("[Normal]"), std::string::npos);
+  Browse({Char(u'-'), Char(u'-')});
+  EXPECT_EQ(Stored(2, 4, 1)[0], 2) << "'-' on the first option wraps to the last";
+
+  Browse({kEnter, kUp, kEnter});
+  EXPECT_EQ(Stored(2, 4, 1)[0], 1);
+  EXPECT_EQ(ControlsArea()->CurrentControl()->Editing, 0);
+}
+
+// A one-of wider than two bytes whose stored value matches no option: the default (or the
+// smallest option) is found and written at the question's whole width.
+TEST_F(ControlsTest, WideOneOfFallsBackAtItsWholeWidth) {
+  struct Case {
+    bool hasDefault;
+    UINT64 expected;
+  };
+  const Case cases[] = {{true, 0x00020000}, {false, 0x00010000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TearDown();
+    SetUp();
+    std::vector<UINT8> store(64, 0);
+    store[6] = 0x03;  // 0x00030000 at offset 4: no option
+    AddVariables(store);
+    AddControl(CONTROL_TYPE_POPUP,
+               OneOfWithOptions(String(u"Wide"), 1, 4, {{String(u"Two"), 0x00020000}, {String(u"One"), 0x00010000}}, 2),
+               2, c.hasDefault ? Cat({Bytes(0, 4), Bytes(0x00020000, 4)}) : std::vector<UINT8>{});
+    FinishPage(u"Main");
+    JoinTables();
+    if (c.hasDefault) SetStandardDefault(2, 4, Bytes(0x00020000, 4));
+    StartApplication();
+    Browse();
+    EXPECT_EQ(Stored(2, 4, 4), Bytes(c.expected, 4));
+  }
+}
+
+TEST_F(ControlsTest, NumericEntriesAreCheckedAsTypedAndShownInTheirBase) {
+  struct Case {
+    const char* name;
+    UINT8 size;
+    UINT8 display;
+    UINT64 min, max, step;
+    std::vector<TypedKey> keys;
+    UINT64 stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"typed digits replace the value", 0, 0x10, 0, 200, 1, {Char(u'4'), Char(u'2'), kEnter}, 42, "42"},
+      // 300 would fit a byte as 44: it is out of range as typed, and the message is shown.
+      {"a signed entry too wide for its byte",
+       0,
+       0x00,
+       0x9C,
+       100,
+       1,
+       {Char(u'3'), Char(u'0'), Char(u'0'), kEnter, kEnter},
+       5,
+       "5"},
+      {"'+' steps", 0, 0x10, 0, 200, 10, {Char(u'+')}, 15, "15"},
+      {"'+' at the maximum changes nothing", 0, 0x10, 0, 5, 1, {Char(u'+')}, 5, "5"},
+      {"hexadecimal", 1, 0x20, 0, 0xFFFF, 1, {Char(u'a'), Char(u'B'), kEnter}, 0xAB, "ab"},
+      {"Esc commits the entry", 0, 0x10, 0, 200, 1, {Char(u'7'), kEscape}, 7, "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    EngineString(Str::ButtonOk, u"Ok");
+    std::vector<UINT8> store(64, 0);
+    store[8] = 5;
+    AddVariables(store);
+    AddControl(CONTROL_TYPE_NUMERIC, Numeric(String(u"Ratio"), 8, c.size, c.display, c.min, c.max, c.step));
+    AddControl(CONTROL_TYPE_POPUP, OneOfWithOptions(String(u"Below"), 2, 20, {{String(u"Off"), 0}}));
+    FinishPage(u"Main");
+    Start();
+    Browse(c.keys);
+    EXPECT_EQ(Stored(2, 8, 1u << c.size), Bytes(c.stored, 1u << c.size));
+    EXPECT_EQ(Row(3).substr(Row(3).find("Ratio") + 37, strlen(c.shown)), c.shown) << Row(3);
+  }
+}
+
+TEST_F(ControlsTest, LargeUnsignedValuesPrintUnsigned) {
+  std::vector<UINT8> store(64, 0);
+  for (int i = 8; i < 16; ++i) store[i] = 0xFF;
+  store[8] = 0xF0;
+  AddVariables(store);
+  AddControl(CONTROL_TYPE_NUMERIC, Numeric(String(u"Ratio"), 8, 3, 0x10, 0, ~UINT64{0}, 1));
+  FinishPage(u"Main");
+  Start();
+  Browse();
+  EXPECT_NE(Row(3).find("18446744073709551600"), std::string::npos) << Row(3);
+}
+
+TEST_F(ControlsTest, StringEntryStoresTheTextAndRefusesAShortOne) {
+  AddVariables();
+  AddControl(CONTROL_TYPE_STRING, Op(0x1C, Cat({Prompted(String(u"Asset Tag"), 5, 24), {2, 12, 0}})));
+  FinishPage(u"Main");
+  Start();
+  Browse({kEnter, Char(u'a'), Char(u'b'), Char(u'c'), kEnter});
+  EXPECT_EQ(Stored(2, 24, 6), (std::vector<UINT8>{'a', 0, 'b', 0, 'c', 0}));
+  EXPECT_NE(Screen().find("abc"), std::string::npos);
+
+  // Defaults put back a longer text; a refused entry restores all of it.
+  const char16_t longer[] = u"abcdefghij";
+  ASSERT_EQ(WriteCachedValue(2, 24, 20, longer), EFI_SUCCESS);
+  EngineString(Str::ButtonOk, u"Ok");
+  std::vector<TypedKey> keys = {kEnter};
+  keys.insert(keys.end(), 10, kBackspace);
+  keys.insert(keys.end(), {Char(u'x'), kEnter, kEnter});
+  Browse(keys);
+  EXPECT_NE(ShownRow("Invalid Input Range"), -1);
+  const auto* bytes = reinterpret_cast<const UINT8*>(longer);
+  EXPECT_EQ(Stored(2, 24, 20), std::vector<UINT8>(bytes, bytes + 20));
+}
+// MaxContainers 4: the whole order goes back at the question's size, a short list filled with
+// zeros, a long one cut at four entries; the byte after the order (44) is never written.
+TEST_F(ControlsTest, OrderedListMovesEntriesAndWritesTheWholeOrder) {
+  const std::vector<std::pair<std::u16string, UINT8>> options = {
+      {u"Disk", 1}, {u"Net", 2}, {u"Usb", 3}, {u"Fdd", 4}, {u"Cd", 5}};
+  const struct {
+    const char* name;
+    UINTN optionCount;
+    std::vector<UINT8> stored;
+    std::vector<UINT8> moved;
+  } cases[] = {
+      {"fewer options than entries", 3, {3, 1, 2, 0x77, 0x5A}, {1, 3, 2, 0, 0x5A}},
+      {"more options than entries", 5, {3, 1, 2, 4, 0x5A}, {1, 3, 2, 4, 0x5A}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::vector<UINT8> store(64, 0);
+    std::copy(c.stored.begin(), c.stored.end(), store.begin() + 40);
+    AddVariables(store);
+    std::vector<UINT8> ifr = Op(0x23, Cat({Prompted(String(u"Order"), 6, 40), {4, 0}}), true);
+    for (UINTN i = 0; i < c.optionCount; ++i) {
+      const auto option = Op(0x09, Cat({U16(String(options[i].first)), {0, 0, options[i].second}}));
+      ifr.insert(ifr.end(), option.begin(), option.end());
+    }
+    const auto end = End();
+    ifr.insert(ifr.end(), end.begin(), end.end());
+    AddControl(CONTROL_TYPE_ORDERED_LIST, ifr);
+    FinishPage(u"Main");
+    Start();
+    Browse();
+    EXPECT_EQ(Find("[Usb]").second, 3);
+    EXPECT_EQ(Find("[Disk]").second, 4);
+    EXPECT_EQ(Find("[Net]").second, 5);
+
+    Browse({kEnter, kDown, Char(u'+'), kEnter});
+    EXPECT_EQ(Stored(2, 40, 5), c.moved);
+    Browse({kEnter, Char(u'+'), kEnter});
+    EXPECT_EQ(Stored(2, 40, 5), c.moved) << "the first entry cannot move up";
+  }
+}
+
+TEST_F(ControlsTest, TheResetButtonLoadsItsStoresDefaultsIntoThePage) {
+  std::vector<UINT8> store(64, 0);
+  store[4] = 2;
+  AddVariables(store);
+  // Defaults: manufacturing 0, standard 0, store 0x0101 -> 2, store 1 -> 1.
+  AddControl(CONTROL_TYPE_POPUP,
+             OneOfWithOptions(String(u"Mode"), 1, 4, {{String(u"A"), 0}, {String(u"B"), 1}, {String(u"C"), 2}}), 2,
+             {0, 0, 0x01, 0x01, 2, 0x01, 0x00, 1}, 0, 0, 1, 2);
+  AddControl(CONTROL_TYPE_RESET_BUTTON, Op(0x0D, Cat({U16(String(u"Restore Mode")), U16(0), U16(1)})));
+  FinishPage(u"Main");
+  Start();
+  Browse({kDown, kEnter});
+  EXPECT_EQ(Stored(2, 4, 1)[0], 1);
+  EXPECT_NE(Screen().find("[B]"), std::string::npos);
+}
+
+}  // namespace
