@@ -66,6 +66,7 @@ CRootComponent* CRootComponent::Instance() {
 
 void CRootComponent::Build(UINT32 width, UINT32 height) {
   Teardown();
+  ReleaseFirstNode();
   width_ = width;
   height_ = height;
   screen_ = new (std::nothrow) CRenderNode(nullptr);
@@ -90,11 +91,25 @@ void CRootComponent::Build(UINT32 width, UINT32 height) {
   CPointerRouter::Instance()->PushRoot(content);
 }
 
+// Until the first screen is built, the parentless node that the constructor made serves as a
+// root of its own. The content node replaces it; it goes without taking this component along.
+void CRootComponent::ReleaseFirstNode() {
+  CRenderNode* first = GetNode();
+  if (first == nullptr) return;
+  // It never held a reference apart from the singleton's, so none is dropped.
+  first->SetOwner(nullptr);
+  ForgetNode();
+  first->Release();
+}
+
 void CRootComponent::Teardown() {
   if (screen_ == nullptr) return;
   // The content node's reference on this component goes now; the singleton keeps its own.
-  if (CRenderNode* content = GetNode()) content->SetOwner(nullptr);
-  AttachNode(nullptr);
+  if (CRenderNode* content = GetNode()) {
+    content->SetOwner(nullptr);
+    ForgetNode();
+    Release();
+  }
   // The singleton's own reference outlives the node's.
   CRenderNode* screen = screen_;  // NOLINT(clang-analyzer-cplusplus.NewDelete)
   screen_ = nullptr;

@@ -52,6 +52,8 @@ class CComponent {
 
  protected:
   virtual ~CComponent() = default;
+  // Lets go of the node without a release, for a component that counts its node apart.
+  void ForgetNode() { node_ = nullptr; }
 
  private:
   const void* tag_ = nullptr;
@@ -82,6 +84,7 @@ class CRootComponent : public CComponent {
 
  private:
   CRootComponent() : CComponent(nullptr) {}
+  void ReleaseFirstNode();
   CRenderNode* screen_ = nullptr;
   CComponent* cursor_ = nullptr;
   CLabelPanel* tooltip_ = nullptr;

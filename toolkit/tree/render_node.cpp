@@ -843,56 +843,46 @@ void CRenderNode::NotifyBlur() {
 
 bool CRenderNode::DeliverKey(UINT32 action) { return owner_ != nullptr && owner_->OnKey(action); }
 
-void CRenderNode::PointerDown(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
+void CRenderNode::OfferPointer(PointerNotice notice, PointerPass pass, INT32 x, INT32 y, UINT32 flags,
+                               CRenderNode* hit) {
   if (owner_ != nullptr) {
-    owner_->OnPointerDown(x, y, flags, hit);
-  } else if (parent_ != nullptr) {
-    parent_->PointerDown(x, y, flags, hit);
+    (owner_->*notice)(x, y, flags, hit);
+  } else if (pass != nullptr && parent_ != nullptr) {
+    (parent_->*pass)(x, y, flags, hit);
   }
+}
+
+void CRenderNode::PointerDown(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
+  OfferPointer(&CComponent::OnPointerDown, &CRenderNode::PointerDown, x, y, flags, hit);
 }
 
 void CRenderNode::PointerUp(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) {
-    owner_->OnPointerUp(x, y, flags, hit);
-  } else if (parent_ != nullptr) {
-    parent_->PointerUp(x, y, flags, hit);
-  }
+  OfferPointer(&CComponent::OnPointerUp, &CRenderNode::PointerUp, x, y, flags, hit);
 }
 
+// Clicks, double clicks and drags stay with the node's own owner.
 void CRenderNode::PointerClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) owner_->OnClick(x, y, flags, hit);
+  OfferPointer(&CComponent::OnClick, nullptr, x, y, flags, hit);
 }
 
 void CRenderNode::PointerClickOutside(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) {
-    owner_->OnClickOutside(x, y, flags, hit);
-  } else if (parent_ != nullptr) {
-    parent_->PointerClickOutside(x, y, flags, hit);
-  }
+  OfferPointer(&CComponent::OnClickOutside, &CRenderNode::PointerClickOutside, x, y, flags, hit);
 }
 
 void CRenderNode::PointerDoubleClick(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) owner_->OnDoubleClick(x, y, flags, hit);
+  OfferPointer(&CComponent::OnDoubleClick, nullptr, x, y, flags, hit);
 }
 
 void CRenderNode::PointerDrag(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) owner_->OnPointerDrag(x, y, flags, hit);
+  OfferPointer(&CComponent::OnPointerDrag, nullptr, x, y, flags, hit);
 }
 
 void CRenderNode::PointerOver(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) {
-    owner_->OnPointerOver(x, y, flags, hit);
-  } else if (parent_ != nullptr) {
-    parent_->PointerOver(x, y, flags, hit);
-  }
+  OfferPointer(&CComponent::OnPointerOver, &CRenderNode::PointerOver, x, y, flags, hit);
 }
 
 void CRenderNode::PointerLeave(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit) {
-  if (owner_ != nullptr) {
-    owner_->OnPointerLeave(x, y, flags, hit);
-  } else if (parent_ != nullptr) {
-    parent_->PointerLeave(x, y, flags, hit);
-  }
+  OfferPointer(&CComponent::OnPointerLeave, &CRenderNode::PointerLeave, x, y, flags, hit);
 }
 
 void CRenderNode::DeliverTimer(INT32 id) {

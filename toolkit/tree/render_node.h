@@ -306,6 +306,10 @@ class CRenderNode {
     UINT64 mask;
   };
 
+  using PointerNotice = void (CComponent::*)(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit);
+  using PointerPass = void (CRenderNode::*)(INT32 x, INT32 y, UINT32 flags, CRenderNode* hit);
+  // The owner hears the notice; a node without one passes it up with `pass`, when given.
+  void OfferPointer(PointerNotice notice, PointerPass pass, INT32 x, INT32 y, UINT32 flags, CRenderNode* hit);
   void Unlink(CRenderNode* child);
   void SetDrawingFlag(bool& flag, bool value);
   bool MakeSurface();

@@ -73,12 +73,13 @@ static_assert(sizeof(OPTION_ENTRY) == 24);
 // the entries' texts in the element array's block, after the entries, and the title in the
 // record's block, after the record, so that nothing outlives the two.
 struct OPTION_LIST_RECORD {
-  DataKind Kind;  // OptionList
-  UINT8 Count;
+  DataKind Kind;          // OptionList
+  UINT16 Count;           // a folder listing may hold thousands of rows
   OPTION_ENTRY* Entries;  // Count elements side by side
   CHAR16* Title;          // optional
 };
 
+// The step is as wide as the numbers: a question of 16 bits may step by 500.
 template <typename Number, typename Step>
 struct RANGE_RECORD {
   DataKind Kind;
@@ -88,13 +89,13 @@ struct RANGE_RECORD {
   UINT8 Display;  // a DisplayFlag
 };
 using RANGE_S8_RECORD = RANGE_RECORD<INT8, UINT8>;
-using RANGE_S16_RECORD = RANGE_RECORD<INT16, UINT8>;
-using RANGE_S32_RECORD = RANGE_RECORD<INT32, UINT16>;
-using RANGE_S64_RECORD = RANGE_RECORD<INT64, UINT32>;
+using RANGE_S16_RECORD = RANGE_RECORD<INT16, UINT16>;
+using RANGE_S32_RECORD = RANGE_RECORD<INT32, UINT32>;
+using RANGE_S64_RECORD = RANGE_RECORD<INT64, UINT64>;
 using RANGE_U8_RECORD = RANGE_RECORD<UINT8, UINT8>;
-using RANGE_U16_RECORD = RANGE_RECORD<UINT16, UINT8>;
-using RANGE_U32_RECORD = RANGE_RECORD<UINT32, UINT16>;
-using RANGE_U64_RECORD = RANGE_RECORD<UINT64, UINT32>;
+using RANGE_U16_RECORD = RANGE_RECORD<UINT16, UINT16>;
+using RANGE_U32_RECORD = RANGE_RECORD<UINT32, UINT32>;
+using RANGE_U64_RECORD = RANGE_RECORD<UINT64, UINT64>;
 
 // A numeric range record of any width, widened: signed kinds sign-extended, unsigned kinds
 // zero-extended into the same 64 bits (compare by `isSigned`).

@@ -4,6 +4,7 @@
 
 #include "tests/host/toolkit/toolkit_test.h"
 #include "toolkit/tree/component.h"
+#include "toolkit/tree/focus.h"
 #include "toolkit/tree/layout_manager.h"
 
 namespace {
@@ -183,6 +184,27 @@ TEST_F(NodeTest, ComponentsLiveAsLongAsTheirNodes) {
   EXPECT_TRUE(component->IsTag(kTag));
   root_->RemoveChild(node.Get());
   EXPECT_FALSE(node);  // and the component went with it (ASan would tell otherwise)
+}
+
+TEST_F(NodeTest, BuildingTheScreenReplacesTheRootsNodeAndTeardownKeepsTheRoot) {
+  CRootComponent* root = CRootComponent::Instance();
+  root->Teardown();
+  const INT32 references = root->ReferenceCount();
+  // The first round replaces the node the root was made with; the second, the last content node.
+  for (int round = 0; round < 2; ++round) {
+    NodeRef before(root->GetNode());
+    root->Build(64, 48);
+    EXPECT_FALSE(before) << "round " << round;
+    ASSERT_NE(root->ContentNode(), nullptr);
+    EXPECT_EQ(root->ContentNode()->GetParent(), root->ScreenNode());
+    NodeRef content(root->ContentNode());
+    root->Teardown();
+    CPointerRouter::Instance()->PopRoot();
+    EXPECT_FALSE(content);
+    EXPECT_EQ(root->GetNode(), nullptr);
+    EXPECT_EQ(root->ReferenceCount(), references);
+  }
+  ASSERT_TRUE(compositor_->SetScreen(root_, kWidth, kHeight));
 }
 
 }  // namespace

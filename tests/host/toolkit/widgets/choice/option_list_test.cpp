@@ -54,6 +54,17 @@ TEST_F(OptionListTest, TwelveOptionsShowTenRowsAndScrollTheEleventhIn) {
   EXPECT_EQ(gChosen, (std::vector<INT64>{10}));
 }
 
+TEST_F(OptionListTest, RowsPastThe255thAreReachedAndChosen) {
+  COptionList* list = Make(Numbered(300), 0);
+  RunPhases();
+  EXPECT_EQ(list->OptionCount(), 300);
+  Press(0, scan_code::kEnd);
+  RunPhases();
+  EXPECT_EQ(list->Highlight(), 299);
+  Press(u'\r');
+  EXPECT_EQ(gChosen, (std::vector<INT64>{299}));
+}
+
 TEST_F(OptionListTest, PlusAndMinusWrapAndChooseAtOnce) {
   COptionList* list = Make(Numbered(15), 14);
   Press(u'+');

@@ -13,7 +13,7 @@ DATA_RECORD* MakeOptions(const std::vector<std::u16string>& texts) {
     *characters++ = 0;
   }
   auto* record = static_cast<OPTION_LIST_RECORD*>(PoolAllocZero(sizeof(OPTION_LIST_RECORD)));
-  *record = {DataKind::OptionList, static_cast<UINT8>(texts.size()), entries, nullptr};
+  *record = {DataKind::OptionList, static_cast<UINT16>(texts.size()), entries, nullptr};
   return reinterpret_cast<DATA_RECORD*>(record);
 }
 
