@@ -18,10 +18,15 @@
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
 #include "board/drivers/lockable_drives.h"
+#include "board/drivers/network_markers.h"
 #include "board/drivers/pointer_device.h"
+#include "board/drivers/pppoe_link.h"
+#include "board/drivers/screen_keyboard.h"
 #include "board/drivers/sick_driver.h"
+#include "board/drivers/test_forms_driver.h"
 #include "board/drivers/user_password.h"
 #include "board/volume.h"
+#include "platform/hardware/hardware.h"
 #include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
@@ -37,8 +42,17 @@ namespace {
 
 void Log(const char* text) { WriteDebugConsole(text); }
 
-void LogStatus(const char* what, EFI_STATUS status) {
+// The time-stamp counter at a step of the start-up, for timing the power-on from outside.
+void LogTimeStamp(const char* step) {
   char line[96];
+  snprintf(line, sizeof(line), "board: %s at time stamp %llu\n", step,
+           static_cast<unsigned long long>(ReadTimeStamp()));
+  Log(line);
+}
+
+void LogStatus(const char* what, EFI_STATUS status) {
+  // Room for the longest step, the platform languages with all their codes.
+  char line[192];
   snprintf(line, sizeof(line), "board: %s: %s (0x%llx)\n", what, EFI_ERROR(status) ? "failed" : "done",
            static_cast<unsigned long long>(status));
   Log(line);
@@ -97,6 +111,7 @@ void PreparePlatform() {
   Log(HasSetupTextMode() ? "board: text mode 100x31 offered\n" : "board: no 100x31 text mode\n");
   LogStatus("key codes", InstallKeyCodeProtocol());
   LogStatus("pointer device", InstallPointerDevice());
+  LogStatus("on-screen keyboard", InstallScreenKeyboard());
   LogStatus("picture resources", InstallGuiResources(kBoardPictures, kBoardPicturesSize));
   LogStatus("logo badge", InstallBadging(kBoardBadge, kBoardBadgeSize));
   LogStatus("disk boot options", CreateDiskBootOptions());
@@ -109,8 +124,13 @@ void PreparePlatform() {
   TakeCapsuleAcrossReset();
   InstallResidentFlashDriver();
   LogStatus("sick storage driver", InstallSickDriver(forms));
+  LogStatus("test driver", InstallTestFormsDriver());
   LogStatus("health driver count", WriteHealthDriverCount());
   LogStatus("board sensors and monitor", InstallBoardSensors());
+  const EFI_STATUS cards = MarkNetworkCards();
+  if (cards != EFI_NOT_FOUND) LogStatus("network cards marked", cards);
+  const EFI_STATUS link = InstallPppoeLinkLayer();
+  if (link != EFI_NOT_FOUND) LogStatus("PPPoE link layer", link);
 }
 
 EFI_STATUS DispatchSetupVolume() {
@@ -140,6 +160,7 @@ EFI_STATUS DispatchSetupVolume() {
 }  // namespace
 
 EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
+  LogTimeStamp("reached");
   IgnoreStatus(gBS->SetWatchdogTimer(0, 0, 0, nullptr));
   if (EFI_ERROR(ListenToStatusCodes())) Log("board: no status-code router; driver debug lines are lost\n");
   if (auto* image = HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(imageHandle)) {
@@ -152,6 +173,11 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   PreparePlatform();
   // From here on the board's protocols are installed: the board answers success whatever
   // follows, since a driver that fails is unloaded and its protocols would point nowhere.
+  char rate[64];
+  snprintf(rate, sizeof(rate), "board: %llu time stamps a second\n",
+           static_cast<unsigned long long>(TimeStampFrequency()));
+  Log(rate);
+  LogTimeStamp("dispatching the setup volume");
   if (EFI_ERROR(DispatchSetupVolume())) return EFI_SUCCESS;
   // Last of the consoles: its arrival starts the setup driver's logo and password prompt.
   LogStatus("console control", InstallConsoleControl());
@@ -163,6 +189,8 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   }
   // The platform's own line on the POST screen, behind the logo until TAB shows the text.
   LogStatus("POST message shown", post->PrintPostMessage(u"QX570 AURORA, 1024 MB memory\r\n"));
+  const EFI_STATUS shown = ShowTestDriverFormsAtStart();
+  if (shown != EFI_NOT_STARTED) LogStatus("test driver's forms shown", shown);
   Log("board: running the power-on flow\n");
   LogStatus("power-on flow returned", post->RunPostAndBoot());
   return EFI_SUCCESS;

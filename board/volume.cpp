@@ -1,11 +1,7 @@
 #include "board/volume.h"
 
-#include <string.h>
-
+#include "board/drivers/flash_disk.h"
 #include "platform/base/byte_reader.h"
-#include "platform/base/owners.h"
-#include "platform/runtime/services.h"
-#include "platform/uefi/block_io.h"
 
 namespace {
 
@@ -31,46 +27,12 @@ std::optional<UINT64> VolumeLength(std::span<const UINT8> firstBlock, UINT64 dis
   return length;
 }
 
-namespace {
-
-EFI_STATUS ReadVolume(EFI_BLOCK_IO_PROTOCOL* disk, void** volume, UINTN* size) {
-  const EFI_BLOCK_IO_MEDIA* media = disk->Media;
-  const UINT64 blockSize = media->BlockSize;
-  if (blockSize == 0 || blockSize > 0x10000) return EFI_UNSUPPORTED;
-  const UINT64 diskSize = (media->LastBlock + 1) * blockSize;
-
-  PoolPtr<UINT8> first;
-  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, blockSize, reinterpret_cast<void**>(first.Out())));
-  RETURN_IF_ERROR(disk->ReadBlocks(disk, media->MediaId, 0, blockSize, first.Get()));
-  const auto length = VolumeLength({first.Get(), blockSize}, diskSize);
-  if (!length) return EFI_NOT_FOUND;
-
-  // Whole blocks are read; the volume is the first `length` bytes of them.
-  const UINT64 rounded = (*length + blockSize - 1) / blockSize * blockSize;
-  void* buffer = nullptr;
-  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, rounded, &buffer));
-  const EFI_STATUS status = disk->ReadBlocks(disk, media->MediaId, 0, rounded, buffer);
-  if (EFI_ERROR(status)) {
-    IgnoreStatus(gBS->FreePool(buffer));
-    return status;
-  }
-  *volume = buffer;
-  *size = *length;
-  return EFI_SUCCESS;
-}
-
-}  // namespace
-
 EFI_STATUS LoadSetupVolume(void** volume, UINTN* size) {
-  PoolPtr<EFI_HANDLE> handles;
-  UINTN count = 0;
-  RETURN_IF_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL::kGuid, nullptr, &count, handles.Out()));
-  for (UINTN i = 0; i < count; ++i) {
-    auto* disk = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(handles.Get()[i]);
-    if (disk == nullptr || disk->Media == nullptr || !disk->Media->MediaPresent || disk->Media->LogicalPartition) {
-      continue;
-    }
-    if (!EFI_ERROR(ReadVolume(disk, volume, size))) return EFI_SUCCESS;
-  }
-  return EFI_NOT_FOUND;
+  FlashDisk disk;
+  if (!FindFlashDisk(&disk)) return EFI_NOT_FOUND;
+  PoolPtr<UINT8> bytes;
+  RETURN_IF_ERROR(ReadFlash(disk, 0, disk.volumeLength, &bytes));
+  *size = disk.volumeLength;
+  *volume = bytes.Release();
+  return EFI_SUCCESS;
 }

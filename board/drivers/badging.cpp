@@ -2,16 +2,10 @@
 
 #include <string.h>
 
+#include "platform/protocols/oem_badging.h"
 #include "platform/runtime/services.h"
 
 namespace {
-
-struct EFI_OEM_BADGING_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0x170E13C0, 0xBF1B, 0x4218, {0x87, 0x1D, 0x2A, 0xBD, 0xC6, 0xF8, 0x87, 0xBC}};
-  EFI_STATUS(EFIAPI* GetImage)
-  (EFI_OEM_BADGING_PROTOCOL* self, UINT32* instance, UINT32* format, UINT8** picture, UINTN* size, UINT32* attribute,
-   UINTN* x, UINTN* y);
-};
 
 constexpr UINT32 kFormatJpeg = 1;
 // Centred at the bottom, clear of the setup prompt's line below it.

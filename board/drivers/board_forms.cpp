@@ -6,6 +6,8 @@
 #include "board/drivers/boot_options.h"
 #include "board/drivers/config_strings.h"
 #include "board/drivers/delete_choices.h"
+#include "board/drivers/profile_serializer.h"
+#include "board/drivers/vendor_device_path.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
@@ -19,18 +21,7 @@ constexpr EFI_GUID kDefaultsVendor = {0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0
 constexpr UINT32 kDefaultsAttributes = 3;
 constexpr CHAR16 kWholeVariable[] = u"&OFFSET=0&WIDTH=";
 
-// The driver handle's device path: one vendor node naming the form set, then the end.
-#pragma pack(push, 1)
-struct FormsDevicePath {
-  EFI_DEVICE_PATH_PROTOCOL vendor;
-  EFI_GUID guid;
-  EFI_DEVICE_PATH_PROTOCOL end;
-};
-#pragma pack(pop)
-constexpr UINT8 kVendorSubType = 4;
-FormsDevicePath gDevicePath = {{device_path::kHardware, kVendorSubType, {20, 0}},
-                               board_forms::kFormSetGuid,
-                               {device_path::kEnd, device_path::kEndEntire, {4, 0}}};
+VendorDevicePath gDevicePath = MakeVendorDevicePath(board_forms::kFormSetGuid);
 
 const EFI_DEVICE_PATH_PROTOCOL* DevicePath() { return &gDevicePath.vendor; }
 
@@ -166,7 +157,10 @@ EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_S
     ReadValue(*info, block.Get());
     UINTN size = info->size;
     EFI_STRING inner = nullptr;
-    RETURN_IF_ERROR(routing->ConfigToBlock(routing, one.Get(), block.Get(), &size, &inner));
+    // A block outside the variable (the routing answers it as a block too small) or text that
+    // is no configuration is the caller's mistake, which is how RouteConfig reports it.
+    const EFI_STATUS converted = routing->ConfigToBlock(routing, one.Get(), block.Get(), &size, &inner);
+    if (EFI_ERROR(converted)) return converted == EFI_OUT_OF_RESOURCES ? converted : EFI_INVALID_PARAMETER;
     RETURN_IF_ERROR(gRT->SetVariable(info->name, &info->guid, info->attributes, info->size, block.Get()));
     segment = *end == u'&' ? end + 1 : end;
   }
@@ -205,6 +199,9 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_AC
       if (question == board_forms::kQuestionRestoreBootOrder) {
         RETURN_IF_ERROR(RestoreBootOrder());
         return RefreshDeleteChoices(gForms);
+      }
+      if (question == board_forms::kQuestionSettingsProfile) {
+        return action == browser_action::kChanging ? OpenProfileDialog() : EFI_SUCCESS;
       }
       if (action != browser_action::kChanged) return EFI_UNSUPPORTED;
       if (question == board_forms::kQuestionDelBootOptionOption) {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "board/drivers/hwm_chip.h"
+#include "board/drivers/test_devices.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/board_info.h"
 #include "platform/runtime/services.h"
@@ -53,7 +54,24 @@ INT32 EFIAPI GetTemperature(UINT32 sensor) {
   return 0;
 }
 
+// A test device: "BoardCoreOvervolt" set to a non-zero byte makes the processor's core
+// voltage read 1.70 V, beyond what the board allows, so that setup's warning can be seen.
+bool CoreOvervolted() {
+  static INT32 known = -1;
+  if (known < 0) {
+    UINT8 flag = 0;
+    UINTN size = sizeof(flag);
+    known = !EFI_ERROR(gRT->GetVariable(const_cast<CHAR16*>(u"BoardCoreOvervolt"),
+                                        const_cast<EFI_GUID*>(&kBoardTestDevicesGuid), nullptr, &size, &flag)) &&
+                    size == 1 && flag != 0
+                ? 1
+                : 0;
+  }
+  return known == 1;
+}
+
 INT32 EFIAPI GetVoltage(UINT32 sensor) {
+  if (sensor == hwm_sensor::kCpuCoreVoltage && CoreOvervolted()) return 1700 + Jitter(4);
   for (const Voltage& rail : kRails) {
     if (rail.sensor == sensor) return rail.millivolts + Jitter(rail.millivolts / 200);
   }

@@ -19,14 +19,6 @@ constexpr UINT32 kBootAttributes = 7;
 constexpr UINTN kMaxOptions = 128;
 constexpr UINTN kMaxOptionSize = 1024;
 constexpr CHAR16 kRemovableFile[] = u"\\EFI\\BOOT\\BOOTX64.EFI";
-void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out) {
-  char text[16];
-  snprintf(text, sizeof(text), kind == LoadOptionKind::Boot ? "Boot%04X" : "Driver%04X", number);
-  UINTN i = 0;
-  for (; text[i] != 0; ++i) out[i] = static_cast<CHAR16>(text[i]);
-  out[i] = 0;
-}
-
 // Exactly four upper-case hex digits, as Boot#### and Key#### are named.
 bool ReadOptionNumber(const CHAR16* digits, UINT32* number) {
   *number = 0;
@@ -152,9 +144,9 @@ UINTN OptionPathFor(const EFI_DEVICE_PATH_PROTOCOL* device, bool withFile, UINT8
   return static_cast<UINTN>(at + sizeof(end) - out);
 }
 
-// Whether some Boot#### already starts this path. Every option is looked at, whatever its
-// number: options need not be numbered without gaps.
-bool OptionExists(const UINT8* path, UINTN pathSize) {
+// The Boot#### that starts this path, if any. Every option is looked at, whatever its number:
+// options need not be numbered without gaps.
+bool FindOptionWithPath(const UINT8* path, UINTN pathSize, UINT16* found) {
   UINT8 option[kMaxOptionSize];
   for (VariableNameWalk walk; walk.Next();) {
     const CHAR16* name = walk.Name();
@@ -170,16 +162,39 @@ bool OptionExists(const UINT8* path, UINTN pathSize) {
     if (!EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
         OptionPath(option, size, &stored, &storedSize, &attributes) && storedSize == pathSize &&
         memcmp(stored, path, pathSize) == 0) {
+      *found = static_cast<UINT16>(number);
       return true;
     }
   }
   return false;
 }
 
+// Points Boot#### at another path, keeping its attributes and description, so that it keeps
+// its place in the order.
+EFI_STATUS RepointOption(UINT16 number, const UINT8* path, UINTN pathSize) {
+  CHAR16 name[kOptionNameCapacity];
+  OptionName(LoadOptionKind::Boot, number, name);
+  UINT8 option[kMaxOptionSize];
+  UINTN size = sizeof(option);
+  RETURN_IF_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option));
+  const UINT8* oldPath;
+  UINTN oldPathSize;
+  UINT32 attributes;
+  if (!OptionPath(option, size, &oldPath, &oldPathSize, &attributes)) return EFI_VOLUME_CORRUPTED;
+  // The description ends where the old path begins; it is copied before the option is rebuilt.
+  const UINTN descriptionSize = static_cast<UINTN>(oldPath - option) - sizeof(UINT32) - sizeof(UINT16);
+  CHAR16 description[kMaxOptionSize / sizeof(CHAR16)];
+  memcpy(description, option + sizeof(UINT32) + sizeof(UINT16), descriptionSize);
+  UINT8 rebuilt[kMaxOptionSize];
+  const UINTN rebuiltSize = BuildLoadOption(attributes, description, path, pathSize, rebuilt, sizeof(rebuilt));
+  if (rebuiltSize == 0) return EFI_BUFFER_TOO_SMALL;
+  return gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kBootAttributes, rebuiltSize, rebuilt);
+}
+
 // The lowest number that no Boot#### uses.
 bool FreeOptionNumber(UINT16* freeNumber) {
   for (UINT32 number = 0; number < 0xFFFF; ++number) {
-    CHAR16 name[16];
+    CHAR16 name[kOptionNameCapacity];
     OptionName(LoadOptionKind::Boot, static_cast<UINT16>(number), name);
     UINTN size = 0;
     if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_NOT_FOUND) {
@@ -191,6 +206,18 @@ bool FreeOptionNumber(UINT16* freeNumber) {
 }
 
 }  // namespace
+
+void NumberedVariableName(const char* prefix, UINT16 number, CHAR16* out) {
+  char text[kOptionNameCapacity];
+  snprintf(text, sizeof(text), "%s%04X", prefix, number);
+  UINTN i = 0;
+  for (; text[i] != 0; ++i) out[i] = static_cast<CHAR16>(text[i]);
+  out[i] = 0;
+}
+
+void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out) {
+  NumberedVariableName(kind == LoadOptionKind::Boot ? "Boot" : "Driver", number, out);
+}
 
 EFI_STATUS RestoreBootOrder() {
   StoredOrder stored;
@@ -216,7 +243,7 @@ UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity) {
 
 bool ReadLoadOptionDescription(LoadOptionKind kind, UINT16 number, CHAR16* description, UINTN capacity) {
   if (capacity == 0) return false;
-  CHAR16 name[16];
+  CHAR16 name[kOptionNameCapacity];
   OptionName(kind, number, name);
   UINT8 option[kMaxOptionSize];
   UINTN size = sizeof(option);
@@ -246,7 +273,7 @@ UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* 
 }
 
 EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
-  CHAR16 name[16];
+  CHAR16 name[kOptionNameCapacity];
   OptionName(kind, number, name);
   UINTN size = 0;
   if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_NOT_FOUND) return EFI_NOT_FOUND;
@@ -275,7 +302,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     if (key && keyCount < kMaxOptions) keys[keyCount++] = static_cast<UINT16>(number);
     if (boot && bootCount < kMaxOptions) boots[bootCount++] = static_cast<UINT16>(number);
   }
-  CHAR16 name[16];
+  CHAR16 name[kOptionNameCapacity];
   UINT8 option[kMaxOptionSize];
   UINT16 removed[kMaxOptions];
   UINTN removedCount = 0;
@@ -297,12 +324,8 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
   }
   // The firmware's keys open its own menu; a key of the user's stays while its option does.
   for (UINTN i = 0; i < keyCount; ++i) {
-    char text[16];
-    snprintf(text, sizeof(text), "Key%04X", keys[i]);
-    CHAR16 keyName[16];
-    UINTN j = 0;
-    for (; text[j] != 0; ++j) keyName[j] = static_cast<CHAR16>(text[j]);
-    keyName[j] = 0;
+    CHAR16 keyName[kOptionNameCapacity];
+    NumberedVariableName("Key", keys[i], keyName);
     UINT8 key[kMaxOptionSize];
     UINTN size = sizeof(key);
     constexpr UINTN kBootOptionAt = 8;
@@ -310,7 +333,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     if (!EFI_ERROR(gRT->GetVariable(keyName, &EFI_GLOBAL_VARIABLE, nullptr, &size, key)) && size >= 12) {
       UINT16 target = 0;
       memcpy(&target, key + kBootOptionAt, sizeof(target));
-      CHAR16 bootName[16];
+      CHAR16 bootName[kOptionNameCapacity];
       OptionName(LoadOptionKind::Boot, target, bootName);
       UINTN bootSize = 0;
       keep = gRT->GetVariable(bootName, &EFI_GLOBAL_VARIABLE, nullptr, &bootSize, nullptr) == EFI_BUFFER_TOO_SMALL;
@@ -342,11 +365,20 @@ EFI_STATUS CreateDiskBootOptions() {
     UINT8 path[512];
     const UINTN pathSize = OptionPathFor(device, withFile, path, sizeof(path));
     UINT16 number = 0;
-    if (pathSize == 0 || OptionExists(path, pathSize) || !FreeOptionNumber(&number)) continue;
+    if (pathSize == 0 || FindOptionWithPath(path, pathSize, &number)) continue;
+    // The disk's option from a boot when it did (or did not) hold the removable-media file
+    // follows the disk, rather than a second option appearing beside it.
+    UINT8 other[512];
+    const UINTN otherSize = OptionPathFor(device, !withFile, other, sizeof(other));
+    if (otherSize != 0 && FindOptionWithPath(other, otherSize, &number)) {
+      if (!EFI_ERROR(RepointOption(number, path, pathSize))) DebugPrint("board: Boot%04X follows its disk\n", number);
+      continue;
+    }
+    if (!FreeOptionNumber(&number)) continue;
     UINT8 option[kMaxOptionSize];
     const UINTN size =
         BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option, sizeof(option));
-    CHAR16 name[16];
+    CHAR16 name[kOptionNameCapacity];
     OptionName(LoadOptionKind::Boot, number, name);
     if (size == 0 || EFI_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kBootAttributes, size, option))) continue;
     order[orderCount++] = number;

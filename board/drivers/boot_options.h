@@ -9,6 +9,15 @@ enum class LoadOptionKind { Boot, Driver };
 inline constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
 inline constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
 
+// Room for the longest numbered name, "Driver####", and its terminator.
+inline constexpr UINTN kOptionNameCapacity = 16;
+
+// The name of a numbered variable: the prefix and four upper-case hex digits (Key0001).
+void NumberedVariableName(const char* prefix, UINT16 number, CHAR16* out);
+
+// Boot#### or Driver####.
+void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out);
+
 // Deletes Boot#### (or Driver####) and takes its number out of the order.
 EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number);
 
@@ -19,7 +28,8 @@ EFI_STATUS RemoveFirmwareMenuOptions();
 
 // A Boot#### for each file system that does not have one yet: the removable-media file when the
 // disk holds it, else the partition. New options go to the end of BootOrder; the order the user
-// chose stays as it is.
+// chose stays as it is. A disk keeps one option: when the file came or went since its option
+// was made, that option is pointed at what the disk holds now.
 EFI_STATUS CreateDiskBootOptions();
 
 // Puts BootOrder back in the order the options were made: by their numbers, which the board

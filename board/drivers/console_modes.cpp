@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "board/drivers/test_devices.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
@@ -115,6 +116,74 @@ EFI_STATUS ServeLanguageCodes(const char* codes) {
   return EFI_SUCCESS;
 }
 
+// The firmware puts its own default "PlatformLang" back at every start when the stored code is
+// none of its own, so a language chosen in setup would not outlive a reset. The board keeps the
+// last code written that is one of the setup driver's in a variable of its own, and puts it
+// back at its start.
+constexpr EFI_GUID kBoardLanguageGuid = {0x3F0C5D1A, 0x7B42, 0x4E9D, {0x9A, 0x61, 0x2C, 0x8E, 0x4B, 0x70, 0xD3, 0x15}};
+constexpr CHAR16 kBoardLanguage[] = u"BoardPlatformLang";
+constexpr UINT32 kBoardLanguageAttributes = 3;  // non-volatile, boot-service access
+decltype(EFI_RUNTIME_SERVICES::SetVariable) gFirmwareSetVariable = nullptr;
+
+// Whether text[0, length) stands whole between the separators of codes.
+bool IsOneOf(const char* codes, const char* text, UINTN length) {
+  for (const char* at = codes; length != 0 && *at != 0;) {
+    const char* end = strchr(at, ';');
+    const UINTN codeLength = end != nullptr ? static_cast<UINTN>(end - at) : strlen(at);
+    if (codeLength == length && memcmp(at, text, length) == 0) return true;
+    if (end == nullptr) break;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The length of a code stored as a zero-terminated 8-bit string of size bytes, 0 when it is not one.
+UINTN CodeLength(const char* data, UINTN size) {
+  if (data == nullptr || size < 2 || data[size - 1] != 0) return 0;
+  const UINTN length = strlen(data);
+  return length + 1 == size ? length : 0;
+}
+
+EFI_STATUS EFIAPI SetVariableKeepingLanguage(const CHAR16* name, const EFI_GUID* vendor, UINT32 attributes, UINTN size,
+                                             const void* data) {
+  const EFI_STATUS status = gFirmwareSetVariable(name, vendor, attributes, size, data);
+  if (EFI_ERROR(status) || name == nullptr || vendor == nullptr || !(*vendor == EFI_GLOBAL_VARIABLE) ||
+      !SameName(name, u"PlatformLang")) {
+    return status;
+  }
+  const auto* code = static_cast<const char*>(data);
+  const UINTN length = CodeLength(code, size);
+  if (length != 0 && IsOneOf(gLanguageCodes, code, length)) {
+    IgnoreStatus(gFirmwareSetVariable(kBoardLanguage, &kBoardLanguageGuid, kBoardLanguageAttributes, size, code));
+  }
+  return status;
+}
+
+void EFIAPI RestoreFirmwareSetVariable(EFI_EVENT event, void*) {
+  gRT->SetVariable = gFirmwareSetVariable;
+  UpdateRuntimeChecksum();
+  IgnoreStatus(gBS->CloseEvent(event));
+}
+
+EFI_STATUS KeepChosenLanguage() {
+  if (gRT->SetVariable == SetVariableKeepingLanguage) return EFI_SUCCESS;
+  EFI_EVENT event = nullptr;
+  RETURN_IF_ERROR(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RestoreFirmwareSetVariable, nullptr,
+                                     &kExitBootServicesGroup, &event));
+  gFirmwareSetVariable = gRT->SetVariable;
+  gRT->SetVariable = SetVariableKeepingLanguage;
+  UpdateRuntimeChecksum();
+  return EFI_SUCCESS;
+}
+
+// The code the board kept from an earlier start when it is still one of codes, else none.
+bool KeptLanguage(const char* codes, char (&kept)[32]) {
+  UINTN size = sizeof(kept) - 1;
+  if (EFI_ERROR(gRT->GetVariable(kBoardLanguage, &kBoardLanguageGuid, nullptr, &size, kept))) return false;
+  const UINTN length = CodeLength(kept, size);
+  return length != 0 && IsOneOf(codes, kept, length);
+}
+
 }  // namespace
 
 void ModeOrder::Learn(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
@@ -132,6 +201,15 @@ void ModeOrder::Learn(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
 }
 
 EFI_STATUS OfferScreenModes() {
+  // A screen that is 600 lines high is the firmware's first 1024-wide mode: the board can
+  // leave it first, so that setup runs scaled.
+  UINT8 keep = 0;
+  UINTN keepSize = sizeof(keep);
+  if (!EFI_ERROR(gRT->GetVariable(kBoardScreenModesName, &kBoardTestDevicesGuid, nullptr, &keepSize, &keep)) &&
+      keep != 0) {
+    DebugPrint("board: the firmware's screen modes stay in its order\n");
+    return EFI_SUCCESS;
+  }
   EFI_HANDLE* handles = nullptr;
   UINTN count = 0;
   RETURN_IF_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, nullptr, &count, &handles));
@@ -161,19 +239,20 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
   } else if (EFI_ERROR(written)) {
     return written;
   }
+  gLanguageCodes = codes;
+  RETURN_IF_ERROR(KeepChosenLanguage());
   char current[32] = {};
   UINTN size = sizeof(current) - 1;
   const bool have = !EFI_ERROR(gRT->GetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE, nullptr, &size, current));
-  // A code counts when it stands whole between separators.
   UINTN length = 0;
   while (have && length < size && current[length] != 0) ++length;
-  for (const char* at = codes; length != 0 && *at != 0;) {
-    const char* end = strchr(at, ';');
-    const UINTN codeLength = end != nullptr ? static_cast<UINTN>(end - at) : strlen(at);
-    if (codeLength == length && memcmp(at, current, length) == 0) return EFI_SUCCESS;
-    if (end == nullptr) break;
-    at = end + 1;
+  char kept[32] = {};
+  if (KeptLanguage(codes, kept)) {
+    if (length == strlen(kept) && memcmp(current, kept, length) == 0) return EFI_SUCCESS;
+    DebugPrint("board: PlatformLang %s becomes %s, the language chosen last\n", have ? current : "(none)", kept);
+    return gRT->SetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE, kLangAttributes, strlen(kept) + 1, kept);
   }
+  if (IsOneOf(codes, current, length)) return EFI_SUCCESS;
   const char* end = strchr(codes, ';');
   const UINTN firstLength = end != nullptr ? static_cast<UINTN>(end - codes) : strlen(codes);
   char first[32] = {};

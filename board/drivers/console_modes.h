@@ -17,6 +17,10 @@ class ModeOrder {
   UINT32 a_ = 0, b_ = 0;
 };
 
+// A non-zero byte in this variable (vendor kBoardTestDevicesGuid) keeps the firmware's own mode
+// order, 1024x600 first.
+inline constexpr const CHAR16* kBoardScreenModesName = u"BoardFirmwareModes";
+
 // Puts 1024x768 first on every Graphics Output of the machine.
 EFI_STATUS OfferScreenModes();
 

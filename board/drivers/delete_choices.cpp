@@ -22,6 +22,8 @@ constexpr UINTN kMaxChoices = 64;
 constexpr UINTN kMaxDescription = 64;
 constexpr UINT8 kFormsPackage = 0x02;
 constexpr UINT32 kEndPackage = 0xDF000004;
+constexpr UINT8 kGuidOpcode = 0x5F;
+constexpr UINTN kRoomOpcodeMin = 2 + sizeof(EFI_GUID);
 
 struct Opcode {
   UINTN at;
@@ -101,6 +103,39 @@ UINTN Choices(LoadOptionKind kind, EFI_HII_STRING_PROTOCOL* strings, EFI_HII_HAN
   return made;
 }
 
+// The bytes of the room opcodes in [from, to): the compiled one-of's space for run-time options.
+UINTN RoomBytes(const ByteReader& package, UINTN from, UINTN to) {
+  UINTN room = 0;
+  for (UINTN at = from; at < to;) {
+    auto op = ReadOpcode(package, at);
+    if (!op) return room;
+    EFI_GUID guid{};
+    if (op->code == kGuidOpcode && !op->scope && op->length >= kRoomOpcodeMin) {
+      memcpy(&guid, package.Rest().data() + at + 2, sizeof(guid));
+      if (guid == board_forms::kOptionRoomGuid) room += op->length;
+    }
+    at += op->length;
+  }
+  return room;
+}
+
+// Fills `size` bytes with room opcodes, none longer than an opcode may be or shorter than one
+// holding the GUID. `size` is 0 or at least one such opcode.
+UINT8* WriteRoom(UINT8* at, UINTN size) {
+  constexpr UINTN kLongest = kLengthMask;
+  while (size != 0) {
+    const UINTN length =
+        size <= kLongest ? size : (size - kLongest >= kRoomOpcodeMin ? kLongest : size - kRoomOpcodeMin);
+    at[0] = kGuidOpcode;
+    at[1] = static_cast<UINT8>(length);
+    memcpy(at + 2, &board_forms::kOptionRoomGuid, sizeof(EFI_GUID));
+    memset(at + kRoomOpcodeMin, 0, length - kRoomOpcodeMin);
+    at += length;
+    size -= length;
+  }
+  return at;
+}
+
 }  // namespace
 
 UINTN RewriteOneOfChoices(std::span<const UINT8> package, UINT16 question, std::span<const OneOfChoice> choices,
@@ -116,7 +151,13 @@ UINTN RewriteOneOfChoices(std::span<const UINT8> package, UINT16 question, std::
   if (auto first = ReadOpcode(reader, keptEnd); first && first->code == kOneOfOption && keptEnd < end) {
     keptEnd += first->length;
   }
-  const UINTN size = keptEnd + kOptionSize * choices.size() + (package.size() - end);
+  // The choices take the place of the compiled room, so that the package keeps its length and
+  // everything after the one-of its offset, which pre-parsed pages point by. Choices beyond the
+  // room grow the package instead (its pages are then parsed afresh).
+  const UINTN room = RoomBytes(reader, keptEnd, end);
+  const UINTN used = kOptionSize * choices.size();
+  const UINTN left = room >= used && (room - used == 0 || room - used >= kRoomOpcodeMin) ? room - used : 0;
+  const UINTN size = keptEnd + used + left + (package.size() - end);
   if (size > capacity || size > 0xFFFFFF) return 0;
   memcpy(out, package.data(), keptEnd);
   // Option numbers start at 0: the question's range opens to take them (a 16-bit minimum).
@@ -138,6 +179,7 @@ UINTN RewriteOneOfChoices(std::span<const UINT8> package, UINT16 question, std::
     memcpy(at, option, sizeof(option));
     at += sizeof(option);
   }
+  at = WriteRoom(at, left);
   memcpy(at, package.data() + end, package.size() - end);
   const UINT32 newHeader = static_cast<UINT32>(size) | static_cast<UINT32>(kFormsPackage) << 24;
   memcpy(out, &newHeader, sizeof(newHeader));

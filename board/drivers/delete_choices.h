@@ -13,7 +13,9 @@ struct OneOfChoice {
 };
 
 // A copy of a forms package (header included) in which the ONE_OF of `question` keeps its
-// first option and offers `choices` after it. Answers the copy's size, 0 when the question is
+// first option and offers `choices` after it, in the room that the compiled one-of keeps for
+// them (GUID opcodes of board_forms::kOptionRoomGuid) while they fit, so that the package's
+// length stays. Answers the copy's size, 0 when the question is
 // not there, the package does not read as one, or `out` is too small.
 UINTN RewriteOneOfChoices(std::span<const UINT8> package, UINT16 question, std::span<const OneOfChoice> choices,
                           UINT8* out, UINTN capacity);

@@ -8,6 +8,8 @@ constexpr UINT32 kShiftKeys = shift_state::kLeftShift | shift_state::kRightShift
 constexpr CHAR16 kFirstPrintable = 0x20;
 
 bool gInputLocked = false;
+// One key from the on-screen keyboard, set from its timer.
+volatile CHAR16 gQueuedKey = 0;
 
 EFI_STATUS EFIAPI ResetKeyCode(KEY_CODE_PROTOCOL*, BOOLEAN extendedVerification) {
   if (auto* ex = HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle)) {
@@ -19,6 +21,15 @@ EFI_STATUS EFIAPI ResetKeyCode(KEY_CODE_PROTOCOL*, BOOLEAN extendedVerification)
 EFI_STATUS EFIAPI ReadKeyCode(KEY_CODE_PROTOCOL*, KEY_CODE_DATA* key) {
   if (key == nullptr) return EFI_INVALID_PARAMETER;
   if (gInputLocked) return EFI_NOT_READY;
+  const EFI_TPL tpl = gBS->RaiseTPL(TPL_NOTIFY);
+  const CHAR16 queued = gQueuedKey;
+  gQueuedKey = 0;
+  gBS->RestoreTPL(tpl);
+  if (queued != 0) {
+    *key = KEY_CODE_DATA{};
+    key->UnicodeChar = queued;
+    return EFI_SUCCESS;
+  }
   EFI_KEY_DATA data{};
   if (auto* ex = HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle)) {
     RETURN_IF_ERROR(ex->ReadKeyStrokeEx(ex, &data));
@@ -54,3 +65,5 @@ EFI_STATUS InstallKeyCodeProtocol() {
 }
 
 void SetKeyInputLocked(bool locked) { gInputLocked = locked; }
+
+void QueueKeyCode(CHAR16 character) { gQueuedKey = character; }

@@ -13,5 +13,8 @@ KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key);
 // Installs the protocol on the console-in handle of the system table.
 EFI_STATUS InstallKeyCodeProtocol();
 
+// A key typed on the board's on-screen keyboard: handed out before the console's next key.
+void QueueKeyCode(CHAR16 character);
+
 // While the console input is locked (console control), no key is handed out.
 void SetKeyInputLocked(bool locked);

@@ -4,13 +4,13 @@
 #include <string.h>
 
 #include "board/drivers/boot_options.h"
+#include "platform/protocols/legacy_dev_order.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
 #include "platform/uefi/legacy_bios.h"
 
 namespace {
 
-constexpr EFI_GUID kLegacyDevOrderGuid = {0xA56074DB, 0x65FE, 0x45F7, {0xBD, 0x21, 0x2D, 0x2B, 0xDD, 0x8E, 0x96, 0x52}};
 constexpr UINT32 kNvBsRt = 7;
 
 // Each device's own path: the board's vendor node, then a controller node with its index.
@@ -104,16 +104,10 @@ EFI_STATUS InstallDevice(UINTN index) {
   return EFI_SUCCESS;
 }
 
-void OptionName(UINT16 number, CHAR16* name) {
-  char text[16];
-  snprintf(text, sizeof(text), "Boot%04X", number);
-  for (UINTN i = 0; i <= strlen(text); ++i) name[i] = static_cast<CHAR16>(text[i]);
-}
-
 // A legacy Boot#### for a class: its BBS node and nothing more, at the front of BootOrder.
 EFI_STATUS WriteLegacyOption(UINT16 number, const BoardOption& option) {
-  CHAR16 name[16];
-  OptionName(number, name);
+  CHAR16 name[kOptionNameCapacity];
+  OptionName(LoadOptionKind::Boot, number, name);
   UINTN size = 0;
   if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_BUFFER_TOO_SMALL) {
     return EFI_SUCCESS;
@@ -142,7 +136,7 @@ EFI_STATUS WriteLegacyOption(UINT16 number, const BoardOption& option) {
 // Every device of each class enabled, in BBS order.
 EFI_STATUS WriteLegacyDevOrder() {
   UINTN size = 0;
-  if (gRT->GetVariable(u"LegacyDevOrder", &kLegacyDevOrderGuid, nullptr, &size, nullptr) == EFI_BUFFER_TOO_SMALL) {
+  if (gRT->GetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, nullptr, &size, nullptr) == EFI_BUFFER_TOO_SMALL) {
     return EFI_SUCCESS;
   }
   UINT8 image[64];
@@ -160,7 +154,7 @@ EFI_STATUS WriteLegacyDevOrder() {
     memcpy(image + written + 6, entries, 2 * count);
     written += 4 + length;
   }
-  return gRT->SetVariable(u"LegacyDevOrder", &kLegacyDevOrderGuid, kNvBsRt, written, image);
+  return gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, kNvBsRt, written, image);
 }
 
 }  // namespace

@@ -29,29 +29,36 @@ UINT32 PointerTracker::Scale(UINT16 raw, UINT32 low, UINT32 high) const {
 }
 
 void PointerTracker::Take(const TabletReport& report, UINT64 nowMs) {
-  if (inputMode_ == pointer_mode::kInputIgnored) return;
-  if (reportMode_ & pointer_mode::kReportMotion) {
+  // While input is ignored the buttons still follow the device, so a button released
+  // meanwhile is not held for ever; the position stays and the events are held back.
+  const bool ignored = inputMode_ == pointer_mode::kInputIgnored;
+  if (!ignored && (reportMode_ & pointer_mode::kReportMotion)) {
     x_ = Scale(report.x, minX_, maxX_);
     y_ = Scale(report.y, minY_, maxY_);
   }
-  if (!(reportMode_ & pointer_mode::kReportButtons)) return;
+  if (!ignored && !(reportMode_ & pointer_mode::kReportButtons)) return;
   const bool leftPressed = (report.buttons & kLeftButton) && !(buttons_ & kLeftButton);
-  if (leftPressed) {
+  if (leftPressed && !ignored) {
     // The second press near the first and soon after it is the double click; a third
     // press starts counting anew.
     doubleClick_ = havePress_ && nowMs - lastPressMs_ <= kDoubleClickMs &&
                    Distance(x_, lastPressX_) <= kDoubleClickSlop && Distance(y_, lastPressY_) <= kDoubleClickSlop;
     havePress_ = !doubleClick_;
     lastPressMs_ = nowMs, lastPressX_ = x_, lastPressY_ = y_;
+    // A press and its release may both arrive before the next update: the update still
+    // reports the press (or the double click) once.
+    pressLatched_ = true;
+    doubleLatched_ = doubleLatched_ || doubleClick_;
   }
   if (!(report.buttons & kLeftButton)) doubleClick_ = doubleClickReported_ = false;
   buttons_ = report.buttons;
-  pendingWheel_ += report.wheel;
+  if (!ignored) pendingWheel_ += report.wheel;
 }
 
 void PointerTracker::Update() {
   if (inputMode_ == pointer_mode::kInputIgnored) {
     event_ = pointer_button::kNone;
+    pressLatched_ = doubleLatched_ = false;
     return;
   }
   if (pendingWheel_ != 0) {
@@ -64,12 +71,15 @@ void PointerTracker::Update() {
     pendingWheel_ += pendingWheel_ > 0 ? -1 : 1;
     return;
   }
-  if (buttons_ & kLeftButton) {
+  const bool latched = pressLatched_;
+  const bool latchedDouble = doubleLatched_;
+  pressLatched_ = doubleLatched_ = false;
+  if ((buttons_ & kLeftButton) || latched) {
     // A double click is one event: the button stays down afterwards, but moving it then is
     // neither a second double click nor the start of a drag.
-    if (doubleClick_) {
+    if (doubleClick_ || latchedDouble) {
       event_ = doubleClickReported_ ? pointer_button::kNone : pointer_button::kDoubleClick;
-      doubleClickReported_ = true;
+      doubleClickReported_ = (buttons_ & kLeftButton) != 0;
     } else {
       event_ = pointer_button::kLeft;
     }
@@ -84,7 +94,7 @@ void PointerTracker::Reset() {
   buttons_ = 0;
   pendingWheel_ = 0;
   event_ = pointer_button::kNone;
-  doubleClick_ = doubleClickReported_ = havePress_ = false;
+  doubleClick_ = doubleClickReported_ = havePress_ = pressLatched_ = doubleLatched_ = false;
   x_ = minX_ + (maxX_ - minX_) / 2;
   y_ = minY_ + (maxY_ - minY_) / 2;
 }

@@ -51,6 +51,8 @@ class PointerTracker {
   bool doubleClick_ = false;
   bool doubleClickReported_ = false;
   bool havePress_ = false;
+  bool pressLatched_ = false;
+  bool doubleLatched_ = false;
   UINT64 lastPressMs_ = 0;
   UINT32 lastPressX_ = 0, lastPressY_ = 0;
   UINT32 reportMode_ = pointer_mode::kReportMotion | pointer_mode::kReportButtons;

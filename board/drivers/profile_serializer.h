@@ -11,3 +11,7 @@
 // The dialog's serializer: mode 1 saves (names a buffer the serializer keeps), mode 0 loads;
 // 0 loaded, -1 damaged, -2 another board model, -3 another processor family, 1 not applied.
 INTN EFIAPI BoardProfileSerializer(UINTN mode, UINTN* size, void** buffer);
+
+// Opens setup's settings-profile dialog with this serializer, through the setup services that
+// setup publishes while it runs.
+EFI_STATUS OpenProfileDialog();

@@ -1,6 +1,7 @@
 #include "board/drivers/sick_driver.h"
 
 #include "board/drivers/test_devices.h"
+#include "board/sick/sick_forms.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
 
@@ -84,6 +85,7 @@ EFI_STATUS SickDriver::GetHealthStatus(EFI_HANDLE controller, EFI_HANDLE child, 
   const int index = IndexOf(controller, child);
   if (index < 0) return EFI_UNSUPPORTED;
   *status = states_[index];
+  if (states_[index] == EfiDriverHealthStatusConfigurationRequired && form != nullptr) *form = forms_;
   if (index == 0 && repaired_ && messages != nullptr && repairedMessage_ != 0) {
     auto* list = static_cast<EFI_DRIVER_HEALTH_HII_MESSAGE*>(nullptr);
     if (!EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, 2 * sizeof(EFI_DRIVER_HEALTH_HII_MESSAGE),
@@ -120,7 +122,7 @@ EFI_STATUS SickDriver::Install(EFI_HII_HANDLE strings) {
   repaired_ = false;
   repairs_ = 0;
   states_[0] = EfiDriverHealthStatusRepairRequired;
-  states_[1] = EfiDriverHealthStatusHealthy;
+  states_[1] = EfiDriverHealthStatusConfigurationRequired;
   states_[2] = EfiDriverHealthStatusRebootRequired;
   repairedMessage_ = 0;
   if (auto* hiiString = LocateProtocol<EFI_HII_STRING_PROTOCOL>(); hiiString != nullptr && strings != nullptr) {
@@ -135,6 +137,11 @@ EFI_STATUS SickDriver::Install(EFI_HII_HANDLE strings) {
   RETURN_IF_ERROR(gBS->InstallMultipleProtocolInterfaces(&driver_, &EFI_DRIVER_HEALTH_PROTOCOL::kGuid,
                                                          &gHealth.protocol, &EFI_COMPONENT_NAME2_PROTOCOL::kGuid,
                                                          &gNames.protocol, nullptr));
+  forms_ = nullptr;
+  if (auto* database = LocateProtocol<EFI_HII_DATABASE_PROTOCOL>(); database != nullptr) {
+    const auto* list = reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(sick_forms::kPackageList);
+    if (EFI_ERROR(database->NewPackageList(database, list, driver_, &forms_))) forms_ = nullptr;
+  }
   gPaths[0] = PathFor(0);
   RETURN_IF_ERROR(gBS->InstallMultipleProtocolInterfaces(&controller_, &EFI_DEVICE_PATH_PROTOCOL::kGuid,
                                                          gPaths[0].bytes, &kSickControllerGuid, &marker_, nullptr));

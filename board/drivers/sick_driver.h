@@ -1,7 +1,8 @@
 #pragma once
 // A storage driver that reports a sick controller through driver health, for the setup
 // driver's health pages: the controller needs a repair (after which it reports what was
-// done), its first child is healthy and its second needs a reboot.
+// done), its first child asks to be configured and names its configuration form, and its
+// second needs a reboot.
 
 #include "platform/uefi/component_name.h"
 #include "platform/uefi/driver_health.h"
@@ -24,6 +25,8 @@ class SickDriver {
   EFI_HANDLE Child(UINTN index) const { return children_[index]; }
   EFI_DRIVER_HEALTH_STATUS StateOf(EFI_HANDLE controller, EFI_HANDLE child) const;
   UINTN Repairs() const { return repairs_; }
+  // The form set that the child needing configuration names; none when HII refused it.
+  EFI_HII_HANDLE ConfigurationForms() const { return forms_; }
 
   EFI_STATUS GetHealthStatus(EFI_HANDLE controller, EFI_HANDLE child, EFI_DRIVER_HEALTH_STATUS* status,
                              EFI_DRIVER_HEALTH_HII_MESSAGE** messages, EFI_HII_HANDLE* form);
@@ -39,6 +42,7 @@ class SickDriver {
   EFI_HANDLE children_[kChildren] = {};
   EFI_DRIVER_HEALTH_STATUS states_[1 + kChildren] = {};
   EFI_HII_HANDLE strings_ = nullptr;
+  EFI_HII_HANDLE forms_ = nullptr;
   EFI_STRING_ID repairedMessage_ = 0;
   bool repaired_ = false;
   UINTN repairs_ = 0;

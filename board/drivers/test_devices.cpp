@@ -6,8 +6,8 @@ BOARD_TEST_DEVICES ReadBoardTestDevices() {
   BOARD_TEST_DEVICES devices = {};
   UINTN size = sizeof(devices);
   UINT32 attributes = 0;
-  if (EFI_ERROR(gRT->GetVariable(kBoardTestDevicesName, &kBoardTestDevicesGuid, &attributes, &size, &devices)) ||
-      size != sizeof(devices)) {
+  // A longer variable is refused by GetVariable itself.
+  if (EFI_ERROR(gRT->GetVariable(kBoardTestDevicesName, &kBoardTestDevicesGuid, &attributes, &size, &devices))) {
     return {};
   }
   return devices;

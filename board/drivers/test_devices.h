@@ -1,7 +1,8 @@
 #pragma once
 // The board's optional test devices, off unless the variable "BoardTestDevices" turns them on:
 // byte 0 the number of lockable drives (at most 2), byte 1 non-zero for the driver that
-// reports a sick controller.
+// reports a sick controller, byte 2 non-zero for a platform that checks the user password
+// itself at power-on (its USER_PASSWORD_PROTOCOL says so).
 
 #include "platform/uefi/types.h"
 
@@ -12,7 +13,8 @@ inline constexpr const CHAR16* kBoardTestDevicesName = u"BoardTestDevices";
 struct BOARD_TEST_DEVICES {
   UINT8 LockableDrives;
   UINT8 SickDriver;
+  UINT8 PlatformChecksUserPassword;
 };
 
-// Absent or short: everything off.
+// Absent: everything off; a shorter variable leaves the devices it does not reach off.
 BOARD_TEST_DEVICES ReadBoardTestDevices();

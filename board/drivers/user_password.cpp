@@ -1,5 +1,6 @@
 #include "board/drivers/user_password.h"
 
+#include "board/drivers/test_devices.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -10,6 +11,7 @@ EFI_HANDLE gUserPasswordHandle = nullptr;
 }  // namespace
 
 EFI_STATUS InstallUserPasswordProtocol() {
+  gUserPassword.PlatformChecked = ReadBoardTestDevices().PlatformChecksUserPassword != 0 ? 1 : 0;
   return gBS->InstallProtocolInterface(&gUserPasswordHandle, &USER_PASSWORD_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
                                        &gUserPassword);
 }

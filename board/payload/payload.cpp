@@ -78,7 +78,7 @@ void WaitForKeyOrTimeout() {
 
 EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   IgnoreStatus(gBS->SetWatchdogTimer(0, 0, 0, nullptr));
-  Say("payload: started");
+  Say("payload: started at time stamp %llu", static_cast<unsigned long long>(ReadTimeStamp()));
   UINT16 current = 0;
   UINTN size = sizeof(current);
   if (!EFI_ERROR(gRT->GetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, nullptr, &size, &current))) {

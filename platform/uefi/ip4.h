@@ -84,3 +84,8 @@ using EFI_IP4_SERVICE_BINDING_PROTOCOL = ServiceBinding<EFI_IP4_PROTOCOL::kServi
 struct EFI_IP4_CONFIG_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0x3B95AA31, 0x3793, 0x434B, {0x86, 0x67, 0xC8, 0x07, 0x08, 0x92, 0xE0, 0x5E}};
 };
+
+// The IP4 configuration protocol of UEFI 2.0, which OVMF no longer has; only its presence on
+// a card's handle is used.
+inline constexpr EFI_GUID kIp4ConfigProtocolGuid = {
+    0x3B95AA31, 0x3793, 0x434B, {0x86, 0x67, 0xC8, 0x07, 0x08, 0x92, 0xE0, 0x5E}};

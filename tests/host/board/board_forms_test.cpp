@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <string.h>
+
 #include <string>
 
 #include "board/board_forms.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/hii_config_access.h"
+#include "tests/fake/config_routing.h"
 #include "tests/fake/firmware_test.h"
 
 namespace {
@@ -77,6 +81,66 @@ TEST_F(BoardFormsTest, RequestsForOtherVariablesAreNotOurs) {
   Extract((ours + u"&GUID=zz&NAME=0058&PATH=00").c_str(), EFI_INVALID_PARAMETER);
 }
 
+// The header of "Setup" as the configuration access answers it, without its elements.
+std::u16string SetupHeader(const std::u16string& request) { return request.substr(0, request.find(u"&OFFSET=")); }
+
+std::u16string Block(UINTN offset, UINTN width, const char* value) {
+  char text[64];
+  snprintf(text, sizeof(text), "&OFFSET=%zx&WIDTH=%zx&VALUE=%s", offset, width, value);
+  return std::u16string(text, text + strlen(text));
+}
+
+TEST_F(BoardFormsTest, RoutedBlocksLandInTheVariableAndNothingElseChanges) {
+  Extract(nullptr);
+  const std::u16string header = SetupHeader(requests_[0]);
+  firmware_.ConfigRouting().configToBlock = StandardConfigToBlock;
+  constexpr UINTN kEasyMode = offsetof(board_forms::SetupVariable, startInEasyMode);
+  constexpr UINTN kBclk = offsetof(board_forms::SetupVariable, bclkFrequency);
+  const auto route = [&](const std::u16string& configuration, EFI_STATUS expected) {
+    EFI_STRING progress = nullptr;
+    EXPECT_EQ(access_->RouteConfig(access_, configuration.c_str(), &progress), expected);
+    return progress != nullptr ? static_cast<UINTN>(progress - configuration.c_str()) : ~UINTN{0};
+  };
+  const auto stored = [&] { return firmware_.Variables().Read(u"Setup", board_forms::kSetupGuid); };
+  const std::vector<UINT8> defaults(board_forms::kVariables[0].standardDefaults,
+                                    board_forms::kVariables[0].standardDefaults + sizeof(board_forms::SetupVariable));
+
+  // Without a stored "Setup" the blocks go over the standard defaults; two blocks, one of two bytes.
+  const std::u16string two = header + Block(kEasyMode, 1, "00") + Block(kBclk, 2, "2774");
+  EXPECT_EQ(route(two, EFI_SUCCESS), two.size());
+  ASSERT_TRUE(stored());
+  std::vector<UINT8> expected = defaults;
+  expected[kEasyMode] = 0;
+  expected[kBclk] = 0x74;
+  expected[kBclk + 1] = 0x27;
+  EXPECT_EQ(stored()->data, expected);
+
+  // A second segment of the same variable, after the first: each reads what the one before wrote.
+  const std::u16string segments = header + Block(kEasyMode, 1, "01") + u"&" + header + Block(kBclk, 1, "10");
+  EXPECT_EQ(route(segments, EFI_SUCCESS), segments.size());
+  expected[kEasyMode] = 1;
+  expected[kBclk] = 0x10;
+  EXPECT_EQ(stored()->data, expected);
+
+  // A block past the end, or one that straddles it, is refused and nothing of its segment is written.
+  constexpr UINTN kSize = sizeof(board_forms::SetupVariable);
+  for (const std::u16string& past :
+       {header + Block(kEasyMode, 1, "00") + Block(kSize, 1, "01"), header + Block(kSize - 1, 2, "0101")}) {
+    const UINTN writes = firmware_.Variables().WritesAttempted();
+    route(past, EFI_INVALID_PARAMETER);
+    EXPECT_EQ(firmware_.Variables().WritesAttempted(), writes);
+  }
+  EXPECT_EQ(stored()->data, expected);
+
+  // A name the form set has no variable of is not ours; progress stops at its segment.
+  const std::u16string name = u"&NAME=";
+  std::u16string unknown = header;
+  unknown.replace(unknown.find(name) + name.size(), 4, u"0058");
+  const std::u16string mixed = header + Block(kEasyMode, 1, "00") + u"&" + unknown + Block(0, 1, "00");
+  EXPECT_EQ(route(mixed, EFI_NOT_FOUND), mixed.find(unknown, 1));
+  EXPECT_EQ(route(header + u"&OFFSET=zz&WIDTH=1&VALUE=00", EFI_INVALID_PARAMETER), 0u);
+}
+
 TEST_F(BoardFormsTest, DefaultCallbacksAnswerTheCompiledDefaults) {
   struct Row {
     UINT16 question;
@@ -113,7 +177,7 @@ TEST_F(BoardFormsTest, FirstBootWritesWhatIsMissingAndLeavesTheRest) {
   ASSERT_TRUE(setup);
   ASSERT_EQ(setup->data.size(), 457u);
   EXPECT_EQ(setup->data[438], 1);
-  EXPECT_EQ(setup->data[443], 1);
+  EXPECT_EQ(setup->data[443], 0) << "the F8 boot menu is not turned off";
   EXPECT_EQ(setup->data[449], 1);
   const auto password = firmware_.Variables().Read(u"QONFYKSetup", board_forms::kQONFYKSetupGuid);
   ASSERT_TRUE(password);

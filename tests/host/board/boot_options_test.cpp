@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
 #include "platform/uefi/file.h"
+#include "tests/fake/file_volume.h"
 #include "tests/fake/firmware_test.h"
 
 namespace {
@@ -199,3 +201,32 @@ TEST_F(DiskOptionsTest, AnOptionAboveAGapInTheNumbersIsStillFound) {
 }
 
 }  // namespace
+
+TEST_F(BootOptionsTest, ADiskKeepsOneOptionWhetherItsRemovableFileComesOrGoes) {
+  FakeFileVolume disk(FakeFileVolume::Bus::Sata);
+  disk.files[u"\\EFI\\BOOT\\BOOTX64.EFI"] = {1, 2, 3};
+  Variables().Write(u"Boot0007", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, 1));
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({7}));
+  // The path of the disk's option: the file node follows the disk's own nodes while it is there.
+  const auto optionPath = [&] {
+    UINT16 order[4];
+    EXPECT_EQ(ReadLoadOrder(LoadOptionKind::Boot, order, 4), 2u);
+    const auto option = Variables().Read(u"Boot0000", kGlobal);
+    EXPECT_TRUE(option);
+    return option ? std::u16string(reinterpret_cast<const char16_t*>(option->data.data()), option->data.size() / 2)
+                  : std::u16string();
+  };
+  ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  EXPECT_NE(optionPath().find(u"\\EFI\\BOOT\\BOOTX64.EFI"), std::u16string::npos);
+  // The user puts the disk first; the file goes and comes back over two boots.
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({0, 7}));
+  disk.files.clear();
+  ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  EXPECT_EQ(optionPath().find(u"BOOTX64"), std::u16string::npos) << "the bare partition now";
+  EXPECT_NE(optionPath().find(u"UEFI: SATA Drive"), std::u16string::npos) << "its description stays";
+  disk.files[u"\\EFI\\BOOT\\BOOTX64.EFI"] = {1, 2, 3};
+  ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
+  EXPECT_NE(optionPath().find(u"\\EFI\\BOOT\\BOOTX64.EFI"), std::u16string::npos);
+  EXPECT_FALSE(Exists(u"Boot0001")) << "never a second option for the disk";
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({0, 7})) << "the user's order";
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -109,6 +111,33 @@ TEST_F(ConsoleModesTest, ReadOnlyCodesAreAnsweredByTheBoardAndOtherVariablesStay
   EXPECT_EQ(other[1], 2);
   EXPECT_STREQ(reinterpret_cast<const char*>(firmware_.Variables().Read(u"PlatformLang", kGlobal)->data.data()),
                "en-US");
+}
+
+TEST_F(ConsoleModesTest, TheLanguageChosenLastOutlivesTheFirmwaresDefaultAtTheNextStart) {
+  const auto language = [&] {
+    const auto stored = firmware_.Variables().Read(u"PlatformLang", kGlobal);
+    return stored ? std::string(reinterpret_cast<const char*>(stored->data.data())) : std::string("(none)");
+  };
+  const auto choose = [](const char* code) {
+    return gRT->SetVariable(u"PlatformLang", &kGlobal, 7, strlen(code) + 1, code);
+  };
+  firmware_.Variables().Write(u"PlatformLang", kGlobal, 7, {'e', 'n', 0});
+  ASSERT_EQ(SetPlatformLanguages("en-US;de-DE"), EFI_SUCCESS);
+  EXPECT_EQ(language(), "en-US");
+  ASSERT_EQ(choose("de-DE"), EFI_SUCCESS);
+  // At the next start the firmware has put its default back before the board runs.
+  firmware_.Variables().Write(u"PlatformLang", kGlobal, 7, {'e', 'n', '-', 'U', 'S', 0});
+  ASSERT_EQ(SetPlatformLanguages("en-US;de-DE"), EFI_SUCCESS);
+  EXPECT_EQ(language(), "de-DE");
+  // A code that is none of the driver's, or a write the firmware refuses, is not kept.
+  ASSERT_EQ(choose("fr-FR"), EFI_SUCCESS);
+  firmware_.Variables().FailNthWrite(1, EFI_WRITE_PROTECTED);
+  EXPECT_EQ(choose("en-US"), EFI_WRITE_PROTECTED);
+  ASSERT_EQ(SetPlatformLanguages("en-US;de-DE"), EFI_SUCCESS);
+  EXPECT_EQ(language(), "de-DE");
+  // A kept code that the driver no longer has gives way to the first one.
+  ASSERT_EQ(SetPlatformLanguages("en-US;ja-JP"), EFI_SUCCESS);
+  EXPECT_EQ(language(), "en-US");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,14 +52,20 @@ TEST(RewriteOneOfChoices, ReplacesTheOptionsAfterTheFirstAndKeepsEverythingElse)
   const OneOfChoice choices[] = {{0x700, 3}, {0x701, 0}};
   std::vector<UINT8> out(package.size() + 64);
   const UINTN size = RewriteOneOfChoices(package, question, choices, out.data(), out.size());
-  ASSERT_EQ(size, package.size() + 2 * 8);
+  ASSERT_EQ(size, package.size()) << "the choices take the one-of's room";
   out.resize(size);
   EXPECT_EQ(OptionValues(out, question), (std::vector<UINT16>{0xFFFF, 3, 0}));
   UINT32 header;
   memcpy(&header, out.data(), 4);
   EXPECT_EQ(header & 0xFFFFFF, size);
   EXPECT_EQ(OptionValues(out, board_forms::kQuestionDelDriverOptionOption), std::vector<UINT16>{0xFFFF});
-  EXPECT_TRUE(std::equal(package.end() - 100, package.end(), out.end() - 100)) << "the rest is as it was";
+  // Past the room every byte keeps its offset, which the pre-parsed pages point by.
+  const UINTN firstChange = std::mismatch(package.begin(), package.end(), out.begin()).first - package.begin();
+  const UINTN lastChange =
+      package.size() - (std::mismatch(package.rbegin(), package.rend(), out.rbegin()).first - package.rbegin());
+  // From the one-of's minimum, inside its opcode, over the kept first option to the end of the room.
+  constexpr UINTN kOneOfSpan = 16 + 8 + 16 * 8 + 24;
+  EXPECT_LE(lastChange - firstChange, kOneOfSpan) << "only the one-of changed";
 
   // Rewriting again replaces, never adds up.
   std::vector<UINT8> again(size + 64);
@@ -67,9 +74,28 @@ TEST(RewriteOneOfChoices, ReplacesTheOptionsAfterTheFirstAndKeepsEverythingElse)
   EXPECT_EQ(OptionValues(again, question), (std::vector<UINT16>{0xFFFF, 9}));
 
   EXPECT_EQ(RewriteOneOfChoices(package, 0xFFF0, choices, out.data(), out.size()), 0u) << "no such question";
-  EXPECT_EQ(RewriteOneOfChoices(package, question, choices, out.data(), package.size()), 0u) << "no room";
+  EXPECT_EQ(RewriteOneOfChoices(package, question, choices, out.data(), package.size() - 1), 0u) << "no space";
   std::vector<UINT8> cut(package.begin(), package.begin() + 200);
   EXPECT_EQ(RewriteOneOfChoices(cut, question, choices, out.data(), out.size()), 0u) << "a package cut short";
+}
+
+TEST(RewriteOneOfChoices, ChoicesBeyondTheRoomChangeThePackagesLength) {
+  const std::vector<UINT8> package = CompiledForms();
+  const UINT16 question = board_forms::kQuestionDelBootOptionOption;
+  std::vector<OneOfChoice> choices;
+  std::vector<UINT8> out(package.size() + 64 * 8);
+  // The room holds 16; beyond them the room is left out and the package has the choices' length.
+  struct Row {
+    UINTN count;
+    INTN change;
+  };
+  for (const Row& row : {Row{1, 0}, Row{16, 0}, Row{17, 17 * 8 - (16 * 8 + 24)}, Row{40, 40 * 8 - (16 * 8 + 24)}}) {
+    choices.resize(row.count, OneOfChoice{0x700, 1});
+    const UINTN size = RewriteOneOfChoices(package, question, choices, out.data(), out.size());
+    ASSERT_NE(size, 0u) << row.count;
+    EXPECT_EQ(static_cast<INTN>(size) - static_cast<INTN>(package.size()), row.change) << row.count;
+    EXPECT_EQ(OptionValues({out.begin(), out.begin() + size}, question).size(), row.count + 1) << row.count;
+  }
 }
 
 class DeleteChoicesTest : public FirmwareTest {
@@ -98,6 +124,7 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
   ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
   EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
             (std::vector<UINT16>{0xFFFF, 4, 1}));
+  EXPECT_EQ(RegisteredForms(hii).size(), CompiledForms().size()) << "the setup data's recorded length holds";
   const auto textsBefore = OptionField(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption, 2);
 
   auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/protocols/legacy_dev_order.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/legacy_bios.h"
 #include "tests/fake/firmware_test.h"
 
 namespace {
-
-constexpr EFI_GUID kLegacyDevOrderGuid = {0xA56074DB, 0x65FE, 0x45F7, {0xBD, 0x21, 0x2D, 0x2B, 0xDD, 0x8E, 0x96, 0x52}};
 
 std::vector<UINT8> Order(std::initializer_list<UINT16> numbers) {
   std::vector<UINT8> out;

@@ -87,6 +87,37 @@ TEST(PointerTracker, IgnoredInputKeepsThePositionAndReportsNoButton) {
   EXPECT_EQ(tracker.ButtonEvent(), kLeft);  // the button was held before and no wheel got in
 }
 
+// Reports queue up between two updates (a page redraw takes a while): a whole click, or a
+// whole second click, still comes out once.
+TEST(PointerTracker, AClickBetweenTwoUpdatesIsReportedOnce) {
+  PointerTracker tracker;
+  tracker.Take({1, 0x4000, 0x4000, 0}, 10);
+  tracker.Take({0, 0x4000, 0x4000, 0}, 20);
+  tracker.Update();
+  EXPECT_EQ(tracker.ButtonEvent(), kLeft);
+  tracker.Update();
+  EXPECT_EQ(tracker.ButtonEvent(), kNone);
+  tracker.Take({1, 0x4000, 0x4000, 0}, 30);
+  tracker.Take({0, 0x4000, 0x4000, 0}, 40);
+  tracker.Update();
+  EXPECT_EQ(tracker.ButtonEvent(), kDoubleClick);
+  tracker.Update();
+  EXPECT_EQ(tracker.ButtonEvent(), kNone);
+}
+
+TEST(PointerTracker, AReleaseWhileIgnoredIsNotHeldAfterwards) {
+  PointerTracker tracker;
+  tracker.Take({1, 0x1000, 0x1000, 0}, 1);
+  tracker.Update();
+  tracker.SetInputMode(pointer_mode::kInputIgnored);
+  tracker.Take({0, 0x1000, 0x1000, 0}, 2);
+  tracker.Update();
+  EXPECT_FALSE(tracker.ButtonHeld());
+  tracker.SetInputMode(pointer_mode::kInputActive);
+  tracker.Update();
+  EXPECT_EQ(tracker.ButtonEvent(), kNone);
+}
+
 TEST(PointerTracker, ResetForgetsButtonsAndCentres) {
   PointerTracker tracker;
   tracker.Take({1, 0, 0, 5}, 1);
