@@ -14,6 +14,8 @@
 #include "update/net/net_wait.h"
 #include "update/net/zip_member.h"
 
+DownloadPollHook gDownloadPollHook = nullptr;
+
 namespace {
 
 constexpr UINT16 kHttpPort = 80;
@@ -133,6 +135,7 @@ EFI_STATUS HttpState::ReceiveResponse(UINT8** body, UINTN* size) {
     const http::Outcome outcome = receiver->Feed({receiveBuffer, received});
     gProgressTotal = receiver->ExpectedSize();
     gProgressReceived = receiver->ReceivedSize();
+    if (gDownloadPollHook != nullptr) gDownloadPollHook();
     if (outcome == http::Outcome::NeedMore) continue;
     if (outcome != http::Outcome::Complete) DebugPrint("HTTP response refused, code %d\n", receiver->StatusCode());
     status = StatusOf(outcome);

@@ -119,3 +119,8 @@ extern EFI_IPv4_ADDRESS gNetStationAddress;
 extern EFI_IPv4_ADDRESS gNetDnsServerAddress;
 // Written by a successful name lookup; the HTTP client connects to it.
 extern EFI_IPv4_ADDRESS gResolvedServerAddress;
+
+// Runs between two received segments of a download, at the downloader's TPL: where a progress
+// box draws, since drawing from a timer's notify would hold off the TCP receive for as long.
+using DownloadPollHook = void (*)();
+extern DownloadPollHook gDownloadPollHook;

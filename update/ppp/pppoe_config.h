@@ -2,6 +2,7 @@
 // The PPPoE account record: the internet update writes the user name and password that were
 // typed; PPPOEInit fills the rest. The two texts sit where the update writes them.
 
+#include "platform/protocols/pppoe_data.h"
 #include "platform/uefi/network.h"
 #include "platform/uefi/types.h"
 #include "update/ppp/ppp_link.h"
@@ -33,24 +34,3 @@ struct PPPOE_CONFIG {
 static_assert(offsetof(PPPOE_CONFIG, Login_Name) == 64);
 static_assert(offsetof(PPPOE_CONFIG, Login_Password) == 105);
 static_assert(offsetof(PPPOE_CONFIG, RequestedAddress) == 146);
-
-// Published once the session is up, so the platform's network stack can carry IP in it.
-#pragma pack(push, 1)
-struct PEXU_PPPOE_DATA {
-  static constexpr EFI_GUID kGuid = {0xA9ED37BF, 0x4A20, 0x469B, {0x86, 0xC2, 0xB9, 0x0F, 0xB6, 0xF3, 0xF7, 0xF4}};
-
-  UINT8 Active;
-  UINT8 ClientMac[6];
-  UINT8 ServerMac[6];
-  UINT8 Reserved0;
-  UINT16 EtherType;  // 0x8864 in host order
-  UINT8 VersionType;
-  UINT8 Code;
-  UINT16 SessionId;  // as received, network order
-  UINT8 PppProtocol;
-  UINT8 Reserved1;
-};
-#pragma pack(pop)
-static_assert(offsetof(PEXU_PPPOE_DATA, EtherType) == 14);
-static_assert(offsetof(PEXU_PPPOE_DATA, SessionId) == 18);
-static_assert(sizeof(PEXU_PPPOE_DATA) == 22);

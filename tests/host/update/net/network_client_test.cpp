@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/fake/file_volume.h"
 #include "tests/fake/firmware_test.h"
 #include "tests/fake/net/interface.h"
-#include "tests/fake/net/usb_volume.h"
 #include "update/net/dns_message.h"
 #include "update/net/http_state.h"
 #include "update/net/net_protocols.h"
@@ -267,15 +267,15 @@ TEST_F(NetworkClientTest, ImageLandsOnEveryUsbDriveUnderItsLastNameOnly) {
     const char16_t* written;  // nullptr: nothing is written
   };
   const Case cases[] = {
-      {"EFI/BOOT/BOOTX64.EFI", u"BOOTX64.EFI"},
-      {"Q4100.CAP", u"Q4100.CAP"},
+      {"EFI/BOOT/BOOTX64.EFI", u"\\BOOTX64.EFI"},
+      {"Q4100.CAP", u"\\Q4100.CAP"},
       {"..", nullptr},
   };
   for (const auto& c : cases) {
-    FakeDriveVolume usb(FakeDriveVolume::Bus::Usb);
-    FakeDriveVolume second(FakeDriveVolume::Bus::Usb);
-    FakeDriveVolume bridged(FakeDriveVolume::Bus::UsbBehindBridge);
-    FakeDriveVolume disk(FakeDriveVolume::Bus::Sata);
+    FakeFileVolume usb(FakeFileVolume::Bus::Usb);
+    FakeFileVolume second(FakeFileVolume::Bus::Usb);
+    FakeFileVolume bridged(FakeFileVolume::Bus::UsbBehindBridge);
+    FakeFileVolume disk(FakeFileVolume::Bus::Sata);
     // An older, longer file of the same name must not keep its tail.
     if (c.written != nullptr) second.files[c.written] = std::vector<UINT8>(20000, 'o');
     const std::string zip = ZipOf(c.member, image, false);
@@ -291,7 +291,7 @@ TEST_F(NetworkClientTest, ImageLandsOnEveryUsbDriveUnderItsLastNameOnly) {
               EFI_SUCCESS)
         << c.member;
     const std::vector<UINT8> expected(image.begin(), image.end());
-    for (FakeDriveVolume* drive : {&usb, &second}) {
+    for (FakeFileVolume* drive : {&usb, &second}) {
       if (c.written == nullptr) {
         EXPECT_TRUE(drive->files.empty()) << c.member;
       } else {

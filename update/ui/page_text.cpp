@@ -1,0 +1,104 @@
+#include "update/ui/page_text.h"
+
+#include <string.h>
+
+#include "engine/core/hii/hii_strings.h"
+#include "engine/core/post/post_variables.h"
+#include "engine/core/text/text_strings.h"
+#include "engine/core/util/format.h"
+#include "engine/core/util/strings.h"
+#include "engine/core/util/variables.h"
+#include "frontend/dialogs/message_dialog.h"
+#include "platform/base/owners.h"
+
+namespace {
+
+// The "Setup" byte that hides the pages' optional picture.
+constexpr UINTN kSetupHidePictureOffset = 455;
+
+bool HidePicture() {
+  UINTN size = 0;
+  PoolPtr<UINT8> setup(static_cast<UINT8*>(ReadVariableToBuffer(kSetupName, &kSetupVariableGuid, nullptr, &size)));
+  return setup.Get() != nullptr && size > kSetupHidePictureOffset && setup.Get()[kSetupHidePictureOffset] != 0;
+}
+
+}  // namespace
+
+void SetOwnString(EFI_STRING_ID id, const CHAR16* text) {
+  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), id, text) == kNoStringId ? EFI_OUT_OF_RESOURCES
+                                                                                        : EFI_SUCCESS);
+}
+
+CHAR16* OwnText(EFI_STRING_ID id) {
+  CHAR16* text = GetLocalizedString(EngineStringsHandle(), id, nullptr);
+  return text != nullptr ? text : DuplicateString(u"");
+}
+
+void SetLabelledString(EFI_STRING_ID target, EFI_STRING_ID label, const CHAR8* value, const CHAR8* more) {
+  PoolPtr<CHAR16> prefix(OwnText(label));
+  CHAR16 text[kPageTextChars];
+  FormatStringN(text, kPageTextChars, u"%s%a%a", prefix.Get() != nullptr ? prefix.Get() : u"",
+                value != nullptr ? value : "", more != nullptr ? more : "");
+  SetOwnString(target, text);
+}
+
+bool AskYesNo(EFI_STRING_ID title, EFI_STRING_ID text) {
+  UINT8 choice = 1;
+  IgnoreStatus(ShowMessageDialogIds(title, text, kMessageYesNo, &choice));
+  return choice == 0;
+}
+
+void TellText(EFI_STRING_ID title, const CHAR16* text) {
+  IgnoreStatus(ShowMessageDialogText(title, text, kMessageOk, nullptr));
+}
+
+void TellId(EFI_STRING_ID title, EFI_STRING_ID text) {
+  IgnoreStatus(ShowMessageDialogIds(title, text, kMessageOk, nullptr));
+}
+
+UINT16 ListRequest(const void* value) {
+  UINT16 request = kFillRequest;
+  if (value != nullptr) memcpy(&request, value, sizeof(request));
+  return request;
+}
+
+void FillOptionList(PAGE_ITEM* item, CHAR16** lines, UINT64 count) {
+  const UINT64 shown = lines != nullptr ? count : 0;
+  item->Cells()->SetOptionStrings(lines, static_cast<UINT16>(shown < kLeaveRequest ? shown : kLeaveRequest - 1));
+}
+
+void RaiseNodeLevel(PAGE_NODE* root, UINT32 nodeId, UINT8 level) {
+  if (root == nullptr) return;
+  if (PAGE_NODE* node = FindNodeById(root, nodeId)) node->RaiseLevel(level);
+}
+
+PAGE_ITEM* NodeItem(PAGE_NODE* root, UINT32 nodeId) {
+  PAGE_NODE* node = root != nullptr ? FindNodeById(root, nodeId) : nullptr;
+  return node != nullptr && HasItem(node) ? node->item : nullptr;
+}
+
+void BindOptionList(PAGE_NODE* root, UINT32 nodeId, ItemValueHandler listFunction) {
+  PAGE_NODE* node = root != nullptr ? FindNodeById(root, nodeId) : nullptr;
+  if (node == nullptr || !HasItem(node)) return;
+  node->dataKind = DataKind::OptionList;
+  node->item->Cells()->valueHandler = listFunction;
+  node->bindHandler = 1;
+}
+
+PAGE_NODE* BuildUpdatePage(const PAGE_TABLE_ROW* rows, UINTN count, RowKindRule kindOf,
+                           const ATTRIBUTE_SET_ENTRY* attributes, UINT32 pictureRow, ItemValueHandler keyHandler) {
+  if (count > kMaxPageRows) return nullptr;
+  PAGE_TABLE_ROW used[kMaxPageRows + 1];
+  memcpy(used, rows, count * sizeof(PAGE_TABLE_ROW));
+  used[count] = {};
+  if (pictureRow != 0 && HidePicture()) IgnoreStatus(RemovePageTableRow(used, &count, &pictureRow));
+  PAGE_NODE* root = BuildNodeTree(used, count, kindOf, attributes);
+  if (root == nullptr) return nullptr;
+  root->bindHandler = 1;
+  root->item->Cells()->notifyHandler = keyHandler;
+  ForEachPreOrder(root, [](PAGE_NODE* node) {
+    if (HasItem(node) && node->item->Cells() != nullptr && node->item->Cells()->cell1 != 0) node->bindHandler = 1;
+    return true;
+  });
+  return root;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// What the updater's and the profile dialog's pages share: their strings, their questions and
+// messages, and the requests their lists make.
+
+#include "frontend/model/page_node.h"
+#include "platform/uefi/hii.h"
+#include "platform/uefi/types.h"
+
+inline constexpr UINTN kPageTextChars = 100;
+
+// Puts the text into one of the program's strings, for every language.
+void SetOwnString(EFI_STRING_ID id, const CHAR16* text);
+// One of the program's strings as a new pool string ("" when it is missing).
+CHAR16* OwnText(EFI_STRING_ID id);
+// "<text of label><value><more>" into `target`.
+void SetLabelledString(EFI_STRING_ID target, EFI_STRING_ID label, const CHAR8* value, const CHAR8* more = "");
+
+// Yes/No questions and one-button messages of the shared message dialog; true for Yes.
+bool AskYesNo(EFI_STRING_ID title, EFI_STRING_ID text);
+void TellText(EFI_STRING_ID title, const CHAR16* text);
+void TellId(EFI_STRING_ID title, EFI_STRING_ID text);
+
+// A list asks for its lines (kFillRequest), passes on a key it did not take (kLeaveRequest),
+// or reports the chosen row.
+inline constexpr UINT16 kFillRequest = 0xFFFF;
+inline constexpr UINT16 kLeaveRequest = 0xFFFE;
+UINT16 ListRequest(const void* value);
+void FillOptionList(PAGE_ITEM* item, CHAR16** lines, UINT64 count);
+// Marks the node of the tree with that id for the next refresh.
+void RaiseNodeLevel(PAGE_NODE* root, UINT32 nodeId, UINT8 level);
+PAGE_ITEM* NodeItem(PAGE_NODE* root, UINT32 nodeId);
+// The list of the tree with that node id becomes a bound option list with its function.
+void BindOptionList(PAGE_NODE* root, UINT32 nodeId, ItemValueHandler listFunction);
+
+// A full-screen page of the update layer from its table (at most kMaxPageRows rows): without
+// the row `pictureRow` when "Setup" asks to hide that picture, the root reporting keys to
+// `keyHandler`, every row with a handler bound.
+inline constexpr UINTN kMaxPageRows = 96;
+PAGE_NODE* BuildUpdatePage(const PAGE_TABLE_ROW* rows, UINTN count, RowKindRule kindOf,
+                           const ATTRIBUTE_SET_ENTRY* attributes, UINT32 pictureRow, ItemValueHandler keyHandler);
