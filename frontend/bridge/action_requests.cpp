@@ -2,6 +2,7 @@
 
 #include "engine/forms/values/callbacks.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/refresh.h"
 #include "frontend/model/setup_entry.h"
 
 namespace {
@@ -16,6 +17,13 @@ enum ActionRequest : UINTN {
   kRequestFormApply = 6,
   kRequestFormDiscard = 7,
 };
+
+// The rows show the values the cache holds again, after a discard put the stored ones back.
+void ShowDiscardedValues() {
+  if (gFormPages.currentControlList == nullptr) return;
+  MarkNodeTreeForRefresh(gFormPages.currentControlList);
+  ApplyNodeUpdates(gFormPages.currentControlList);
+}
 
 }  // namespace
 
@@ -38,6 +46,7 @@ EFI_STATUS ProcessFrontEndActionRequest(UINTN request) {
       break;
     case kRequestFormDiscardExit:
       IgnoreStatus(DiscardPageValues(page));
+      ShowDiscardedValues();
       IgnoreStatus(ExitCurrentForm(nullptr));
       break;
     case kRequestFormApply:
@@ -45,6 +54,7 @@ EFI_STATUS ProcessFrontEndActionRequest(UINTN request) {
       break;
     case kRequestFormDiscard:
       IgnoreStatus(DiscardPageValues(page));
+      ShowDiscardedValues();
       break;
     default:
       break;

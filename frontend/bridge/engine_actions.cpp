@@ -11,6 +11,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/health/driver_health.h"
 #include "engine/forms/security/hdd_security.h"
+#include "engine/forms/submenu/submenu_action.h"
 #include "engine/forms/values/question_values.h"
 #include "engine/forms/values/special_controls.h"
 #include "frontend/bridge/widget_events.h"
@@ -24,14 +25,12 @@
 
 namespace {
 
-constexpr UINT32 kDriveSecuritySlot = 6;
-constexpr UINT32 kLegacyEditSlot = 15;
 constexpr UINT32 kSpecialKindExitItems = 2;
 constexpr UINT16 kExitItemSave = 12;
 constexpr UINT16 kExitItemDiscard = 13;
-constexpr UINTN kPathCharacters = 40;
 
-bool EnteredThroughBootFlow() { return gBootFlowStartPage != 0; }
+// Page 0 is a page like any other; only the all-ones value says no boot-flow row opened setup.
+bool EnteredThroughBootFlow() { return gBootFlowStartPage != kNoBootFlowPage; }
 
 struct LAUNCH_SCREEN {
   UINT32 width = 0;
@@ -50,25 +49,6 @@ void RestoreAfterLaunch(const LAUNCH_SCREEN& screen) {
   MarkNodeTreeForRefresh(gFormPages.currentFormPage);
   ApplyNodeUpdates(gFormPages.currentFormPage);
   ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
-}
-
-// Each path of the record's text ('|' between them) until one starts.
-bool LaunchEachPath(const SPECIAL_GUID_RECORD& record, bool* failed) {
-  CHAR16 path[kPathCharacters + 1];
-  UINTN start = 0;
-  while (start < kPathCharacters && record.Text[start] != 0) {
-    UINTN end = start;
-    while (end < kPathCharacters && record.Text[end] != 0 && record.Text[end] != u'|') ++end;
-    const UINTN length = end - start;
-    memcpy(path, &record.Text[start], length * sizeof(CHAR16));
-    path[length] = 0;
-    if (length != 0) {
-      if (!EFI_ERROR(LaunchFileFromAnyFileSystem(path))) return true;
-      *failed = true;
-    }
-    start = end < kPathCharacters && record.Text[end] == u'|' ? end + 1 : end;
-  }
-  return false;
 }
 
 }  // namespace
@@ -102,31 +82,8 @@ bool RunEngineActionFromGui(CONTROL_RECORD* control, PAGE_ITEM* item) {
         }
         IgnoreStatus(dialogs.RunExitItem(index) ? EFI_SUCCESS : EFI_NOT_FOUND);
         return true;
-      case SPECIAL_KIND_NOTIFY_DRIVER:
-        IgnoreStatus(NotifyQuestionChanged(control->Handle, index, reinterpret_cast<UINTN>(record)));
-        return false;
-      case SPECIAL_KIND_LEGACY_GROUP: {
-        SelectLegacyOptionByIndex(index);
-        IgnoreStatus(WriteCachedValue(kLegacyEditSlot, 0, sizeof(index), &index));
-        return false;
-      }
-      case SPECIAL_KIND_HDD_SECURITY: {
-        UINTN size = 0;
-        auto* status = static_cast<IDE_SECURITY_CONFIG*>(GetCachedVariableCopy(kDriveSecuritySlot, &size));
-        if (status != nullptr && size >= sizeof(IDE_SECURITY_CONFIG)) {
-          GetHddSecurityStatus(status, index);
-          IgnoreStatus(WriteCachedValue(kDriveSecuritySlot, 0, size, status));
-        }
-        IgnoreStatus(FreePoolAndClear(&status));
-        return false;
-      }
-      case SPECIAL_KIND_HEALTH_DRIVER:
-        IgnoreStatus(RebuildDriverHealthList(index));
-        return false;
-      case SPECIAL_KIND_HEALTH_CONTROLLER:
-        RunDriverHealthAction(control, index);
-        return false;
       default:
+        UpdateListItemState(control, *record, index);
         return false;
     }
   }
@@ -154,7 +111,9 @@ bool RunEngineActionFromGui(CONTROL_RECORD* control, PAGE_ITEM* item) {
     } else if (!EnteredThroughBootFlow()) {
       if (!launched) SuspendForLaunch();
       launched = true;
-      done = LaunchEachPath(*record, &failed);
+      BOOLEAN tried = FALSE;
+      done = LaunchEachRecordPath(*record, &tried) != FALSE;
+      failed = failed || (tried && !done);
     }
   }
   if (launched) RestoreAfterLaunch(screen);

@@ -4,10 +4,12 @@
 
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/boot_options.h"
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/text/setup_hot_keys.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
@@ -19,10 +21,12 @@
 #include "frontend/model/widgets.h"
 #include "frontend/session/pointer.h"
 #include "frontend/session/session.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/compositor.h"
 #include "toolkit/widgets/base/control.h"
+#include "toolkit/widgets/containers/scroll_container.h"
 
 bool gPerSecondRefresh = true;
 bool gHandlingValueChange = false;
@@ -53,6 +57,37 @@ void Cell2(PAGE_ITEM* item, void* value) {
 }
 void Cell3(PAGE_ITEM* item, void* value) {
   if (ItemValueHandler handler = item->Cells()->notifyHandler) handler(item, value);
+}
+
+// The text that names a focused row: an engine control's prompt, a link's form title.
+CHAR16* FocusedRowText(PAGE_ITEM* item) {
+  if (item->IsEngine() && item->kind != ITEM_FORM_PAGE && item->Control() != nullptr) {
+    const CONTROL_RECORD* control = item->Control();
+    const UINT16 prompt = GetIfrPromptToken(control->OpcodeBytes());
+    if (prompt == 0) return nullptr;
+    return GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), prompt, nullptr);
+  }
+  if (item->IsFrontEnd() && item->kind == ITEM_FORM_LINK) {
+    void* text = nullptr;
+    UINT32 length = 0;
+    BuildItemText(item, &text, &length);
+    return static_cast<CHAR16*>(text);
+  }
+  return nullptr;
+}
+
+// One line each time the focus enters a row, so that a reader of the log can follow the keys.
+void LogFocus(PAGE_ITEM* item) {
+  if (!IsItemData(item)) return;
+  CHAR16* text = FocusedRowText(item);
+  CHAR8* narrow = text != nullptr ? WideToAsciiStringAlloc(text) : nullptr;
+  if (narrow != nullptr) {
+    DebugPrint("setup: focus on \"%s\"\n", narrow);
+  } else {
+    DebugPrint("setup: focus on an item of kind 0x%x\n", static_cast<unsigned>(item->kind));
+  }
+  IgnoreStatus(FreePoolAndClear(&narrow));
+  IgnoreStatus(FreePoolAndClear(&text));
 }
 
 void RefreshCurrentPage() {
@@ -121,11 +156,11 @@ void ActivateLink(CONTROL_RECORD* control, PAGE_ITEM* item) {
     const EFI_STATUS status = InvokeQuestionCallback(control, control->QuestionId, 0, CALLBACK_KIND_CHANGING);
     const UINT16 target =
         !EFI_ERROR(status) || status == EFI_UNSUPPORTED ? control->DestinationPage : control->PageNumber;
-    pages.GoToFormPage(pages.FindFormPageNode(target), nullptr);
+    pages.GoToFormPageIndex(target);
     return;
   }
   if (handled) return;
-  pages.GoToFormPage(pages.FindFormPageNode(control->DestinationPage), nullptr);
+  pages.GoToFormPageIndex(control->DestinationPage);
 }
 
 void SetDateOrTime(CONTROL_RECORD* control, PAGE_ITEM* item, const EFI_TIME* value) {
@@ -226,6 +261,9 @@ void EngineActivated(PAGE_ITEM* item, void* value) {
       FrontEndDialogs().OpenPasswordDialog(item);
       return;
     case CONTROL_TYPE_ACTION:
+      // An action that stands for an entry of an engine list (an exit item, a boot option) does
+      // what the list's entries do.
+      if (RunEngineActionFromGui(control, item)) return;
       IgnoreStatus(RouteActionConfigString(control));
       if ((control->Flags & CONTROL_FLAG_INTERACTIVE) != 0) {
         SavePreviousValue(nullptr);
@@ -265,6 +303,8 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
     case ITEM_POPUP_OPTIONS:
     case ITEM_HANDLED_OPTIONS:
     case ITEM_LANGUAGE_SELECTOR:
+    case ITEM_PPPOE_USER:
+    case ITEM_PPPOE_PASSWORD:
       Cell2(item, value);
       return;
     case ITEM_SELECTOR: {
@@ -288,7 +328,8 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       if (buffer != nullptr && value != nullptr && maxCharacters != 0) {
         const auto* text = static_cast<const CHAR16*>(value);
         UINT32 i = 0;
-        for (; i + 1 < maxCharacters && text[i] != 0; ++i) buffer[i] = text[i];
+        // The buffer holds maxCharacters before its terminator.
+        for (; i < maxCharacters && text[i] != 0; ++i) buffer[i] = text[i];
         buffer[i] = 0;
       }
       Cell3(item, nullptr);
@@ -302,9 +343,10 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       if (value != nullptr) {
         UINTN size = 0;
         auto* order = static_cast<UINT16*>(GetCachedVariableCopy(kBootOrderSlot, &size));
-        const auto* list = static_cast<const OPTION_LIST_RECORD*>(value);
+        // The list reports the option numbers of its entries in their dropped order.
+        const auto* dropped = static_cast<const ITEM_ORDER*>(value);
         if (order != nullptr) {
-          ApplyDraggedOrder(order, size / sizeof(UINT16), reinterpret_cast<const UINT16*>(list->Entries), list->Count);
+          ApplyDraggedOrder(order, size / sizeof(UINT16), dropped->Ids, dropped->Count);
           IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
           gDraggedOrders.bootOrder = order;
           gDraggedOrders.bootOrderSize = size;
@@ -359,6 +401,37 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
   }
 }
 
+// Esc on a form page: a sub-page goes to its parent; a tab asks before leaving.
+void EscapeFormPage() {
+  CUISystem* ui = CUISystem::Instance();
+  PAGE_NODE* list = gFormPages.currentControlList;
+  const PAGE_RECORD* page = list != nullptr && HasItem(list) ? list->item->Page() : nullptr;
+  const UINT16 parent = page != nullptr ? page->ParentPage : 0;
+  if (parent == 0) {
+    FrontEndDialogs().ClearPopupList();
+    if (gDialogPages.popupListModal) {
+      gDialogPages.popupListResult = 0;
+      ui->quitModal = true;
+    }
+    ShowCurrentFormPage();
+  }
+  FrontEndPages().MarkBackNavigation();
+  CFrontEndPages& pages = FrontEndPages();
+  if (gFormPages.fromFavorites && gFormPages.favoritesDepth == 1) {
+    PAGE_RECORD* favorites = nullptr;
+    if (!EFI_ERROR(FindPageByFormId(kFavoritesRootFormId, &favorites)) && favorites != nullptr) {
+      pages.GoToFormPage(pages.FindFormPageNode(favorites->PageNumber), nullptr);
+    }
+  } else if (parent > 1 && parent != pages.MenuPageIndex()) {
+    // A sub-page; a tab's parent is the menu page, which is no form page.
+    pages.GoToFormPage(pages.FindFormPageNode(parent), nullptr);
+  } else {
+    // A tab's own page: "Quit without saving?" throws the changes away and shows the front
+    // page; setup goes on.
+    FrontEndDialogs().Confirm(CONFIRMATION::ExitWithoutSaving, EXIT_ACTION::LeaveAdvancedMode);
+  }
+}
+
 void OnCancelled(PAGE_ITEM* item) {
   if (item->IsEngine()) {
     const CONTROL_RECORD* control = item->Control();
@@ -384,33 +457,8 @@ void OnCancelled(PAGE_ITEM* item) {
     case ITEM_MAIN_PAGE_SAVE:
       FrontEndDialogs().Confirm(CONFIRMATION::SaveAndExit, EXIT_ACTION::MainPageBootOrder);
       return;
-    case ITEM_FORM_PAGE_FRAME: {
-      // Esc on a form page: a sub-page goes to its parent; a tab asks before leaving.
-      PAGE_NODE* list = gFormPages.currentControlList;
-      const PAGE_RECORD* page = list != nullptr && HasItem(list) ? list->item->Page() : nullptr;
-      const UINT16 parent = page != nullptr ? page->ParentPage : 0;
-      if (parent == 0) {
-        FrontEndDialogs().ClearPopupList();
-        if (gDialogPages.popupListModal) {
-          gDialogPages.popupListResult = 0;
-          ui->quitModal = true;
-        }
-        ShowCurrentFormPage();
-      }
-      FrontEndPages().MarkBackNavigation();
-      CFrontEndPages& pages = FrontEndPages();
-      if (gFormPages.fromFavorites && gFormPages.favoritesDepth == 1) {
-        PAGE_RECORD* favorites = nullptr;
-        if (!EFI_ERROR(FindPageByFormId(kFavoritesRootFormId, &favorites)) && favorites != nullptr) {
-          pages.GoToFormPage(pages.FindFormPageNode(favorites->PageNumber), nullptr);
-        }
-      } else if (parent > 1) {
-        pages.GoToFormPage(pages.FindFormPageNode(parent), nullptr);
-      } else {
-        FrontEndDialogs().Confirm(CONFIRMATION::ExitWithoutSaving, EXIT_ACTION::ExitWithoutSaving);
-      }
-      return;
-    }
+    case ITEM_FORM_PAGE_FRAME:
+      return EscapeFormPage();
     case ITEM_FAN_DIALOG:
     case ITEM_FAVORITES_PAGE:
     case ITEM_POPUP_OPTIONS:
@@ -428,6 +476,9 @@ void OnCancelled(PAGE_ITEM* item) {
         gDialogPages.popupListResult = 0;
         ui->quitModal = true;
         ShowCurrentFormPage();
+      } else if (CurrentPage() != nullptr && CurrentPage() == gFormPages.advancedRoot) {
+        // A row's own button took the Esc: it is still Esc on the page.
+        EscapeFormPage();
       }
       return;
   }
@@ -483,6 +534,7 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
   switch (event->Code) {
     case static_cast<UINT32>(WidgetEventCode::PanelFocus):
       if (!hasItem) return;
+      if (value == nullptr) LogFocus(item);
       if (item->IsEngine() && item->kind == ITEM_CONTROL_ROW && item->rowHandler != nullptr) {
         item->rowHandler(item, value, 32, event);
       } else if (item->IsFrontEnd() && item->kind == ITEM_FAVORITE_ENTRY) {

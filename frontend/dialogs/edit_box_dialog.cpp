@@ -4,6 +4,7 @@
 #include "engine/core/keys/key_records.h"
 #include "engine/core/text/text_strings.h"
 #include "frontend/dialogs/message_dialog.h"
+#include "frontend/layout/tables.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "platform/base/owners.h"
@@ -71,17 +72,24 @@ void ShowPageBefore() {
   if (gShownBefore != nullptr) ShowPage(gShownBefore, nullptr);
 }
 
+// Buttons and the field report through the record's notification cell, not its activation.
+void OnOk(PAGE_ITEM* item, void*) { EditBoxOk(item); }
+void OnCancel(PAGE_ITEM* item, void*) { EditBoxCancel(item); }
+
 }  // namespace
 
 PAGE_NODE* BuildEditBoxDialog() {
   if (gRoot != nullptr) DetachNodeWidget(gRoot);
   FreeDialogTree(&gRoot);
-  gRoot = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
+  gRoot = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, EditBoxDialogAttributes().data());
   if (gRoot == nullptr) return nullptr;
   gRoot->bindHandler = 1;
   for (PAGE_NODE* node = gRoot->firstChild; node != nullptr; node = node->nextSibling) {
     if (node->rowId == row::kField) node->dataKind = DataKind::TextLimits;
-    if (node->rowId == row::kField || node->rowId == row::kOk || node->rowId == row::kCancel) node->bindHandler = 1;
+    if (node->rowId != row::kField && node->rowId != row::kOk && node->rowId != row::kCancel) continue;
+    node->bindHandler = 1;
+    // Enter in the field commits the text, then ends the dialog as Ok does.
+    node->item->Cells()->notifyHandler = node->rowId == row::kOk ? OnOk : OnCancel;
   }
   return gRoot;
 }

@@ -1,5 +1,6 @@
 #include "frontend/dialogs/front_end_dialogs.h"
 
+#include "engine/forms/frontend_calls.h"
 #include "frontend/dialogs/edit_box_dialog.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/dialogs/password_dialog.h"
@@ -7,6 +8,7 @@
 #include "frontend/dialogs/progress_dialog.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
+#include "frontend/osk/keyboard_host.h"
 #include "frontend/save/exit_actions.h"
 #include "toolkit/widgets/base/widget_host.h"
 
@@ -52,8 +54,16 @@ class CDialogs final : public CFrontEndDialogs, public CWidgetHost {
   }
   CHAR16* ProgressText() override { return ProgressBarValue(); }
   CHAR16* EditBoxText(UINT32* maxCharacters) override { return EditBoxBuffer(maxCharacters); }
+  bool KeyboardShown() override { return ::KeyboardShown(); }
+  void UpdateKeyboardForPage(PAGE_NODE*) override { IgnoreStatus(UpdateOnScreenKeyboardForPage()); }
+  void BringKeyboardToFront() override { ::BringKeyboardToFront(); }
+  bool PointerInsideKeyboard(UINT32 x, UINT32 y) override { return ::PointerInsideKeyboard(x, y); }
+  void ReleaseKeyboard() override { ReleaseOnScreenKeyboard(); }
 
   // The widgets' side.
+  void ShowOnScreenKeyboard(KeyboardKind kind) override { IgnoreStatus(::ShowOnScreenKeyboard(kind)); }
+  void HideOnScreenKeyboard() override { ::HideOnScreenKeyboard(); }
+  bool IsKeyboardPanelPressed() override { return KeyboardPanelPressed(); }
   EFI_STATUS ShowMessage(UINT16 titleId, UINT16 textId, UINT8 type) override {
     return ShowMessageDialogIds(titleId, textId, type, nullptr);
   }
@@ -78,5 +88,6 @@ CDialogs gDialogs;
 
 void InstallFrontEndDialogs() {
   SetFrontEndDialogs(&gDialogs);
+  gFrontEnd.ShowEditBox = ShowEditBox;
   InstallSetupHotKeys();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/text/text_strings.h"
+#include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
@@ -39,9 +40,14 @@ constexpr PAGE_TABLE_ROW kRows[] = {
      4102},
 };
 
+// The buttons are text items too: an item of no kind has no text, and a button without its
+// label leaves the user to guess which one answers Yes.
 UINT32 KindOf(const PAGE_TABLE_ROW& r) {
   if (r.rowId == row::kFrame) return ITEM_DIALOG_ROOT;
-  if (r.rowId == row::kTitle || r.rowId == row::kText) return ITEM_STRING_LINE;
+  if (r.rowId == row::kTitle || r.rowId == row::kText || r.rowId == row::kFirstButton ||
+      r.rowId == row::kSecondButton) {
+    return ITEM_STRING_LINE;
+  }
   return ITEM_NONE;
 }
 
@@ -119,7 +125,7 @@ EFI_STATUS BuildMessageDialogTree() { return BuildMessageDialog() != nullptr ? E
 
 PAGE_NODE* BuildMessageDialog() {
   FreeDialogTree(&gDialogPages.messageDialog);
-  PAGE_NODE* root = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
+  PAGE_NODE* root = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, MessageDialogAttributes().data());
   if (root == nullptr) return nullptr;
   for (PAGE_NODE* child = root->firstChild; child != nullptr; child = child->nextSibling) {
     if (child->rowId == row::kFirstButton || child->rowId == row::kSecondButton) child->bindHandler = 1;
@@ -135,6 +141,7 @@ void SetMessageDialog(const MESSAGE_BOX_DESCRIPTOR& descriptor, UINT32 action) {
 
 void ShowMessageDialogPage(const MESSAGE_BOX_DESCRIPTOR& descriptor, UINT32 action) {
   if (Root() == nullptr) return;
+  DebugPrint("setup: question %u/%u for action %u\n", descriptor.TitleStringId, descriptor.TextStringId, action);
   SetMessageDialog(descriptor, action);
   ShowPage(Root(), nullptr);
 }

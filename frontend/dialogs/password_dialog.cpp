@@ -5,6 +5,7 @@
 #include "engine/core/util/strings.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/dialogs/password_target.h"
+#include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
@@ -144,7 +145,8 @@ void ShowDialog() {
 
 PAGE_NODE* BuildPasswordDialog() {
   FreeDialogTree(&gDialogPages.passwordDialog);
-  gDialogPages.passwordDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
+  gDialogPages.passwordDialog =
+      BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, PasswordDialogAttributes().data());
   if (PAGE_NODE* root = gDialogPages.passwordDialog) {
     for (UINT32 id : {row::kCurrent, row::kNew, row::kConfirm}) {
       if (PAGE_NODE* field = FindNodeById(root, id)) field->dataKind = DataKind::TextLimits;

@@ -7,6 +7,7 @@
 #include "engine/core/util/memory.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/dialogs/popup_items.h"
+#include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
@@ -151,7 +152,7 @@ bool RunPopupList(EFI_HII_HANDLE handle, EFI_STRING_ID title, EFI_STRING_ID lege
 
 PAGE_NODE* BuildPopupListDialog() {
   FreeDialogTree(&gDialogPages.popupListDialog);
-  PAGE_NODE* root = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
+  PAGE_NODE* root = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, PopupListDialogAttributes().data());
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;
   for (UINT32 id : {row::kOk, row::kCancel, row::kList}) {

@@ -4,6 +4,7 @@
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
 #include "frontend/dialogs/message_dialog.h"
+#include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "platform/runtime/services.h"
@@ -88,7 +89,8 @@ void ShowOnePass(PAGE_NODE* root) {
 
 PAGE_NODE* BuildProgressDialog() {
   FreeDialogTree(&gDialogPages.progressDialog);
-  gDialogPages.progressDialog = BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, nullptr);
+  gDialogPages.progressDialog =
+      BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, ProgressDialogAttributes().data());
   if (PAGE_NODE* root = gDialogPages.progressDialog) {
     if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->dataKind = DataKind::Progress;
   }

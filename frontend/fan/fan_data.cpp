@@ -161,6 +161,8 @@ void ClampFanCurvePoints(UINT32 t[5], UINT8 lowest) {
 }
 
 void LoadFanCalibration() {
+  // The driver runs no static constructors: the tables take their first values at the first load.
+  if (gFanTables[0].ReadingIndex == 0) ResetFanTables();
   const Calibration calibration = ReadCalibration();
   // Without whole settings the tables keep what they hold: a fan never runs on a curve read
   // from bytes past the end of a variable.

@@ -17,6 +17,11 @@ constexpr Style Tool(INT32 width, UINT16 icon, UINT16 focused) {
   return kTool + Size(width, Grid::Control) + One(Attr::TextWidth, width) + Icon(icon, focused, 24) +
          On(Attr::ReportHover);
 }
+constexpr INT32 kTabWidth = 88;
+// Tabs stand on the strip's raised band: at rest they are the band, hovered a shade lighter.
+constexpr Style kTab = kQuietButton +
+                       Fills({Colour::PanelRaised, Colour::FocusFill, Colour::Line, Colour::PanelRaised}) +
+                       Borders({Colour::PanelRaised, Colour::Accent, Colour::Line, Colour::PanelRaised});
 constexpr Style kDividerVertical = kHolder + Size(1, Grid::Control) + Picture(Picture::DividerVertical);
 
 // Readings stand two to a line, label over value; an odd last one takes the whole line.
@@ -31,17 +36,21 @@ constexpr NodeStyle kAdvancedMode[] = {
     {n::Background, ScreenPicture(Picture::AdvancedBackground)},
     {n::TopShade, kHolder + Box(0, 63, Grid::ScreenWidth, 1) + Picture(Picture::DividerHorizontal)},
     {n::Brand, kHolder + Box(24, 736, 4, 16) + Picture(Picture::TitleMark)},
-    {n::MonitorMark, kDividerVertical + Pos(496, 724)},
-    {n::VersionLine, kSecondaryText + Face(Font::Mono) + kHolder + Box(40, 724, 448, Grid::Control)},
+    {n::MonitorMark, kDividerVertical + Pos(464, 724)},
+    // The UI face: the line's word "Version" is translated, and the monospaced face has only Latin.
+    {n::VersionLine, kSecondaryText + kHolder + Box(40, 724, 416, Grid::Control)},
     {n::PageFrame, Box(16, 72, 752, 640) + One(Attr::Clip, 1)},
     {n::Tabs, Box(8, 4, 736, Grid::Control) + ListLayout(0, 4) + On(Attr::ActivateOnMove)},
     {n::FormArea, Box(0, 56, 752, 464) + One(Attr::Clip, 1)},
     {n::HelpDivider, kHolder + Box(16, 528, 720, 1) + Picture(Picture::DividerHorizontal)},
     {n::Help, kSecondaryText + kHolder + Box(16, 536, 720, 96) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
-    {n::Tab, kQuietButton + Text(Type::Title) + Size(140, Grid::Control) + One(Attr::TextWidth, 140)},
+    // Eight tabs share the strip: body text, so that the longest name of the board's tabs fits.
+    {n::Tab, kTab + Size(kTabWidth, Grid::Control) + One(Attr::TextWidth, kTabWidth)},
     {n::TopLeft, kHolder + Box(0, 0, Grid::ScreenWidth, Grid::TopBar)},
     {n::ClockFrame, kHolder + Box(32, 8, 336, 48)},
-    {n::Clock, kFigures + Text(Type::Clock) + Box(8, 0, 328, 48) + Align(AlignH::Left, AlignV::Middle) +
+    // The clock lays out its own date, time and weekday in fixed widths; the figures face is too
+    // wide for them, the UI face fits.
+    {n::Clock, kBodyText + Text(Type::Clock) + Box(8, 0, 328, 48) + Align(AlignH::Left, AlignV::Middle) +
                    TextColours({Colour::Accent, Colour::Text, Colour::Text, Colour::TextGreyed})},
     {n::ClockMark, kHolder + Box(24, 22, 4, 20) + Picture(Picture::TitleMark)},
     {n::TopDivider, kDividerVertical + Pos(376, 12)},
@@ -50,7 +59,9 @@ constexpr NodeStyle kAdvancedMode[] = {
     {n::Favorites, Tool(160, Picture::Favorite, Picture::FavoriteFocused)},
     {n::Fan, Tool(184, Picture::Fan, Picture::FanFocused)},
     {n::HotKeys, Tool(120, Picture::HotKeys, Picture::HotKeysFocused)},
-    {n::BottomButtons, Box(504, 724, 504, Grid::Control) + PanelMode(Pinning::RightToLeft) + PanelLayout(0, 0, 8, 0)},
+    // Pinned from the right, the panel keeps 10 pixels at its edge and 15 between neighbours:
+    // its width is what the three buttons and two dividers take, so none wraps below the screen.
+    {n::BottomButtons, Box(472, 724, 536, Grid::Control) + PanelMode(Pinning::RightToLeft) + PanelLayout(0, 0, 8, 0)},
     {n::LastModified, Tool(160, Picture::History, Picture::HistoryFocused)},
     {n::BottomDivider, kDividerVertical},
     {n::EasyMode, Tool(144, Picture::EasyMode, Picture::EasyModeFocused)},
@@ -68,7 +79,7 @@ constexpr NodeStyle kAdvancedMode[] = {
     {n::ReadingLabelLast, kReadingLabel + Size(kMonitorInner, 20)},
     {n::ReadingValue, kReadingValue + Size(kReadingWidth, 24)},
     {n::ReadingValueLast, kReadingValue + Size(kMonitorInner, 24)},
-    {n::SectionDivider, kHolder + Size(kMonitorInner, 1) + Picture(Picture::DividerHorizontal)},
+    {n::SectionDivider, kHolder + Size(kMonitorInner, Grid::Unit) + Picture(Picture::SectionDivider)},
 };
 constexpr auto kAdvancedModeRows = Flatten<RowCount(kAdvancedMode)>(kAdvancedMode);
 
@@ -96,12 +107,15 @@ constexpr NodeStyle kEasyFaq[] = {
 };
 constexpr auto kEasyFaqRows = Flatten<RowCount(kEasyFaq)>(kEasyFaq);
 
-// The language list drops below its button (the page code places the root there); a click
-// outside it closes it.
+// The language list drops below its button (the page code places the root there) on a
+// bordered panel that holds the nine languages' rows; a click outside it closes it.
 constexpr NodeStyle kLanguagePopup[] = {
-    {language_node::Root, Size(200, 288) + Navigation(Nav::Wrap)},
+    {language_node::Root, kDialogPanel + Size(200, 224) + Navigation(Nav::Wrap)},
     {language_node::List,
-     kBodyText + kOptionLists + kDialogPanel + Box(0, 0, 200, 288) + On(Attr::CancelOnOutsideClick)},
+     kBodyText + kOptionLists +
+         Fills({Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised}) +
+         Borders({Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised}) +
+         Box(4, 4, 192, 216) + On(Attr::CancelOnOutsideClick)},
 };
 constexpr auto kLanguagePopupRows = Flatten<RowCount(kLanguagePopup)>(kLanguagePopup);
 

@@ -12,6 +12,7 @@ namespace n = advanced_node;
 namespace r = row_node;
 
 constexpr INT32 kCell = 32;
+constexpr INT32 kDropButton = 24;
 constexpr INT32 kWideColumn = 336;
 constexpr INT32 kFullWidth = kRowWidth - 32;
 // Read-out columns stand between prompt and value; the prompt gives up their room.
@@ -21,8 +22,9 @@ constexpr Style kRow = kRowPanel + PanelLayout(16, 4, 16, 0);
 constexpr Style kPrompt = kBodyText + TextColours(kInteractiveText) + kHolder + Size(kPromptWidth, kCell);
 constexpr Style kTitle = kBodyText + kHolder + Foreground(Colour::Accent) + Size(kFullWidth, kCell);
 constexpr Style kValueText = kRowValue + Size(kValueWidth, kCell);
+// The field's text stands on the middle of its 32 pixels: a body line is 19 high.
 constexpr Style kField = kBodyText + TextColours(kInteractiveText) + Fills(kControlFill) + Borders(kControlBorder) +
-                         Size(kValueWidth, kCell) + One(Attr::TextX, 8) + Selectable();
+                         Size(kValueWidth, kCell) + One(Attr::TextX, 8) + One(Attr::MarginY, 6) + Selectable();
 constexpr Style kReadout = kFigures + kHolder + Foreground(Colour::Accent) + Size(kReadoutWidth, kCell);
 constexpr Style ReadoutPrompt(UINT32 columns) {
   return kPrompt + Size(kPromptWidth - static_cast<INT32>(columns) * kReadoutStep, kCell);
@@ -52,9 +54,13 @@ constexpr NodeStyle kFormPage[] = {
     {cell_id::kTextValue, kValueText + Foreground(Colour::TextSecondary)},
     {cell_id::kDateValue, kValueText + Face(Font::Figures)},
     {cell_id::kTimeValue, kValueText + Face(Font::Figures)},
-    {cell_id::kCheckBoxValue, kField + Size(56, kCell)},
-    {cell_id::kOneOfValue, kField + kOptionLists + One(Attr::DropdownButtonWidth, kValueWidth) +
-                               One(Attr::DropdownButtonHeight, kCell) + On(Attr::DropdownMayOpenUp) +
+    {cell_id::kCheckBoxValue,
+     kBodyText + Size(48, kCell) + Selectable() +
+         TogglePictures(Picture::ToggleOn, Picture::ToggleOff, Picture::ToggleOnFocused, Picture::ToggleOffFocused)},
+    // The drop-down's own button is its arrow at the right end; the chosen option's text takes
+    // the rest of the field.
+    {cell_id::kOneOfValue, kField + kOptionLists + One(Attr::DropdownButtonWidth, kDropButton) +
+                               One(Attr::DropdownButtonHeight, kDropButton) + On(Attr::DropdownMayOpenUp) +
                                On(Attr::CancelOnOutsideClick)},
     {cell_id::kEditValue, kField},
     {cell_id::kPasswordValue, kField},

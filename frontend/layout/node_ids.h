@@ -143,4 +143,92 @@ inline constexpr UINT32 Text = 47248;
 namespace language_node {
 inline constexpr UINT32 Root = 2;
 inline constexpr UINT32 List = 3;
+// The easy-mode page's language button, below which the popup drops there.
+inline constexpr UINT32 EasyModeButton = 47122;
 }  // namespace language_node
+
+// The dialogs: the message dialog, the popup list, the progress box, the edit box, the
+// password dialog, the change review and the last-modified list.
+namespace message_node {
+inline constexpr UINT32 Root = 4096;
+inline constexpr UINT32 Frame = 4097;
+inline constexpr UINT32 Mark = 4098;
+inline constexpr UINT32 Title = 4099;
+inline constexpr UINT32 Text = 4100;
+inline constexpr UINT32 FirstButton = 4101;
+inline constexpr UINT32 SecondButton = 4102;
+}  // namespace message_node
+
+namespace popup_list_node {
+inline constexpr UINT32 Root = 17;
+inline constexpr UINT32 Frame = 18;
+inline constexpr UINT32 Title = 20;
+inline constexpr UINT32 List = 21;
+inline constexpr UINT32 Ok = 22;
+inline constexpr UINT32 Cancel = 23;
+inline constexpr UINT32 Panel = 24;
+inline constexpr UINT32 ListPage = 25;
+inline constexpr UINT32 Separator = 26;
+inline constexpr UINT32 Legend = 27;
+inline constexpr UINT32 Buttons = 28;
+}  // namespace popup_list_node
+
+namespace progress_node {
+inline constexpr UINT32 Root = 69;
+inline constexpr UINT32 Frame = 70;
+inline constexpr UINT32 Mark = 71;
+inline constexpr UINT32 Title = 72;
+inline constexpr UINT32 Text = 73;
+inline constexpr UINT32 Percent = 74;
+inline constexpr UINT32 Bar = 75;
+}  // namespace progress_node
+
+namespace edit_box_node {
+inline constexpr UINT32 Root = 0x9000;
+inline constexpr UINT32 Frame = 0x9001;
+inline constexpr UINT32 Mark = 0x9002;
+inline constexpr UINT32 Title = 0x9004;
+inline constexpr UINT32 Prompt = 0x9005;
+inline constexpr UINT32 Field = 0x9006;
+inline constexpr UINT32 Ok = 0x9007;
+inline constexpr UINT32 Cancel = 0x9008;
+}  // namespace edit_box_node
+
+namespace password_node {
+inline constexpr UINT32 Root = 24;
+inline constexpr UINT32 Frame = 25;
+inline constexpr UINT32 Mark = 26;
+inline constexpr UINT32 Title = 27;
+inline constexpr UINT32 Fields = 28;
+// Each field's group, label and edit box: current, new and confirm, three ids apart.
+inline constexpr UINT32 CurrentGroup = 29;
+inline constexpr UINT32 FieldStep = 3;
+inline constexpr UINT32 Ok = 38;
+inline constexpr UINT32 Cancel = 39;
+}  // namespace password_node
+
+namespace review_node {
+inline constexpr UINT32 Root = 40970;
+inline constexpr UINT32 Frame = 40971;
+inline constexpr UINT32 Mark = 40972;
+inline constexpr UINT32 Panel = 40973;
+inline constexpr UINT32 Title = 40974;
+inline constexpr UINT32 Separator = 40975;
+inline constexpr UINT32 Question = 40976;
+inline constexpr UINT32 List = 40977;
+inline constexpr UINT32 Ok = 40978;
+inline constexpr UINT32 Cancel = 40979;
+}  // namespace review_node
+
+// The last-modified list: the review's tree without its Ok, each id one lower.
+namespace last_modified_node {
+inline constexpr UINT32 Root = 40969;
+inline constexpr UINT32 Frame = 40970;
+inline constexpr UINT32 Mark = 40971;
+inline constexpr UINT32 Panel = 40972;
+inline constexpr UINT32 Title = 40973;
+inline constexpr UINT32 Text = 40974;
+inline constexpr UINT32 Separator = 40975;
+inline constexpr UINT32 List = 40976;
+inline constexpr UINT32 Cancel = 40977;
+}  // namespace last_modified_node

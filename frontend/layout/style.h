@@ -207,6 +207,29 @@ constexpr Style Icon(UINT16 normal, UINT16 focused, INT32 size, IconPlace place 
           Number(Attr::IconLayout, static_cast<UINT32>(place))};
 }
 
+// A toggle switch's position pictures: on and off at rest (also hovered and greyed) and
+// focused (also hovered). The switch keeps each look's file and index in slots of its own
+// order; this fills them all.
+constexpr Style TogglePictures(UINT16 on, UINT16 off, UINT16 onFocused, UINT16 offFocused) {
+  struct Slots {
+    UINT32 file;
+    UINT32 index;
+    bool focused;
+  };
+  // Normal, greyed, hover, focused, hover-and-focused.
+  constexpr Slots kLooks[] = {{0, 0, false}, {2, 2, false}, {4, 6, false}, {8, 8, true}, {6, 4, true}};
+  Style s;
+  for (const Slots& look : kLooks) {
+    s.Put(GuidValue(AttrAt(Attr::ToggleImageRes, look.file), SETUP_RESOURCE_FILE_GUID));
+    s.Put(GuidValue(AttrAt(Attr::ToggleImageRes, look.file + 1), SETUP_RESOURCE_FILE_GUID));
+    s.Put(Number(AttrAt(Attr::ToggleImageIndex, look.index), look.focused ? onFocused : on));
+    s.Put(Number(AttrAt(Attr::ToggleImageIndex, look.index + 1), look.focused ? offFocused : off));
+  }
+  // The knob tells the position; no texts over it.
+  s.Put(Number(Attr::ToggleMode, 0));
+  return s;
+}
+
 // ---- Behaviour -----------------------------------------------------------------------------
 
 // How a page container moves the focus among its children (the container's modes 0 to 7).

@@ -19,3 +19,11 @@ AttributeTable BootMenuPopupAttributes();
 AttributeTable FaqPanelAttributes();
 AttributeTable EasyModeFaqPanelAttributes();
 AttributeTable LanguagePopupAttributes();
+// The dialogs.
+AttributeTable MessageDialogAttributes();
+AttributeTable PopupListDialogAttributes();
+AttributeTable ProgressDialogAttributes();
+AttributeTable EditBoxDialogAttributes();
+AttributeTable PasswordDialogAttributes();
+AttributeTable ReviewDialogAttributes();
+AttributeTable LastModifiedDialogAttributes();

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/choices.h"
@@ -268,8 +270,11 @@ CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control) {
   const UINT8* op = control->OpcodeBytes();
   if (op == nullptr) return nullptr;
   const UINT8* chain = control->ChainBytes() != nullptr && control->ChainBytes() < op ? control->ChainBytes() : op;
-  // The opcode's whole scope, however long: its options and defaults come with it.
-  const UINTN size = static_cast<UINTN>(ifr::SkipScope(op) - chain);
+  // The opcode's whole scope, however long: its options and defaults come with it. The
+  // conditions that enclose it close after it, and their evaluation walks to their end.
+  const UINT8* end = ifr::SkipScope(op);
+  if (chain < op) end = std::max(end, ifr::SkipScope(chain));
+  const UINTN size = static_cast<UINTN>(end - chain);
   const UINTN recordSize = ControlRecordBytes(control);
   auto* copy = static_cast<CONTROL_RECORD*>(PoolAlloc(recordSize));
   auto* bytes = static_cast<UINT8*>(PoolAlloc(size));
@@ -529,7 +534,10 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
   if (build && (node == nullptr || !HasItem(node) || !node->item->IsEngine())) return;
   const SPECIAL_GUID_RECORD* record = nullptr;
   const UINT16 index = GetSpecialControlIndex(copy, &record);
-  if (index == kNotSpecial || index == kSpecialListTemplate || copy->Type != CONTROL_TYPE_SUBMENU) return;
+  // An action row that stands for a list entry acts as the entry's link does (the bridge runs
+  // the list's own action for both), so it is named as the link would be.
+  const bool linkLike = copy->Type == CONTROL_TYPE_SUBMENU || copy->Type == CONTROL_TYPE_ACTION;
+  if (index == kNotSpecial || index == kSpecialListTemplate || !linkLike) return;
   switch (special->Kind) {
     case SPECIAL_KIND_BOOT_OVERRIDE:
       SetPrompt(copy, GetBootMenuEntryName(index));
@@ -667,7 +675,7 @@ bool PointerHeld() {
 bool StepOne(PAGE_NODE* node, bool* refreshed, UINT8* changed) {
   PAGE_ITEM* item = node->item;
   if (item->kind == ITEM_BOARD_INFO_LINE) {
-    const auto* info = static_cast<const BOARD_INFO_RECORD*>(item->record);
+    const auto* info = static_cast<const READOUT_RECORD*>(item->record);
     if (item->refreshReload == 0 || gScreenSettled == 0 || gHandlingValueChange || PointerHeld()) return false;
     CRenderNode* render = node->RenderNode();
     if (SetupPointer() == nullptr || (render != nullptr && render->IntersectsScreen())) {
@@ -715,71 +723,63 @@ bool StepOne(PAGE_NODE* node, bool* refreshed, UINT8* changed) {
 }  // namespace
 
 void StepControlValue(PAGE_NODE* root, UINT8* changed) {
-  for (PAGE_NODE* node = root; node != nullptr;) {
-    if (HasItem(node) && node->item->refreshCountdown != 0 && node->item->IsEngine()) {
-      PAGE_ITEM* item = node->item;
-      if (--item->refreshCountdown == 0) {
-        const CONTROL_RECORD* control = item->kind == ITEM_BOARD_INFO_LINE
-                                            ? static_cast<const BOARD_INFO_RECORD*>(item->record)->control
-                                            : item->Control();
-        item->refreshCountdown = control != nullptr ? RefreshCountdownFor(control, item->refreshReload) : 1;
-        if (item->refreshCountdown == 0) item->refreshCountdown = 1;
-        bool refreshed = false;
-        if (StepOne(node, &refreshed, changed)) {
-          *changed = 1;
-          if (gScreenSettled != 0 && refreshed && gFormPages.currentFormPage == gFormPages.advancedRoot) {
-            RefreshControlRow(node->parent, true);
-            if (node->nodeId == cell_id::kOneOfValue) node->RaiseLevel(pending::kValue);
-            MarkValueRowsForRefresh(node->firstChild);
-          } else if (node->parent != nullptr) {
-            RefreshControlRow(node->parent, refreshed);
-          }
-        }
-      }
+  ForEachPreOrder(root, [changed](PAGE_NODE* node) {
+    if (!HasItem(node) || node->item->refreshCountdown == 0 || !node->item->IsEngine()) return true;
+    PAGE_ITEM* item = node->item;
+    if (--item->refreshCountdown != 0) return true;
+    const CONTROL_RECORD* control = item->kind == ITEM_BOARD_INFO_LINE
+                                        ? static_cast<const READOUT_RECORD*>(item->record)->control
+                                        : item->Control();
+    item->refreshCountdown = control != nullptr ? RefreshCountdownFor(control, item->refreshReload) : 1;
+    if (item->refreshCountdown == 0) item->refreshCountdown = 1;
+    bool refreshed = false;
+    if (!StepOne(node, &refreshed, changed)) return true;
+    *changed = 1;
+    if (gScreenSettled != 0 && refreshed && gFormPages.currentFormPage == gFormPages.advancedRoot) {
+      RefreshControlRow(node->parent, true);
+      if (node->nodeId == cell_id::kOneOfValue) node->RaiseLevel(pending::kValue);
+      MarkValueRowsForRefresh(node->firstChild);
+    } else if (node->parent != nullptr) {
+      RefreshControlRow(node->parent, refreshed);
     }
-    if (node->firstChild != nullptr) {
-      node = node->firstChild;
-      continue;
-    }
-    while (node != nullptr && node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == nullptr || node == root ? nullptr : node->nextSibling;
-  }
+    return true;
+  });
 }
 
 void FreePageTree(PAGE_NODE* root) {
   if (root == nullptr) return;
   // Rows own their control copies; form-page and control-list items are the pages' own.
-  for (PAGE_NODE* node = root; node != nullptr;) {
-    if (HasItem(node) && node->item->ownsControlCopy) {
-      CONTROL_RECORD* copy = node->item->Control();
-      FreeControlCopy(&copy);
-      node->item->ownsControlCopy = false;
-      for (PAGE_NODE* cell = node->firstChild; cell != nullptr; cell = cell->nextSibling) {
-        if (HasItem(cell)) cell->item->record = nullptr;
-      }
-      node->item->record = nullptr;
+  ForEachPreOrder(root, [](PAGE_NODE* node) {
+    if (!HasItem(node) || !node->item->ownsControlCopy) return true;
+    CONTROL_RECORD* copy = node->item->Control();
+    FreeControlCopy(&copy);
+    node->item->ownsControlCopy = false;
+    for (PAGE_NODE* cell = node->firstChild; cell != nullptr; cell = cell->nextSibling) {
+      if (HasItem(cell)) cell->item->record = nullptr;
     }
-    if (node->firstChild != nullptr) {
-      node = node->firstChild;
-      continue;
-    }
-    while (node != nullptr && node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == nullptr || node == root ? nullptr : node->nextSibling;
-  }
+    node->item->record = nullptr;
+    return true;
+  });
   PAGE_NODE* tree = root;
   FreeNodeTree(&tree);
 }
 
 EFI_STATUS RebindFormPages(void*) {
-  for (UINT32 n = 0; n < PageCount(); ++n) {
-    PAGE_RECORD* page = PageAt(n);
-    if (page == nullptr) continue;
-    PAGE_NODE* node = FrontEndPages().FindFormPageNode(page->PageNumber);
+  // Every form page, those of removed form sets too: each points into the page block being
+  // replaced, so none may keep its old record.
+  for (UINT32 n = 0; n < gFormPages.dynamicPageCount; ++n) {
+    PAGE_NODE* node = gFormPages.dynamicPages[n];
     if (node == nullptr || !HasItem(node)) continue;
     PAGE_ITEM* item = node->item;
-    if (item->enginePageId != page->PageNumber || item->formId != page->FormId) continue;
-    item->record = page;
+    PAGE_RECORD* page = PageAt(item->enginePageId);
     PAGE_NODE* list = FindControlListNode(node);
+    if (page == nullptr || item->formId != page->FormId) {
+      // The number now holds another form: the node stands for nothing any more.
+      item->record = nullptr;
+      if (list != nullptr) list->item->record = nullptr;
+      continue;
+    }
+    item->record = page;
     if (list == nullptr) continue;
     list->item->record = page;
     PAGE_NODE* row = list->firstChild;
@@ -794,6 +794,9 @@ EFI_STATUS RebindFormPages(void*) {
     for (UINT32 i = 0; i < count && row != nullptr; ++i) {
       CONTROL_RECORD* control = nullptr;
       if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
+      // The page was built without rows for records that have no opcode of their own (a
+      // question's checks): the rows that stand are matched with the controls that made them.
+      if (!IsListTemplate(control) && control->OpcodeBytes() == nullptr) continue;
       while (row != nullptr && (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW)) row = row->nextSibling;
       if (row == nullptr) break;
       if (IsListTemplate(control)) {

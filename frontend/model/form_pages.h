@@ -13,7 +13,10 @@ struct FORM_PAGE_STATE {
   PAGE_NODE* currentFormPage = nullptr;  // the form page being shown
   PAGE_NODE* currentControlList = nullptr;
   PAGE_ITEM* focusItem = nullptr;
-  bool refreshAll = false;         // every engine page is refreshed after the event
+  bool refreshAll = false;  // every engine page is refreshed after the event
+  // The page shown is built again once the main loop is back (a handler may not do it while
+  // its own widget reports).
+  UINT8 rebuildRequested = 0;
   UINT16 currentEnginePage = 0;    // the engine page of the form page shown
   UINT32 shownAdvancedPageId = 0;  // the id of the Advanced page being shown
   // Every form-page node and the fixed ones among them (tabs of the Advanced Mode).
@@ -67,6 +70,8 @@ class CFrontEndPages {
   virtual PAGE_NODE* FindFormPageById(UINT32 id) { return nullptr; }
   virtual PAGE_NODE* FindFormPageNode(UINT16 pageNumber) { return nullptr; }
   virtual void GoToFormPage(PAGE_NODE* page, PAGE_ITEM* focusItem) {}
+  // Shows the form page of an engine page, building it on its first visit.
+  virtual void GoToFormPageIndex(UINT16 pageNumber) { GoToFormPage(FindFormPageNode(pageNumber), nullptr); }
   virtual void HideFormPages() {}
   virtual void SelectInitialTab(UINT32 startPageId) {}
   virtual void EnterEasyMode(UINT32 argument) {}
@@ -82,6 +87,10 @@ class CFrontEndPages {
   virtual const ATTRIBUTE_SET_ENTRY* EngineRowAttributes() { return nullptr; }
   // A board-information text (none when the provider has none).
   virtual CHAR16* BoardInfoText(UINT16 providerId, UINT8 argument) { return nullptr; }
+  // The page index of the menu page, whose children are the tabs.
+  virtual UINT16 MenuPageIndex() { return 0; }
+  // Stores the front page's block order ("FPLayoutOrder") when the user moved its blocks.
+  virtual EFI_STATUS SaveFrontPageLayout() { return EFI_UNSUPPORTED; }
 
  protected:
   ~CFrontEndPages() = default;

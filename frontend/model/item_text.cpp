@@ -89,7 +89,7 @@ void EngineText(PAGE_ITEM* item, void** text, UINT32* length) {
       ControlString(control, control->HelpStringId, text, length);
       return;
     case ITEM_BOARD_INFO_LINE: {
-      const auto* record = static_cast<const BOARD_INFO_RECORD*>(item->record);
+      const auto* record = static_cast<const READOUT_RECORD*>(item->record);
       if (record->pageId != gFormPages.shownAdvancedPageId) return;
       TakeString(FrontEndPages().BoardInfoText(record->providerId, record->argument), text, length);
       return;
@@ -184,11 +184,19 @@ void FrontEndText(PAGE_ITEM* item, void** text, UINT32* length) {
       if (buffer != nullptr) Bytes(buffer, maxCharacters * sizeof(CHAR16), text, length);
       return;
     }
+    case ITEM_PPPOE_USER:
+    case ITEM_PPPOE_PASSWORD: {
+      // The account fields start empty; what is typed goes to the connection, not back here.
+      const CHAR16 empty = 0;
+      Bytes(&empty, sizeof(empty), text, length);
+      return;
+    }
     case ITEM_LANGUAGE_SELECTOR: {
       if (record->valueHandler == nullptr) return;
-      UINT16 ask = 0xFFFF;
-      record->valueHandler(item, &ask);
-      const UINT16 chosen = static_cast<UINT16>(item->Cells()->cell1);
+      // The fill answers the line to select in its request word; cell 1 holds the line count.
+      UINT16 chosen = 0xFFFF;
+      record->valueHandler(item, &chosen);
+      if (chosen == 0xFFFF) chosen = 0;
       Bytes(&chosen, sizeof(chosen), text, length);
       return;
     }
@@ -308,7 +316,7 @@ void GetControlState(WIDGET_STATE* state, const PAGE_ITEM* item) {
         control = item->Control();
         break;
       case ITEM_BOARD_INFO_LINE:
-        control = static_cast<const BOARD_INFO_RECORD*>(item->record)->control;
+        control = static_cast<const READOUT_RECORD*>(item->record)->control;
         break;
       default:
         break;
@@ -342,9 +350,9 @@ constexpr auto kDateFieldKind = static_cast<DataKind>(111);
 // An option list: the record with the title after it in one block, the entries with their
 // texts after them in the other (FreeDataRecord frees both).
 template <typename TextAt>
-OPTION_LIST_RECORD* NewOptionList(UINT8 count, const CHAR16* title, TextAt textAt) {
+OPTION_LIST_RECORD* NewOptionList(UINT16 count, const CHAR16* title, TextAt textAt) {
   UINTN textBytes = 0;
-  for (UINT8 i = 0; i < count; ++i) {
+  for (UINT16 i = 0; i < count; ++i) {
     const CHAR16* text = textAt(i);
     if (text != nullptr) textBytes += StringSize(text);
   }
@@ -365,7 +373,7 @@ OPTION_LIST_RECORD* NewOptionList(UINT8 count, const CHAR16* title, TextAt textA
     memcpy(record->Title, title, titleBytes);
   }
   auto* cursor = reinterpret_cast<UINT8*>(entries + count);
-  for (UINT8 i = 0; i < count; ++i) {
+  for (UINT16 i = 0; i < count; ++i) {
     entries[i].Kind = DataKind::Option;
     entries[i].Type = VALUE_TYPE::String;
     const CHAR16* text = textAt(i);
@@ -389,20 +397,20 @@ OPTION_LIST_RECORD* NewNumberList(const UINT16* numbers, UINTN count) {
   }
   if (count != 0) memcpy(copy, numbers, count * sizeof(UINT16));
   record->Kind = DataKind::OptionList;
-  record->Count = static_cast<UINT8>(count);
+  record->Count = static_cast<UINT16>(count < 0xFFFF ? count : 0xFFFF);
   record->Entries = reinterpret_cast<OPTION_ENTRY*>(copy);
   return record;
 }
 
 // Each text is looked up, copied into the list and dropped again.
-OPTION_LIST_RECORD* NewStringIdList(EFI_HII_HANDLE handle, const UINT16* ids, UINT8 count, const CHAR16* title) {
+OPTION_LIST_RECORD* NewStringIdList(EFI_HII_HANDLE handle, const UINT16* ids, UINT16 count, const CHAR16* title) {
   auto** texts = PoolAllocZeroArray<CHAR16*>(count == 0 ? 1 : count);
   if (texts == nullptr) return nullptr;
-  for (UINT8 i = 0; i < count; ++i) {
+  for (UINT16 i = 0; i < count; ++i) {
     if (ids[i] != kNoString && ids[i] != 0) texts[i] = GetLocalizedString(handle, ids[i], nullptr);
   }
-  OPTION_LIST_RECORD* record = NewOptionList(count, title, [texts](UINT8 i) { return texts[i]; });
-  for (UINT8 i = 0; i < count; ++i) IgnoreStatus(FreePoolAndClear(&texts[i]));
+  OPTION_LIST_RECORD* record = NewOptionList(count, title, [texts](UINT16 i) { return texts[i]; });
+  for (UINT16 i = 0; i < count; ++i) IgnoreStatus(FreePoolAndClear(&texts[i]));
   IgnoreStatus(FreePoolAndClear(&texts));
   return record;
 }
@@ -485,7 +493,7 @@ DATA_RECORD* NewNumericRange(const UINT8* op, UINT16 width) {
 namespace {
 
 DATA_RECORD* SharedStringList() {
-  const UINT8 count = static_cast<UINT8>(gFormPages.sharedStringCount < 255 ? gFormPages.sharedStringCount : 255);
+  const UINT16 count = gFormPages.sharedStringCount;
   return reinterpret_cast<DATA_RECORD*>(
       NewStringIdList(HandleOf(gFormPages.sharedStringHandle), gFormPages.sharedStrings, count, nullptr));
 }
@@ -498,10 +506,10 @@ DATA_RECORD* EngineDescriptors(PAGE_NODE* node) {
     FreeOptionPairs(&item->optionPairs);
     if (EFI_ERROR(GetControlOptionPairs(item)) || item->optionPairs == nullptr) return nullptr;
     const OPTION_PAIRS* pairs = item->optionPairs;
-    const UINT8 count = static_cast<UINT8>(pairs->count < 255 ? pairs->count : 255);
+    const UINT16 count = pairs->count;
     auto* ids = PoolAllocZeroArray<UINT16>(count == 0 ? 1 : count);
     if (ids == nullptr) return nullptr;
-    for (UINT8 i = 0; i < count; ++i) ids[i] = pairs->pairs[i].stringId;
+    for (UINT16 i = 0; i < count; ++i) ids[i] = pairs->pairs[i].stringId;
     auto* record = NewStringIdList(HandleOf(pairs->hiiHandle), ids, count, nullptr);
     IgnoreStatus(FreePoolAndClear(&ids));
     return reinterpret_cast<DATA_RECORD*>(record);
@@ -555,7 +563,7 @@ DATA_RECORD* FrontEndDescriptors(PAGE_NODE* node) {
       const auto* record = static_cast<const SELECTOR_RECORD*>(item->record);
       if (record->titleId == 0 && record->stringIds == nullptr) {
         return reinterpret_cast<DATA_RECORD*>(
-            NewOptionList(record->count, record->title, [record](UINT8 i) { return record->texts[i]; }));
+            NewOptionList(record->count, record->title, [record](UINT16 i) { return record->texts[i]; }));
       }
       CHAR16* title =
           record->titleId != 0 ? GetLocalizedString(EngineStringsHandle(), record->titleId, nullptr) : nullptr;
@@ -574,23 +582,28 @@ DATA_RECORD* FrontEndDescriptors(PAGE_NODE* node) {
       CHAR16* const* strings = record->OptionStrings();
       const UINT16 count = record->OptionCount();
       return reinterpret_cast<DATA_RECORD*>(
-          NewOptionList(static_cast<UINT8>(count < 255 ? count : 255), nullptr,
-                        [strings](UINT8 i) { return strings != nullptr ? strings[i] : nullptr; }));
+          NewOptionList(count, nullptr, [strings](UINT16 i) { return strings != nullptr ? strings[i] : nullptr; }));
     }
     if (kind == ITEM_FRONT_BLOCK_ORDER) {
       return reinterpret_cast<DATA_RECORD*>(NewNumberList(gFormPages.blockOrder, gFormPages.blockCount));
     }
     if (kind == ITEM_BOOT_ORDER_LIST) {
-      if (VariableCount() <= kBootOrderSlot) return nullptr;
-      UINTN size = 0;
-      auto* order = static_cast<UINT16*>(GetCachedVariableCopy(kBootOrderSlot, &size));
-      if (order == nullptr) return nullptr;
-      auto* record = NewNumberList(order, size / sizeof(UINT16));
-      IgnoreStatus(FreePoolAndClear(&order));
-      return reinterpret_cast<DATA_RECORD*>(record);
+      // The option numbers of the list's own entries, in their order: a list that leaves
+      // hidden options out must not take the numbers of the whole "BootOrder".
+      UINT16 numbers[255];
+      UINTN count = 0;
+      for (const PAGE_NODE* entry = node->firstChild; entry != nullptr && count < 255; entry = entry->nextSibling) {
+        if (HasItem(entry) && entry->item->kind == ITEM_BOOT_ORDER_ENTRY) {
+          numbers[count++] = static_cast<UINT16>(entry->item->Cells()->cell0);
+        }
+      }
+      return reinterpret_cast<DATA_RECORD*>(NewNumberList(numbers, count));
     }
     if (node->rowId == kSharedStringListRowId) return SharedStringList();
     return nullptr;
+  }
+  if (node->dataKind == DataKind::TextLimits && (kind == ITEM_PPPOE_USER || kind == ITEM_PPPOE_PASSWORD)) {
+    return NewTextLimits(0, kPppoeCredentialChars);
   }
   if (node->dataKind == DataKind::TextLimits && kind == ITEM_EDIT_BOX_TEXT) {
     UINT32 maxCharacters = 0;

@@ -120,6 +120,8 @@ enum ITEM_KIND : UINT32 {
   ITEM_PROFILE_FILE = 0x41007,
   ITEM_SCREENSHOT = 0x41008,
 };
+// The longest PPPoE user name or password the connection page takes.
+inline constexpr UINT16 kPppoeCredentialChars = 40;
 
 // Work for the next ApplyNodeUpdates; other values are cleared without work.
 namespace pending {
@@ -211,8 +213,9 @@ struct BYTE_SETTING_RECORD {
   ItemValueHandler handler;  // ITEM_BYTE_SETTING calls it with a null value, the other with 0
 };
 
-// The record of a board-information line on an engine page.
-struct BOARD_INFO_RECORD {
+// The record of a live read-out beside an engine row: the prompt it belongs to, the form, the
+// read-out column (or kind) and the control.
+struct READOUT_RECORD {
   UINT16 providerId;
   UINT16 pageId;
   UINT8 argument;
@@ -258,6 +261,7 @@ struct PAGE_NODE {
   WIDGET_TYPE widgetType = WIDGET_TYPE::None;
   CControl* widget = nullptr;
   CRenderNode* bareNode = nullptr;  // BareNode only, in place of a widget
+  UINT32 widgetSession = 0;         // the setup session whose screen holds them
   const LAYOUT_ATTRIBUTE* attributes = nullptr;
   UINT8 pendingLevel = 0;
   UINT8 bindHandler = 0;  // 1: the widget reports to HandleWidgetEvent
@@ -316,7 +320,7 @@ void FreeNodeAttributes(const LAYOUT_ATTRIBUTE** head);
 EFI_STATUS RemovePageTableRow(PAGE_TABLE_ROW* rows, UINTN* count, const UINT32* key);
 
 // Visits the subtree in pre-order without recursion (tables and forms decide the depth); the
-// visitor answers whether to go below the node.
+// visitor answers whether to go below the node. A node without a parent ends the walk.
 template <typename Visit>
 void ForEachPreOrder(PAGE_NODE* root, Visit visit) {
   for (PAGE_NODE* node = root; node != nullptr;) {
@@ -325,8 +329,8 @@ void ForEachPreOrder(PAGE_NODE* root, Visit visit) {
       node = node->firstChild;
       continue;
     }
-    while (node != root && node->nextSibling == nullptr) node = node->parent;
-    node = node == root ? nullptr : node->nextSibling;
+    while (node != nullptr && node != root && node->nextSibling == nullptr) node = node->parent;
+    node = node == nullptr || node == root ? nullptr : node->nextSibling;
   }
 }
 

@@ -232,6 +232,15 @@ void RefreshEnginePages() {
   FrontEndPages().RefreshMainPages();
 }
 
+void DetachSessionPageTrees() {
+  PAGE_NODE* const pages[] = {gFixedPages.frontPage,       gFixedPages.bootPage,         gFixedPages.mainPage,
+                              gFixedPages.easyModePage,    gFixedPages.dateTimePage,     gDialogPages.messageDialog,
+                              gDialogPages.passwordDialog, gDialogPages.popupListDialog, gDialogPages.progressDialog};
+  for (PAGE_NODE* page : pages) {
+    if (page != nullptr) DetachNodeWidget(page);
+  }
+}
+
 void RefreshControlRow(PAGE_NODE* row, bool textToo) {
   if (row == nullptr || !HasItem(row) || row->item->kind != ITEM_CONTROL_ROW) return;
   WIDGET_STATE state = WIDGET_STATE::Active;

@@ -13,6 +13,10 @@ void MarkNodeTreeForRefresh(PAGE_NODE* node);
 void MarkValueRowsForRefresh(PAGE_NODE* node);
 void MarkControlRowsForRefresh(PAGE_NODE* node);
 void RefreshEnginePages();
+// Takes the widgets of the page trees that outlive a session (the fixed pages and the
+// dialogs) off the screen before the screen goes, so that the next session's build finds no
+// widget of the last one.
+void DetachSessionPageTrees();
 void RefreshControlRow(PAGE_NODE* row, bool textToo);
 void RefreshFormControls(PAGE_NODE* node);
 void RefreshAfterEngineCallback();

@@ -20,6 +20,7 @@
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
+#include "frontend/session/save_changes.h"
 #include "frontend/session/session.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
@@ -56,24 +57,7 @@ void CopyLanguageSnapshot(UINT8* target) {
 }
 
 void TakeReviewCache() {
-  if (gReviewCache.buffers != nullptr) return;
-  const UINT32 count = gCurrentValues.Count;
-  gReviewCache.buffers = PoolAllocZeroArray<void*>(count == 0 ? 1 : count);
-  gReviewCache.sizes = PoolAllocZeroArray<UINTN>(count == 0 ? 1 : count);
-  if (gReviewCache.buffers == nullptr || gReviewCache.sizes == nullptr) {
-    FreeReviewCache();
-    return;
-  }
-  gReviewCache.count = count;
-  for (UINT32 slot = 0; slot < count; ++slot) {
-    const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
-    if (entry.Buffer == nullptr || entry.Size == 0) continue;
-    void* copy = PoolAlloc(entry.Size);
-    if (copy == nullptr) continue;
-    memcpy(copy, entry.Buffer, entry.Size);
-    gReviewCache.buffers[slot] = copy;
-    gReviewCache.sizes[slot] = entry.Size;
-  }
+  if (gReviewCache.buffers == nullptr) CopyCurrentValues(&gReviewCache);
 }
 
 EFI_STATUS InitialiseEngine() {
@@ -87,6 +71,7 @@ EFI_STATUS InitialiseEngine() {
     FreeLoadedValues();
     return status;
   }
+  RememberStoredValues();
   CallAllInteractiveCallbacks(CALLBACK_KIND_RETRIEVE);
   if (!gSetupEntry.snapshotTaken) {
     CopyLanguageSnapshot(gSetupEntry.languageSnapshot);
@@ -115,17 +100,45 @@ bool EasyModeRequested() {
   return buffer != nullptr && size > kEasyModeByte && static_cast<UINT8*>(buffer)[kEasyModeByte] != 0;
 }
 
+bool ShownBySendForm(const PAGE_RECORD* page) {
+  for (UINTN i = 0; i < gSendFormHandleCount; ++i) {
+    if (page->Handle == reinterpret_cast<UINTN>(gSendFormHandles[i])) return true;
+  }
+  return false;
+}
+
+// The first form page, of the caller's forms while a driver's SendForm runs.
+PAGE_NODE* FirstTabPage() {
+  for (UINT32 i = 0; i < gFormPages.dynamicPageCount; ++i) {
+    PAGE_NODE* page = gFormPages.dynamicPages[i];
+    if (page == nullptr || !HasItem(page)) continue;
+    if (gSendFormHandleCount == 0 || (page->item->Page() != nullptr && ShownBySendForm(page->item->Page())))
+      return page;
+  }
+  return nullptr;
+}
+
+// The caller's first engine page while a driver's SendForm runs, else 0.
+UINT16 FirstSendFormPage() {
+  if (gSendFormHandleCount == 0) return 0;
+  for (UINT32 n = 1; n < PageCount(); ++n) {
+    const PAGE_RECORD* page = PageAt(n);
+    if (page != nullptr && ShownBySendForm(page)) return static_cast<UINT16>(n);
+  }
+  return 0;
+}
+
 void ShowStartPage() {
   CFrontEndPages& pages = FrontEndPages();
   PAGE_NODE* root = gFormPages.advancedRoot;
   gFormPages.currentFormPage = root;
   gFormPages.focusItem = root != nullptr ? root->item : nullptr;
-  PAGE_NODE* start = pages.FindFormPageById(gSetupEntry.startPageId);
-  // Another driver's forms need not have the board's start page: the first tab serves.
-  if (start == nullptr && gFormPages.dynamicPageCount != 0 && gFormPages.dynamicPages[0] != nullptr) {
-    start = gFormPages.dynamicPages[0];
-    if (HasItem(start)) gSetupEntry.startPageId = start->item->formId;
-  }
+  // A driver's SendForm starts on its own forms, which need not have the board's start page:
+  // the first tab serves.
+  PAGE_NODE* start = gSendFormHandleCount != 0 ? nullptr : pages.FindFormPageById(gSetupEntry.startPageId);
+  const bool firstTab = start == nullptr;
+  if (start == nullptr) start = FirstTabPage();
+  if (start != nullptr && firstTab) gSetupEntry.startPageId = start->item->formId;
   if (start != nullptr && HasItem(start)) {
     gFormPages.currentEnginePage = start->item->enginePageId;
     gFormPages.currentControlList = start;
@@ -134,7 +147,18 @@ void ShowStartPage() {
   ShowPage(root, nullptr);
   pages.HideFormPages();
   pages.SelectInitialTab(gSetupEntry.startPageId);
-  if (start == nullptr) return;
+  if (start == nullptr) {
+    // No form page is built yet: the caller's first page is built as it is shown.
+    const UINT16 first = FirstSendFormPage();
+    if (first != 0) pages.GoToFormPageIndex(first);
+    return;
+  }
+  // The board's start page was built with the Advanced Mode; the first tab gets its widgets
+  // as any form page does when it is first shown.
+  if (firstTab) {
+    pages.GoToFormPage(start, nullptr);
+    return;
+  }
   if (CRenderNode* render = start->RenderNode()) {
     render->SetVisible(true);
     render->BringToFront();
@@ -182,7 +206,8 @@ EFI_STATUS EnterSetupPages() {
   }
   gSetupEntry.initialised = true;
   ShowStartPage();
-  if (EasyModeRequested()) FrontEndPages().EnterEasyMode(0);
+  // A driver's SendForm asks for its own forms, which only the Advanced Mode shows.
+  if (EasyModeRequested() && gSendFormHandleCount == 0) FrontEndPages().EnterEasyMode(0);
   return EFI_SUCCESS;
 }
 
@@ -195,8 +220,10 @@ EFI_STATUS ExitCurrentForm(void*) {
     const PAGE_RECORD* page = node->item->Page();
     if (page == nullptr || page->Handle == kRemovedFormSet || page->PageNumber != gFormPages.currentEnginePage)
       continue;
+    // The parent is a form page of the Advanced Mode: shown as any form page is, so that the
+    // page being left is hidden.
     if (page->ParentPage > 1) {
-      GoToFormByPageId(page->ParentPage);
+      FrontEndPages().GoToFormPageIndex(page->ParentPage);
       return EFI_UNSUPPORTED;
     }
     FrontEndDialogs().Confirm(CONFIRMATION::ExitWithoutSaving, EXIT_ACTION::LeaveAdvancedMode);
@@ -218,9 +245,32 @@ void RestoreStateOnExit() {
   RefreshEnginePages();
 }
 
-void FreeReviewCache() {
-  for (UINT32 slot = 0; slot < gReviewCache.count; ++slot) IgnoreStatus(FreePoolAndClear(&gReviewCache.buffers[slot]));
-  IgnoreStatus(FreePoolAndClear(&gReviewCache.buffers));
-  IgnoreStatus(FreePoolAndClear(&gReviewCache.sizes));
-  gReviewCache.count = 0;
+void FreeReviewCache() { FreeCacheCopy(&gReviewCache); }
+
+void CopyCurrentValues(REVIEW_CACHE* copy) {
+  FreeCacheCopy(copy);
+  const UINT32 count = gCurrentValues.Count;
+  copy->buffers = PoolAllocZeroArray<void*>(count == 0 ? 1 : count);
+  copy->sizes = PoolAllocZeroArray<UINTN>(count == 0 ? 1 : count);
+  if (copy->buffers == nullptr || copy->sizes == nullptr) {
+    FreeCacheCopy(copy);
+    return;
+  }
+  copy->count = count;
+  for (UINT32 slot = 0; slot < count; ++slot) {
+    const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
+    if (entry.Buffer == nullptr || entry.Size == 0) continue;
+    void* bytes = PoolAlloc(entry.Size);
+    if (bytes == nullptr) continue;
+    memcpy(bytes, entry.Buffer, entry.Size);
+    copy->buffers[slot] = bytes;
+    copy->sizes[slot] = entry.Size;
+  }
+}
+
+void FreeCacheCopy(REVIEW_CACHE* copy) {
+  for (UINT32 slot = 0; slot < copy->count; ++slot) IgnoreStatus(FreePoolAndClear(&copy->buffers[slot]));
+  IgnoreStatus(FreePoolAndClear(&copy->buffers));
+  IgnoreStatus(FreePoolAndClear(&copy->sizes));
+  copy->count = 0;
 }

@@ -31,3 +31,6 @@ struct REVIEW_CACHE {
 };
 extern REVIEW_CACHE gReviewCache;
 void FreeReviewCache();
+// A copy of every slot of the current values (*copy is freed first); and its release.
+void CopyCurrentValues(REVIEW_CACHE* copy);
+void FreeCacheCopy(REVIEW_CACHE* copy);

@@ -2,6 +2,7 @@
 
 #include "engine/core/util/memory.h"
 #include "frontend/bridge/widget_events.h"
+#include "frontend/fanpage/fan_curve_chart.h"
 #include "frontend/model/item_text.h"
 #include "frontend/session/session.h"
 #include "toolkit/runtime/ui_system.h"
@@ -67,6 +68,8 @@ CControl* MakeWidget(WIDGET_TYPE type, CRenderNode* parent) {
       return new CClock(parent);
     case WIDGET_TYPE::LineGraph:
       return new CLineGraph(parent);
+    case WIDGET_TYPE::FanCurveChart:
+      return new CFanCurveChart(parent);
     case WIDGET_TYPE::LabeledImage:
       return new CLabeledImage(parent);
     case WIDGET_TYPE::Separator:
@@ -99,8 +102,12 @@ CControl* MakeWidget(WIDGET_TYPE type, CRenderNode* parent) {
       return new CDialogFrame(parent);
     case WIDGET_TYPE::SetupPageContainer:
       return new CPexuSetupPageContainer(parent);
+    case WIDGET_TYPE::DatePicker:
+      return new CDatePicker(parent);
+    case WIDGET_TYPE::TimePicker:
+      return new CTimePicker(parent);
     default:
-      return nullptr;  // pickers and the fan chart are not in this toolkit
+      return nullptr;  // the fan chart is the fan page's own
   }
 }
 
@@ -157,8 +164,13 @@ CControl* CreateNodeWidget(PAGE_NODE* node, CRenderNode* parent) {
   return widget;
 }
 
+namespace {
+UINT32 gWidgetSession = 0;
+}  // namespace
+
 void CreateNodeWidgets(PAGE_NODE* root) {
   ForEachPreOrder(root, [](PAGE_NODE* node) {
+    node->widgetSession = gWidgetSession;
     if (node->widget == nullptr && node->bareNode == nullptr) {
       node->widget = CreateNodeWidget(node, WidgetParentOf(node));
     }
@@ -177,7 +189,36 @@ void BindNodeItem(PAGE_NODE* node) {
   if (node->bindHandler != 0 || engineLabel) node->widget->SetEventHandler(HandleWidgetEvent);
 }
 
+namespace {
+
+// A boot order list's value: the option numbers of its entries in their order, in one buffer
+// after the list header. The container gives each item its number, and reports them back after
+// a drag; an item without one would report 0.
+void UpdateEntryIds(PAGE_NODE* node) {
+  UINTN count = 0;
+  for (const PAGE_NODE* e = node->firstChild; e != nullptr; e = e->nextSibling) count += HasItem(e) ? 1 : 0;
+  if (count > 255) count = 255;
+  const UINTN size = sizeof(ITEM_ID_LIST) + (count == 0 ? 1 : count) * sizeof(UINT16);
+  auto* list = static_cast<ITEM_ID_LIST*>(PoolAllocZero(size));
+  if (list == nullptr) return;
+  auto* ids = reinterpret_cast<UINT16*>(list + 1);
+  UINTN i = 0;
+  for (const PAGE_NODE* e = node->firstChild; e != nullptr && i < count; e = e->nextSibling) {
+    if (HasItem(e)) ids[i++] = static_cast<UINT16>(e->item->Cells()->cell0);
+  }
+  list->Kind = kItemIdListKind;
+  list->Count = static_cast<UINT8>(count);
+  list->Ids = ids;
+  node->widget->SetValue(list, size);
+}
+
+}  // namespace
+
 void UpdateNodeText(PAGE_NODE* node) {
+  if (node->widget != nullptr && HasItem(node) && node->item->kind == ITEM_BOOT_ORDER_LIST) {
+    UpdateEntryIds(node);
+    return;
+  }
   if (node->valueType == VALUE_TYPE::None) return;
   void* text = nullptr;
   UINT32 length = 0;
@@ -284,8 +325,10 @@ void ClearNodeWidgetPointers(PAGE_NODE* root) {
   });
 }
 
+void ForgetSessionWidgets() { ++gWidgetSession; }
+
 void DetachNodeWidget(PAGE_NODE* node) {
-  CRenderNode* render = node->RenderNode();
+  CRenderNode* render = node->widgetSession == gWidgetSession ? node->RenderNode() : nullptr;
   if (render != nullptr) {
     if (render->GetParent() != nullptr) {
       // A handler of this very widget may be running: keep the node until the loop is back.

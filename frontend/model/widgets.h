@@ -23,6 +23,9 @@ void UpdateNodeEnableState(PAGE_NODE* node);
 // Takes the widget's render node out of its parent (the release waits until no handler runs)
 // and forgets the widgets of the subtree.
 void DetachNodeWidget(PAGE_NODE* node);
+// The screen and every widget on it went with the session: trees built in it hold widgets
+// that are gone, which a later detach forgets instead of touching.
+void ForgetSessionWidgets();
 void ClearNodeWidgetPointers(PAGE_NODE* node);
 
 // Render nodes taken out of the tree while a handler may still run on them are kept alive

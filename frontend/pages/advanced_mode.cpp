@@ -1,4 +1,6 @@
 #include "frontend/pages/advanced_mode.h"
+#include "frontend/datetime/date_time_dialog.h"
+#include "frontend/favourites/favorites_page.h"
 
 #include <stdarg.h>
 #include <string.h>
@@ -21,6 +23,8 @@
 #include "frontend/pages/control_rows.h"
 #include "frontend/pages/page_nodes.h"
 #include "frontend/pages/panels.h"
+#include "frontend/save/exit_actions.h"
+#include "frontend/save/review_dialog.h"
 #include "string_ids.h"
 #include "toolkit/runtime/deferred_update.h"
 #include "toolkit/runtime/ui_system.h"
@@ -45,6 +49,9 @@ constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavo
                                   10013,       10015,        10017, 10018};
 
 constexpr VALUE_TYPE kText = VALUE_TYPE::String;
+
+// The footer's mode button: the dashboard.
+void OpenEasyModePage(PAGE_ITEM*, void*) { FrontEndPages().EnterEasyMode(0); }
 
 // The frame: one row per node, children after their parents.
 constexpr PAGE_TABLE_ROW kFrameRows[] = {
@@ -110,6 +117,14 @@ UINT32 FrameKind(const PAGE_TABLE_ROW& row) {
   }
 }
 
+// A press reports no pointer event; hovering reports one, which shows the tooltip.
+void OnHotKeysTool(PAGE_ITEM* item, void* pointerEvent) {
+  if (pointerEvent == nullptr) return ShowGeneralHelp();
+  OnHotKeysButton(item, pointerEvent);
+}
+
+void OnLastModifiedTool(PAGE_ITEM* item, void*) { OpenLastModifiedDialog(item); }
+
 // The buttons that report to their handlers, by node id.
 struct BUTTON_HANDLER {
   UINT32 nodeId;
@@ -117,8 +132,9 @@ struct BUTTON_HANDLER {
 };
 constexpr BUTTON_HANDLER kButtonHandlers[] = {
     {n::Language, OnLanguageButton}, {n::Favorites, OnFavoritesButton},
-    {n::Fan, OnFanButton},           {n::HotKeys, OnHotKeysButton},
-    {n::Faq, OnFaqButton},
+    {n::Fan, OnFanButton},           {n::HotKeys, OnHotKeysTool},
+    {n::Faq, OnFaqButton},           {n::LastModified, OnLastModifiedTool},
+    {n::Clock, OnClockRow},          {n::EasyMode, OpenEasyModePage},
 };
 
 void BindButtons(PAGE_NODE* root) {
@@ -141,6 +157,9 @@ EFI_STATUS BuildAdvancedModePage() {
   PAGE_NODE* root = BuildNodeTree(rows, count, FrameKind, AdvancedModeAttributes().data());
   if (root == nullptr) return EFI_OUT_OF_RESOURCES;
   BindButtons(root);
+  // The root hears the page timer, Esc on a form page and every key that no row used: the
+  // setup hot keys are reached through it.
+  root->bindHandler = 1;
   gAdvancedMode.root = root;
   gFormPages.advancedRoot = root;
   return EFI_SUCCESS;
@@ -284,6 +303,7 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   AppendChildNode(formPage, list);
   if (page->ParentPage != 0 && page->ParentPage != gAdvancedMode.menuPage) IgnoreStatus(AddFormBackRow(list, page));
   BuildPageControlRows(list, page);
+  if (page->FormId == kFavoritesFormId) AppendFavoriteRows(list);
   DropRowsWithoutQuestion(list);
   for (PAGE_NODE* row = list->firstChild; row != nullptr; row = row->nextSibling) RestyleRow(row, page->FormId);
   AttachNodeAttributes(formPage, FormPageAttributes().data());
@@ -333,6 +353,8 @@ void OnBack(PAGE_ITEM* item, void*) {
 void OnTab(PAGE_ITEM* item, void*) {
   auto* record = static_cast<TAB_RECORD*>(item->record);
   gAdvancedMode.linkFlag = false;
+  if (PAGE_NODE* shown = record->formId == kFavoritesFormId ? FindFormPageNode(record->showPage) : nullptr)
+    RefreshFavoriteRows(FindNodeById(shown, n::ControlList), RestyleRow);
   GoToFormPageIndex(static_cast<UINT16>(record->showPage));
   gAdvancedMode.lastNavigationItem = item;
 }
@@ -356,6 +378,7 @@ EFI_STATUS InitAdvancedMode() {
   BuildMenuTabRow();
   BuildHardwareMonitorPanel(gAdvancedMode.root);
   BuildFaqPanels();
+  LoadFavorites();
   // The tabs and the monitor's sections came after the frame's attributes.
   AttachNodeAttributes(gAdvancedMode.root, AdvancedModeAttributes().data());
   gBuildingEntryPages = true;

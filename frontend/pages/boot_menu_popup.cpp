@@ -6,6 +6,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/post/post_calls.h"
 #include "engine/core/util/memory.h"
+#include "frontend/dialogs/message_dialog.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
@@ -115,8 +116,9 @@ void BootMenuListCallback(PAGE_ITEM* item, void* value) {
 void ShowBootMenuPopup() {
   const UINT16 count = CountBootMenuEntries();
   if (count == 0) {
-    // One "Ok" button; while setup runs the message box is the front end's own.
-    IgnoreStatus(ShowEngineStringMessage(Str::BootMenuTitle, Str::NoBootableDevice));
+    // The front end's own one-button dialog: Enter, Esc or a click closes it.
+    UINT8 choice = 0;
+    IgnoreStatus(ShowMessageDialogIds(Str::BootMenuTitle, Str::NoBootableDevice, kMessageOk, &choice));
     return;
   }
   FreePopup();

@@ -1,5 +1,6 @@
 #include "frontend/pages/pages.h"
 
+#include "frontend/dashboard/dashboard.h"
 #include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/pages/advanced_mode.h"
@@ -11,16 +12,25 @@ namespace {
 class CPages final : public CFrontEndPages {
  public:
   void BuildFixedPages() override { BuildFixedPageTrees(); }
-  EFI_STATUS InitPages() override { return InitAdvancedMode(); }
+  EFI_STATUS InitPages() override {
+    const EFI_STATUS status = InitAdvancedMode();
+    InitEasyModePage();
+    return status;
+  }
   PAGE_NODE* FindFormPageById(UINT32 id) override { return ::FindFormPageById(id); }
   PAGE_NODE* FindFormPageNode(UINT16 pageNumber) override { return ::FindFormPageNode(pageNumber); }
   void GoToFormPage(PAGE_NODE* page, PAGE_ITEM* focusItem) override { GoToFormPageNode(page); }
+  void GoToFormPageIndex(UINT16 pageNumber) override { ::GoToFormPageIndex(pageNumber); }
   void HideFormPages() override { ::HideFormPages(); }
   void SelectInitialTab(UINT32 startPageId) override { ::SelectInitialTab(startPageId); }
   RowHandler HelpTextHandler() override { return ShowFormHelpText; }
   void MarkBackNavigation() override { gAdvancedMode.backFlag = 1; }
   void RotateInfoPanel(UINT32) override { ::RotateInfoPanel(); }
+  void EnterEasyMode(UINT32 argument) override { ::EnterEasyMode(argument); }
+  void RefreshEasyModePanels(PAGE_ITEM* item) override { ::RefreshEasyModePanels(item); }
   const ATTRIBUTE_SET_ENTRY* EngineRowAttributes() override { return FormPageAttributes().data(); }
+  EFI_STATUS SaveFrontPageLayout() override { return ::SaveFrontPageLayout(); }
+  UINT16 MenuPageIndex() override { return gAdvancedMode.menuPage; }
 };
 
 CPages gPages;

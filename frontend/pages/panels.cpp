@@ -1,9 +1,20 @@
 #include "frontend/pages/panels.h"
+#include "frontend/favourites/favorites_page.h"
+
+#include <string.h>
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/languages.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/util/strings.h"
+#include "engine/core/values/value_cache.h"
+#include "engine/forms/tables/tables.h"
+#include "frontend/board/board_data.h"
+#include "frontend/fanpage/fan_page.h"
+#include "frontend/layout/look.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/layout/tables.h"
+#include "frontend/layout/tooltip_look.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
@@ -11,12 +22,15 @@
 #include "frontend/pages/advanced_mode.h"
 #include "frontend/pages/page_nodes.h"
 #include "frontend/pages/panel_logic.h"
+#include "frontend/session/pointer.h"
+#include "platform/runtime/debug.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/text/text_label.h"
 #include "toolkit/tree/component.h"
 #include "toolkit/tree/compositor.h"
 #include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/base/widget_host.h"
 
 PAGE_NODE* gFaqPanel = nullptr;
 PAGE_NODE* gEasyModeFaqPanel = nullptr;
@@ -48,8 +62,18 @@ constexpr MONITOR_ITEM kMemory[] = {{7, Str::MonitorMemoryFrequency, Str::Monito
 constexpr MONITOR_ITEM kVoltage[] = {{11, Str::MonitorVoltage12, Str::MonitorVoltage12Value},
                                      {12, Str::MonitorVoltage5, Str::MonitorVoltage5Value},
                                      {13, Str::MonitorVoltage33, Str::MonitorVoltage33Value}};
-constexpr MONITOR_SECTION kSections[] = {
-    {Str::MonitorCpu, kCpu, 5}, {Str::MonitorMemory, kMemory, 3}, {Str::MonitorVoltages, kVoltage, 3}};
+constexpr MONITOR_SECTION kSections[] = {{Str::MonitorCpu, kCpu, sizeof(kCpu) / sizeof(kCpu[0])},
+                                         {Str::MonitorMemory, kMemory, sizeof(kMemory) / sizeof(kMemory[0])},
+                                         {Str::MonitorVoltages, kVoltage, sizeof(kVoltage) / sizeof(kVoltage[0])}};
+
+// The board decides how many readings of each section it shows; a section never shows more
+// than it has labels for.
+UINT32 ShownCount(UINTN section) {
+  const UINT64 counts[] = {gBoardDataProvider.AdvancedPanelCountA, gBoardDataProvider.AdvancedPanelCountB,
+                           gBoardDataProvider.AdvancedPanelCountC};
+  const UINT64 wanted = counts[section];
+  return wanted < kSections[section].count ? static_cast<UINT32>(wanted) : kSections[section].count;
+}
 
 PAGE_NODE* TextNode(UINT16 stringId, UINT32 readingId, UINT32 nodeId) {
   PAGE_NODE* node = NewItemNode(NewFrontEndItem(ITEM_TITLE_LINE), WIDGET_TYPE::ValueLabel, nodeId);
@@ -71,12 +95,12 @@ bool AppendTo(PAGE_NODE* parent, PAGE_NODE* child) {
   return true;
 }
 
-bool BuildSection(PAGE_NODE* body, const MONITOR_SECTION& section) {
+bool BuildSection(PAGE_NODE* body, const MONITOR_SECTION& section, UINT32 count) {
   PAGE_NODE* title = HolderNode(WIDGET_TYPE::LayoutPanel, n::MonitorTitleBlock);
   if (!AppendTo(body, title) || !AppendTo(title, TextNode(section.titleId, 0, n::SectionTitle))) return false;
-  for (UINT32 i = 0; i < section.count; ++i) {
+  for (UINT32 i = 0; i < count; ++i) {
     // An odd last reading takes the whole line.
-    const bool last = (section.count % 2) == 1 && i + 1 == section.count;
+    const bool last = (count % 2) == 1 && i + 1 == count;
     const MONITOR_ITEM& reading = section.items[i];
     PAGE_NODE* block = HolderNode(WIDGET_TYPE::LayoutPanel, last ? n::ReadingLast : n::Reading);
     if (!AppendTo(body, block)) return false;
@@ -106,11 +130,7 @@ void ShowTooltip(void* pointerEvent, UINT16 textId, bool hotKeys) {
   const TOOLTIP_PLACE place =
       PlaceTooltip(x, y, static_cast<INT32>(root->ScreenWidth()), static_cast<INT32>(root->ScreenHeight()), hotKeys);
   if (place.move) {
-    tip->SetX(place.x);
-    tip->SetY(place.y);
-    tip->SetWidth(kTooltipWidth);
-    tip->SetHeight(kTooltipHeight);
-    tip->SetVisible(true);
+    ShowTooltipAt(tip, panel, place.x, place.y, kTooltipWidth, kTooltipHeight);
     if (CHAR16* text = GetLocalizedString(EngineStringsHandle(), textId, nullptr)) {
       panel->SetText(text);
       IgnoreStatus(FreePoolAndClear(&text));
@@ -156,17 +176,136 @@ constexpr PAGE_TABLE_ROW kEasyFaqRows[] = {
     {nullptr, 0, Str::FaqText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, 45184, 45186, easy_faq_node::Text},
 };
 
+// The language popup: a list of the engine's languages under a frameless root. The lines point
+// at the engine's names; the option list shows 255 rows at most.
+constexpr UINT16 kMaxLanguageLines = 255;
+struct LANGUAGE_POPUP {
+  PAGE_NODE* root = nullptr;
+  CHAR16* lines[kMaxLanguageLines] = {};
+};
+LANGUAGE_POPUP gLanguagePopup;
+
+constexpr UINT32 kLanguageRootRow = 1;
+constexpr PAGE_TABLE_ROW kLanguageRows[] = {
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, kLanguageRootRow, language_node::Root},
+    {nullptr, 0, 0, VALUE_TYPE::Text, WIDGET_TYPE::OptionList, kLanguageRootRow, 2, language_node::List},
+};
+
+UINT32 LanguageRowKind(const PAGE_TABLE_ROW& row) {
+  return row.rowId == kLanguageRootRow ? ITEM_DIALOG_ROOT : ITEM_LANGUAGE_SELECTOR;
+}
+
+void FreeLanguagePopup() {
+  if (gLanguagePopup.root == nullptr) return;
+  CUISystem* ui = CUISystem::Instance();
+  ui->ClearFocusables();
+  ui->ResetPointerHover();
+  DetachNodeWidget(gLanguagePopup.root);
+  FreeNodeTree(&gLanguagePopup.root);
+}
+
+// The line of the language whose code the language slot holds; 0 when none does or the slot
+// cannot be read.
+UINT16 LineOfCachedLanguage() {
+  UINTN size = 0;
+  auto* cached = static_cast<CHAR8*>(GetCachedVariableCopy(slot::kPlatformLanguage, &size));
+  if (cached == nullptr) return 0;
+  UINTN length = 0;
+  while (length < size && cached[length] != 0) ++length;
+  UINT16 line = 0;
+  for (UINTN i = 0; i < gLanguageCount; ++i) {
+    const CHAR8* code = gLanguageList[i].Code;
+    if (code != nullptr && AsciiStringLength(code) == length && memcmp(code, cached, length) == 0) {
+      line = static_cast<UINT16>(i);
+      break;
+    }
+  }
+  IgnoreStatus(FreePoolAndClear(&cached));
+  return line;
+}
+
+void FillLanguageLines(PAGE_ITEM* item, UINT16* selected) {
+  const UINT16 count = static_cast<UINT16>(gLanguageCount < kMaxLanguageLines ? gLanguageCount : kMaxLanguageLines);
+  for (UINT16 i = 0; i < count; ++i) {
+    const LANGUAGE_ENTRY& language = gLanguageList[i];
+    const CHAR16* name = language.Name != nullptr ? language.Name : language.WideCode;
+    gLanguagePopup.lines[i] = const_cast<CHAR16*>(name != nullptr ? name : u"");
+  }
+  item->Cells()->SetOptionStrings(gLanguagePopup.lines, count);
+  *selected = LineOfCachedLanguage();
+  if (*selected >= count) *selected = 0;
+  DebugPrint("setup: language list of %u, line %u selected\n", static_cast<UINT32>(count),
+             static_cast<UINT32>(*selected));
+}
+
+// The engine's strings follow the language slot: the code it now holds becomes the current one.
+void AdoptCachedLanguage() {
+  if (VariableCount() <= 1) return;
+  UINTN size = 0;
+  auto* cached = static_cast<CHAR8*>(GetCachedVariableCopy(slot::kPlatformLanguage, &size));
+  if (cached == nullptr) return;
+  CHAR8 code[kLanguageCodeSize] = {};
+  memcpy(code, cached, size < sizeof(code) - 1 ? size : sizeof(code) - 1);
+  IgnoreStatus(FreePoolAndClear(&cached));
+  DebugPrint("setup: language %s chosen\n", code);
+  if (memcmp(code, gCurrentLanguage, sizeof(code)) == 0) return;
+  memcpy(gCurrentLanguage, code, sizeof(code));
+  // Other drivers' strings are looked up in the stored language, which was just written.
+  (void)GetPlatformLanguage(TRUE);
+}
+
+void ChooseLanguage(UINT16 line) {
+  // The first write goes through to "PlatformLang" at once; the second leaves the cache holding
+  // the same code without counting as an edit of the page's settings.
+  IgnoreStatus(WriteCachedValue(slot::kPlatformLanguage, 0, sizeof(line), &line));
+  IgnoreStatus(WriteCachedValueSilently(slot::kPlatformLanguage, 0, sizeof(line), &line));
+  AdoptCachedLanguage();
+  PAGE_NODE* page = gFormPages.currentFormPage;
+  if (page == nullptr) return;
+  const PAGE_ITEM* focus = page == gFormPages.advancedRoot ? gAdvancedMode.lastNavigationItem : gFormPages.focusItem;
+  ShowPage(page, focus);
+  RefreshEnginePages();
+  MarkNodeTreeForRefresh(page);
+  ApplyNodeUpdates(page);
+}
+
+// Drops the popup below the button of the given node on the given page.
+void OpenLanguagePopupBelow(PAGE_ITEM* item, void* pointerEvent, PAGE_NODE* page, UINT32 buttonId) {
+  if (pointerEvent != nullptr) {
+    // While the list is open under the pointer, the button's tip would stand over it.
+    const bool entered = *static_cast<const UINT8*>(pointerEvent) == 0;
+    if (entered && gLanguagePopup.root != nullptr && CurrentPage() == gLanguagePopup.root) return;
+    return ShowTooltip(pointerEvent, Str::LanguageTooltip, false);
+  }
+  // The button's tip would stand over the list.
+  if (CRenderNode* tip = CDirtyRegionManager::Instance()->TooltipNode()) {
+    tip->SendToBack();
+    tip->RequestLayout();
+  }
+  gFormPages.focusItem = item;
+  ShowLanguagePopup();
+  PAGE_NODE* button = FindNodeById(page, buttonId);
+  CRenderNode* anchor = button != nullptr ? button->RenderNode() : nullptr;
+  CRenderNode* popup = gLanguagePopup.root != nullptr ? gLanguagePopup.root->RenderNode() : nullptr;
+  if (anchor == nullptr || popup == nullptr) return;
+  popup->SetX(anchor->GetAbsX());
+  popup->SetY(anchor->GetAbsY() + anchor->GetHeight() + 3);
+}
+
 }  // namespace
 
 void BuildHardwareMonitorPanel(PAGE_NODE* root) {
   gRotation.Reset();
+  // The panel's page timer reaches the handler only through a bound widget.
+  if (PAGE_NODE* panel = FindNodeById(root, n::Monitor)) panel->bindHandler = 1;
   PAGE_NODE* body = FindNodeById(root, n::MonitorBody);
   if (body == nullptr) return;
   bool first = true;
-  for (const MONITOR_SECTION& section : kSections) {
-    if (section.count == 0) continue;
+  for (UINTN i = 0; i < sizeof(kSections) / sizeof(kSections[0]); ++i) {
+    const UINT32 count = ShownCount(i);
+    if (count == 0) continue;
     if (!first && !AppendTo(body, HolderNode(WIDGET_TYPE::StateImage, n::SectionDivider))) return;
-    if (!BuildSection(body, section)) return;
+    if (!BuildSection(body, kSections[i], count)) return;
     first = false;
   }
 }
@@ -174,14 +313,23 @@ void BuildHardwareMonitorPanel(PAGE_NODE* root) {
 void RotateInfoPanel() {
   PAGE_NODE* panel = FindNodeById(gFormPages.advancedRoot, n::Monitor);
   if (panel == nullptr) return;
+  // While the pointer device is busy the panel holds still.
+  if (CSetupPointerDevice* pointer = SetupPointer(); pointer != nullptr && pointer->IsBusy()) return;
   const CInfoRotation::Step step = gRotation.Next();
   if (step.redraw) {
     MarkNodeTreeForRefresh(panel);
     panel->RaiseLevel(pending::kValue);
     ApplyNodeUpdates(panel);
   }
-  // The readings come from the board's providers; until they answer, "N/A" stays.
-  (void)step.entry;
+  // A reading the board cannot give keeps the text it had ("N/A" at first).
+  CHAR16* text = nullptr;
+  UINT64 value = 0;
+  if (EFI_ERROR(gBoardDataProvider.FillMainInfoStrings(static_cast<INT32>(step.entry->readingId), &text, &value)) ||
+      text == nullptr) {
+    return;
+  }
+  IgnoreStatus(SetHiiStringFormatted(step.entry->valueId, u"%s", text));
+  IgnoreStatus(FreePoolAndClear(&text));
 }
 
 void BuildFaqPanels() {
@@ -190,15 +338,51 @@ void BuildFaqPanels() {
 }
 
 void OnLanguageButton(PAGE_ITEM* item, void* pointerEvent) {
-  if (pointerEvent != nullptr) ShowTooltip(pointerEvent, Str::LanguageTooltip, false);
+  OpenLanguagePopupBelow(item, pointerEvent, gFormPages.advancedRoot, n::Language);
+}
+
+void OpenLanguagePopupEasyMode(PAGE_ITEM* item, void* pointerEvent) {
+  OpenLanguagePopupBelow(item, pointerEvent, gFormPages.currentFormPage, language_node::EasyModeButton);
+}
+
+void ShowLanguagePopup() {
+  FreeLanguagePopup();
+  gLanguagePopup.root = BuildNodeTree(kLanguageRows, sizeof(kLanguageRows) / sizeof(kLanguageRows[0]), LanguageRowKind,
+                                      LanguagePopupAttributes().data());
+  if (gLanguagePopup.root == nullptr) return;
+  gLanguagePopup.root->bindHandler = 1;
+  gLanguagePopup.root->dataKind = DataKind::OptionList;
+  PAGE_NODE* list = FindNodeById(gLanguagePopup.root, language_node::List);
+  if (list != nullptr) {
+    list->dataKind = DataKind::OptionList;
+    list->item->Cells()->valueHandler = SetLanguageFromPopup;
+    list->bindHandler = 1;
+  }
+  // The list takes the focus: the keys reach it at once, and it wears its own look from the start.
+  ShowPage(gLanguagePopup.root, list != nullptr ? list->item : nullptr);
+}
+
+void SetLanguageFromPopup(PAGE_ITEM* listItem, void* request) {
+  if (listItem == nullptr || request == nullptr) return;
+  UINT16 line = 0;
+  memcpy(&line, request, sizeof(line));
+  if (line == 0xFFFF) {
+    FillLanguageLines(listItem, &line);
+    memcpy(request, &line, sizeof(line));
+    return;
+  }
+  if (line >= gLanguageCount || line >= kMaxLanguageLines) return;
+  ChooseLanguage(line);
 }
 
 void OnFavoritesButton(PAGE_ITEM* item, void* pointerEvent) {
-  if (pointerEvent != nullptr) ShowTooltip(pointerEvent, Str::FavoritesTooltip, false);
+  if (pointerEvent == nullptr) return OpenFavoritesPage(item, nullptr);
+  ShowTooltip(pointerEvent, Str::FavoritesTooltip, false);
 }
 
 void OnFanButton(PAGE_ITEM* item, void* pointerEvent) {
-  if (pointerEvent != nullptr) ShowTooltip(pointerEvent, Str::FanTooltip, false);
+  if (pointerEvent == nullptr) return OpenFanPage(item, nullptr);
+  ShowTooltip(pointerEvent, Str::FanTooltip, false);
 }
 
 void OnHotKeysButton(PAGE_ITEM* item, void* pointerEvent) {

@@ -180,23 +180,23 @@ CHAR16* PromptOf(const CONTROL_RECORD& control) {
   return prompt;
 }
 
+bool ValueTextsOf(const CONTROL_RECORD& control, VALUE_TEXTS* texts) {
+  switch (control.Type) {
+    case CONTROL_TYPE_POPUP:
+    case CONTROL_TYPE_CHECKBOX:
+      return OptionTexts(control, texts);
+    case CONTROL_TYPE_NUMERIC:
+      return NumberTexts(control, texts);
+    default:
+      return StringTexts(control, texts);
+  }
+}
+
 // The control's line when its shown value changed; NULL when it did not (or on a failure,
 // which leaves the control out).
 CHAR16* ChangeLineOf(const CONTROL_RECORD& control) {
   VALUE_TEXTS texts;
-  bool ok = false;
-  switch (control.Type) {
-    case CONTROL_TYPE_POPUP:
-    case CONTROL_TYPE_CHECKBOX:
-      ok = OptionTexts(control, &texts);
-      break;
-    case CONTROL_TYPE_NUMERIC:
-      ok = NumberTexts(control, &texts);
-      break;
-    default:
-      ok = StringTexts(control, &texts);
-      break;
-  }
+  const bool ok = ValueTextsOf(control, &texts);
   if (!ok || CompareString(texts.Old.Get(), texts.New.Get()) == 0) return nullptr;
   PoolPtr<CHAR16> prompt(PromptOf(control));
   if (!prompt) return nullptr;
@@ -237,6 +237,18 @@ void FreePendingLog() {
   IgnoreStatus(FreePoolAndClear(&gPendingLog.Text));
   gPendingLog.Size = 0;
   gPendingLog.HasChanges = false;
+}
+
+bool IsListedSetting(const CONTROL_RECORD& control) { return IsReviewedControl(control); }
+
+bool CurrentSettingTexts(const CONTROL_RECORD& control, CHAR16** prompt, CHAR16** value) {
+  VALUE_TEXTS texts;
+  const bool ok = ValueTextsOf(control, &texts);
+  PoolPtr<CHAR16> shownPrompt(PromptOf(control));
+  if (!ok || !shownPrompt) return false;
+  *prompt = shownPrompt.Release();
+  *value = texts.New.Release();
+  return true;
 }
 
 EFI_STATUS CollectChangedSettings(CChangeLines* lines) {

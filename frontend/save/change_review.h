@@ -32,5 +32,10 @@ EFI_STATUS FillLastModifiedLines(CChangeLines* shown);
 CHAR16* FormatNumberText(UINT32 base, UINT64 value, UINT8 width, bool isSigned);
 // "prompt [old]->[new]" in a new pool string as long as it needs to be.
 CHAR16* FormatChangeLine(const CHAR16* prompt, const CHAR16* oldText, const CHAR16* newText);
+// A setting the review and the settings listing show: a shown or greyed one-of, checkbox,
+// numeric or string that no generated list stands for.
+bool IsListedSetting(const CONTROL_RECORD& control);
+// The setting's prompt and its current value as text (new pool strings); FALSE on a failure.
+bool CurrentSettingTexts(const CONTROL_RECORD& control, CHAR16** prompt, CHAR16** value);
 // Removes trailing and then leading spaces in place.
 void TrimSpaces(CHAR16* text);

@@ -15,6 +15,8 @@
 #include "frontend/model/setup_entry.h"
 #include "frontend/save/review_dialog.h"
 #include "frontend/session/save_changes.h"
+#include "frontend/session/session.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/system_table.h"
 #include "string_ids.h"
@@ -82,6 +84,7 @@ void Yes(UINT32 action) {
     case kSaveAndExit:
     case kSaveAndReset:
       if (!SaveOrStay()) return ReturnToCurrentPage();
+      IgnoreStatus(FrontEndPages().SaveFrontPageLayout());
       if (action == kSaveAndReset) gResetRequired = 1;
       return EndSetupRun();
     case kExitWithoutSaving:
@@ -160,6 +163,7 @@ constexpr EXIT_ITEM_ROW kExitItems[] = {
     {1, ConfirmSaveAndExit},           {2, ConfirmExitWithoutSaving}, {9, ShowSaveReviewDialog},
     {10, ConfirmResetWithoutSaving},   {3, ConfirmSaveValues},        {4, ConfirmLoadPreviousValues},
     {5, ConfirmLoadOptimizedDefaults}, {6, ConfirmSaveUserDefaults},  {7, ConfirmRestoreUserDefaults},
+    {39, LaunchFlashUtility},
 };
 
 void SetHotKey(SetupHotKey key, SetupHotKeyHandler handler) { gHotKeyTable[static_cast<UINTN>(key)].Handler = handler; }
@@ -167,6 +171,7 @@ void SetHotKey(SetupHotKey key, SetupHotKeyHandler handler) { gHotKeyTable[stati
 }  // namespace
 
 void RunExitAction(UINT32 action, ExitAnswer answer) {
+  DebugPrint("setup: action %u answered %s\n", action, answer == ExitAnswer::Yes ? "yes" : "no");
   if (answer == ExitAnswer::Yes) {
     Yes(action);
   } else {
@@ -197,8 +202,12 @@ void ConfirmSaveUserDefaults() { Confirm(MessageBoxRow::SaveUserDefaults, exit_a
 void ConfirmRestoreUserDefaults() { Confirm(MessageBoxRow::RestoreUserDefaults, exit_action::kRestoreUserDefaults); }
 void ConfirmResetWithoutSaving() { Confirm(MessageBoxRow::ResetWithoutSaving, exit_action::kResetWithoutSaving); }
 
+void LaunchFlashUtility() { IgnoreStatus(RunFlashUtility()); }
+
 void ShowGeneralHelp() {
-  if (OnAdvancedRoot()) Confirm(MessageBoxRow::GeneralHelp, exit_action::kNotice);
+  // The graphical setup's own list of its hot keys, under the engine's title.
+  static const MESSAGE_BOX_DESCRIPTOR kHotKeys = {0, Str::GeneralHelpTitle, ~UINT64{0}, Str::HotKeyList};
+  if (OnAdvancedRoot()) ShowMessageDialogPage(kHotKeys, exit_action::kNotice);
 }
 
 bool RunExitItem(UINT16 number) {

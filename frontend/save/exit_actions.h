@@ -44,6 +44,8 @@ void ConfirmSaveUserDefaults();
 void ConfirmRestoreUserDefaults();
 void ConfirmResetWithoutSaving();
 void ShowGeneralHelp();
+// The exit item that opens the firmware update utility.
+void LaunchFlashUtility();
 
 // Runs the handler of the exit page's item with that number; FALSE when no row has it.
 bool RunExitItem(UINT16 number);

@@ -1,14 +1,17 @@
 #include "frontend/save/review_dialog.h"
+#include "frontend/favourites/favorite_list.h"
 
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "frontend/dialogs/message_dialog.h"
+#include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/save/change_review.h"
 #include "frontend/save/event_log.h"
 #include "frontend/save/exit_actions.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
@@ -65,9 +68,10 @@ struct LIST_DIALOG {
 LIST_DIALOG gReview;
 LIST_DIALOG gLastModified;
 
-PAGE_NODE* Build(LIST_DIALOG& dialog, const PAGE_TABLE_ROW* rows, UINTN count, ItemValueHandler fill) {
+PAGE_NODE* Build(LIST_DIALOG& dialog, const PAGE_TABLE_ROW* rows, UINTN count, ItemValueHandler fill,
+                 const ATTRIBUTE_SET_ENTRY* look) {
   FreeDialogTree(&dialog.root);
-  PAGE_NODE* root = BuildNodeTree(rows, count, KindOf, nullptr);
+  PAGE_NODE* root = BuildNodeTree(rows, count, KindOf, look);
   if (root == nullptr) return nullptr;
   root->bindHandler = 1;
   for (PAGE_NODE* node = root->firstChild; node != nullptr; node = node->nextSibling) {
@@ -89,6 +93,8 @@ void FillList(LIST_DIALOG& dialog, PAGE_ITEM* item, void* value, EFI_STATUS (*fi
   item->Cells()->SetOptionStrings(nullptr, 0);
   if (EFI_ERROR(fill(&dialog.lines))) dialog.lines.Clear();
   item->Cells()->SetOptionStrings(dialog.lines.Data(), static_cast<UINT16>(dialog.lines.Count()));
+  DebugPrint("setup: %s lists %u lines\n", &dialog == &gReview ? "change review" : "last modified",
+             dialog.lines.Count());
 }
 
 void FillReview(PAGE_ITEM* item, void* value) { FillList(gReview, item, value, FillChangeReviewLines); }
@@ -102,7 +108,8 @@ PAGE_ITEM* ItemOfNode(PAGE_NODE* root, UINT32 nodeId) {
 }  // namespace
 
 PAGE_NODE* BuildSaveReviewDialog() {
-  return Build(gReview, kReviewRows, sizeof(kReviewRows) / sizeof(kReviewRows[0]), FillReview);
+  return Build(gReview, kReviewRows, sizeof(kReviewRows) / sizeof(kReviewRows[0]), FillReview,
+               ReviewDialogAttributes().data());
 }
 
 void ShowSaveReviewDialog() {
@@ -120,6 +127,9 @@ void CommitSaveReview(PAGE_ITEM*) {
                                   kEventLogAttributes, gPendingLog.Size, gPendingLog.Text));
   }
   FreePendingLog();
+  IgnoreStatus(WriteFavoritesVariable());
+  // A layout record, like the log: its store's answer changes nothing saved.
+  IgnoreStatus(FrontEndPages().SaveFrontPageLayout());
   CUISystem::Instance()->quit = true;
   gResetRequired = 1;
 }
@@ -128,7 +138,7 @@ void ReturnToPreviousPage(PAGE_ITEM*) { ReturnToCurrentPage(); }
 
 PAGE_NODE* BuildLastModifiedDialog() {
   return Build(gLastModified, kLastModifiedRows, sizeof(kLastModifiedRows) / sizeof(kLastModifiedRows[0]),
-               FillLastModified);
+               FillLastModified, LastModifiedDialogAttributes().data());
 }
 
 void OpenLastModifiedDialog(PAGE_ITEM*) {

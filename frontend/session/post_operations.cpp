@@ -49,6 +49,3 @@ void RestorePostOperations() {
   services->ShowPopupMenu = gEngineOperations.showPopupMenu;
   services->ShowProgressBox = gEngineOperations.showProgressBox;
 }
-
-// The update utility comes with the update layer; until then setup goes on without it.
-EFI_STATUS RunFlashUtility() { return EFI_UNSUPPORTED; }

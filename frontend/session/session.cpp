@@ -21,14 +21,18 @@
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/core/util/variables.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/browser/form_browser.h"
 #include "engine/forms/frontend_calls.h"
+#include "engine/forms/loading/notifications.h"
 #include "frontend/bridge/action_requests.h"
+#include "frontend/model/control_items.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
 #include "frontend/session/fonts.h"
 #include "frontend/session/pointer.h"
+#include "frontend/session/save_changes.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/gui_resource.h"
 #include "platform/protocols/pointer_device.h"
@@ -58,19 +62,23 @@ constexpr UINT32 kBootInRecoveryMode = 0x20;
 constexpr UINT16 kResetPort = 0xCF9;
 constexpr UINT8 kResetPortReady = 0x08;
 constexpr UINT8 kResetPortValue = 0x0E;
-// The banner's build constants: major, minor, build and year (its four digits read as hex).
-constexpr UINT32 kBannerMajor = 0x2;
-constexpr UINT32 kBannerMinor = 0x17;
-constexpr UINT32 kBannerBuild = 0x1246;
-constexpr UINT32 kBannerYear = 0x2018;
-
 bool gPrepared = false;
 CSetupPointerDevice* gPointer = nullptr;
 
 // What the main loop asks of the front end between events.
 class CSessionClient final : public CUISystemClient {
  public:
-  void RebuildPageIfRequested() override { ReleaseDeferred(); }
+  void RebuildPageIfRequested() override {
+    ReleaseDeferred();
+    if (gFormPages.rebuildRequested == 0) return;
+    gFormPages.rebuildRequested = 0;
+    ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+  }
+  // Form sets that drivers publish or remove while setup runs reach the tables here, never
+  // from inside a driver's own callback.
+  void ApplyEngineNotifications() override {
+    if (gInDriverCallback == 0) IgnoreStatus(ApplyPackageNotifications());
+  }
 };
 CSessionClient gClient;
 
@@ -102,24 +110,6 @@ bool UpdateRequested() {
   return flag == 1;
 }
 
-void RewriteVersionBanner() {
-  for (UINTN i = 0; i < gLanguageCount; ++i) {
-    const CHAR8* language = gLanguageList[i].Code;
-    CHAR16* format = GetLocalizedString(EngineStringsHandle(), Str::VersionLine, language);
-    if (format == nullptr) return;
-    const UINTN characters = StringLength(format) + 10;
-    auto* banner = static_cast<CHAR16*>(PoolAllocZero(characters * sizeof(CHAR16)));
-    if (banner != nullptr) {
-      FormatStringN(banner, characters, format, kBannerMajor, kBannerMinor, kBannerBuild, kBannerYear);
-      IgnoreStatus(SetOrAddHiiString(EngineStringsHandle(), Str::VersionLine, language, banner) == 0xFFFF
-                       ? EFI_OUT_OF_RESOURCES
-                       : EFI_SUCCESS);
-    }
-    IgnoreStatus(FreePoolAndClear(&banner));
-    IgnoreStatus(FreePoolAndClear(&format));
-  }
-}
-
 void ClearScreen(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
   const UINT32 width = gop->Mode->Info->HorizontalResolution;
   const UINT32 height = gop->Mode->Info->VerticalResolution;
@@ -148,6 +138,34 @@ REPLACED_OPERATIONS gReplaced;
 EFI_STATUS PrepareSetupScreenCall() { return PrepareGraphicalSetupScreen(); }
 EFI_STATUS ProcessActionRequestCall(UINTN request) { return ProcessFrontEndActionRequest(request); }
 EFI_STATUS RunGraphicalSetupCall() { return EnterGraphicalSetup(); }
+EFI_STATUS RunExitItemCall(UINT16 itemId) {
+  return FrontEndDialogs().RunExitItem(itemId) ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+EFI_STATUS RebindFormPagesCall() {
+  IgnoreStatus(RebindFormPages(nullptr));
+  // The rows shown may now stand for other controls: the page is laid out again, when it is
+  // the one on the screen (not while the dashboard, the updater or a dialog shows).
+  if (gFormPages.currentFormPage != nullptr && gFormPages.currentFormPage == CurrentPage())
+    gFormPages.rebuildRequested = 1;
+  return EFI_SUCCESS;
+}
+EFI_STATUS ShowFormPageCall(UINT16 pageNumber) {
+  FrontEndPages().GoToFormPageIndex(pageNumber);
+  return FrontEndPages().FindFormPageNode(pageNumber) != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+}
+EFI_STATUS ShownFormPageCall(UINT16* pageNumber) {
+  // The Advanced Mode shows its form pages as its current control list.
+  // Nothing of it is shown while the screen holds another page tree (the dashboard, the
+  // updater or a dialog's page): a driver's form change must not bring the Advanced Mode back.
+  const PAGE_NODE* shown = gFormPages.currentControlList;
+  if ((CurrentPage() != gFormPages.advancedRoot && CurrentPage() != shown) || shown == nullptr || !HasItem(shown) ||
+      shown->item->enginePageId != gFormPages.currentEnginePage ||
+      (gFormPages.currentFormPage != gFormPages.advancedRoot && gFormPages.currentFormPage != shown)) {
+    return EFI_NOT_FOUND;
+  }
+  *pageNumber = gFormPages.currentEnginePage;
+  return EFI_SUCCESS;
+}
 
 }  // namespace
 
@@ -211,7 +229,7 @@ EFI_STATUS EnterGraphicalSetup() {
     CloseEventAndClear(&gPostHotKeyTimer);
   }
   gSetupRunning = 1;
-  RewriteVersionBanner();
+  FormatTitleVersionStrings();
   const EFI_STATUS status = RunSetupSession();
   gSetupRunning = 0;
   return status;
@@ -309,9 +327,12 @@ void CleanupSetupSession() {
   delete gPointer;
   gPointer = nullptr;
   ResetPageDisplay();
+  DetachSessionPageTrees();
   CRootComponent::Instance()->Teardown();
+  ForgetSessionWidgets();
   ReleaseDeferred();
   FreeFrontEndFonts();
+  ForgetStoredValues();
   SetWidgetHost(nullptr);
 }
 
@@ -319,5 +340,9 @@ void InstallFrontEndCalls() {
   CaptureEnginePostOperations();
   gFrontEnd.ProcessActionRequest = ProcessActionRequestCall;
   gFrontEnd.RunGraphicalSetup = RunGraphicalSetupCall;
+  gFrontEnd.RunExitItem = RunExitItemCall;
+  gFrontEnd.RebindFormPages = RebindFormPagesCall;
+  gFrontEnd.ShowFormPage = ShowFormPageCall;
+  gFrontEnd.ShownFormPage = ShownFormPageCall;
   gFrontEndPrepareSetupScreen = PrepareSetupScreenCall;
 }

@@ -7,6 +7,7 @@
 #include "engine/forms/values/callbacks.h"
 #include "frontend/bridge/action_requests.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
@@ -132,6 +133,7 @@ class RecordingPages final : public CFrontEndPages {
  public:
   void GoToFormPage(PAGE_NODE* page, PAGE_ITEM*) override { shown.push_back(page); }
   PAGE_NODE* FindFormPageNode(UINT16 pageNumber) override { return reinterpret_cast<PAGE_NODE*>(UINTN{pageNumber}); }
+  UINT16 MenuPageIndex() override { return 3; }
   std::vector<PAGE_NODE*> shown;
 };
 
@@ -150,13 +152,15 @@ class BridgeDialogsTest : public FirmwareTest {
   RecordingPages pages_;
 };
 
-// Esc on a tab asks "Quit without saving?"; on a sub-page it goes to the parent instead.
+// Esc on a tab asks "Quit without saving?", whose Ok leaves Advanced Mode for the front page
+// (setup goes on); on a sub-page it goes to the parent instead.
 TEST_F(BridgeDialogsTest, EscOnATabAsksAndOnASubPageGoesUp) {
   struct Case {
     UINT16 parent;
     bool asks;
   };
-  for (const Case c : {Case{0, true}, Case{1, true}, Case{5, false}}) {
+  // The menu page is page 3: its children are the tabs.
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{5, false}}) {
     dialogs_.confirmations.clear();
     pages_.shown.clear();
     PAGE_RECORD page = {};
@@ -176,7 +180,7 @@ TEST_F(BridgeDialogsTest, EscOnATabAsksAndOnASubPageGoesUp) {
     if (c.asks) {
       ASSERT_EQ(dialogs_.confirmations.size(), 1u) << c.parent;
       EXPECT_EQ(dialogs_.confirmations[0].first, CONFIRMATION::ExitWithoutSaving);
-      EXPECT_EQ(dialogs_.confirmations[0].second, EXIT_ACTION::ExitWithoutSaving);
+      EXPECT_EQ(dialogs_.confirmations[0].second, EXIT_ACTION::LeaveAdvancedMode);
       EXPECT_TRUE(pages_.shown.empty());
     } else {
       EXPECT_TRUE(dialogs_.confirmations.empty()) << c.parent;
@@ -209,6 +213,61 @@ TEST_F(BridgeDialogsTest, APasswordItemTakesOnlyPrintableCharacters) {
     EXPECT_EQ(dialogs_.typed.size(), c.passed ? 1u : 0u) << int(c.character);
     EXPECT_EQ(value, c.passed ? c.character : CHAR16{0x2000}) << int(c.character);
   }
+}
+
+// Pages that exist only once visited, as other drivers' form sets do: a link must ask for its
+// destination by page number, so that the pages can build it, never for a node found first.
+class UnbuiltPages final : public CFrontEndPages {
+ public:
+  void GoToFormPage(PAGE_NODE* page, PAGE_ITEM*) override { nodes.push_back(page); }
+  void GoToFormPageIndex(UINT16 pageNumber) override { visited.push_back(pageNumber); }
+  std::vector<PAGE_NODE*> nodes;
+  std::vector<UINT16> visited;
+};
+
+TEST_F(BridgeDialogsTest, ALinkOpensItsDestinationEvenBeforeThatPageWasBuilt) {
+  UnbuiltPages pages;
+  SetFrontEndPages(&pages);
+  CONTROL_RECORD control = {};
+  control.Type = CONTROL_TYPE_SUBMENU;
+  control.DestinationPage = 38;
+  PAGE_ITEM item = {};
+  item.itemClass = ItemClass::Engine;
+  item.kind = ITEM_PROMPT_CELL;
+  item.record = &control;
+  const WIDGET_EVENT activated = WIDGET_EVENT::Of(WidgetEventCode::Activated);
+  HandleWidgetEvent(&item, &activated, nullptr);
+  // A link that leads nowhere stays put.
+  control.DestinationPage = kNoDestinationPage;
+  HandleWidgetEvent(&item, &activated, nullptr);
+  EXPECT_EQ(pages.visited, (std::vector<UINT16>{38}));
+  EXPECT_TRUE(pages.nodes.empty());
+  ReleaseDeferred();
+}
+
+// A driver's request to leave its form (FORM_SUBMIT_EXIT, FORM_DISCARD_EXIT) shows the parent
+// as a form page, which hides the page being left.
+TEST_F(BridgeDialogsTest, LeavingADriversFormShowsItsParentFormPage) {
+  UnbuiltPages pages;
+  SetFrontEndPages(&pages);
+  PAGE_RECORD form = {};
+  form.Handle = 0x5000;
+  form.PageNumber = 37;
+  form.ParentPage = 36;
+  PAGE_ITEM item = {};
+  item.itemClass = ItemClass::Engine;
+  item.kind = ITEM_FORM_PAGE;
+  item.record = &form;
+  PAGE_NODE node;
+  node.item = &item;
+  PAGE_NODE* list[] = {&node};
+  gFormPages.dynamicPages = list;
+  gFormPages.dynamicPageCount = 1;
+  gFormPages.currentEnginePage = 37;
+  IgnoreStatus(ExitCurrentForm(nullptr));
+  EXPECT_EQ(pages.visited, (std::vector<UINT16>{36}));
+  EXPECT_TRUE(pages.nodes.empty());
+  gFormPages = {};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/util/memory.h"
 #include "frontend/dialogs/popup_list_dialog.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/item_text.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/save/change_review.h"
@@ -63,16 +64,16 @@ class MessageDialogTest : public FormsTest {
     StringPackage strings;
     strings.language = "en-US";
     strings.languageName = 1;
-    strings.strings = {{1, u"English"}, {Str::Enabled, u"Enabled"}, {Str::Disabled, u"Disabled"}};
+    strings.strings = {{1, u"English"},
+                       {Str::Enabled, u"Enabled"},
+                       {Str::Disabled, u"Disabled"},
+                       {Str::ButtonYes, u"Yes"},
+                       {Str::ButtonNo, u"No"}};
     const auto list = WritePackageList(kOwnStringsGuid, {WriteStringPackage(strings)});
     auto* database = firmware_.HiiDatabase().Protocol();
     ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
                                        nullptr, &gEngineHiiHandle),
               EFI_SUCCESS);
-    // Build replaces the node the root component was made with, without releasing it; the
-    // toolkit keeps it for the life of the program, and so does this pointer.
-    static CRenderNode* const madeWith = CRootComponent::Instance()->GetNode();
-    (void)madeWith;
     CRootComponent::Instance()->Build(1024, 768);
     CUISystem::Instance()->OpenKeyboard();
     if (!gPersonRegistered) {
@@ -105,6 +106,14 @@ TEST_F(MessageDialogTest, YesAndNoAnswerAndTheNestedFlagComesBack) {
       EXPECT_EQ(Row(root, 65)->item->Cells()->StringId(), Str::SaveAndExitTitle);
       EXPECT_EQ(Row(root, 67)->item->Cells()->StringId(), Str::ButtonYes);
       EXPECT_EQ(Row(root, 68)->item->Cells()->StringId(), Str::ButtonNo);
+      // What the buttons show: their labels, not nothing.
+      for (const auto& [rowId, label] : {std::pair{67u, u"Yes"}, std::pair{68u, u"No"}}) {
+        void* text = nullptr;
+        UINT32 length = 0;
+        BuildItemText(Row(root, rowId)->item, &text, &length);
+        EXPECT_EQ(std::u16string(text != nullptr ? static_cast<const CHAR16*>(text) : u""), label);
+        IgnoreStatus(FreePoolAndClear(&text));
+      }
       Press(answer == ExitAnswer::Yes ? 67 : 68, answer);
     };
     EXPECT_EQ(ShowMessageDialog(question, kMessageYesNo), expected);

@@ -33,6 +33,13 @@ const NamedTable kTables[] = {
     {"FAQ", FaqPanelAttributes},
     {"easy-mode FAQ", EasyModeFaqPanelAttributes},
     {"language popup", LanguagePopupAttributes},
+    {"message", MessageDialogAttributes},
+    {"popup list", PopupListDialogAttributes},
+    {"progress", ProgressDialogAttributes},
+    {"edit box", EditBoxDialogAttributes},
+    {"password", PasswordDialogAttributes},
+    {"review", ReviewDialogAttributes},
+    {"last modified", LastModifiedDialogAttributes},
 };
 
 using NodeSet = std::map<UINT32, UINT32>;  // attribute id -> value (the first 4 bytes)
@@ -210,6 +217,36 @@ TEST(AttributeTables, PlacedChildrenStayInsideTheirParents) {
       {BootPageAttributes, 0, boot_node::Order},
       {BootPageAttributes, 0, boot_node::SaveExit},
       {MainPageAttributes, 0, menu_node::Entries},
+      {MessageDialogAttributes, 0, message_node::Root},
+      {MessageDialogAttributes, message_node::Root, message_node::Frame},
+      {MessageDialogAttributes, message_node::Root, message_node::Title},
+      {MessageDialogAttributes, message_node::Root, message_node::Text},
+      {MessageDialogAttributes, message_node::Root, message_node::FirstButton},
+      {MessageDialogAttributes, message_node::Root, message_node::SecondButton},
+      {PopupListDialogAttributes, 0, popup_list_node::Root},
+      {PopupListDialogAttributes, popup_list_node::Root, popup_list_node::Panel},
+      {PopupListDialogAttributes, popup_list_node::ListPage, popup_list_node::List},
+      {PopupListDialogAttributes, popup_list_node::ListPage, popup_list_node::Buttons},
+      {PopupListDialogAttributes, popup_list_node::Buttons, popup_list_node::Ok},
+      {PopupListDialogAttributes, popup_list_node::Buttons, popup_list_node::Cancel},
+      {ProgressDialogAttributes, 0, progress_node::Root},
+      {ProgressDialogAttributes, progress_node::Root, progress_node::Text},
+      {ProgressDialogAttributes, progress_node::Root, progress_node::Percent},
+      {ProgressDialogAttributes, progress_node::Root, progress_node::Bar},
+      {EditBoxDialogAttributes, 0, edit_box_node::Root},
+      {EditBoxDialogAttributes, edit_box_node::Root, edit_box_node::Field},
+      {EditBoxDialogAttributes, edit_box_node::Root, edit_box_node::Ok},
+      {EditBoxDialogAttributes, edit_box_node::Root, edit_box_node::Cancel},
+      {PasswordDialogAttributes, 0, password_node::Root},
+      {PasswordDialogAttributes, password_node::Root, password_node::Fields},
+      {PasswordDialogAttributes, password_node::Root, password_node::Ok},
+      {PasswordDialogAttributes, password_node::Root, password_node::Cancel},
+      {ReviewDialogAttributes, 0, review_node::Root},
+      {ReviewDialogAttributes, review_node::Root, review_node::Panel},
+      {ReviewDialogAttributes, review_node::Root, review_node::Ok},
+      {ReviewDialogAttributes, review_node::Root, review_node::Cancel},
+      {LastModifiedDialogAttributes, 0, last_modified_node::Root},
+      {LastModifiedDialogAttributes, last_modified_node::Root, last_modified_node::Cancel},
   };
   for (const Nesting& nesting : nestings) {
     SCOPED_TRACE("node " + std::to_string(nesting.child) + " in " + std::to_string(nesting.parent));
@@ -244,6 +281,8 @@ TEST(AttributeTables, FlowedChildrenFitTheirRowsAndLists) {
     EXPECT_LE(used, WidthOf(table, holder));
   };
   fits(advanced, a::TopButtons, {a::Language, a::Favorites, a::Fan, a::HotKeys}, Attr::ListMargin, Attr::ListSpacing);
+  // The reference board's eight tabs share the strip.
+  fits(advanced, a::Tabs, std::vector<UINT32>(8, a::Tab), Attr::ListMargin, Attr::ListSpacing);
   fits(advanced, a::BottomButtons, {a::LastModified, a::BottomDivider, a::EasyMode, a::BottomDivider, a::Faq},
        Attr::LayoutMarginX, Attr::LayoutSpacingX);
   fits(advanced, a::Reading, {a::ReadingLabel}, Attr::LayoutMarginX, Attr::LayoutSpacingX);
@@ -266,10 +305,64 @@ TEST(AttributeTables, FlowedChildrenFitTheirRowsAndLists) {
     cells.push_back(cell_id::kOneOfValue);
     fits(form, cell_id::kRow, cells, Attr::LayoutMarginX, Attr::LayoutSpacingX);
   }
+  // Dialog panels that stack their texts, rule and list hold them all, gaps included.
+  const auto stacks = [](AttributeTable table, UINT32 holder, std::vector<UINT32> children) {
+    SCOPED_TRACE("column of node " + std::to_string(holder));
+    INT32 used = 2 * static_cast<INT32>(ValueOf(table, holder, Attr::LayoutMarginY));
+    for (UINT32 child : children) {
+      used += BoxOf(table, child).height;
+      EXPECT_LE(WidthOf(table, child), WidthOf(table, holder));
+    }
+    used += static_cast<INT32>(children.size() - 1) * static_cast<INT32>(ValueOf(table, holder, Attr::LayoutSpacingY));
+    EXPECT_LE(used, BoxOf(table, holder).height);
+  };
+  namespace l = popup_list_node;
+  stacks(PopupListDialogAttributes(), l::Panel, {l::Title, l::Legend, l::Separator, l::ListPage});
+  namespace r = review_node;
+  stacks(ReviewDialogAttributes(), r::Panel, {r::Title, r::Question, r::Separator, r::List});
+  namespace w = password_node;
+  for (UINT32 group = 0; group < 3; ++group) {
+    const UINT32 first = w::CurrentGroup + group * w::FieldStep;
+    stacks(PasswordDialogAttributes(), first, {first + 1, first + 2});
+  }
+  // A drop-down's text gets what its arrow button leaves of the field.
+  EXPECT_LE(static_cast<INT32>(ValueOf(form, cell_id::kOneOfValue, Attr::DropdownButtonWidth)) + 64,
+            WidthOf(form, cell_id::kOneOfValue));
   // Every row fits the list it is appended to.
   for (UINT32 row : {cell_id::kRow, row_node::SubtitleRow, row_node::DateTimeRow, row_node::LinkRow, a::BackRow}) {
     EXPECT_LE(WidthOf(form, row), WidthOf(form, a::ControlList));
   }
+}
+
+// A dialog's buttons stand apart on one line below everything else with their labels, and a lone message
+// button (which takes the middle of the pair's two places) is centred in the dialog.
+TEST(AttributeTables, DialogButtonsStandApartBelowTheirText) {
+  struct Buttons {
+    AttributeTable (*table)();
+    UINT32 first, second, lowest;
+  };
+  const Buttons dialogs[] = {
+      {MessageDialogAttributes, message_node::FirstButton, message_node::SecondButton, message_node::Text},
+      {EditBoxDialogAttributes, edit_box_node::Ok, edit_box_node::Cancel, edit_box_node::Field},
+      {PasswordDialogAttributes, password_node::Ok, password_node::Cancel, password_node::Fields},
+      {ReviewDialogAttributes, review_node::Ok, review_node::Cancel, review_node::Panel},
+  };
+  for (const Buttons& d : dialogs) {
+    SCOPED_TRACE("buttons " + std::to_string(d.first));
+    const Box first = BoxOf(d.table(), d.first), second = BoxOf(d.table(), d.second),
+              above = BoxOf(d.table(), d.lowest);
+    EXPECT_EQ(first.y, second.y);
+    EXPECT_LT(first.x + first.width, second.x);
+    EXPECT_LE(above.y + above.height, first.y);
+    // A button lays its text out over its text width: without one the label stays empty.
+    EXPECT_EQ(ValueOf(d.table(), d.first, Attr::TextWidth), static_cast<UINT32>(first.width));
+    EXPECT_EQ(ValueOf(d.table(), d.second, Attr::TextWidth), static_cast<UINT32>(second.width));
+  }
+  const Box dialog = BoxOf(MessageDialogAttributes(), message_node::Root);
+  const Box first = BoxOf(MessageDialogAttributes(), message_node::FirstButton),
+            second = BoxOf(MessageDialogAttributes(), message_node::SecondButton);
+  const INT32 lone = (first.x + second.x) / 2;
+  EXPECT_EQ(lone + first.width / 2, dialog.width / 2);
 }
 
 }  // namespace

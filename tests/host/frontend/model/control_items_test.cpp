@@ -16,7 +16,8 @@ constexpr UINT16 kListQuestion = 0x10;
 std::vector<UINT8> Numeric(UINT8 flags, UINT8 width) {
   std::vector<UINT8> body = Cat({Question(1, 1, 0), {flags}});
   for (int part = 0; part < 3; ++part) {
-    for (UINT8 i = 0; i < width; ++i) body.push_back(part == 1 ? 0x7F : part == 2 ? (i == 0 ? 1 : 0) : 0);
+    // The step is 0xF4 in one byte and 500 (0x01F4) in wider questions.
+    for (UINT8 i = 0; i < width; ++i) body.push_back(part == 1 ? 0x7F : part == 2 ? (i == 0 ? 0xF4 : i == 1) : 0);
   }
   return Op(0x07, body);
 }
@@ -30,7 +31,7 @@ CONTROL_RECORD ControlOver(const std::vector<UINT8>& ifr, UINT16 type) {
   return control;
 }
 
-TEST_F(ControlStyleTest, ANumericGetsTheTypeAndRangeOfItsWidthAndDisplay) {
+TEST_F(ControlStyleTest, ANumericGetsTheTypeRangeAndStepOfItsWidthAndDisplay) {
   struct Case {
     UINT8 flags;  // size bits and display bits of the NUMERIC opcode
     UINT8 width;
@@ -59,6 +60,7 @@ TEST_F(ControlStyleTest, ANumericGetsTheTypeAndRangeOfItsWidthAndDisplay) {
     ASSERT_TRUE(ReadNumericRange(record, &range));
     EXPECT_EQ(record->Kind, c.dataKind);
     EXPECT_EQ(range.display, c.display) << int(c.flags);
+    EXPECT_EQ(range.step, c.width == 1 ? 0xF4u : 500u) << "steps keep the question's width";
     EXPECT_EQ(
         range.maximum,
         c.width == 1 ? 0x7Fu : 0x7F7Fu + (c.width > 2 ? 0x7F7F0000u : 0) + (c.width > 4 ? 0x7F7F7F7F00000000ull : 0));

@@ -18,11 +18,6 @@ constexpr EFI_GUID kBoardFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF
 constexpr EFI_GUID kOtherFormSet = {0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
 constexpr EFI_GUID kEngineStringsGuid = {0x5A5A5A5A, 0x1234, 0x4321, {9, 9, 9, 9, 9, 9, 9, 9}};
 
-std::vector<UINT8> Header(UINT16 prompt, UINT16 id, UINT16 offset) {
-  return Cat({U16(prompt), U16(0), U16(id), U16(1), U16(offset), {0}});
-}
-std::vector<UINT8> OneOfOption(UINT16 text, UINT8 value) { return Op(0x09, Cat({U16(text), {0, 0, value}})); }
-
 class ChangeReviewTest : public FormsTest {
  protected:
   void SetUp() override {
@@ -63,7 +58,7 @@ class ChangeReviewTest : public FormsTest {
     const UINT16 autoText = AddString(u"Auto");
     const UINT16 manual = AddString(u"Manual");
     AddQuestion(CONTROL_TYPE_POPUP,
-                Cat({Op(0x05, Cat({Header(AddString(prompt), 0x100 + offset, offset), {0x00, 0, 2, 1}}), true),
+                Cat({Op(0x05, Cat({QuestionHeader(AddString(prompt), 0x100 + offset, offset), {0x00, 0, 2, 1}}), true),
                      OneOfOption(autoText, 0), OneOfOption(manual, 1), OneOfOption(manual, 2), End()}));
   }
   void AddNumeric(UINT16 offset, const std::u16string& prompt, UINT8 flags) {
@@ -71,11 +66,11 @@ class ChangeReviewTest : public FormsTest {
     const UINTN width = UINTN{1} << size;
     std::vector<UINT8> limits(width * 3, 0);
     AddQuestion(CONTROL_TYPE_NUMERIC,
-                Op(0x07, Cat({Header(AddString(prompt), 0x100 + offset, offset), {flags}, limits})));
+                Op(0x07, Cat({QuestionHeader(AddString(prompt), 0x100 + offset, offset), {flags}, limits})));
   }
   void AddString16(UINT16 offset, const std::u16string& prompt, UINT8 maxChars) {
     AddQuestion(CONTROL_TYPE_STRING,
-                Op(0x1C, Cat({Header(AddString(prompt), 0x100 + offset, offset), {0, maxChars, 0}})));
+                Op(0x1C, Cat({QuestionHeader(AddString(prompt), 0x100 + offset, offset), {0, maxChars, 0}})));
   }
   void AddPage(UINT16 formId, UINT16 pageIdIndex, UINT32 flags = 0) {
     std::vector<UINT8> page(sizeof(PAGE_RECORD) + 4 * pending_.size());

@@ -1,5 +1,5 @@
-// The setup session: the screen's scale, and the save that writes the boot order with the
-// options' active bits.
+// The setup session: the screen's scale, and the save that writes the changed settings and the
+// boot order with the options' active bits.
 
 #include "frontend/session/session.h"
 #include "frontend/session/save_changes.h"
@@ -32,6 +32,7 @@ constexpr EFI_GUID kGlobal = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE
 class SaveChangesTest : public FormsTest {
  protected:
   void TearDown() override {
+    ForgetStoredValues();
     gBootOptions = nullptr;
     gBootOptionCount = 0;
     FormsTest::TearDown();
@@ -81,6 +82,31 @@ TEST_F(SaveChangesTest, TheBootOrderKeepsEveryOptionAndTheActiveBitsFollowIt) {
   EXPECT_EQ(cached[1], 1);
   ASSERT_EQ(SaveSetupChanges(), EFI_SUCCESS);
   EXPECT_EQ(Stored(u"BootOrder"), (std::vector<UINT8>{2, 0, 1, 0, 3, 0}));
+}
+
+// Only what the user changed is written: a store that refuses writes nobody asked for holds
+// nothing back, and a change saved and then reverted in the same run is written again.
+TEST_F(SaveChangesTest, OnlyChangedSettingsAreWrittenAndARevertAfterASaveIsToo) {
+  AddVariable(u"Other", 1, {5, 5});
+  AddVariable(u"Language", 2, {0});  // slot 1 is the language's, which stores itself at once
+  const UINT32 edited = AddVariable(u"Mine", 3, {1, 2});
+  JoinTables();
+  RememberStoredValues();  // as setup entry does
+  // Someone else changes the untouched store behind the cache: a save must not put it back.
+  firmware_.Variables().Write(u"Other", kFormsTestGuid, 7, {6, 6});
+  const UINT8 change[2] = {9, 9};
+  ASSERT_EQ(WriteCachedValue(edited, 0, 2, change), EFI_SUCCESS);
+  // The first write of the save fails: it must be the edited variable's own, which is reported.
+  firmware_.Variables().FailNthWrite(1, EFI_WRITE_PROTECTED);
+  EXPECT_EQ(SaveSetupChanges(), EFI_WRITE_PROTECTED);
+  EXPECT_EQ(firmware_.Variables().Read(u"Mine", kFormsTestGuid)->data, (std::vector<UINT8>{1, 2}));
+  ASSERT_EQ(SaveSetupChanges(), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"Mine", kFormsTestGuid)->data, (std::vector<UINT8>{9, 9}));
+  EXPECT_EQ(firmware_.Variables().Read(u"Other", kFormsTestGuid)->data, (std::vector<UINT8>{6, 6}));
+  const UINT8 back[2] = {1, 2};
+  ASSERT_EQ(WriteCachedValue(edited, 0, 2, back), EFI_SUCCESS);
+  ASSERT_EQ(SaveSetupChanges(), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Variables().Read(u"Mine", kFormsTestGuid)->data, (std::vector<UINT8>{1, 2}));
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+// The look of the My Favorites page.
+
+#include "frontend/model/page_node.h"
+
+const ATTRIBUTE_SET_ENTRY* FavoritesPageAttributes();
