@@ -18,10 +18,15 @@
 #include "engine/core/util/platform_lookup.h"
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/forms/security/password.h"
+#include "engine/forms/textbrowser/date_time_controls.h"
 #include "frontend/board/drive_names.h"
+#include "frontend/datetime/screenshot.h"
 #include "frontend/dialogs/front_end_dialogs.h"
+#include "frontend/fanpage/fan_page.h"
+#include "frontend/favourites/favorites_page.h"
 #include "frontend/pages/pages.h"
 #include "frontend/session/session.h"
+#include "update/ui/profile_dialog.h"
 
 namespace {
 
@@ -56,6 +61,10 @@ constexpr HookTableEntry kHookTable[] = {
     Run(InstallFrontEndCalls),
     Run(InstallFrontEndDialogs),
     Run(InstallFrontEndPages),
+    Run(InstallScreenshotHotKey),
+    Run(InstallFavoritesHotKey),
+    Run(InstallFanPageHotKey),
+    Run(InstallProfileDialog),
     E::Group(HOOK_POST_FLOW_STARTED, "PostFlowStartedHook"),
     Run(DoNothing),
     E::Group(HOOK_MAP_KEY_TO_ACTION, "MapKeyToActionHook"),
@@ -132,6 +141,7 @@ constexpr HookTableEntry kHookTable[] = {
     Run(DoNothing),
     E::Group(HOOK_SETUP_STARTING, "SetupStartingHook"),
     Run(SelectSetupStartPage),
+    Run(PatchDateTimeNumericClasses),
     Run(CopyCpuVariableForModelGroup0),
     Run(CopyCpuVariableForModelGroup1),
     E::Group(HOOK_POST_SCREEN_REDRAWN, "PostScreenRedrawnHook"),

@@ -3,7 +3,7 @@
 and an HII package list with one string package a language.
 
   strings.py --ids resources/strings/ids.txt --header string_ids.h --package setup_hii.bin \\
-      resources/strings/en-US.strings resources/strings/de-DE.strings ...
+      [--glyphs text_glyphs.pkg] resources/strings/en-US.strings resources/strings/de-DE.strings ...
 
 The id file pins every name to its number, one `ID NAME` pair a line; the driver's code and
 its stored data hold these numbers, so a name keeps its id for good and new names only come
@@ -11,8 +11,11 @@ by new lines there. Id 1 is LanguageName, each language's own name.
 
 A language file starts with `language CODE "Display name"`, then has one `NAME = "text"` a
 line. Text takes the escapes \\n \\t \\" \\\\ and \\uXXXX; a line that starts with blanks and
-a quote continues the string above it. `#` starts a comment line. A language that lacks a
-string gets the fallback language's text.
+a quote continues the string above it. `#` starts a comment line.
+
+The first language (en-US unless --fallback names another) is the reference: every other
+language gives every one of its strings, with the same conversions (%s, %d, %lx, ...) in the
+same order, since the code formats each language's text with the same arguments.
 """
 
 import argparse
@@ -33,6 +36,7 @@ LANGUAGE_NAME_ID = 1
 MAX_ID = 0xFFFF
 
 PACKAGE_STRINGS = 0x04
+PACKAGE_SIMPLE_FONTS = 0x07
 PACKAGE_END = 0xDF
 SIBT_END = 0x00
 SIBT_STRING_UCS2 = 0x14
@@ -43,6 +47,9 @@ LANGUAGE_WINDOW_BYTES = 32
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 LANGUAGE_CODE = re.compile(r"[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*")
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "\\": "\\"}
+# The engine formatter's conversions (engine/core/util/format.h): flag '0', a width of digits or
+# '*', 'l' for 64 bits; "%%" is a plain percent sign.
+CONVERSION = re.compile(r"%(%|0?(?:\*|[0-9]+)?l?[sSacgGrdixXu])")
 
 
 class StringsError(Exception):
@@ -206,6 +213,26 @@ def check_fallback_complete(ids, id_lines, fallback, ids_path):
             raise StringsError(ids_path, id_lines[name], f"{name} has no text in {fallback.path.name}")
 
 
+def conversions(text):
+    """The formatter's conversions of text, in order, without the plain percent signs."""
+    return [match.group(0) for match in CONVERSION.finditer(text) if match.group(1) != "%"]
+
+
+def check_translation(language, reference, ids, id_lines):
+    """A translation holds every string of the reference, each with the reference's conversions."""
+    for name in ids:
+        if name == LANGUAGE_NAME:
+            continue
+        if name not in language.strings:
+            raise StringsError(language.path, 0, f"{name} has no text (see {reference.path.name}:"
+                                                 f"{reference.lines.get(name, id_lines[name])})")
+        wanted, found = conversions(reference.strings[name]), conversions(language.strings[name])
+        if found != wanted:
+            raise StringsError(language.path, language.lines[name],
+                               f"{name} has the conversions {' '.join(found) or 'none'}, but "
+                               f"{reference.path.name} has {' '.join(wanted) or 'none'}")
+
+
 def string_blocks(texts):
     """Blocks for {id: text}: one UCS-2 string per id, skips over the ids between."""
     out = bytearray()
@@ -244,8 +271,8 @@ def package_list(list_guid, packages):
     return list_guid + struct.pack("<I", 20 + len(body)) + body
 
 
-def texts_of(language, fallback, ids):
-    return {string_id: language.strings.get(name, fallback.strings[name]) for name, string_id in ids.items()}
+def texts_of(language, ids):
+    return {string_id: language.strings[name] for name, string_id in ids.items()}
 
 
 def header_text(ids, ids_path):
@@ -262,12 +289,27 @@ def header_text(ids, ids_path):
     return "\n".join(lines)
 
 
-def compile_strings(ids_path, language_paths, fallback=DEFAULT_FALLBACK, list_guid=None):
-    """Returns (header text, package list bytes)."""
+def read_glyph_package(path):
+    """An HII simple-font package made beside the strings, checked to be one whole package."""
+    try:
+        data = Path(path).read_bytes()
+    except OSError as error:
+        raise StringsError(path, 0, error.strerror)
+    if len(data) < 8 or data[3] != PACKAGE_SIMPLE_FONTS or int.from_bytes(data[:3], "little") != len(data):
+        raise StringsError(path, 0, "not one HII simple-font package")
+    return data
+
+
+def compile_strings(ids_path, language_paths, fallback=DEFAULT_FALLBACK, list_guid=None, glyphs=None):
+    """Returns (header text, package list bytes); glyphs, a simple-font package, follows the strings."""
     ids, id_lines = read_ids(ids_path)
     languages = order_languages([read_language(path, ids) for path in language_paths], fallback)
     check_fallback_complete(ids, id_lines, languages[0], ids_path)
-    packages = [string_package(language.code, texts_of(language, languages[0], ids)) for language in languages]
+    for language in languages[1:]:
+        check_translation(language, languages[0], ids, id_lines)
+    packages = [string_package(language.code, texts_of(language, ids)) for language in languages]
+    if glyphs is not None:
+        packages.append(read_glyph_package(glyphs))
     list_guid = list_guid or guid.parse(DEFAULT_PACKAGE_LIST_GUID)
     return header_text(ids, ids_path), package_list(list_guid, packages)
 
@@ -279,13 +321,14 @@ def main(argv):
     parser.add_argument("--header", required=True, type=Path, help="the C++ header of ids to write")
     parser.add_argument("--package", required=True, type=Path, help="the HII package list to write")
     parser.add_argument("--fallback", default=DEFAULT_FALLBACK,
-                        help=f"the language whose text fills the others' gaps (default {DEFAULT_FALLBACK})")
+                        help=f"the first language, which every other one translates whole (default {DEFAULT_FALLBACK})")
     parser.add_argument("--guid", type=guid.argument, default=guid.parse(DEFAULT_PACKAGE_LIST_GUID),
                         help=f"the package list's GUID (default {DEFAULT_PACKAGE_LIST_GUID})")
+    parser.add_argument("--glyphs", type=Path, help="an HII simple-font package to carry after the strings")
     parser.add_argument("languages", nargs="+", type=Path, help="one CODE.strings file a language")
     args = parser.parse_args(argv)
     try:
-        header, package = compile_strings(args.ids, args.languages, args.fallback, args.guid)
+        header, package = compile_strings(args.ids, args.languages, args.fallback, args.guid, args.glyphs)
     except StringsError as error:
         print(f"strings.py: {error}", file=sys.stderr)
         return 1

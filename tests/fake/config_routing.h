@@ -8,6 +8,14 @@
 #include "platform/uefi/hii.h"
 #include "tests/fake/bound_protocol.h"
 
+// ConfigToBlock as UEFI defines it, for tests that want the firmware's own conversion: the
+// GUID/NAME/PATH header is passed over, then each &OFFSET=&WIDTH=&VALUE= block is written into
+// the block, VALUE being one little-endian number of WIDTH bytes. A block that reaches past
+// *blockSize writes nothing of itself; the answer is then EFI_BUFFER_TOO_SMALL with *blockSize
+// raised to what would hold it. Malformed text answers EFI_INVALID_PARAMETER, progress at the
+// fault.
+EFI_STATUS StandardConfigToBlock(EFI_CONST_STRING response, UINT8* block, UINTN* blockSize, EFI_STRING* progress);
+
 class FakeConfigRouting {
  public:
   std::function<EFI_STATUS(EFI_CONST_STRING request, EFI_STRING* progress, EFI_STRING* results)> extractConfig;

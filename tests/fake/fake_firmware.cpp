@@ -49,7 +49,6 @@ void FakeFirmware::FillTables() {
   variables_.Install(runtime_);
   time_.Install(runtime_);
   control_.Install(system_, boot_, runtime_);
-  FAKE_MISSING_SLOT(boot_, GetMemoryMap);
   FAKE_MISSING_SLOT(boot_, LoadImage);
   FAKE_MISSING_SLOT(boot_, StartImage);
   FAKE_MISSING_SLOT(boot_, Exit);

@@ -21,6 +21,11 @@
 #endif
 
 namespace {
+
+EFI_STATUS EFIAPI GetMemoryMapService(UINTN* size, EFI_MEMORY_DESCRIPTOR* map, UINTN* key, UINTN* descriptorSize,
+                                      UINT32* version) {
+  return FakePool::Active().GetMemoryMap(size, map, key, descriptorSize, version);
+}
 FakePool* gActive = nullptr;
 
 // The host allocator gives 16-byte alignment; a pool buffer sits 8 bytes in, so it is
@@ -68,6 +73,26 @@ void FakePool::Install(EFI_BOOT_SERVICES& services) {
   services.FreePool = FreePoolService;
   services.AllocatePages = AllocatePagesService;
   services.FreePages = FreePagesService;
+  services.GetMemoryMap = GetMemoryMapService;
+}
+
+EFI_STATUS FakePool::GetMemoryMap(UINTN* size, EFI_MEMORY_DESCRIPTOR* map, UINTN* key, UINTN* descriptorSize,
+                                  UINT32* version) const {
+  if (size == nullptr || key == nullptr || descriptorSize == nullptr || version == nullptr)
+    return EFI_INVALID_PARAMETER;
+  *descriptorSize = sizeof(EFI_MEMORY_DESCRIPTOR);
+  *version = 1;
+  const UINTN needed = sizeof(EFI_MEMORY_DESCRIPTOR);
+  if (*size < needed) {
+    *size = needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  if (map == nullptr) return EFI_INVALID_PARAMETER;
+  // One range of ordinary memory, the machine's RAM.
+  map[0] = {EfiConventionalMemory, 0x100000, 0, kMachineBytes / kPageSize, 0xF};
+  *size = needed;
+  *key = allocationsMade_;
+  return EFI_SUCCESS;
 }
 
 bool FakePool::InjectFailure() {
@@ -178,6 +203,11 @@ void FakePool::Keep(const void* buffer) {
   found->second.kept = true;
 }
 
+void FakePool::KeepAll() {
+  for (auto& [buffer, block] : live_) block.kept = true;
+  for (auto& [address, range] : pages_) range.kept = true;
+}
+
 UINTN FakePool::SizeOf(const void* buffer) const {
   const auto found = live_.find(buffer);
   return found == live_.end() ? 0 : found->second.size;
@@ -215,9 +245,15 @@ std::string FakePool::Leaks() const {
       text << " #" << block.serial << " (" << block.size << " bytes)";
     }
   }
-  if (!pages_.empty()) {
+  UINTN unkeptRanges = 0, unkeptPages = 0;
+  for (const auto& [address, range] : pages_) {
+    if (range.kept) continue;
+    ++unkeptRanges;
+    unkeptPages += range.pages;
+  }
+  if (unkeptRanges != 0) {
     if (LiveCount() != 0) text << "; ";
-    text << LivePages() << " page(s) left allocated in " << pages_.size() << " range(s)";
+    text << unkeptPages << " page(s) left allocated in " << unkeptRanges << " range(s)";
   }
   return text.str();
 }

@@ -16,6 +16,8 @@ class FakePool {
   static constexpr UINT8 kFreshByte = 0xA5;
   static constexpr UINT8 kFreedByte = 0xDE;
   static constexpr UINTN kPageSize = 4096;
+  // The RAM the memory map reports.
+  static constexpr UINT64 kMachineBytes = 1ull << 30;
 
   FakePool();
   ~FakePool();
@@ -29,6 +31,8 @@ class FakePool {
   EFI_STATUS AllocatePages(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYPE memoryType, UINTN pages,
                            EFI_PHYSICAL_ADDRESS* memory);
   EFI_STATUS FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages);
+  EFI_STATUS GetMemoryMap(UINTN* size, EFI_MEMORY_DESCRIPTOR* map, UINTN* key, UINTN* descriptorSize,
+                          UINT32* version) const;
 
   // Failure injection, shared by pool and page allocations. `FailNth(1)` fails the next one.
   void FailNth(UINTN n) { failCountdown_ = n; }
@@ -39,6 +43,9 @@ class FakePool {
   // Accounting. A buffer that the firmware legitimately keeps (a table it was handed, a
   // string it stores) is marked so that the end-of-test check passes over it.
   void Keep(const void* buffer);
+  // Marks every buffer and page range live now as kept: what a resident driver holds when the
+  // test ends.
+  void KeepAll();
   bool IsLive(const void* buffer) const { return live_.contains(buffer); }
   UINTN SizeOf(const void* buffer) const;
   UINTN LiveCount() const;
@@ -67,6 +74,7 @@ class FakePool {
   struct PageRange {
     UINTN pages;
     EFI_MEMORY_TYPE type;
+    bool kept = false;
   };
 
   bool InjectFailure();

@@ -12,8 +12,13 @@ Each machine has its own temp state folder and QMP socket, so tests share nothin
 no fixed ports. When a test fails, the last screenshot, debug.log, serial.log and QEMU's
 messages go to build/qemu-results/<test name>/, and processor exceptions are turned into
 source lines.
+
+The longest tests start first (the times of the last run, kept in build/qemu-durations.json,
+else a quarter of each deadline), so that the machines running at once finish together instead
+of one long test running alone at the end.
 """
 
+import json
 import re
 import shutil
 import signal
@@ -31,6 +36,7 @@ from qemu import faults, launcher, varstore  # noqa: E402
 from qemu.machine import Machine  # noqa: E402
 
 RESULTS = ROOT / "build" / "qemu-results"
+DURATIONS = ROOT / "build" / "qemu-durations.json"
 DEFAULT_DEADLINE = 180
 # Waits end this long before the hard kill (a quarter of a short deadline), so a slow boot
 # fails with its own message.
@@ -50,6 +56,36 @@ def pytest_configure(config):
 def _deadline_of(item):
     marker = item.get_closest_marker("deadline")
     return float(marker.args[0]) if marker else DEFAULT_DEADLINE
+
+
+def _known_durations():
+    try:
+        return json.loads(DURATIONS.read_text())
+    except (OSError, ValueError):
+        return {}
+
+
+def pytest_collection_modifyitems(config, items):
+    # Every worker sorts the same way from the same file, as pytest-xdist requires.
+    known = _known_durations()
+    items.sort(key=lambda item: -known.get(item.nodeid, _deadline_of(item) / 4))
+
+
+_measured = {}
+
+
+def pytest_runtest_logreport(report):
+    if report.when in ("setup", "call"):
+        _measured[report.nodeid] = _measured.get(report.nodeid, 0.0) + report.duration
+
+
+def pytest_sessionfinish(session):
+    # The controller hears every worker's reports; the workers leave the file to it.
+    if hasattr(session.config, "workerinput") or not _measured:
+        return
+    durations = {**_known_durations(), **{node: round(seconds, 1) for node, seconds in _measured.items()}}
+    DURATIONS.parent.mkdir(parents=True, exist_ok=True)
+    DURATIONS.write_text(json.dumps(durations, indent=1, sort_keys=True) + "\n")
 
 
 def _results_folder(item):

@@ -2,25 +2,36 @@
 client (the kernel here has no PPP). It answers discovery, runs LCP, PAP or CHAP with MD5, and
 IPCP, assigning 10.64.0.2 and the DNS server 10.64.0.1, and logs every frame it judges.
 
-    pppoe_peer.py IFACE LOG --auth pap|chap|none [--password TEXT]
+    pppoe_peer.py IFACE LOG --auth pap|chap|none [--password TEXT] [--dns ADDRESS] [--forward TUN]
+
+With --forward, IPv4 inside the session is routed: packets from the client leave through a
+tun device of the namespace, and the namespace's answers to 10.64.0.2 come back in the
+session, so the client reaches the namespace's servers over PPPoE.
 """
 
 import argparse
+import fcntl
 import hashlib
+import os
+import select
 import socket
 import struct
+import subprocess
 import sys
 
 DISCOVERY, SESSION = 0x8863, 0x8864
-LCP, PAP, CHAP, IPCP = 0xC021, 0xC023, 0xC223, 0x8021
+LCP, PAP, CHAP, IPCP, IPV4 = 0xC021, 0xC023, 0xC223, 0x8021, 0x0021
 OUR_MAC = bytes.fromhex("525400aabbcc")
 SESSION_ID = 0x1234
-ASSIGNED, DNS = bytes([10, 64, 0, 2]), bytes([10, 64, 0, 1])
+ASSIGNED = bytes([10, 64, 0, 2])
+TUNSETIFF, IFF_TUN, IFF_NO_PI = 0x400454CA, 0x0001, 0x1000
 
 
 class Peer:
-    def __init__(self, sock, log, auth, name, password):
+    def __init__(self, sock, log, auth, name, password, dns, tun=None):
         self.sock, self.log, self.auth = sock, log, auth
+        self.dns, self.tun = dns, tun
+        self.ip_in = self.ip_out = 0
         self.name, self.password = name.encode(), password.encode()
         self.client = None
         self.challenge = bytes(range(3, 3 + 16))
@@ -73,7 +84,28 @@ class Peer:
         elif code == 0xA7:
             self.note("PADT")
 
+    def ipv4(self, packet):
+        if len(packet) < 20 or packet[0] >> 4 != 4 or struct.unpack("!H", packet[2:4])[0] != len(packet):
+            self.note(f"MALFORMED ipv4 packet of {len(packet)}")
+            return
+        if self.tun is not None:
+            os.write(self.tun, packet)
+            self.ip_in += 1
+            if self.ip_in == 1:
+                self.note("IPv4 from the client")
+
+    def from_tun(self, packet):
+        if self.client is None or len(packet) + 2 > 1494:
+            return
+        self.send(SESSION, 0, SESSION_ID, struct.pack("!H", IPV4) + packet)
+        self.ip_out += 1
+        if self.ip_out == 1:
+            self.note("IPv4 to the client")
+
     def session(self, payload):
+        if len(payload) >= 2 and struct.unpack("!H", payload[:2])[0] == IPV4:
+            self.ipv4(payload[2:])
+            return
         if len(payload) < 6:
             self.note("MALFORMED ppp packet")
             return
@@ -95,27 +127,27 @@ class Peer:
             if self.auth == "chap":
                 self.ppp(CHAP, 1, 0x33, bytes([16]) + self.challenge + b"ac1")
             elif self.auth == "none":
-                self.ppp(IPCP, 1, 0x60, bytes([3, 6]) + DNS)
+                self.ppp(IPCP, 1, 0x60, bytes([3, 6]) + self.dns)
         elif protocol == PAP and code == 1:
             n = data[0]
             ok = data[1:1 + n] == self.name and data[2 + n:] == self.password and data[1 + n] == len(self.password)
             self.note("PAP " + ("accepted" if ok else "rejected"))
             self.ppp(PAP, 2 if ok else 3, ident, b"\x00")
             if ok:
-                self.ppp(IPCP, 1, 0x60, bytes([3, 6]) + DNS)
+                self.ppp(IPCP, 1, 0x60, bytes([3, 6]) + self.dns)
         elif protocol == CHAP and code == 2:
             digest = hashlib.md5(bytes([0x33]) + self.password + self.challenge).digest()
             ok = data[:17] == bytes([16]) + digest and data[17:] == self.name
             self.note("CHAP " + ("accepted" if ok else "rejected"))
             self.ppp(CHAP, 3 if ok else 4, ident, b"")
             if ok:
-                self.ppp(IPCP, 1, 0x60, bytes([3, 6]) + DNS)
+                self.ppp(IPCP, 1, 0x60, bytes([3, 6]) + self.dns)
         elif protocol == IPCP and code == 1:
             nak, at = b"", 0
             while at + 2 <= len(data) and data[at + 1] >= 2:
                 kind, size = data[at], data[at + 1]
                 value = data[at + 2:at + size]
-                want = ASSIGNED if kind == 3 else DNS
+                want = ASSIGNED if kind == 3 else self.dns
                 if kind in (3, 129, 131) and value != want:
                     nak += bytes([kind, 6]) + want
                 at += size
@@ -133,14 +165,27 @@ def main(argv):
     parser.add_argument("--auth", default="pap", choices=["pap", "chap", "none"])
     parser.add_argument("--name", default="user@isp")
     parser.add_argument("--password", default="s3cret")
+    parser.add_argument("--dns", default="10.64.0.1")
+    parser.add_argument("--forward", metavar="TUN")
     args = parser.parse_args(argv)
     sock = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0003))
     sock.bind((args.iface, 0))
+    tun = None
+    if args.forward:
+        tun = os.open("/dev/net/tun", os.O_RDWR)
+        fcntl.ioctl(tun, TUNSETIFF, struct.pack("16sH", args.forward.encode(), IFF_TUN | IFF_NO_PI))
+        subprocess.run(["ip", "link", "set", args.forward, "up"], check=True)
+        subprocess.run(["ip", "route", "add", "10.64.0.2/32", "dev", args.forward], check=True)
     with open(args.log, "w") as log:
-        peer = Peer(sock, log, args.auth, args.name, args.password)
+        peer = Peer(sock, log, args.auth, args.name, args.password, socket.inet_aton(args.dns), tun)
         peer.note("ready")
+        sources = [sock] + ([tun] if tun is not None else [])
         while True:
-            peer.frame(sock.recv(2048))
+            ready, _, _ = select.select(sources, [], [])
+            if sock in ready:
+                peer.frame(sock.recv(2048))
+            if tun is not None and tun in ready:
+                peer.from_tun(os.read(tun, 2048))
 
 
 if __name__ == "__main__":

@@ -8,8 +8,9 @@ from qemu import launcher, varstore
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "board" / "board_probe.efi"
 SETUP_SIZE = 457
-# First-boot values of "Setup": start in easy mode, F8 boot menu, the DEL/F2 prompt.
-SETUP_DEFAULTS = {438: 1, 443: 1, 449: 1}
+# First-boot values of "Setup": start in easy mode, the F8 boot menu not turned off, the DEL/F2
+# prompt.
+SETUP_DEFAULTS = {438: 1, 443: 0, 449: 1}
 
 
 def setup_text(machine):
@@ -114,7 +115,7 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     store = varstore.VarStore(vars_fd)
     setup = store.get("Setup", SETUP_GUID)
     assert setup is not None and len(setup.data) == 457
-    assert (setup.data[438], setup.data[443], setup.data[449]) == (1, 1, 1)
+    assert (setup.data[438], setup.data[443], setup.data[449]) == (1, 0, 1)
     assert store.get("QONFYKSetup", QONFYK_GUID).data[80] == 2
     assert store.get("StdDefaults", DEFAULTS_GUID).data[:4] == b"NVAR"
     assert store.get("MfgDefaults", DEFAULTS_GUID).data[:4] == b"NVAR"

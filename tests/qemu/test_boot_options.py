@@ -206,3 +206,38 @@ def test_debians_grub_boots_from_a_usb_stick(boot, tmp_path):
     shot = machine.wait_for_screen(screen.guest_drew, 30, "GRUB's screen")
     shot.save(tmp_path / "grub.png")
     assert screen.guest_drew(shot)
+
+
+def boot_options(vars_path):
+    return sorted(v.name for v in varstore.VarStore(vars_path).variables()
+                  if v.guid == varstore.GLOBAL_VARIABLE and re.fullmatch(r"Boot[0-9A-F]{4}", v.name))
+
+
+@pytest.mark.deadline(540)
+def test_the_users_order_of_the_disks_outlasts_a_reset_and_no_disk_gets_a_second_option(boot, boot_disk, tmp_path):
+    image, _ = boot_disk
+    stick = payload_folder(tmp_path / "stick", "EFI/BOOT/BOOTX64.EFI")
+    state = tmp_path / "state"
+    options = dict(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv", state=state,
+                   usb=stick, extra=disk_args(image))
+    machine = boot(**options)
+    first = wait_for_payload(machine, 0, 240)
+    assert len(re.findall(r"board: Boot[0-9A-F]{4} for a disk", machine.log_text())) == 2, "the disk and the stick"
+    machine.stop()
+    made = boot_options(machine.config.vars)
+    stored = varstore.VarStore(machine.config.vars).get("BootOrder").data
+    numbers = list(struct.unpack(f"<{len(stored) // 2}H", stored))
+    assert len(numbers) == 2 and f"BootCurrent Boot{numbers[0]:04X}" in first
+    reordered = order(*reversed(numbers))
+    varstore.set_variable(machine.config.vars, "BootOrder", reordered)
+
+    machine = boot(**options)
+    second = wait_for_payload(machine, 0, 240)
+    assert f"BootCurrent Boot{numbers[1]:04X}" in second, "the user's first choice boots"
+    mark = machine.reset()
+    third = wait_for_payload(machine, mark, 240)
+    assert f"BootCurrent Boot{numbers[1]:04X}" in third, "and still after a reset"
+    assert "for a disk" not in machine.log_text(), "both boots found the options they had"
+    machine.stop()
+    assert varstore.VarStore(machine.config.vars).get("BootOrder").data == reordered
+    assert boot_options(machine.config.vars) == made

@@ -3,14 +3,19 @@ namespace: DHCP, a DNS lookup, the update index and a zip download over HTTP."""
 
 import io
 import re
+import subprocess
 import sys
+import tempfile
+import uuid
 import zipfile
 import zlib
 from pathlib import Path
 
 import pytest
 
-from qemu import launcher, netns
+from qemu import launcher, netns, varstore
+from qemu.machine import Machine, WaitTimeout
+from qemu.qmp import Qmp
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "net" / "net_probe.efi"
 
@@ -107,3 +112,328 @@ def test_pppoe_wrong_password_fails(tmp_path, auth):
     log, peer = run_pppoe(tmp_path, "--auth", auth, "--password", "other")
     assert "pppoe probe: session EFI_INVALID_PARAMETER" in log, log + peer
     assert "pppoe probe: FAIL" in log, log
+
+
+# The internet update in the product: the board and the setup volume in the namespace, driven
+# through QMP like any machine.
+VOLUME = launcher.FIRMWARE / "setup.fv"
+ENTER_UPDATE = uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7")
+NETWORK_STACK = uuid.UUID("D1405D16-7AFC-4695-BB12-41459D3695A2")
+# The public resolver the update asks after DHCP (a build setting): the namespace answers there.
+RESOLVER = "192.0.2.53"
+INTERNET_BUTTON = (876, 40)
+
+
+class InNamespace:
+    """The QEMU process of a namespace, in the shape a Machine drives."""
+
+    def __init__(self, server, config):
+        self.server = server
+        self.config = config
+        self.process = None
+
+    def start(self):
+        self.process = self.server.start_qemu(launcher.command(self.config, launcher.accelerator()))
+        return self
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait(self, timeout=None):
+        return self.process.wait(timeout)
+
+    def stop(self):
+        self.server.end(self.process)
+        return self.process.returncode
+
+
+def boot_in_namespace(server, state, variables=()):
+    sockets = Path(tempfile.mkdtemp(prefix="qmp-"))
+    config = launcher.Config(state=state, kernel=launcher.FIRMWARE / "board.efi", volume=VOLUME, display="none",
+                             qmp=[sockets / "m.sock"], extra=["-no-reboot"])
+    launcher.prepare_state(config)
+    for name, guid, data in variables:
+        varstore.set_variable(config.vars, name, data, guid, 3)
+    machine = Machine(config)
+    machine.qemu = InNamespace(server, config).start()
+    machine.qmp = Qmp(config.qmp[0]).connect(60, alive=machine.qemu.alive)
+    return machine
+
+
+def board_capsule(tmp_path, version):
+    out = tmp_path / f"Q{version}.CAP"
+    subprocess.run(["/usr/bin/python3", str(launcher.ROOT / "tools" / "capsule.py"), "--volume", str(VOLUME),
+                    "--flash-driver", str(launcher.FIRMWARE / "flash_driver.efi"), "--model", "QX570 Aurora",
+                    "--version", str(version), "--date", "01/02/2027", "--out", str(out)],
+                   check=True, stdout=subprocess.DEVNULL)
+    return out.read_bytes()
+
+
+def press_internet(machine):
+    """Points at the utility's internet button (the pointer must move onto it first) and clicks."""
+    x, y = INTERNET_BUTTON
+    for step in (64, 0):
+        before = machine.screenshot()
+        machine.move_pointer(x - step, y)
+        machine.wait_for_change(before, 10, "the pointer drawn where it moved")
+    machine.click(x, y)
+
+
+def variable(state, name, guid):
+    found = varstore.VarStore(state / "vars.fd").get(name, guid)
+    return found.data if found else None
+
+
+def update_server(tmp_path, versions, image, index=True, newest_path=None):
+    """The namespace's servers with the board's index listing `versions` (newest first)."""
+    root = tmp_path / "www"
+    publish(root, versions, image)
+    # The index where the board looks for it: the factory folder and the board's model.
+    board_index = root / "pub" / "PEXU" / "mb" / "idx" / "AM4" / "private"
+    board_index.mkdir(parents=True)
+    text = (root / "pub" / "PEXU" / "mb" / "idx" / "Z2" / "MORVA-Q110-K.idx").read_text()
+    if newest_path:
+        text = text.replace(f"/Z2/bios/Q{versions[0]}.zip", newest_path, 1)
+    if index:
+        (board_index / "QX570-Aurora.idx").write_text(text)
+    server = netns.UpdateServer(root, tmp_path / "net")
+    dnsmasq, lighttpd = server.default_servers()
+    server.servers = [f"ip addr add {RESOLVER}/32 dev tap0; {dnsmasq}", lighttpd]
+    return server
+
+
+def enable_the_stack(server, state):
+    """The stack is off: the offer to turn it on writes the settings and resets into the updater."""
+    machine = boot_in_namespace(server, state, [("EnterQivUpdate", ENTER_UPDATE, b"\x01")])
+    try:
+        machine.wait_for_log(r"update: utility shown", 240)
+        mark = len(machine.log_text())
+        press_internet(machine)
+        machine.wait_for_log(r"setup: message 636/637", 30, after=mark)
+        machine.press("enter", changes=False)
+        machine.wait_for_log(r"update: network stack enabled; resetting into the updater", 30)
+        machine.wait_for(lambda: not machine.qemu.alive(), 60, "the reset")
+    finally:
+        machine.stop()
+    assert variable(state, "NetworkStackVar", NETWORK_STACK)[0] == 1
+    assert variable(state, "EnterQivUpdate", ENTER_UPDATE) == b"\x01"
+
+
+def booted_after_enabling(server, tmp_path):
+    """The stack enabled (one reset into the updater), then the machine booted again."""
+    state = tmp_path / "state"
+    enable_the_stack(server, state)
+    return state, boot_in_namespace(server, state)
+
+
+def connect_by_dhcp(machine, state):
+    machine.wait_for_log(r"update: utility shown", 240)
+    press_internet(machine)
+    machine.wait_for_log(r"update: connection page shown", 30)
+    machine.screenshot().save(state / "connection.png")
+    # DHCP is focused: the first Enter chooses it, the second connects.
+    machine.press("enter", changes=False)
+    machine.press("enter", changes=False)
+    machine.wait_for_log(r"update: connection by DHCP: 0x0", 120)
+
+
+@pytest.mark.deadline(600)
+def test_the_whole_way_by_dhcp_enables_the_stack_downloads_flashes_and_resets(tmp_path):
+    image = board_capsule(tmp_path, 4100)
+    server = update_server(tmp_path, [4100, 4050], image)
+    state, machine = booted_after_enabling(server, tmp_path)
+    try:
+        connect_by_dhcp(machine, state)
+        download_and_flash(machine, state, image, "latest.png")
+    finally:
+        machine.stop()
+    runs_after_reset(server, state, image)
+
+
+# The running firmware is version 100: an index whose newest is 100 has nothing newer.
+@pytest.mark.deadline(600)
+@pytest.mark.parametrize("case, versions, index, newest_path, ending", [
+    ("up to date", [100], True, None, 4),
+    ("no index", [4100], False, None, 2),
+    ("bad archive", [4100], True, "/Z2/bios/corrupt.zip", 3),
+])
+def test_the_internet_update_ends_with_its_message_and_the_flash_unchanged(tmp_path, case, versions, index,
+                                                                           newest_path, ending):
+    image = board_capsule(tmp_path, 4100)
+    server = update_server(tmp_path, versions, image, index=index, newest_path=newest_path)
+    state = tmp_path / "state"
+    enable_the_stack(server, state)
+    before = (state / "flash.img").read_bytes()
+    machine = boot_in_namespace(server, state)
+    try:
+        connect_by_dhcp(machine, state)
+        if ending == 3:
+            machine.wait_for_log(r"update: index .*: 0x0, newest 4100", 60)
+            machine.press("enter", changes=False)
+        machine.wait_for_log(rf"update: internet update ended \({ending}\)", 120)
+        machine.screenshot().save(state / "ending.png")
+    finally:
+        machine.stop()
+    assert (state / "flash.img").read_bytes() == before
+
+
+# Places on the connection page (its panels sit in the middle of the screen).
+PPPOE_BUTTON = (512, 380)
+FIXED_IP_BUTTON = (512, 428)
+PPPOE_OK = (632, 476)
+FIXED_OK = (632, 508)
+
+
+def click_at(machine, place):
+    """Points at a place (the pointer must move onto it first) and clicks."""
+    x, y = place
+    for step in (64, 0):
+        before = machine.screenshot()
+        machine.move_pointer(x - step, y)
+        machine.wait_for_change(before, 10, "the pointer drawn where it moved")
+    machine.click(x, y)
+
+
+PANEL = (0x1B, 0x21, 0x27)
+
+
+def open_connection_page(machine, state):
+    machine.wait_for_log(r"update: utility shown", 240)
+    press_internet(machine)
+    machine.wait_for_log(r"update: connection page shown", 30)
+    # The panel in the middle of the screen, where the utility has its folder list.
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel((272, 216)) == PANEL, 30, "the connection page")
+    machine.screenshot().save(state / "connection.png")
+
+
+def choose(machine, button, panel):
+    """A connection button, pointed at and then pressed until its panel shows: the first
+    press chooses it, the second confirms it."""
+    mark = len(machine.log_text())
+    click_at(machine, button)
+    for _ in range(2):
+        machine.press("enter", changes=False)
+        try:
+            return machine.wait_for_log(rf"update: panel {panel} shown", 5, after=mark)
+        except WaitTimeout:
+            continue
+    machine.wait_for_log(rf"update: panel {panel} shown", 5, after=mark)
+
+
+def type_fields(machine, *fields):
+    """Types into the focused field and each one after it, moving on with Down."""
+    for index, text in enumerate(fields):
+        # An octet field starts with its 0, which takes room from the three digits.
+        if text.isdigit():
+            machine.press("backspace", changes=False)
+        machine.type_text(text)
+        if index + 1 < len(fields):
+            machine.press("down", changes=False)
+
+
+def download_and_flash(machine, state, image, shot):
+    machine.wait_for_log(r"update: index /pub/PEXU/mb/idx/AM4/private/QX570-Aurora\.idx: 0x0, newest 4100", 120)
+    machine.screenshot().save(state / shot)
+    mark = len(machine.log_text())
+    machine.press("enter", changes=False)
+    machine.wait_for_log(rf"update: download of /Z2/bios/Q4100\.zip: 0x0, {len(image)} bytes", 240, after=mark)
+    machine.wait_for_log(r"setup: message 556/", 60, after=mark)
+    machine.press("enter", changes=False)
+    machine.wait_for_log(r"update: the image was written; resetting", 240)
+    machine.wait_for(lambda: not machine.qemu.alive(), 60, "the reset")
+
+
+def runs_after_reset(server, state, image):
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(image) - 4096] == image[4096:]
+    machine = boot_in_namespace(server, state)
+    try:
+        machine.wait_for_log(r"board: firmware QX570 Aurora version 41\.00 of 01/02/2027", 240)
+    finally:
+        machine.stop()
+
+
+@pytest.mark.deadline(900)
+def test_the_whole_way_by_fixed_address_downloads_flashes_and_runs_after_the_reset(tmp_path):
+    image = board_capsule(tmp_path, 4100)
+    server = update_server(tmp_path, [4100, 4050], image)
+    state, machine = booted_after_enabling(server, tmp_path)
+    try:
+        open_connection_page(machine, state)
+        choose(machine, FIXED_IP_BUTTON, 702537)
+        machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel((272, 184)) == PANEL, 30, "the panel")
+        machine.screenshot().save(state / "fixed-empty.png")
+        # Address, mask, gateway, and dnsmasq as the name server.
+        type_fields(machine, "10", "0", "2", "60", "255", "255", "255", "0", "10", "0", "2", "1", "10", "0", "2", "1")
+        machine.screenshot().save(state / "fixed-filled.png")
+        click_at(machine, FIXED_OK)
+        machine.wait_for_log(r"update: connection by fixed address: 0x0", 120)
+        download_and_flash(machine, state, image, "fixed-latest.png")
+    finally:
+        machine.stop()
+    runs_after_reset(server, state, image)
+
+
+def pppoe_server(tmp_path, image, *peer_args):
+    """The namespace's servers behind a PPPoE concentrator that routes the session to them."""
+    server = update_server(tmp_path, [4100, 4050], image)
+    dnsmasq, lighttpd = server.servers
+    peer = " ".join([sys.executable, str(PEER), "tap0", str(tmp_path / "peer.log"), "--dns", netns.SERVER_ADDRESS,
+                     "--forward", "tun1", *peer_args])
+    # Names are answered on the session's side too.
+    server.servers = [dnsmasq.replace("--interface=tap0", "--interface=tap0 --interface=tun1"), lighttpd, peer]
+    return server
+
+
+def connect_by_pppoe(machine, state, password="s3cret"):
+    open_connection_page(machine, state)
+    choose(machine, PPPOE_BUTTON, 702527)
+    machine.screenshot().save(state / "pppoe-empty.png")
+    type_fields(machine, "user@isp", password)
+    machine.screenshot().save(state / "pppoe-filled.png")
+    click_at(machine, PPPOE_OK)
+
+
+@pytest.mark.deadline(900)
+@pytest.mark.parametrize("auth", ["pap", "chap", "none"])
+def test_the_whole_way_over_pppoe(tmp_path, auth):
+    image = board_capsule(tmp_path, 4100)
+    server = pppoe_server(tmp_path, image, "--auth", auth)
+    state, machine = booted_after_enabling(server, tmp_path)
+    try:
+        connect_by_pppoe(machine, state)
+        machine.wait_for_log(r"update: connection by PPPoE: 0x0", 120)
+        download_and_flash(machine, state, image, "pppoe-latest.png")
+    finally:
+        machine.stop()
+    peer = (tmp_path / "peer.log").read_text()
+    assert "IPCP acked" in peer and "IPv4 from the client" in peer and "IPv4 to the client" in peer, peer
+    assert "MALFORMED" not in peer, peer
+    if auth != "none":
+        assert f"{auth.upper()} accepted" in peer, peer
+    logs = (state / "debug.log").read_text(errors="replace") + (state / "serial.log").read_text(errors="replace")
+    assert "s3cret" not in logs
+    runs_after_reset(server, state, image)
+
+
+@pytest.mark.deadline(600)
+@pytest.mark.parametrize("case", ["wrong password", "no server"])
+def test_a_pppoe_connection_that_cannot_be_made_fails_with_its_message(tmp_path, case):
+    image = board_capsule(tmp_path, 4100)
+    server = pppoe_server(tmp_path, image, "--auth", "chap")
+    if case == "no server":
+        server.servers = server.servers[:2]
+    state = tmp_path / "state"
+    enable_the_stack(server, state)
+    before = (state / "flash.img").read_bytes()
+    machine = boot_in_namespace(server, state)
+    try:
+        connect_by_pppoe(machine, state, password="x9Fq7" if case == "wrong password" else "s3cret")
+        machine.wait_for_log(r"update: connection by PPPoE: 0x8", 120)
+        machine.wait_for_log(r"update: internet update ended \(1\)", 30)
+        machine.screenshot().save(state / "pppoe-failed.png")
+    finally:
+        machine.stop()
+    assert (state / "flash.img").read_bytes() == before
+    logs = (state / "debug.log").read_text(errors="replace") + (state / "serial.log").read_text(errors="replace")
+    assert "s3cret" not in logs and "x9Fq7" not in logs

@@ -3,17 +3,13 @@ through dirty rectangles and Blt (tests/qemu/probes/toolkit). Judged from its de
 its screenshot, which is kept in the test's results."""
 
 from qemu import launcher
+from qemu.screen import colour_count
 
 SCENE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "toolkit" / "toolkit.efi"
 GROUND = (0x10, 0x14, 0x18)
 PANEL = (0x1B, 0x21, 0x27)
 TEXT = (0xF2, 0xF5, 0xF7)
 ACCENT = (0x1C, 0xEC, 0xFE)
-
-
-def count(image, colour, tolerance=0):
-    return sum(n for n, pixel in image.getcolors(1 << 20)
-               if all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour)))
 
 
 def test_scene_with_text_pictures_and_cursor(boot, tmp_path):
@@ -27,10 +23,10 @@ def test_scene_with_text_pictures_and_cursor(boot, tmp_path):
     image = machine.screenshot(tmp_path / "scene.png").convert("RGB")
     assert image.size == (1024, 768)
     # Ground around the panel, the panel, its accent bar, white text and the glide's frames.
-    assert count(image, GROUND) > 20000
-    assert count(image, PANEL) > 200000
-    assert count(image, ACCENT) > 896 * 4
-    assert count(image, TEXT, tolerance=6) > 2000
+    assert colour_count(image, GROUND) > 20000
+    assert colour_count(image, PANEL) > 200000
+    assert colour_count(image, ACCENT) > 896 * 4
+    assert colour_count(image, TEXT, tolerance=6) > 2000
     # The glide repainted only around the cursor: far less than a whole screen a frame.
     assert frames > 10
     assert sent < frames * 1024 * 768 / 4

@@ -8,10 +8,11 @@ import random
 import re
 import struct
 import subprocess
+import uuid
 
 import pytest
 
-from qemu import launcher
+from qemu import launcher, varstore
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "update" / "update_probe.efi"
 VOLUME = launcher.FIRMWARE / "setup.fv"
@@ -19,6 +20,8 @@ MODEL = "QX570 Aurora"
 DATE = "01/02/2027"
 # The board's staging area for a capsule handed across a reset.
 STAGING = 8 << 20
+ENTER_UPDATE = uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7")
+NV_BS = 3
 
 
 def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
@@ -163,3 +166,88 @@ def test_a_recovery_boot_does_not_flash(boot, tmp_path):
     assert "0.CAP" not in machine.log_text()
     flash = (state / "flash.img").read_bytes()
     assert flash[:len(VOLUME.read_bytes())] == VOLUME.read_bytes()
+
+
+def open_updater(boot, state, stick, extra=()):
+    """The board and the setup volume with "EnterQivUpdate" = 1: setup opens on the updater."""
+    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=VOLUME, state=state, usb=stick,
+                   variables=[("EnterQivUpdate", ENTER_UPDATE, b"\x01", NV_BS)], extra=["-no-reboot", *extra])
+    machine.wait_for_log(r"update: utility shown, [1-9]\d* volumes", 240)
+    return machine
+
+
+def answer(machine, question):
+    """Enter on the focused file, then Enter on the first button (Yes) of the question it asks."""
+    mark = len(machine.log_text())
+    machine.press("enter", changes=False)
+    machine.wait_for_log(question, 30, after=mark)
+    machine.press("enter", changes=False)
+
+
+def enter_update_flag(state):
+    variable = varstore.VarStore(state / "vars.fd").get("EnterQivUpdate", ENTER_UPDATE)
+    return variable.data if variable else None
+
+
+@pytest.mark.deadline(600)
+def test_the_whole_way_from_a_stick_flashes_resets_and_setup_shows_the_new_version(boot, tmp_path):
+    image = capsule(tmp_path, "4100")
+    stick = tmp_path / "stick"
+    stick.mkdir()
+    (stick / "Q4100.CAP").write_bytes(image)
+    (stick / "notes.txt").write_bytes(b"not listed")
+    state = tmp_path / "state"
+    machine = open_updater(boot, state, stick)
+    assert machine.wait_for_log(r"update: running firmware QX570 Aurora (\d+)", 30).group(1) != "4100"
+    shot = machine.screenshot()
+    shot.save(state / "updater.png")
+    # The file list has the focus and lists only the capsule: Enter asks to read it, Yes reads it.
+    answer(machine, r"setup: message 591/559")
+    machine.wait_for_log(r"update: fs\d:\\Q4100\.CAP read, \d+ bytes", 60)
+    # Its own flash driver describes it; Yes writes it.
+    mark = machine.wait_for_log(r"update: asking to write QX570 Aurora 4100", 120).end()
+    machine.wait_for_log(r"setup: message 556/", 30, after=mark)
+    machine.screenshot().save(state / "confirm.png")
+    machine.press("enter", changes=False)
+    machine.wait_for_log(r"update: the image was written; resetting", 240)
+    machine.screenshot().save(state / "done.png")
+    # Nobody confirms the last message: the machine resets by itself (-no-reboot ends QEMU).
+    wait_until_gone(machine, 60)
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(image) - 4096] == image[4096:]
+    assert enter_update_flag(state) == b"\x00"
+
+    varstore.set_variable(state / "vars.fd", "EnterQivUpdate", b"\x01", ENTER_UPDATE, NV_BS)
+    after = open_updater(boot, state, stick)
+    after.wait_for_log(r"board: firmware QX570 Aurora version 41\.00", 30)
+    after.wait_for_log(r"update: running firmware QX570 Aurora 4100", 30)
+    after.screenshot().save(state / "updater_after.png")
+    assert enter_update_flag(state) == b"\x00"
+
+
+@pytest.mark.deadline(400)
+def test_the_updater_refuses_a_random_file_and_leaves_the_flash_as_it_was(boot, tmp_path):
+    stick = tmp_path / "stick"
+    stick.mkdir()
+    (stick / "NOISE.CAP").write_bytes(random.Random(3).randbytes(64 * 1024))
+    state = tmp_path / "state"
+    machine = open_updater(boot, state, stick)
+    answer(machine, r"setup: message 591/559")
+    machine.wait_for_log(r"update: fs\d:\\NOISE\.CAP read", 60)
+    machine.wait_for_log(r"update: not an update image", 60)
+    machine.wait_for_log(r"setup: message 591/557", 30)
+    flash = (state / "flash.img").read_bytes()
+    assert flash == built_flash(len(flash))
+
+
+@pytest.mark.deadline(400)
+def test_a_flash_update_boot_of_the_product_flashes_the_handed_over_capsule_unasked(boot, tmp_path):
+    image = capsule(tmp_path, "4200")
+    state = tmp_path / "state"
+    stage(state, 0x12, outer(image))
+    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=VOLUME, state=state, extra=["-no-reboot"])
+    # Nobody presses a key: the updater takes the capsule, writes it and resets by itself.
+    machine.wait_for_log(r"update: the image was written; resetting", 300)
+    wait_until_gone(machine, 60)
+    flash = (state / "flash.img").read_bytes()
+    assert flash[:len(image) - 4096] == image[4096:]

@@ -5,6 +5,7 @@ kept in the test's results and in build/qemu-results/widget-gallery.png for look
 import shutil
 
 from qemu import launcher
+from qemu.screen import colour_count
 
 GALLERY = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "widgets" / "widgets.efi"
 GROUND = (0x10, 0x14, 0x18)
@@ -13,11 +14,6 @@ TEXT = (0xF2, 0xF5, 0xF7)
 ACCENT = (0x1C, 0xEC, 0xFE)
 FIELD = (0x26, 0x2E, 0x36)
 BAR = (0xF0, 0x80, 0x40)
-
-
-def count(image, colour, tolerance=0):
-    return sum(n for n, pixel in image.getcolors(1 << 20)
-               if all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour)))
 
 
 def test_widget_gallery(boot, tmp_path):
@@ -30,11 +26,11 @@ def test_widget_gallery(boot, tmp_path):
     kept.parent.mkdir(parents=True, exist_ok=True)
     shutil.copy(shot, kept)
     assert image.size == (1024, 768)
-    assert count(image, GROUND) > 10000
-    assert count(image, PANEL) > 300000
+    assert colour_count(image, GROUND) > 10000
+    assert colour_count(image, PANEL) > 300000
     # Text of the captions and controls, the accent of the focused looks and the separator,
     # the fields' fill, and the progress bar's level.
-    assert count(image, TEXT, tolerance=6) > 3000
-    assert count(image, ACCENT, tolerance=4) > 912 * 4 + 500
-    assert count(image, FIELD) > 5000
-    assert count(image, BAR) > 100 * 10
+    assert colour_count(image, TEXT, tolerance=6) > 3000
+    assert colour_count(image, ACCENT, tolerance=4) > 912 * 4 + 500
+    assert colour_count(image, FIELD) > 5000
+    assert colour_count(image, BAR) > 100 * 10

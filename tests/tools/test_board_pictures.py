@@ -17,9 +17,10 @@ SPEC.loader.exec_module(pack_pictures)
 RESOURCE_FILE = "CC5840D2-D8EA-459E-BAF4-349AC710EBBE"
 
 
-def test_entries_point_at_their_pictures():
+def test_entries_point_at_their_pictures_and_strips_follow_the_entries():
     pictures = [(guid.parse(RESOURCE_FILE), 2560, b"\x89PNG one"), (guid.parse(RESOURCE_FILE), 1, b"two")]
-    blob = pack_pictures.archive(pictures)
+    strips = [(guid.parse(RESOURCE_FILE), 2385, 30)]
+    blob = pack_pictures.archive(pictures, strips)
     assert blob[:4] == b"QPIC" and struct.unpack_from("<I", blob, 4)[0] == 2
     for index, (file_guid, image, data) in enumerate(pictures):
         entry = 8 + 28 * index
@@ -27,6 +28,10 @@ def test_entries_point_at_their_pictures():
         stored_index, offset, size = struct.unpack_from("<III", blob, entry + 16)
         assert (stored_index, blob[offset:offset + size]) == (image, data)
         assert offset % 8 == 0
+    table = 8 + 28 * len(pictures)
+    assert struct.unpack_from("<I", blob, table)[0] == 1
+    assert blob[table + 4:table + 20] == strips[0][0]
+    assert struct.unpack_from("<II", blob, table + 20) == (2385, 30)
 
 
 @pytest.mark.parametrize("line, message", [

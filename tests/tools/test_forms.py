@@ -18,6 +18,7 @@ BOARD = ROOT / "board/forms/board.forms"
 FORM_SET = "7B59104A-C00D-4158-87FF-F04D6396A915"
 SETUP_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
 QONFYK_GUID = "C811FA38-42C8-4579-A9BB-60E94EDDFB34"
+BOOT_MANAGER_GUID = "B4909CF3-7B93-4751-9BD8-5BA8220B9BB2"
 QUESTION_OPCODES = {ifr.ONE_OF, ifr.CHECKBOX, ifr.NUMERIC, ifr.PASSWORD, ifr.ACTION, ifr.REF, ifr.DATE, ifr.TIME,
                     ifr.STRING}
 TYPE_OF_OPCODE = {ifr.REF: 0x01, ifr.TEXT: 0x03, ifr.DATE: 0x04, ifr.TIME: 0x05, ifr.ONE_OF: 0x06,
@@ -177,6 +178,34 @@ def test_special_records_name_variables_that_a_hidden_question_tests(board):
             assert u16(package, at + 2) in questions
 
 
+def test_the_boot_order_template_edits_the_firmwares_list_in_place(board):
+    """The boot page's priorities: one one-of over BootOrder, repeated by the engine for the
+    BootManager count and moved along the list; the board neither fills it nor keeps defaults
+    for it, so loading defaults can never write a made-up order."""
+    package, compiled = forms_package(board["package"]), board["compiled"]
+    walked = opcodes(package)
+    varstores = {u16(package, at + 2): package[at + 26:at + length].split(b"\0")[0]
+                 for at, code, length, *_ in walked if code == ifr.VARSTORE_EFI}
+    boot_order = [index for index, (at, code, *_) in enumerate(walked)
+                  if code == ifr.ONE_OF and varstores.get(u16(package, at + 8)) == b"BootOrder"]
+    assert len(boot_order) == 1
+    index = boot_order[0]
+    at, _, _, _, depth = walked[index]
+    assert u16(package, at + 10) == 0 and package[at + 13] & 0x03 == 1, "a u16 at the list's start"
+    assert walked[index + 1][1] == ifr.END, "no choices of its own"
+    condition = next(entry for entry in reversed(walked[:index]) if entry[1] == ifr.SUPPRESS_IF and entry[4] == depth - 1)
+    test = walked[walked.index(condition) + 1]
+    assert test[1] == ifr.EQ_ID_VAL
+    assert (u16(package, test[0] + 2), u16(package, test[0] + 4)) == (compiled.question_ids[("BootManager", "count")],
+                                                                      0xFFFF)
+    blob = board["setup_data"]
+    kinds = {blob[at:at + 16]: u32(blob, at + 100) for at in read_setup_data(blob)["special"]}
+    assert kinds[guid.parse(BOOT_MANAGER_GUID)] == 1
+    for image in ("std_defaults", "mfg_defaults"):
+        assert nvar_get(board[image], "BootOrder", "8BE4DF61-93CA-11D2-AA0D-00E098032B8C") is None
+    assert b"BootOrderVariable" not in board["header"]
+
+
 def test_pages_and_controls_point_into_the_live_package(board):
     blob, package = board["setup_data"], forms_package(board["package"])
     seen = read_setup_data(blob)
@@ -265,10 +294,12 @@ def nvar_get(image, name, vendor):
 
 
 @pytest.mark.parametrize("image, name, vendor, checks", [
-    ("std_defaults", "Setup", SETUP_GUID, {438: 1, 443: 1, 449: 1, 40: 1}),
+    ("std_defaults", "Setup", SETUP_GUID, {438: 1, 443: 0, 449: 1, 40: 1}),
     ("std_defaults", "QONFYKSetup", QONFYK_GUID, {80: 2, 0: 0}),
     ("std_defaults", "BootTimeout", SETUP_GUID, {0: 5}),
     ("mfg_defaults", "Setup", SETUP_GUID, {438: 1, 449: 1}),
+    # The shell's list template repeats once; 0 would never show its row.
+    ("std_defaults", "ShellList", "9C1F4B2E-6D3A-4E85-A7C0-1B2D3E4F5A6A", {0: 1}),
 ])
 def test_default_images_hold_the_first_boot_values(board, image, name, vendor, checks):
     data = nvar_get(board[image], name, vendor)
@@ -294,6 +325,86 @@ end
     assert [nvar_get(image, "V", SETUP_GUID)[:2] for image in out] == [bytes([4, 2]), bytes([7, 3])]
 
 
+def test_user_level_restrictions_reach_the_control_records_and_nothing_else():
+    text = DESCRIPTION_HEAD + """
+form 1 one "One"
+  checkbox V.a "Plain"
+  checkbox V.b "Greyed" usergrey
+  password V.c "Hidden" min 0 max 1 userhidden readonly
+end
+"""
+    compiled = compiler.compile_formset(parse_description("t.forms", text))
+    blob = tables.build_setup_data(compiled, 3, 4)
+    seen = read_setup_data(blob)
+    page = seen["pages"][1]
+    records = [seen["control"] + u32(blob, page + 32 + 4 * i) for i in range(u32(blob, page + 28))]
+    # Bits 1-2 of the flags: 0 free, 2 greyed, 3 hidden at the user level; the others stay.
+    by_prompt = {compiled.strings[u16(blob, at + 60)]: at for at in records}
+    assert {prompt: (u32(blob, at + 28) >> 1) & 3 for prompt, at in by_prompt.items()} == {
+        "Plain": 0, "Greyed": 2, "Hidden": 3}
+    hidden = by_prompt["Hidden"]
+    assert u32(blob, hidden + 28) & 0x11 == 0x11, "valid and read-only too"
+
+
+def run_check(code, value):
+    """Evaluates the expression of a no-submit check (its opcodes, END excluded) as UEFI defines
+    them, over a question whose value is `value`; 64-bit unsigned arithmetic."""
+    stack, mask = [], (1 << 64) - 1
+    for op, body in code:
+        if op == ifr.QUESTION_REF1:
+            stack.append(value)
+        elif op == ifr.UINT64:
+            stack.append(struct.unpack("<Q", body)[0])
+        elif op in (ifr.ADD, ifr.BITWISE_AND, ifr.MODULO, ifr.EQUAL):
+            right, left = stack.pop(), stack.pop()
+            stack.append({ifr.ADD: lambda: (left + right) & mask, ifr.BITWISE_AND: lambda: left & right,
+                          ifr.MODULO: lambda: left % right, ifr.EQUAL: lambda: left == right}[op]())
+        elif op == ifr.NOT:
+            stack.append(not stack.pop())
+        else:
+            raise AssertionError(f"unexpected opcode 0x{op:02X} in a check")
+    assert len(stack) == 1
+    return stack[0]
+
+
+def no_submit_checks(package):
+    """The expression opcodes (code, body) of each no-submit check of a forms package."""
+    checks, walk = [], opcodes(package)
+    for i, (_, code, _, _, depth) in enumerate(walk):
+        if code == ifr.NO_SUBMIT_IF:
+            end = next(n for n, (_, c, _, _, d) in enumerate(walk[i + 1:]) if c == ifr.END and d == depth)
+            checks.append([(package[at], package[at + 2:at + length]) for at, _, length, _, _ in walk[i + 1:i + 1 + end]])
+    return checks
+
+
+def test_a_multiple_check_refuses_what_no_step_reaches_signed_or_not():
+    text = DESCRIPTION_HEAD + f"""variable W {SETUP_GUID} id 2 size 2
+  u16 o = 0
+end
+form 1 one "One"
+  numeric W.o "Offset" min -300 max 300 step 5 signed
+    nosubmitif "Five" not multiple W.o 5
+  numeric V.a "A" min 0 max 200 step 4
+    nosubmitif "Four" not multiple V.a 4
+end
+"""
+    five, four = no_submit_checks(compiler.compile_formset(parse_description("t.forms", text)).forms_package)
+    rows = [(-300, False), (-7, True), (-5, False), (-1, True), (0, False), (3, True), (5, False), (298, True),
+            (300, False)]
+    for value, refused in rows:
+        # Read as the field's bytes, or widened with their sign: the remainder is the same.
+        for read in (value & 0xFFFF, value & ((1 << 64) - 1)):
+            assert run_check(five, read) == refused, (value, read)
+    for value, refused in [(0, False), (2, True), (4, False), (199, True), (200, False)]:
+        assert run_check(four, value) == refused, value
+
+
+def test_the_boards_voltage_offset_takes_only_whole_steps(board):
+    (offset,) = no_submit_checks(forms_package(board["package"]))
+    for value, refused in [(-300, False), (-12, True), (-10, False), (1, True), (5, False), (7, True), (295, False)]:
+        assert run_check(offset, value & 0xFFFF) == refused, value
+
+
 DESCRIPTION_HEAD = f"""formset {FORM_SET} "T"
 end
 variable V {SETUP_GUID} id 1 size 4
@@ -314,10 +425,24 @@ end
     ('form 1 one "One"\n  text "T"\n', 8, "`form` has no `end`"),
     ('form 1 one "One"\n  string V.c "C" min 0 max 4\nend\n', 9, "max <= 1"),
     ('form 1 one "One"\n  nosubmitif "M" true\nend\n', 9, "must follow the question"),
+    ('form 1 one "One"\n  string V.c "C" min 0 max 1\n    nosubmitif "M" multiple V.c 2\nend\n', 10,
+     "V.c holds no number"),
+    ('form 1 one "One"\n  numeric V.a "A" min 0 max 255\n    nosubmitif "M" multiple V.a 0\nend\n', 10,
+     "the divisor"),
     ('form 1 one "One"\n  text "A" @7\n  text "B" @7\nend\n', 10, "string id 7 is already 'A'"),
     ('variable W ' + SETUP_GUID + ' id 2 size 2\n  u16 a\n  at 1 u8 b\nend\n', 10, "W.b overlaps a"),
     ('form 1 one "One"\n  checkbox V.a "A" id 3\n  checkbox V.b "B" id 3\nend\n', 10, "question id 3 is already"),
     ('form 1 one "One"\n  frobnicate\nend\n', 9, "unknown statement 'frobnicate'"),
+    ('form 1 one "One"\n  oneof V.a "A"\n  end\nend\n', 9, "a oneof needs at least one option"),
+    ('form 1 one "One"\n  oneof V.a "A" room 4\n    option "x" 1\n  end\nend\n', 9, "16-bit options only"),
+    # An open list: the firmware decides its length and keeps its value.
+    ('variable L ' + SETUP_GUID + ' id 2 size 4\n  u16 e[]\nend\n', 9, "so L takes no size"),
+    ('variable L ' + SETUP_GUID + ' id 2\n  u16 e[] = 0\nend\n', 9, "takes no default"),
+    ('variable L ' + SETUP_GUID + ' id 2\n  char16 e[]\nend\n', 9, "not char16"),
+    ('variable L ' + SETUP_GUID + ' id 2\n  u16 e[]\nend\nform 1 one "One"\n  numeric L.e "E" min 0 max 9\nend\n',
+     12, "only a one-of stands for the entries"),
+    ('variable L ' + SETUP_GUID + ' id 2\n  u16 e[]\nend\nform 1 one "One"\n  oneof L.e "E"\n    option "x" 1\n'
+     '  end\nend\n', 12, "declare no options"),
 ])
 def test_mistakes_are_reported_with_file_and_line(body, line, message):
     with pytest.raises(FormsError) as error:

@@ -64,7 +64,7 @@ def sources(tmp_path):
     english = write(tmp_path / "en-US.strings", 'language en-US "English"\n\nTitle = "Setup"\nYes = "Yes"\n'
                     'No = "No"\nFar = "far away"\n')
     german = write(tmp_path / "de-DE.strings", '# Deutsch\nlanguage de-DE "Deutsch"\nYes = "Ja"\n'
-                   'Title = "Einrichtung"\nNo = "Nein"\n')
+                   'Title = "Einrichtung"\nNo = "Nein"\nFar = "weit weg"\n')
     return ids, english, german
 
 
@@ -77,8 +77,7 @@ def test_every_language_holds_each_string_on_its_pinned_id(tmp_path, sources, to
     languages, blocks = read_package_list((tmp_path / "out/p.bin").read_bytes())
     assert list(languages) == ["en-US", "de-DE"]
     assert languages["en-US"] == (1, {1: "English", 2: "Setup", 5: "Yes", 6: "No", 300: "far away"})
-    # German lacks Far, which falls back to the English text.
-    assert languages["de-DE"] == (1, {1: "Deutsch", 2: "Einrichtung", 5: "Ja", 6: "Nein", 300: "far away"})
+    assert languages["de-DE"] == (1, {1: "Deutsch", 2: "Einrichtung", 5: "Ja", 6: "Nein", 300: "weit weg"})
     assert blocks == {0x14, 0x22, 0x21}, "a short gap takes SKIP1, one over 255 ids SKIP2"
     header = (tmp_path / "out/ids.h").read_text()
     assert "inline constexpr EFI_STRING_ID Far = 300;" in header and "inline constexpr EFI_STRING_ID Yes = 5;" in header
@@ -135,6 +134,35 @@ def test_faults_name_their_file_and_line(tmp_path, tool, ids, english, where, me
     assert not (tmp_path / "p.bin").exists() and not (tmp_path / "ids.h").exists()
 
 
+TRANSLATED_IDS = "1 LanguageName\n2 Title\n3 Count\n4 Where\n"
+TRANSLATED_ENGLISH = ('language en-US "English"\nTitle = "Setup %s"\nCount = "%d of %ld, 100%% done"\n'
+                      'Where = "Port %02x"\n')
+GERMAN = 'language de-DE "Deutsch"\nTitle = "Einrichtung %s"\nCount = "%d von %ld, 100%% fertig"\nWhere = "Port %02x"\n'
+
+
+@pytest.mark.parametrize("german, where, message", [
+    (GERMAN.replace('Where = "Port %02x"\n', ""), "de-DE.strings", "Where has no text (see en-US.strings:4)"),
+    (GERMAN.replace("Einrichtung %s", "Einrichtung"), "de-DE.strings:2", "Title has the conversions none, but"),
+    (GERMAN.replace("%d von %ld", "%ld von %d"), "de-DE.strings:3", "the conversions %ld %d, but en-US.strings has %d %ld"),
+    (GERMAN.replace("%d von %ld", "%d von %d"), "de-DE.strings:3", "the conversions %d %d, but"),
+    (GERMAN.replace("100%% fertig", "100%s fertig"), "de-DE.strings:3", "the conversions %d %ld %s, but"),
+    (GERMAN.replace("Port %02x", "Port %x"), "de-DE.strings:4", "the conversions %x, but en-US.strings has %02x"),
+    (GERMAN.replace("Einrichtung %s", "Einrichtung %s %s"), "de-DE.strings:2", "the conversions %s %s, but"),
+])
+def test_a_translation_holds_every_string_with_the_same_conversions(tmp_path, tool, german, where, message):
+    write(tmp_path / "ids.txt", TRANSLATED_IDS)
+    write(tmp_path / "en-US.strings", TRANSLATED_ENGLISH)
+    write(tmp_path / "de-DE.strings", german)
+    result = tool("strings.py", "--ids", tmp_path / "ids.txt", "--header", tmp_path / "ids.h",
+                  "--package", tmp_path / "p.bin", tmp_path / "en-US.strings", tmp_path / "de-DE.strings")
+    assert result.returncode == 1
+    assert result.stderr.startswith(f"strings.py: {tmp_path / where}: ") and message in result.stderr, result.stderr
+    assert not (tmp_path / "p.bin").exists()
+    write(tmp_path / "de-DE.strings", GERMAN)
+    assert tool("strings.py", "--ids", tmp_path / "ids.txt", "--header", tmp_path / "ids.h", "--package",
+                tmp_path / "p.bin", tmp_path / "en-US.strings", tmp_path / "de-DE.strings").returncode == 0
+
+
 def test_languages_are_each_given_once_and_include_the_fallback(tmp_path, sources):
     ids, english, german = sources
     (tmp_path / "other").mkdir()
@@ -151,9 +179,10 @@ def test_shipped_strings_keep_the_ids_the_engine_relies_on(tmp_path, tool):
                   "--package", tmp_path / "setup_hii.bin", *sorted(folder.glob("*.strings")))
     assert result.returncode == 0, result.stderr
     languages, _ = read_package_list((tmp_path / "setup_hii.bin").read_bytes())
+    assert list(languages) == ["en-US", "de-DE", "es-ES", "fr-FR", "ja-JP", "ko-KR", "ru-RU", "zh-Hans", "zh-Hant"]
     texts = languages["en-US"][1]
     assert {key: texts[key] for key in (1, 3, 4, 5, 6)} == {
-        1: "English", 3: "UEFI BIOS Setup Utility", 4: "Version %s", 5: "Enabled", 6: "Disabled"}
+        1: "English", 3: "UEFI BIOS Setup Utility", 4: "Version %x.%02x.%04x (%04x)", 5: "Enabled", 6: "Disabled"}
     for code, (_, texts) in languages.items():
         assert set(texts) == set(languages["en-US"][1]), f"{code} misses ids"
     if shutil.which("clang++-16"):

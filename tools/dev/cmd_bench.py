@@ -1,11 +1,21 @@
 """Measures the budgets that the product can be measured against today, prints each beside its
-limit and writes them to build/bench.json. A budget whose screen is not built yet is listed as
-not measured; it is never given a made-up figure."""
+limit and writes them to build/bench.json (a flat object of key and number). A budget whose
+measure is not built yet is listed as not measured, with what it waits for; it is never given
+a made-up figure. docs/budgets.md records the figures and how they are taken."""
 
 import json
+import re
+import sys
+import tempfile
+import time
+from pathlib import Path
 
 import cmd_build
 import common
+
+sys.path.insert(0, str(common.ROOT / "tools"))
+
+from qemu import launcher, varstore  # noqa: E402
 
 MIB = 1024 * 1024
 
@@ -26,9 +36,56 @@ BUDGETS = {
     "volume_mib": (6, "the whole volume, uncompressed"),
 }
 
+# What the measures that are not built yet wait for.
+FORMS_60 = "a 60-row form on the reference board (none of its forms has 60 rows)"
+WAITING = {
+    "page_open_blends": FORMS_60,
+    "rows_1000_over_100": "1000-row and 100-row forms on the reference board",
+    "pool_growth_bytes": "a scripted round of 200 page changes and dialogs in the host run",
+    "download_over_raw_tcp": "a QEMU run of the updater's download beside a bare TCP4 receive loop",
+}
+
+# The host run of the whole graphical setup: an optimised tree without sanitizers, apart from
+# the host tests' build.
+BENCH_BUILD = common.BUILD / "bench"
+HOST_KEYS = ("setup_entry_blends", "focus_move_blends", "full_repaint_blends", "pointer_move_pixels", "idle_pixels",
+             "peak_pool_mib", "blend_seconds")
+
+BOOT_TIMEOUT_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
+STAMP = r"(\d+)"
+REACHED = re.compile(r"board: reached at time stamp " + STAMP)
+RATE = re.compile(r"board: (\d+) time stamps a second")
+DISPATCHING = re.compile(r"board: dispatching the setup volume at time stamp " + STAMP)
+PAYLOAD = re.compile(r"payload: started at time stamp " + STAMP)
+POWER_ON_DEADLINE = 300
+
 
 def add_arguments(parser):
-    pass
+    parser.add_argument("--no-qemu", action="store_true", help="leave out the measures that boot QEMU")
+
+
+def _host_run():
+    """The graphical budgets from whole_bench, which prints one "key value" line for each."""
+    if not (BENCH_BUILD / "build.ninja").exists():
+        common.step("configuring bench")
+        common.run(["cmake", "-G", "Ninja", "-S", str(common.ROOT), "-B", str(BENCH_BUILD),
+                    "-DCMAKE_BUILD_TYPE=Release", "-DSETUP_TARGET=host", "-DSETUP_SANITIZE=OFF",
+                    f"-DSETUP_SOURCES_DIR={common.SOURCES}", "-DCMAKE_C_COMPILER=clang-16",
+                    "-DCMAKE_CXX_COMPILER=clang++-16", "-DCMAKE_C_COMPILER_LAUNCHER=ccache",
+                    "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], quiet=True)
+    common.step("building bench")
+    common.run(["cmake", "--build", str(BENCH_BUILD), "--target", "whole_bench", "--", "-j", common.jobs()])
+    program = BENCH_BUILD / "tests" / "host" / "whole" / "whole_bench"
+    output = common.run([str(program)], quiet=True).stdout
+    figures = {}
+    for line in output.splitlines():
+        key, _, value = line.partition(" ")
+        if key in HOST_KEYS:
+            figures[key] = float(value)
+    missing = [key for key in HOST_KEYS if key not in figures]
+    if missing:
+        raise common.DevError(f"whole_bench printed no {' '.join(missing)}:\n{output[-4000:]}")
+    return figures
 
 
 def _sizes():
@@ -37,9 +94,64 @@ def _sizes():
     return {"driver_mib": driver.stat().st_size / MIB, "volume_mib": volume.stat().st_size / MIB}
 
 
+def _wait_for(config, qemu, pattern, deadline, poll):
+    """The first match of pattern in the debug log and the host time it was seen."""
+    while time.monotonic() < deadline:
+        if config.debug_log.exists():
+            found = pattern.search(config.debug_log.read_text(errors="replace"))
+            if found:
+                return found, time.monotonic()
+        if not qemu.alive():
+            raise common.DevError(f"QEMU ended before {pattern.pattern!r}; see {config.debug_log}")
+        time.sleep(poll)
+    raise common.DevError(f"no {pattern.pattern!r} within {POWER_ON_DEADLINE} s; see {config.debug_log}")
+
+
+def _power_on(folder):
+    """The board and the setup volume with a time-out of 0, booting the payload from a disk.
+
+    OVMF's part is host time from QEMU's start until the board's first line shows in the debug
+    log (polled every 5 ms). Ours is time-stamp counter time, read by the board and the payload,
+    from the dispatch of the setup volume (the driver's entry) to the payload's first line: the
+    power-on flow up to the boot it hands over to."""
+    disk = folder / "disk"
+    target = disk / "EFI" / "BOOT" / "BOOTX64.EFI"
+    target.parent.mkdir(parents=True)
+    target.write_bytes((common.FIRMWARE_BUILD / "payload.efi").read_bytes())
+    config = launcher.product_config(folder / "state", display="none", extra=[
+        "-drive", f"if=none,id=bootdisk,format=raw,readonly=on,file=fat:{disk}",
+        "-device", "virtio-blk-pci,drive=bootdisk"])
+    launcher.prepare_state(config)
+    varstore.set_variable(config.vars, "BootTimeout", b"\0\0", BOOT_TIMEOUT_GUID)
+    log = open(folder / "qemu.txt", "wb")
+    qemu = launcher.Qemu(config, stdout=log, stderr=log)
+    started = time.monotonic()
+    qemu.start()
+    try:
+        deadline = started + POWER_ON_DEADLINE
+        _, reached = _wait_for(config, qemu, REACHED, deadline, 0.005)
+        payload, _ = _wait_for(config, qemu, PAYLOAD, deadline, 0.05)
+        text = config.debug_log.read_text(errors="replace")
+    finally:
+        qemu.stop()
+        log.close()
+    rate = RATE.search(text)
+    dispatching = DISPATCHING.search(text)
+    if rate is None or dispatching is None:
+        raise common.DevError(f"the board's time stamps are missing; see {config.debug_log}")
+    ours = (int(payload.group(1)) - int(dispatching.group(1))) / int(rate.group(1))
+    ovmf = reached - started
+    common.step(f"power-on ({qemu.accel}): OVMF {ovmf:.2f} s to the board, ours {ours:.3f} s")
+    return {"power_on_share": ours / ovmf, "power_on_ours_seconds": ours, "power_on_ovmf_seconds": ovmf}
+
+
 def run(args):
     cmd_build.build(("firmware",))
     measured = _sizes()
+    measured.update(_host_run())
+    if not args.no_qemu:
+        with tempfile.TemporaryDirectory(prefix="bench-") as folder:
+            measured.update(_power_on(Path(folder)))
     over = []
     for key, (limit, what) in BUDGETS.items():
         if key in measured:
@@ -49,7 +161,8 @@ def run(args):
                 over.append(key)
             print(f"{key:24} {value:10.3f}  (at most {limit})  {verdict}")
         else:
-            print(f"{key:24} {'-':>10}  (at most {limit})  not measured: {what}")
+            reason = WAITING.get(key, "left out by --no-qemu")
+            print(f"{key:24} {'-':>10}  (at most {limit})  not measured: {what}; waits for {reason}")
     (common.BUILD / "bench.json").write_text(json.dumps(measured, indent=2, sort_keys=True) + "\n")
     common.step(f"wrote {common.BUILD / 'bench.json'}")
     if over:

@@ -32,15 +32,22 @@ def run(args):
 
 
 def run_with_update_server(config, root):
-    if config.usb is not None:
-        raise common.DevError("--update-server and --usb do not go together yet")
     if not netns.available():
         raise common.DevError("--update-server needs unshare, ip, dnsmasq and lighttpd (./dev installs them)")
     try:
         launcher.prepare_state(config)
-    except launcher.LaunchError as error:
+        # The stick is made before QEMU starts and what the guest wrote to it (a downloaded
+        # image, say) is copied back after it ends, as without the update server.
+        if config.usb is not None:
+            usbdisk.create(config.usb_image, config.usb)
+    except (launcher.LaunchError, usbdisk.UsbDiskError) as error:
         raise common.DevError(str(error)) from error
     server = netns.UpdateServer(root, config.state / "net")
     print(f"update server: {netns.HOST_NAME} at {netns.SERVER_ADDRESS}, serving {root}", flush=True)
     print(f"update server: logs in {server.state}", flush=True)
-    return server.run_qemu(launcher.command(config, launcher.accelerator()))
+    try:
+        return server.run_qemu(launcher.command(config, launcher.accelerator()))
+    finally:
+        if config.usb is not None and config.usb_image.exists():
+            for name in usbdisk.copy_back(config.usb_image, config.usb):
+                print(f"usb: copied back {name}", flush=True)

@@ -44,5 +44,9 @@ def need_tool(name, package):
 
 
 def jobs():
-    # The machine is shared: at most four compile jobs, whatever the processor count.
+    # A shared machine gets at most four jobs; DEV_JOBS (set by .ci/run, which has the machine
+    # to itself) raises or lowers that.
+    wanted = os.environ.get("DEV_JOBS", "")
+    if wanted.isdigit() and int(wanted) > 0:
+        return wanted
     return str(max(1, min(4, os.cpu_count() or 1)))

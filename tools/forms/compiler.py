@@ -32,6 +32,9 @@ CONTROL_FLAG_VALID = 0x01
 CONTROL_FLAG_RESET_REQUIRED = 0x08
 CONTROL_FLAG_READ_ONLY = 0x10
 CONTROL_FLAG_INTERACTIVE = 0x20
+# The access bits (1-2): 2 greys a control out, 3 hides it, both only at the user level.
+ACCESS_SHIFT = 1
+ACCESS = {"usergrey": 2, "userhidden": 3}
 REFRESH_SHIFT = 8
 RTC_REFRESH_TICKS = 5
 NO_DESTINATION = 0xFFFF
@@ -280,12 +283,45 @@ class Emitter:
             self.expression(expr.args[0])
             self.expression(expr.args[1])
             out.op(ifr.AND if expr.op == "and" else ifr.OR)
+        elif expr.op == "multiple":
+            self.multiple(expr)
         else:
             storage, value = expr.args
-            question = self.question_ids.get(storage)
-            if question is None:
-                raise FormsError(expr.where, f"no question stores {storage[0]}.{storage[1]}, so nothing can test it")
-            out.op(ifr.EQ_ID_VAL, struct.pack("<HH", question, value))
+            out.op(ifr.EQ_ID_VAL, struct.pack("<HH", self.tested_question(expr, storage), value))
+
+    def tested_question(self, expr, storage):
+        question = self.question_ids.get(storage)
+        if question is None:
+            raise FormsError(expr.where, f"no question stores {storage[0]}.{storage[1]}, so nothing can test it")
+        return question
+
+    def multiple(self, expr):
+        """(value + K) & mask, mod N, equals 0. The question's value is its field's bytes as an
+        unsigned number; K, a multiple of N, lifts a signed field's lowest value to 0 or above
+        so that the remainder is that of the signed value."""
+        storage, divisor = expr.args
+        question = self.tested_question(expr, storage)
+        statement = next(s for s in all_statements(self.formset) if s.storage == storage)
+        _, declared = check_storage(self.formset, statement)
+        if declared.type not in INTEGER_TYPES:
+            raise FormsError(expr.where, f"{storage[0]}.{storage[1]} holds no number to divide")
+        mask = (1 << 8 * INTEGER_TYPES[declared.type]) - 1
+        lowest = statement.minimum if statement.display == "signed" else 0
+        lift = -(lowest // divisor) * divisor if lowest < 0 else 0
+        if lift + statement.maximum > mask:
+            raise FormsError(expr.where, f"{statement.minimum}..{statement.maximum} is too wide to test for "
+                                         f"multiples of {divisor}")
+        out = self.stream
+        out.op(ifr.QUESTION_REF1, struct.pack("<H", question))
+        if lift:
+            out.op(ifr.UINT64, struct.pack("<Q", lift))
+            out.op(ifr.ADD)
+            out.op(ifr.UINT64, struct.pack("<Q", mask))
+            out.op(ifr.BITWISE_AND)
+        out.op(ifr.UINT64, struct.pack("<Q", divisor))
+        out.op(ifr.MODULO)
+        out.op(ifr.UINT64, struct.pack("<Q", 0))
+        out.op(ifr.EQUAL)
 
     def statement(self, statement, page):
         control = Control(statement.kind, None, self.chain[0] if self.chain else None)
@@ -301,10 +337,16 @@ class Emitter:
         if "reset" in statement.flags:
             question_flags |= ifr.FLAG_RESET_REQUIRED
             control.flags |= CONTROL_FLAG_RESET_REQUIRED
+        for word, access in ACCESS.items():
+            if word in statement.flags:
+                control.flags |= access << ACCESS_SHIFT
         variable = declared = None
         if statement.storage:
             variable, declared = check_storage(self.formset, statement)
             control.slot = self.slot_of[id(variable)]
+            if declared.open and statement.kind != "oneof":
+                raise FormsError(statement.where, f"only a one-of stands for the entries of the open list "
+                                                  f"{variable.name}.{declared.name}[]")
         elif statement.kind in ("date", "time"):
             # As the engine's parser does: a clock question without a store keeps its value in a
             # variable of its own that is never written, so that no edit reaches "Setup".
@@ -360,6 +402,10 @@ class Emitter:
 
     def emit_oneof(self, statement, control, header, variable, declared):
         width = integer_field(statement, declared)
+        if declared.open:
+            return self.emit_open_oneof(statement, control, header, variable, declared, width)
+        if not statement.options:
+            raise FormsError(statement.where, "a oneof needs at least one option")
         values = [value for _, value, _, _ in statement.options]
         for text, value, _, where in statement.options:
             if value >= 1 << 8 * width:
@@ -374,9 +420,36 @@ class Emitter:
                 ifr.OPTION_DEFAULT_MFG if value == manufacturing else 0)
             self.stream.op(ifr.ONE_OF_OPTION, struct.pack("<HBB", self.text(text), option_flags, ifr.VALUE_TYPE[width])
                            + ifr.typed_value(width, value))
+        if statement.room:
+            if width != 2:
+                raise FormsError(statement.where, "room is made for 16-bit options only")
+            # Room for that many options and one opcode more, so that any number up to it
+            # leaves a remainder that an opcode can fill.
+            filler = ifr.room_opcodes(ifr.ONE_OF_OPTION_16_SIZE * statement.room + ifr.ROOM_OPCODE_MIN + 6)
+            at_filler = 0
+            while at_filler < len(filler):
+                length = filler[at_filler + 1]
+                self.stream.op(ifr.GUID, filler[at_filler + 2:at_filler + length])
+                at_filler += length
         self.scope_end()
         control.width, control.standard, control.manufacturing = width, standard, manufacturing
         self.defaults[statement.storage] = (standard, manufacturing)
+        return at
+
+    def emit_open_oneof(self, statement, control, header, variable, declared, width):
+        """A one-of over an entry of a list that the firmware keeps: the engine writes its
+        choices and moves it along the list for each entry, and the list's defaults are the
+        engine's own, so the question carries none."""
+        if statement.options:
+            raise FormsError(statement.where, f"the engine fills the choices of {variable.name}.{declared.name}[]; "
+                                              "declare no options")
+        if statement.default is not None or statement.mfg is not None:
+            raise FormsError(statement.where, f"{variable.name}.{declared.name}[] takes no default")
+        flags = ifr.NUMERIC_SIZE[width] | ifr.DISPLAY_UINT_DEC
+        limit = (1 << 8 * width) - 1
+        at = self.stream.op(ifr.ONE_OF, header + ifr.numeric_body(flags, width, 0, limit, 0), scope=True)
+        self.scope_end()
+        control.width = width
         return at
 
     def emit_checkbox(self, statement, control, header, variable, declared):
@@ -578,6 +651,8 @@ def variable_defaults(formset, question_defaults):
     for variable in formset.variables.values():
         standard, manufacturing = bytearray(variable.size), bytearray(variable.size)
         for declared in variable.fields.values():
+            if declared.open:
+                continue
             std, mfg = question_defaults.get((variable.name, declared.name), (declared.default, declared.mfg))
             end = declared.offset + declared.width
             standard[declared.offset:end] = field_bytes(declared, std)

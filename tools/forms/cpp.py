@@ -9,7 +9,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 import guid  # noqa: E402
-from forms import compiler  # noqa: E402
+from forms import compiler, ifr  # noqa: E402
 from forms.description import CHAR16  # noqa: E402
 
 CPP_TYPES = {"u8": "UINT8", "u16": "UINT16", "u32": "UINT32", "u64": "UINT64", CHAR16: "CHAR16"}
@@ -61,7 +61,9 @@ def header_text(compiled, namespace, source_name):
     lines = ["#pragma once",
              f"// The board's form set, generated from {source_name}; edit that file, not this one.",
              "", "#include <stddef.h>", "", '#include "platform/uefi/types.h"', "", f"namespace {namespace} {{", "",
-             f"inline constexpr EFI_GUID kFormSetGuid = {guid_initializer(formset.guid)};", ""]
+             f"inline constexpr EFI_GUID kFormSetGuid = {guid_initializer(formset.guid)};",
+             "// The vendor GUID of the opcodes that hold a one-of's room for run-time options.",
+             f"inline constexpr EFI_GUID kOptionRoomGuid = {guid_initializer(ifr.ROOM_GUID)};", ""]
     for form in formset.forms:
         lines.append(f"inline constexpr UINT16 kForm{camel(form.name)} = {form.form_id};")
     lines.append("")
@@ -131,7 +133,9 @@ def source_text(compiled, namespace, header_name, package_list, std_image, mfg_i
     lines += ["};", f"const UINTN kVariableCount = {len(stored)};", ""]
     index_of = {variable.name: index for index, variable in enumerate(stored)}
     lines.append("const QuestionInfo kQuestions[] = {")
-    questions = sorted(compiled.question_ids.items(), key=lambda item: item[1])
+    # A question over a list that the firmware keeps (no store of the board's) is not the board's to answer.
+    questions = sorted(((key, question) for key, question in compiled.question_ids.items() if key[0] in index_of),
+                       key=lambda item: item[1])
     for (variable, field_name), question in questions:
         declared = formset.variables[variable].fields[field_name]
         lines.append(f"    {{{question}, {index_of[variable]}, {declared.offset}, {declared.width}}},")

@@ -9,6 +9,10 @@ The language is line based. `#` starts a comment; a block ends with a line `end`
     variable Setup GUID [id N] [size N] [attributes 7] [efi|internal|nowriteback] [slot N]
       [at OFFSET] TYPE NAME[ [COUNT] ] [= VALUE] [mfg VALUE]
     end                                     TYPE: u8 u16 u32 u64 char16 (COUNT characters)
+      TYPE NAME[]                           an open list in a variable without a size, whose
+                                            length the firmware decides (BootOrder): no default,
+                                            in no default image; a one-of over it gets its
+                                            choices from the engine and declares none
 
     special NAME kind K [flags F] [text "..."]    a list whose items the engine generates;
                                                   NAME is the variable its questions test
@@ -17,7 +21,10 @@ The language is line based. `#` starts a comment; a block ends with a line `end`
       subtitle "Text"
       text "Prompt" ["Value"] [help "..."]
       ref FORM "Prompt" [help "..."]
-      oneof VAR.FIELD "Prompt" [help "..."] [FLAGS]
+      oneof VAR.FIELD "Prompt" [help "..."] [room N] [FLAGS]
+                                            room: space for N 16-bit options that the
+                                            driver adds at run time without changing the
+                                            package's length
         option "Text" VALUE [default] [mfg]
       end
       checkbox VAR.FIELD "Prompt" [help] [FLAGS]
@@ -32,10 +39,12 @@ The language is line based. `#` starts a comment; a block ends with a line `end`
       grayoutif EXPR  ...  end
     end
 
-FLAGS: callback, reset, readonly, hidden, id N (pin the question id); an action may take
+FLAGS: callback, reset, readonly, hidden, usergrey or userhidden (greyed or hidden at the
+user access level), id N (pin the question id); an action may take
 `name NAME` for its C++ constant. A question's default
 comes from its field unless `default V` / `mfg V` (or an option's flags) give one.
-EXPR (prefix): true | false | not E | and E E | or E E | eq VAR.FIELD VALUE.
+EXPR (prefix): true | false | not E | and E E | or E E | eq VAR.FIELD VALUE |
+multiple VAR.FIELD N (the question's value, signed when it is shown signed, divides by N).
 A quoted text may be followed by @N, which pins its string id.
 """
 
@@ -47,7 +56,7 @@ INTEGER_TYPES = {"u8": 1, "u16": 2, "u32": 4, "u64": 8}
 CHAR16 = "char16"
 ESCAPES = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "\\": "\\"}
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
-QUESTION_FLAGS = ("callback", "reset", "readonly", "hidden")
+QUESTION_FLAGS = ("callback", "reset", "readonly", "hidden", "usergrey", "userhidden")
 # efi: read and written as an EFI variable; internal: kept in the engine's caches only;
 # nowriteback: never written back.
 VARIABLE_FLAGS = ("efi", "internal", "nowriteback")
@@ -85,6 +94,7 @@ class Field:
     default: int | str
     mfg: int | str
     where: Where
+    open: bool = False  # TYPE NAME[]: `count` is 1, the element a question addresses
 
     @property
     def width(self):
@@ -115,7 +125,7 @@ class Special:
 
 @dataclass
 class Expr:
-    op: str  # true false not and or eq
+    op: str  # true false not and or eq multiple
     args: list
     where: Where
 
@@ -142,6 +152,7 @@ class Statement:
     condition: Expr | None = None  # suppressif, grayoutif, nosubmitif
     body: list = field(default_factory=list)  # suppressif, grayoutif
     checks: list = field(default_factory=list)  # nosubmitif statements of a question
+    room: int = 0  # oneof: options its driver may add at run time
 
 
 @dataclass
@@ -407,7 +418,9 @@ def read_variable(reader, line):
             raise FormsError(inner.where, f"{name}.{declared.name} is already declared at "
                                           f"{variable.fields[declared.name].where}")
         end = declared.offset + declared.width
-        if end > variable.size:
+        if declared.open:
+            check_open_field(variable, declared)
+        elif end > variable.size:
             raise FormsError(inner.where, f"{name}.{declared.name} ends at byte {end}, beyond the "
                                           f"variable's {variable.size} bytes")
         for other in variable.fields.values():
@@ -418,6 +431,14 @@ def read_variable(reader, line):
     return variable
 
 
+def check_open_field(variable, declared):
+    if variable.size:
+        raise FormsError(declared.where, f"{variable.name}.{declared.name}[] is an open list, so {variable.name} "
+                                         "takes no size")
+    if variable.fields:
+        raise FormsError(declared.where, f"an open list is the only field of {variable.name}")
+
+
 def read_field(line, offset):
     word = line.word("a field type or `at`")
     if word == "at":
@@ -426,9 +447,17 @@ def read_field(line, offset):
     if word not in INTEGER_TYPES and word != CHAR16:
         raise FormsError(line.where, f"unknown field type {word!r} (u8, u16, u32, u64 or char16)")
     declarator = line.word("the field's name")
-    match = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)(?:\[(\d+)\])?", declarator)
+    match = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)(?:\[(\d*)\])?", declarator)
     if not match:
         raise FormsError(line.where, f"{declarator!r} is not a field name")
+    is_open = match.group(2) == ""
+    if is_open:
+        if word == CHAR16:
+            raise FormsError(line.where, "an open list holds numbers, not char16")
+        if line.peek() in ("=", "mfg"):
+            raise FormsError(line.where, "an open list takes no default: the firmware keeps its value")
+        line.done()
+        return Field(match.group(1), word, 1, offset, None, None, line.where, open=True)
     count = int(match.group(2)) if match.group(2) else 1
     if count < 1:
         raise FormsError(line.where, "a field holds at least one element")
@@ -522,11 +551,9 @@ def read_statement(reader, line, keyword):
     elif keyword == "oneof":
         statement.storage = storage(line)
         statement.prompt = line.text("the prompt")
-        read_options(line, statement, allowed=("help", "default", "mfg", "id") + QUESTION_FLAGS)
+        read_options(line, statement, allowed=("help", "default", "mfg", "id", "room") + QUESTION_FLAGS)
         for inner in reader.block(line):
             read_option(inner, statement)
-        if not statement.options:
-            raise FormsError(line.where, "a oneof needs at least one option")
     elif keyword in ("checkbox", "numeric", "string", "password"):
         statement.storage = storage(line)
         statement.prompt = line.text("the prompt")
@@ -580,6 +607,8 @@ def read_options(line, statement, allowed):
             statement.question_id = line.number("the question id", 1, 0xFFFF)
         elif word == "name":
             statement.name = line.identifier("the question's name")
+        elif word == "room":
+            statement.room = line.number("the room for options", 1, 64)
         elif word in ("min", "max", "step"):
             value = line.number(word, -(1 << 63), (1 << 64) - 1)
             setattr(statement, {"min": "minimum", "max": "maximum", "step": "step"}[word], value)
@@ -615,4 +644,6 @@ def read_expression(line):
         return Expr(word, [read_expression(line), read_expression(line)], where)
     if word == "eq":
         return Expr(word, [storage(line), line.number("the compared value", 0, 0xFFFF)], where)
-    raise FormsError(where, f"unknown condition {word!r} (true, false, not, and, or, eq)")
+    if word == "multiple":
+        return Expr(word, [storage(line), line.number("the divisor", 1, 0xFFFFFFFF)], where)
+    raise FormsError(where, f"unknown condition {word!r} (true, false, not, and, or, eq, multiple)")

@@ -5,7 +5,11 @@ of the variables, the setup data blob and the two NVAR default images.
 
   formsc.py board/forms/board.forms --package board_forms.hii --header board_forms.h \\
       --source board_forms.cpp --setup-data setup_data.bin [--stub] \\
-      --std-defaults StdDefaults.nvar --mfg-defaults MfgDefaults.nvar
+      --std-defaults StdDefaults.nvar --mfg-defaults MfgDefaults.nvar \\
+      [--translation board/forms/de-DE.strings ... --whole main ...]
+
+Each translation adds the string package of its language (see translations.py); --whole names
+a form whose every text each translation must give.
 
 Mistakes in the description are reported as FILE:LINE: message, and nothing is written.
 """
@@ -19,15 +23,26 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import guid  # noqa: E402
 import setupdata  # noqa: E402
 import strings  # noqa: E402
-from forms import compiler, cpp, nvar, tables  # noqa: E402
+from forms import compiler, cpp, nvar, tables, translations  # noqa: E402
 from forms.description import FormsError, read_description  # noqa: E402
 
 DEFAULTS_VENDOR = "4599D26F-1A11-49B8-B91F-858745CFF824"
 DEFAULT_LANGUAGES = ("en-US",)
 
 
-def string_packages(compiled, languages):
-    return [strings.string_package(language, compiled.strings) for language in languages]
+def string_packages(compiled, languages, translation_files=(), whole=()):
+    packages = [strings.string_package(language, compiled.strings) for language in languages]
+    required = translations.whole_texts(compiled.formset, whole) if translation_files else []
+    seen = set(languages)
+    for path in translation_files:
+        translation = translations.read_translation(path)
+        if translation.code in seen:
+            raise FormsError(str(path), f"{translation.code} is given twice")
+        seen.add(translation.code)
+        translations.check(translation, compiled.strings.values(), required)
+        packages.append(strings.string_package(translation.code, translations.translated(compiled.strings,
+                                                                                         translation)))
+    return packages
 
 
 def default_images(compiled):
@@ -40,12 +55,13 @@ def default_images(compiled):
 
 
 def build(description, languages=DEFAULT_LANGUAGES, title=3, version=4, stub=False, namespace="board_forms",
-          header_name="board_forms.h"):
+          header_name="board_forms.h", translation_files=(), whole=()):
     """Everything the compiler writes, by output name."""
     formset = read_description(description)
     compiled = compiler.compile_formset(formset)
-    package_list = compiler.ifr.package_list(guid.parse(formset.guid),
-                                             [compiled.forms_package] + string_packages(compiled, languages))
+    package_list = compiler.ifr.package_list(
+        guid.parse(formset.guid),
+        [compiled.forms_package] + string_packages(compiled, languages, translation_files, whole))
     std_image, mfg_image = default_images(compiled)
     return {
         "compiled": compiled,
@@ -71,6 +87,10 @@ def main(argv):
     parser.add_argument("--std-defaults", type=Path, help='the "StdDefaults" image to write')
     parser.add_argument("--mfg-defaults", type=Path, help='the "MfgDefaults" image to write')
     parser.add_argument("--language", action="append", help="a language of the string packages (default en-US)")
+    parser.add_argument("--translation", action="append", type=Path, default=[],
+                        help="a CODE.strings file of translations, one more language each")
+    parser.add_argument("--whole", action="append", default=[],
+                        help="a form (by name) whose every text each translation must give")
     parser.add_argument("--title", type=int, default=3, help="the setup title's string id in the driver's strings")
     parser.add_argument("--version", type=int, default=4, help="the version line's string id in the driver's strings")
     parser.add_argument("--namespace", default="board_forms", help="C++ namespace of the generated code")
@@ -78,7 +98,7 @@ def main(argv):
     header_name = args.header.name if args.header else "board_forms.h"
     try:
         out = build(args.description, tuple(args.language or DEFAULT_LANGUAGES), args.title, args.version, args.stub,
-                    args.namespace, header_name)
+                    args.namespace, header_name, args.translation, args.whole)
     except (FormsError, nvar.NvarError, setupdata.SetupDataError, strings.StringsError) as error:
         print(f"formsc.py: {error}", file=sys.stderr)
         return 1

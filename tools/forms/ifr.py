@@ -2,6 +2,7 @@
 packed). Only what the form descriptions use."""
 
 import struct
+import uuid
 
 FORM = 0x01
 SUBTITLE = 0x02
@@ -27,6 +28,12 @@ STRING = 0x1C
 VARSTORE = 0x24
 VARSTORE_EFI = 0x26
 END = 0x29
+EQUAL = 0x2F
+BITWISE_AND = 0x35
+ADD = 0x3A
+MODULO = 0x3E
+QUESTION_REF1 = 0x40
+UINT64 = 0x45
 TRUE = 0x46
 FALSE = 0x47
 DEFAULT = 0x5B
@@ -58,6 +65,25 @@ VALUE_TYPE = {1: 0, 2: 1, 4: 2, 8: 3}
 
 DEFAULT_STANDARD = 0x0000
 DEFAULT_MANUFACTURING = 0x0001
+
+# Vendor GUID opcodes that hold no data: room inside a one-of for options its driver adds at
+# run time, so that the forms package keeps its length (and every opcode after them their
+# offsets) while the choices change. Browsers skip GUID opcodes they do not know.
+ROOM_GUID = "5E3A1C07-9B2D-4F86-A1E4-7C0D52B9F613"
+ROOM_OPCODE_MIN = 18
+ONE_OF_OPTION_16_SIZE = 8
+
+
+def room_opcodes(size):
+    """GUID opcodes of `size` bytes in all (0, or at least one opcode's worth)."""
+    assert size == 0 or size >= ROOM_OPCODE_MIN
+    out = b""
+    while size:
+        length = size if size <= MAX_OPCODE_LENGTH else min(MAX_OPCODE_LENGTH, size - ROOM_OPCODE_MIN)
+        out += bytes([GUID, length]) + uuid.UUID(ROOM_GUID).bytes_le + bytes(length - ROOM_OPCODE_MIN)
+        size -= length
+    return out
+
 
 PLATFORM_SETUP_CLASS = "93039971-8545-4B04-B45E-32EB8326040E"
 

@@ -2,7 +2,9 @@
 
 Every wait polls (screen or debug log) until a predicate holds or its time-out, which never
 goes past the machine's deadline. Keys are paced: the product drops type-ahead, so each key
-waits for the screen to change (or, for a key that changes nothing, a short pause).
+waits for the screen to change (or, for a key that changes nothing, a short pause). A change
+counts only outside `live`, the parts of the screen that change by themselves (a clock,
+readings): a tick there says nothing about a key.
 """
 
 import re
@@ -13,9 +15,13 @@ from . import screen
 from .launcher import Qemu
 from .qmp import Qmp
 
+# The line setup logs each time the focus moves to another row.
+FOCUS_LINE = re.compile(r'setup: focus on "([^"\n]*)"')
+
 # After a key that is not expected to change the screen.
 KEY_PAUSE = 0.3
 POLL = 0.2
+SCREEN_POLL = 0.1
 
 
 class WaitTimeout(AssertionError):
@@ -40,6 +46,8 @@ class Machine:
         self.qemu = None
         self.qmp = None
         self.last_screen = None
+        # Boxes on the 1024 x 768 design that change by themselves (see screen.masked).
+        self.live = ()
         self._stderr = None
 
     @property
@@ -124,10 +132,28 @@ class Machine:
                 return image
             if time.monotonic() >= end:
                 raise WaitTimeout(f"{what} did not appear within {_waited(started, timeout)}")
-            time.sleep(POLL)
+            time.sleep(SCREEN_POLL)
 
     def wait_for_change(self, before, timeout, what="a screen change"):
-        return self.wait_for_screen(lambda image: screen.differs(before, image), timeout, what)
+        return self.wait_for_screen(lambda image: screen.differs(before, image, self.live), timeout, what)
+
+    def settle(self, quiet=1.0, timeout=30.0, what="the screen"):
+        """Waits until nothing outside `live` has changed for `quiet` seconds; returns that
+        screen. A screen that keeps changing for `timeout` fails the wait."""
+        started = time.monotonic()
+        end = started + self._left(timeout)
+        last = self.screenshot()
+        still_since = time.monotonic()
+        while True:
+            time.sleep(SCREEN_POLL)
+            shot = self.screenshot()
+            now = time.monotonic()
+            if screen.differs(last, shot, self.live):
+                last, still_since = shot, now
+            elif now - still_since >= quiet:
+                return shot
+            if now >= end:
+                raise WaitTimeout(f"{what} did not settle within {_waited(started, timeout)}")
 
     # --- debug log ------------------------------------------------------------------------
 
@@ -160,7 +186,7 @@ class Machine:
 
     # --- input ----------------------------------------------------------------------------
 
-    def press(self, key, changes=True, timeout=5.0):
+    def press(self, key, changes=True, timeout=10.0):
         """Presses a key; with `changes`, waits for the screen to change and returns it."""
         before = self.screenshot() if changes else None
         self.qmp.send_key(key)
@@ -169,14 +195,37 @@ class Machine:
             return None
         return self.wait_for_change(before, timeout, f"a screen change after {key}")
 
-    def press_keys(self, *keys, changes=True, timeout=5.0):
+    def press_keys(self, *keys, changes=True, timeout=10.0):
         for key in keys:
             self.press(key, changes, timeout)
 
-    def type_text(self, text, changes=True, timeout=5.0):
+    def type_text(self, text, changes=True, timeout=10.0):
         """Types characters one at a time, each echoed on screen before the next."""
         for char in text:
             self.press(char, changes, timeout)
+
+    def focused(self, after=0):
+        """The row that setup last logged as focused (after the offset), or None."""
+        rows = FOCUS_LINE.findall(self.log_text(), after)
+        return rows[-1] if rows else None
+
+    def focus_row(self, text, key="Down", limit=40, timeout=5.0):
+        """Presses `key` until the row named `text` has the focus, at most `limit` times. Each
+        press waits for the focus line it causes, so none is typed ahead; a press that moves
+        nothing (the last row, or a key the product was still too busy to take) counts too."""
+        for _ in range(limit):
+            if self.focused() == text:
+                return
+            mark = self.log_mark()
+            self.qmp.send_key(key)
+            try:
+                self.wait_for_log(FOCUS_LINE.pattern, timeout, after=mark)
+            except WaitTimeout:
+                continue
+            # A move may pass over a row or panel first: the last line of the move counts.
+            time.sleep(POLL)
+        if self.focused() != text:
+            raise WaitTimeout(f"{limit} presses of {key} did not reach {text!r}; the focus is on {self.focused()!r}")
 
     def move_pointer(self, x, y):
         self.qmp.move_pointer(x, y, self._screen_size())

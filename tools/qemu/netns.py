@@ -70,21 +70,31 @@ class UpdateServer:
                 -device virtio-net-pci,netdev=net0,romfile=
             """)
 
-    def run_qemu(self, qemu_args, timeout=None):
-        """Runs QEMU to its end inside the namespace (without a timeout, until Ctrl-C); the
-        servers end with it."""
+    def start_qemu(self, qemu_args):
+        """Starts QEMU inside the namespace and returns its process (the namespace's shell);
+        `end` kills it with the servers."""
         script = self.state / "netns.sh"
         script.write_text(self.script(qemu_args))
         # A fresh process group, so a time-out ends the servers with QEMU.
         # As root a bare network namespace will do; otherwise a user namespace maps us to root.
         isolate = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
-        process = subprocess.Popen([*isolate, "--kill-child", "sh", str(script)],
-                                   stdout=open(self.state / "netns.out", "wb"), stderr=subprocess.STDOUT,
-                                   start_new_session=True)
+        return subprocess.Popen([*isolate, "--kill-child", "sh", str(script)],
+                                stdout=open(self.state / "netns.out", "wb"), stderr=subprocess.STDOUT,
+                                start_new_session=True)
+
+    @staticmethod
+    def end(process):
+        # The group is the one start_qemu started: QEMU and its servers, nothing else.
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+    def run_qemu(self, qemu_args, timeout=None):
+        """Runs QEMU to its end inside the namespace (without a timeout, until Ctrl-C); the
+        servers end with it."""
+        process = self.start_qemu(qemu_args)
         try:
             return process.wait(timeout)
         except (subprocess.TimeoutExpired, KeyboardInterrupt):
-            # The group is the one this call started: QEMU and its servers, nothing else.
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+            self.end(process)
             raise

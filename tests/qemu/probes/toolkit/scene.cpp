@@ -8,10 +8,10 @@
 #include <memory>
 #include <span>
 
-#include "platform/hardware/hardware.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/graphics_output.h"
+#include "tests/qemu/probes/screen/probe_screen.h"
 #include "toolkit/io/file_stream.h"
 #include "toolkit/runtime/animation.h"
 #include "toolkit/runtime/image_decoder.h"
@@ -28,30 +28,9 @@ extern "C" const std::uint8_t scene_arrow[], scene_arrow_end[];
 
 namespace {
 
-constexpr UINT16 kDebugConsolePort = 0x402;
 constexpr UINT32 kReadyTick = 40;   // 4 s: the glide is over
 constexpr UINT32 kIdleTick = 80;    // 4 s later: nothing moved, so nothing may have been sent
 constexpr UINT32 kQuitTick = 1200;  // 2 minutes on screen
-
-void Tell(const char* line) {
-  for (const char* c = line; *c != '\0'; ++c) IoWrite8(kDebugConsolePort, static_cast<UINT8>(*c));
-  IoWrite8(kDebugConsolePort, '\n');
-}
-
-// Prefers 1024 x 768, the front end's own size.
-void ChooseMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
-  for (UINT32 mode = 0; mode < gop->Mode->MaxMode; ++mode) {
-    UINTN size = 0;
-    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = nullptr;
-    if (EFI_ERROR(gop->QueryMode(gop, mode, &size, &info))) continue;
-    const bool wanted = info->HorizontalResolution == 1024 && info->VerticalResolution == 768;
-    IgnoreStatus(gBS->FreePool(info));
-    if (wanted) {
-      IgnoreStatus(gop->SetMode(gop, mode));
-      return;
-    }
-  }
-}
 
 std::unique_ptr<gfx::Bitmap> Decode(const std::uint8_t* begin, const std::uint8_t* end, const char* what) {
   auto bitmap = DecodeImage({begin, static_cast<size_t>(end - begin)});
@@ -59,17 +38,6 @@ std::unique_ptr<gfx::Bitmap> Decode(const std::uint8_t* begin, const std::uint8_
   std::snprintf(line, sizeof(line), "toolkit scene: %s %s", what, bitmap ? "decoded" : "failed to decode");
   Tell(line);
   return bitmap;
-}
-
-CRenderNode* Panel(CRenderNode* parent, int x, int y, int w, int h, UINT32 color) {
-  auto* node = new CRenderNode(parent);
-  node->SetX(x);
-  node->SetY(y);
-  node->SetWidth(w);
-  node->SetHeight(h);
-  node->SetBackgroundColor(color);
-  node->SetOpaque((color >> 24) == 0xFF);
-  return node;
 }
 
 CRenderNode* Picture(CRenderNode* parent, const gfx::Bitmap* bitmap, int x, int y, int w, int h) {
@@ -148,7 +116,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
     Tell("toolkit scene: no Graphics Output");
     return EFI_UNSUPPORTED;
   }
-  ChooseMode(gop);
+  ChooseMode1024(gop);
   const UINT32 width = gop->Mode->Info->HorizontalResolution;
   const UINT32 height = gop->Mode->Info->VerticalResolution;
 
@@ -168,13 +136,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   fonts[0] = {{}, typeface.get()};
   SetLabelFonts(fonts);
 
-  CScreenBlitter* blitter = CScreenBlitter::Instance();
-  blitter->SetGraphicsOutput(gop);
-  blitter->SetScreenSize(width, height);
-  IgnoreStatus(blitter->SaveScreen());
-  CRootComponent* root = CRootComponent::Instance();
-  root->Build(width, height);
-  CDirtyRegionManager::Instance()->RegisterPhases();
+  CRootComponent* root = OpenProbeScreen(gop);
 
   CRenderNode* content = root->ContentNode();
   content->SetBackgroundColor(0xFF101418);
@@ -241,7 +203,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
                 static_cast<unsigned>(height));
   Tell(line);
   CUISystem::Instance()->Run();
-  IgnoreStatus(blitter->RestoreScreen());
+  IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());
   Tell("toolkit scene: done");
   return EFI_SUCCESS;
 }

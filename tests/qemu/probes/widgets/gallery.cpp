@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/core/util/memory.h"
-#include "platform/hardware/hardware.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/graphics_output.h"
+#include "tests/qemu/probes/screen/probe_screen.h"
 #include "toolkit/io/file_stream.h"
 #include "toolkit/runtime/timer_service.h"
 #include "toolkit/runtime/ui_system.h"
@@ -46,7 +46,6 @@ extern "C" const std::uint8_t gallery_font[], gallery_font_end[];
 
 namespace {
 
-constexpr UINT16 kDebugConsolePort = 0x402;
 constexpr UINT32 kReadyTick = 30;
 constexpr UINT32 kQuitTick = 1200;
 constexpr UINT32 kGround = 0xFF101418;
@@ -56,36 +55,6 @@ constexpr UINT32 kSecondary = 0xFF9AA7B2;
 constexpr UINT32 kAccent = 0xFF1CECFE;
 constexpr UINT32 kWarning = 0xFFFF0037;
 constexpr UINT32 kField = 0xFF262E36;
-
-void Tell(const char* line) {
-  for (const char* c = line; *c != '\0'; ++c) IoWrite8(kDebugConsolePort, static_cast<UINT8>(*c));
-  IoWrite8(kDebugConsolePort, '\n');
-}
-
-void ChooseMode(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
-  for (UINT32 mode = 0; mode < gop->Mode->MaxMode; ++mode) {
-    UINTN size = 0;
-    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = nullptr;
-    if (EFI_ERROR(gop->QueryMode(gop, mode, &size, &info))) continue;
-    const bool wanted = info->HorizontalResolution == 1024 && info->VerticalResolution == 768;
-    IgnoreStatus(gBS->FreePool(info));
-    if (wanted) {
-      IgnoreStatus(gop->SetMode(gop, mode));
-      return;
-    }
-  }
-}
-
-CRenderNode* Panel(CRenderNode* parent, int x, int y, int w, int h, UINT32 color) {
-  auto* node = new CRenderNode(parent);
-  node->SetX(x);
-  node->SetY(y);
-  node->SetWidth(w);
-  node->SetHeight(h);
-  node->SetBackgroundColor(color);
-  node->SetOpaque((color >> 24) == 0xFF);
-  return node;
-}
 
 void Caption(CRenderNode* parent, int x, int y, int w, const CHAR16* text, UINT32 color = kSecondary, int size = 15) {
   auto* label = new CTextLabel(parent);
@@ -499,7 +468,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
     Tell("widget gallery: no Graphics Output");
     return EFI_UNSUPPORTED;
   }
-  ChooseMode(gop);
+  ChooseMode1024(gop);
   const UINT32 width = gop->Mode->Info->HorizontalResolution;
   const UINT32 height = gop->Mode->Info->VerticalResolution;
   auto typeface = gfx::Typeface::FromMemory({gallery_font, static_cast<size_t>(gallery_font_end - gallery_font)});
@@ -512,14 +481,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   SetLabelFonts(fonts);
   SetWidgetScale(static_cast<float>(width) / 1024, static_cast<float>(height) / 768);
 
-  CScreenBlitter* blitter = CScreenBlitter::Instance();
-  blitter->SetGraphicsOutput(gop);
-  blitter->SetScreenSize(width, height);
-  IgnoreStatus(blitter->SaveScreen());
-  CRootComponent* root = CRootComponent::Instance();
-  root->Build(width, height);
-  CDirtyRegionManager::Instance()->RegisterPhases();
-  CPointerRouter::Instance()->PushRoot(root->ContentNode());
+  CRootComponent* root = OpenProbeScreen(gop);
 
   CRenderNode* content = root->ContentNode();
   content->SetBackgroundColor(kGround);
@@ -548,7 +510,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
                 static_cast<unsigned>(height));
   Tell(line);
   CUISystem::Instance()->Run();
-  IgnoreStatus(blitter->RestoreScreen());
+  IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());
   Tell("widget gallery: done");
   return EFI_SUCCESS;
 }

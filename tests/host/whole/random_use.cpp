@@ -1,0 +1,127 @@
+#include "tests/host/whole/random_use.h"
+
+#include <chrono>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "frontend/favourites/favorite_list.h"
+#include "frontend/pages/block_order.h"
+#include "frontend/save/event_log.h"
+#include "platform/runtime/services.h"
+#include "tests/fake/console_out.h"
+#include "tests/host/whole/whole_setup.h"
+
+namespace {
+
+// The event that every save signals before it writes.
+constexpr EFI_GUID kBeforeSaveGuid = {0xF7AE935C, 0xE0CF, 0x42C6, {0xA6, 0x34, 0xE9, 0x2D, 0x73, 0xAE, 0xB1, 0x07}};
+
+// Keys a user presses in setup, by scan code or character. F10 (save) is among them: a save
+// is allowed to change settings, and the run counts it.
+struct RandomKey {
+  CHAR16 character;
+  UINT16 scanCode;
+};
+// Arrows, Home, End, the page keys, F1 to F10, Esc and Delete, then characters.
+constexpr RandomKey kKeys[] = {
+    {0, 0x01}, {0, 0x02},  {0, 0x03}, {0, 0x04}, {0, 0x05},  {0, 0x06},  {0, 0x09}, {0, 0x0A},
+    {0, 0x0B}, {0, 0x0C},  {0, 0x0D}, {0, 0x0E}, {0, 0x0F},  {0, 0x10},  {0, 0x11}, {0, 0x12},
+    {0, 0x13}, {0, 0x14},  {0, 0x17}, {0, 0x08}, {u'\r', 0}, {u'\t', 0}, {u' ', 0}, {u'+', 0},
+    {u'-', 0}, {u'\b', 0}, {u'a', 0}, {u'Z', 0}, {u'5', 0},  {u'0', 0},  {u'y', 0}, {u'n', 0},
+};
+
+void EFIAPI NoteSave(EFI_EVENT, void* flag) { *static_cast<bool*>(flag) = true; }
+
+// Whether anything failed so far, inside a test or in a program of its own.
+bool Failed() {
+  const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+  return unit->current_test_info() != nullptr ? ::testing::Test::HasFailure() : unit->ad_hoc_test_result().Failed();
+}
+
+using Snapshot = std::vector<FakeVariables::Variable>;
+
+std::string Narrow(std::u16string_view text) { return Utf8(text); }
+
+void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session, std::vector<std::string>* changes) {
+  const auto find = [](const Snapshot& store, const FakeVariables::Variable& v) -> const FakeVariables::Variable* {
+    for (const auto& other : store) {
+      if (other.name == v.name && memcmp(&other.guid, &v.guid, sizeof(EFI_GUID)) == 0) return &other;
+    }
+    return nullptr;
+  };
+  const auto note = [&](const FakeVariables::Variable& v, const char* what) {
+    if (!WrittenAtOnce(v.name))
+      changes->push_back(Narrow(v.name) + " " + what + " in session " + std::to_string(session));
+  };
+  for (const auto& v : after) {
+    const auto* old = find(before, v);
+    if (old == nullptr) {
+      note(v, "created");
+    } else if (old->data != v.data || old->attributes != v.attributes) {
+      note(v, "changed");
+    }
+  }
+  for (const auto& v : before) {
+    if (find(after, v) == nullptr) note(v, "deleted");
+  }
+}
+
+}  // namespace
+
+bool WrittenAtOnce(std::u16string_view name) {
+  return name == u"PlatformLang" || name == kFavoritesVariable || name == kDeleteAllVariable || name == kEventLogName ||
+         name == kFrontPageLayoutName;
+}
+
+RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {
+  const auto start = std::chrono::steady_clock::now();
+  RandomUseResult result;
+  std::mt19937_64 random(seed);
+  WholeSetup setup;
+  setup.Start();
+  if (Failed()) return result;
+
+  bool saved = false;
+  EFI_EVENT saveSeen = nullptr;
+  void* registration = nullptr;
+  IgnoreStatus(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, NoteSave, &saved, &saveSeen));
+  IgnoreStatus(gBS->RegisterProtocolNotify(&kBeforeSaveGuid, saveSeen, &registration));
+
+  const auto pick = [&random](UINT64 count) { return static_cast<UINT64>(random() % count); };
+  while (result.events < events) {
+    // One session's worth of input; a session that ends early leaves the rest to the next.
+    std::vector<WholeStep> script;
+    const UINT64 chunk = std::min<UINT64>(events - result.events, 500);
+    for (UINT64 i = 0; i < chunk; ++i) {
+      const UINT64 kind = pick(10);
+      if (kind < 6) {
+        const RandomKey& key = kKeys[pick(std::size(kKeys))];
+        script.push_back(WholeStep::Key(key.character, key.scanCode));
+      } else if (kind < 8) {
+        script.push_back(WholeStep::Move(static_cast<UINT32>(pick(1024)), static_cast<UINT32>(pick(768))));
+      } else {
+        static constexpr UINT32 kButtons[] = {pointer_button::kLeft,    pointer_button::kLeft,
+                                              pointer_button::kRight,   pointer_button::kDoubleClick,
+                                              pointer_button::kWheelUp, pointer_button::kWheelDown};
+        script.push_back(WholeStep::Press(kButtons[pick(std::size(kButtons))]));
+        script.push_back(WholeStep::Release());
+      }
+    }
+    const Snapshot before = setup.Firmware().Variables().List();
+    saved = false;
+    IgnoreStatus(setup.Run(std::move(script)));
+    const UINT64 fed = setup.Fed();
+    result.events += fed != 0 ? fed : chunk;
+    ++result.sessions;
+    if (saved) {
+      ++result.saves;
+    } else {
+      CompareStores(before, setup.Firmware().Variables().List(), result.sessions, &result.unsavedChanges);
+    }
+    if (Failed()) break;
+  }
+  IgnoreStatus(gBS->CloseEvent(saveSeen));
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}

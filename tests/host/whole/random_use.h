@@ -1,0 +1,27 @@
+#pragma once
+// Random use of the whole setup: a seeded stream of keys and pointer actions fed to the
+// graphical setup over the board's pages, in as many sessions as it takes (a session the
+// stream leaves, by Esc or a save, is entered again). Between sessions the variable store is
+// compared with the one before: only a save, or a variable that the setup writes as soon as
+// it is changed, may differ.
+
+#include <string>
+#include <vector>
+
+#include "platform/uefi/types.h"
+
+struct RandomUseResult {
+  UINT64 events = 0;
+  UINT64 sessions = 0;
+  UINT64 saves = 0;
+  // One line for each variable that changed outside a save: its name and the session.
+  std::vector<std::string> unsavedChanges;
+  double seconds = 0;
+};
+
+// The variables that the setup writes at once, outside a save: the language chosen in the
+// top bar, the favourites list and its delete-all marker, the event log, the front page's
+// layout.
+bool WrittenAtOnce(std::u16string_view name);
+
+RandomUseResult RunRandomUse(UINT64 seed, UINT64 events);

@@ -1,0 +1,215 @@
+"""Setup passwords, the user level and driver health in the graphical setup, in OVMF: set from
+the Security page, kept by the save, asked for on DEL, and the rows that the user level
+restricts. Judged from outside: the variable store, the debug log and the screen."""
+
+import pytest
+
+from qemu import launcher, varstore
+from test_main_road import (PAGES_ENTERED, TAB_ADVANCED, TAB_MAIN, WAIT_STARTED, click, enter_setup, find_button,
+                            settle, to_advanced_mode)
+from test_security import (NV_BS_RT, PASSWORDS_GUID, TEST_DEVICES_GUID, assert_no_clear_text, enter,
+                           password_variable, stored_field)
+
+SHOTS = launcher.ROOT / "build" / "shots"
+PROMPT = r"setup: password prompt, 3 attempts"
+
+# Places on the 1024 x 768 screen: Main's link to the Security page, its two password rows,
+# and the password dialog's second field and its Ok.
+SECURITY_LINK = (100, 476)
+ADMIN_ROW, USER_ROW = (130, 236), (100, 276)
+TAB_TUNING = (251, 95)
+CONFIRM_FIELD, DIALOG_OK = (510, 392), (528, 536)
+
+
+def shot(machine, name):
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    machine.screenshot(SHOTS / f"passwords_{name}.png")
+
+
+def passwords(machine):
+    variable = varstore.VarStore(machine.config.vars).get("QONFYKSetup", PASSWORDS_GUID)
+    assert variable is not None and len(variable.data) == 81
+    return variable.data[:40], variable.data[40:80]
+
+
+def open_security_page(machine):
+    click(machine, TAB_MAIN)
+    click(machine, SECURITY_LINK)
+
+
+def set_new_password(machine, row, text, name):
+    """Opens the row's dialog on a control without a password and gives it `text` twice."""
+    click(machine, row)
+    machine.type_text(text)
+    shot(machine, f"{name}_typed")
+    click(machine, CONFIRM_FIELD)
+    machine.type_text(text)
+    click(machine, DIALOG_OK)
+
+
+def save_and_reset(machine):
+    mark = machine.log_mark()
+    machine.press("F10", changes=False)
+    machine.wait_for_log(r"setup: change review lists \d+ lines", 20, after=mark)
+    settle(machine)
+    machine.press("Enter", changes=False)
+    machine.wait_for_log(r"setup: graphical setup left, reset 1", 30, after=mark)
+    machine.wait_for_log(r"board: running the power-on flow", 150, after=mark)
+    return mark
+
+
+def press_delete_for_prompt(machine, after):
+    machine.wait_for_log(WAIT_STARTED, 150, after=after)
+    mark = machine.log_mark()
+    machine.press("Delete", changes=False)
+    machine.wait_for_log(PROMPT, 60, after=mark)
+    return mark
+
+
+@pytest.mark.deadline(600)
+def test_the_administrator_password_set_in_setup_guards_setup_after_the_reset(machine):
+    enter_setup(machine)
+    open_security_page(machine)
+    shot(machine, "security_page")
+    set_new_password(machine, ADMIN_ROW, "Admin1", "admin")
+    settle(machine)
+    boot = save_and_reset(machine)
+    user, admin = passwords(machine)
+    assert user == bytes(40), "no user password"
+    assert admin == stored_field("admin1"), "upper-cased and encoded, never the typed text"
+
+    # Only the administrator password: the power-on flow asks nothing, DEL asks for it.
+    mark = press_delete_for_prompt(machine, boot)
+    assert "setup: password prompt" not in machine.log_text()[boot:mark]
+    shot(machine, "prompt_on_delete")
+    for attempt in range(3):
+        enter(machine, f"wrong{attempt}")
+        if attempt < 2:
+            machine.press("Enter", changes=False)  # acknowledges "Invalid Password"
+    machine.wait_for_log(r"setup: password refused", 20, after=mark)
+    machine.wait_for_log(r"setup: locked after wrong passwords", 20, after=mark)
+    shot(machine, "locked")
+    assert PAGES_ENTERED not in machine.log_text()[mark:]
+
+    # Only a reset leaves the lock; the right password, in any case, opens setup.
+    machine.reset()
+    again = machine.log_mark()
+    mark = press_delete_for_prompt(machine, again)
+    enter(machine, "aDMIN1")
+    machine.wait_for_log(r"setup: password accepted, access level 2", 20, after=mark)
+    machine.wait_for_log(PAGES_ENTERED, 120, after=mark)
+    machine.stop()
+    assert_no_clear_text(machine, "admin1")
+
+
+def enter_setup_with(machine, password, level, after):
+    """DEL, the password at the prompt, and Advanced Mode at the level it grants."""
+    mark = press_delete_for_prompt(machine, after)
+    enter(machine, password)
+    machine.wait_for_log(rf"setup: password accepted, access level {level}", 20, after=mark)
+    machine.wait_for_log(PAGES_ENTERED, 120, after=mark)
+    to_advanced_mode(machine)
+    return mark
+
+
+def brightest(image, box):
+    return max(image.convert("L").crop(box).getdata())
+
+
+def dialog_area(image):
+    """Where the password dialog stands, right of the rows' prompts (and the pointer on them)."""
+    return image.convert("RGB").crop((280, 180, 760, 590)).tobytes()
+
+
+def prompt_column(image, top, bottom):
+    return image.convert("RGB").crop((40, top, 300, bottom)).tobytes()
+
+
+@pytest.mark.deadline(600)
+def test_the_user_password_gives_the_user_level_whose_rows_are_restricted_and_it_can_be_cleared(boot):
+    # A platform that asked for the user password itself: the setup driver asks on DEL only.
+    m = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
+             variables=[("QONFYKSetup", PASSWORDS_GUID, password_variable("user1", "admin1"), NV_BS_RT),
+                        ("BoardTestDevices", TEST_DEVICES_GUID, bytes([0, 0, 1]), NV_BS_RT)])
+    enter_setup_with(m, "ADMIN1", 2, 0)
+    click(m, TAB_TUNING)
+    administrator_tuning = m.screenshot()
+    shot(m, "tuning_administrator")
+
+    m.reset()
+    boot_mark = m.log_mark()
+    enter_setup_with(m, "User1", 1, boot_mark)
+    click(m, TAB_TUNING)
+    user_tuning = m.screenshot()
+    shot(m, "tuning_user")
+    # "CPU Ratio Mode" is hidden from the user: the rows below it move up by one.
+    assert prompt_column(user_tuning, 190, 230) != prompt_column(administrator_tuning, 190, 230)
+    assert prompt_column(user_tuning, 190, 230) == prompt_column(administrator_tuning, 230, 270)
+
+    open_security_page(m)
+    page = m.screenshot()
+    shot(m, "security_user")
+    # The administrator's row is greyed (secondary text), the user's own is not.
+    assert brightest(page, (48, 226, 260, 246)) < 200 < brightest(page, (48, 266, 200, 286))
+    click(m, ADMIN_ROW)
+    assert dialog_area(m.screenshot()) == dialog_area(page), "no dialog opens"
+
+    # Clearing: the current password, nothing new, and the question's Ok.
+    click(m, USER_ROW)
+    m.type_text("user1")
+    shot(m, "clear_typed")
+    click(m, find_button(m.screenshot().convert("RGB"), "Ok"))
+    shot(m, "clear_question")
+    click(m, find_button(m.screenshot().convert("RGB"), "Ok"))
+    shot(m, "cleared")
+    save_and_reset(m)
+    user, admin = passwords(m)
+    assert user == bytes(40), "the user password is cleared"
+    assert admin == stored_field("admin1"), "the administrator's is kept"
+
+
+def form_rows(image):
+    """The rows of a form page below its title path, where the pointer is not."""
+    return image.convert("RGB").crop((40, 180, 760, 440)).tobytes()
+
+
+def key(machine, name):
+    machine.press(name, changes=False)
+    settle(machine)
+
+
+@pytest.mark.xfail(reason="known fault: the driver health page lists its controllers twice and a repaired row keeps its old text", run=False)
+@pytest.mark.deadline(600)
+def test_driver_health_lists_the_controllers_repairs_one_and_opens_the_form_another_asks_for(boot):
+    m = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
+             variables=[("BoardTestDevices", TEST_DEVICES_GUID, bytes([0, 1]), NV_BS_RT)])
+    enter_setup(m)
+    # The Advanced tab ends with the sick driver's own form set and the driver health link.
+    click(m, TAB_ADVANCED)
+    key(m, "End")
+    shot(m, "health_link")
+    key(m, "Up")
+    key(m, "Enter")
+    direct = m.screenshot()
+    shot(m, "health_form_direct")
+    key(m, "Escape")
+
+    key(m, "End")
+    key(m, "Enter")
+    controllers = m.screenshot()
+    shot(m, "health_controllers")
+    assert form_rows(controllers) != form_rows(direct)
+    # The controller that needs a repair is repaired, and its driver's message says so.
+    key(m, "Enter")
+    shot(m, "health_repaired")
+    assert dialog_area(m.screenshot()) != dialog_area(controllers), "the driver's message"
+    click(m, find_button(m.screenshot().convert("RGB"), "Ok"))
+    m.move_pointer(900, 700)
+    settle(m)
+    assert dialog_area(m.screenshot()) == dialog_area(controllers), "the message is gone"
+    # The child that asks to be configured opens the form its driver names.
+    key(m, "Down")
+    key(m, "Enter")
+    shot(m, "health_form")
+    assert form_rows(m.screenshot()) == form_rows(direct)
+    assert "graphical setup left" not in m.log_text()
