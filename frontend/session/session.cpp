@@ -72,6 +72,9 @@ class CSessionClient final : public CUISystemClient {
     ReleaseDeferred();
     if (gFormPages.rebuildRequested == 0) return;
     gFormPages.rebuildRequested = 0;
+    // A key handled in the same pass may have opened another page over the form page (F6's
+    // fan page over the dashboard): showing the form page again would cover it.
+    if (gFormPages.currentFormPage != CurrentPage()) return;
     ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
   }
   // Form sets that drivers publish or remove while setup runs reach the tables here, never
