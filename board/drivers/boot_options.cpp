@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "board/drivers/device_path_size.h"
-#include "board/drivers/hex_digit.h"
 #include "platform/base/byte_reader.h"
+#include "platform/base/hex_digit.h"
 #include "platform/base/owners.h"
 #include "platform/base/variable_name_walk.h"
 #include "platform/runtime/debug.h"
