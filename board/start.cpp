@@ -108,7 +108,7 @@ void PreparePlatform() {
   LogStatus("firmware menu options removed", RemoveFirmwareMenuOptions());
   LogStatus("platform languages " BOARD_LANGUAGE_CODES, SetPlatformLanguages(BOARD_LANGUAGE_CODES));
   LogStatus("screen modes", OfferScreenModes());
-  Log(HasSetupTextMode() ? "board: text mode 100x31 offered\n" : "board: no 100x31 text mode\n");
+  Log(SetupTextModeSelectable() ? "board: text mode 100x31 selectable\n" : "board: no selectable 100x31 text mode\n");
   LogStatus("key codes", InstallKeyCodeProtocol());
   LogStatus("pointer device", InstallPointerDevice());
   LogStatus("on-screen keyboard", InstallScreenKeyboard());

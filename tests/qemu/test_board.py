@@ -109,7 +109,7 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     for step in ("first-boot defaults", "key codes", "pointer device", "picture resources", "board forms"):
         assert f"board: {step}: done" in log, step
     assert "board: 1024x768 is now the first 1024-wide mode" in log
-    assert "board: text mode 100x31 offered" in log
+    assert "board: text mode 100x31 selectable" in log
     vars_fd = machine.config.vars
     machine.stop()
     store = varstore.VarStore(vars_fd)
