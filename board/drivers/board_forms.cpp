@@ -36,6 +36,7 @@ constexpr UINT16 kNoOptionMarked = 0xFFFF;
 EFI_STATUS DeleteMarkedOption(LoadOptionKind kind, UINT16 number) {
   if (number == kNoOptionMarked) return EFI_SUCCESS;
   RETURN_IF_ERROR(DeleteLoadOption(kind, number));
+  DebugPrint("board: %s%04X deleted\n", kind == LoadOptionKind::Boot ? "Boot" : "Driver", number);
   return RefreshDeleteChoices(gForms);
 }
 
@@ -214,6 +215,7 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_AC
       }
       if (question == board_forms::kQuestionRestoreBootOrder) {
         RETURN_IF_ERROR(RestoreBootOrder());
+        DebugPrint("board: boot order restored\n");
         return RefreshDeleteChoices(gForms);
       }
       if (question == board_forms::kQuestionDelBootOptionOption) {
