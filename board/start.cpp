@@ -58,6 +58,21 @@ void LogStatus(const char* what, EFI_STATUS status) {
   Log(line);
 }
 
+// The text console's mode as the setup driver will find it: it keeps its 100 x 31 grid only on
+// a console at least that large.
+void LogTextMode() {
+  auto* out = gST->ConOut;
+  UINTN columns = 0, rows = 0;
+  if (out == nullptr || out->Mode == nullptr ||
+      EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows))) {
+    return;
+  }
+  char line[64];
+  snprintf(line, sizeof(line), "board: text console in mode %d, %llux%llu\n", static_cast<int>(out->Mode->Mode),
+           static_cast<unsigned long long>(columns), static_cast<unsigned long long>(rows));
+  Log(line);
+}
+
 EFI_DXE_SERVICES* FindDxeServices() {
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
     if (gST->ConfigurationTable[i].VendorGuid == DXE_SERVICES_TABLE_GUID) {
@@ -108,7 +123,8 @@ void PreparePlatform() {
   LogStatus("firmware menu options removed", RemoveFirmwareMenuOptions());
   LogStatus("platform languages " BOARD_LANGUAGE_CODES, SetPlatformLanguages(BOARD_LANGUAGE_CODES));
   LogStatus("screen modes", OfferScreenModes());
-  Log(HasSetupTextMode() ? "board: text mode 100x31 offered\n" : "board: no 100x31 text mode\n");
+  Log(SetupTextModeSelectable() ? "board: text mode 100x31 selectable\n" : "board: no selectable 100x31 text mode\n");
+  LogTextMode();
   LogStatus("key codes", InstallKeyCodeProtocol());
   LogStatus("pointer device", InstallPointerDevice());
   LogStatus("on-screen keyboard", InstallScreenKeyboard());

@@ -27,9 +27,16 @@ const EFI_DEVICE_PATH_PROTOCOL* DevicePath() { return &gDevicePath.vendor; }
 
 EFI_HII_HANDLE gForms = nullptr;
 
-// Deletes a marked option and offers the choices that are left.
+// The first choice of both delete questions, "Select one": it marks no option.
+constexpr UINT16 kNoOptionMarked = 0xFFFF;
+
+// Deletes a marked option and offers the choices that are left. Setup drops the option from
+// its lists and its cached order itself; the board removes the variable behind it and keeps
+// the stored order in step, so that discarding the other changes brings nothing back.
 EFI_STATUS DeleteMarkedOption(LoadOptionKind kind, UINT16 number) {
+  if (number == kNoOptionMarked) return EFI_SUCCESS;
   RETURN_IF_ERROR(DeleteLoadOption(kind, number));
+  DebugPrint("board: %s%04X deleted\n", kind == LoadOptionKind::Boot ? "Boot" : "Driver", number);
   return RefreshDeleteChoices(gForms);
 }
 
@@ -101,6 +108,24 @@ CHAR16* Join(CHAR16* a, CHAR16* b) {
   return joined;
 }
 
+// Walks a request or a configuration one variable's segment at a time. While a segment is
+// handled *progress names it; after the last it names the terminator.
+template <typename Handle>
+EFI_STATUS ForEachSegment(const CHAR16* text, EFI_STRING* progress, Handle handle) {
+  for (const CHAR16* segment = text; *segment != 0;) {
+    *progress = const_cast<EFI_STRING>(segment);
+    const CHAR16* end = ConfigSegmentEnd(segment);
+    ConfigHeader header;
+    if (!ParseConfigHeader(segment, &header)) return EFI_INVALID_PARAMETER;
+    const VariableInfo* info = FindVariable(header.guid, header.name);
+    if (info == nullptr) return EFI_NOT_FOUND;
+    RETURN_IF_ERROR(handle(*info, segment, end));
+    segment = *end == u'&' ? end + 1 : end;
+  }
+  *progress = const_cast<EFI_STRING>(text + ConfigStringLength(text));
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING request, EFI_STRING* progress,
                                 EFI_STRING* results) {
   if (progress == nullptr || results == nullptr) return EFI_INVALID_PARAMETER;
@@ -120,20 +145,13 @@ EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST
   }
   // The partial result is owned across the walk, so that every early answer releases it.
   PoolPtr<CHAR16> all;
-  for (const CHAR16* segment = request; *segment != 0;) {
-    *progress = const_cast<EFI_STRING>(segment);
-    const CHAR16* end = ConfigSegmentEnd(segment);
-    ConfigHeader header;
-    if (!ParseConfigHeader(segment, &header)) return EFI_INVALID_PARAMETER;
-    const VariableInfo* info = FindVariable(header.guid, header.name);
-    if (info == nullptr) return EFI_NOT_FOUND;
+  const auto extract = [&](const VariableInfo& info, const CHAR16* segment, const CHAR16* end) -> EFI_STATUS {
     CHAR16* one = nullptr;
-    RETURN_IF_ERROR(ExtractOne(*info, segment, end, &one));
+    RETURN_IF_ERROR(ExtractOne(info, segment, end, &one));
     all.Reset(Join(all.Release(), one));
-    if (!all) return EFI_OUT_OF_RESOURCES;
-    segment = *end == u'&' ? end + 1 : end;
-  }
-  *progress = const_cast<EFI_STRING>(request + ConfigStringLength(request));
+    return all ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+  };
+  RETURN_IF_ERROR(ForEachSegment(request, progress, extract));
   *results = all.Release();
   return EFI_SUCCESS;
 }
@@ -143,29 +161,21 @@ EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_S
   if (configuration == nullptr || progress == nullptr) return EFI_INVALID_PARAMETER;
   auto* routing = Routing();
   if (routing == nullptr) return EFI_NOT_READY;
-  for (const CHAR16* segment = configuration; *segment != 0;) {
-    *progress = const_cast<EFI_STRING>(segment);
-    const CHAR16* end = ConfigSegmentEnd(segment);
-    ConfigHeader header;
-    if (!ParseConfigHeader(segment, &header)) return EFI_INVALID_PARAMETER;
-    const VariableInfo* info = FindVariable(header.guid, header.name);
-    if (info == nullptr) return EFI_NOT_FOUND;
+  const auto route = [&](const VariableInfo& info, const CHAR16* segment, const CHAR16* end) -> EFI_STATUS {
     PoolPtr<CHAR16> one(CopyConfigSpan(segment, end));
     PoolPtr<UINT8> block;
     if (!one) return EFI_OUT_OF_RESOURCES;
-    RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, info->size, reinterpret_cast<void**>(block.Out())));
-    ReadValue(*info, block.Get());
-    UINTN size = info->size;
+    RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, info.size, reinterpret_cast<void**>(block.Out())));
+    ReadValue(info, block.Get());
+    UINTN size = info.size;
     EFI_STRING inner = nullptr;
     // A block outside the variable (the routing answers it as a block too small) or text that
     // is no configuration is the caller's mistake, which is how RouteConfig reports it.
     const EFI_STATUS converted = routing->ConfigToBlock(routing, one.Get(), block.Get(), &size, &inner);
     if (EFI_ERROR(converted)) return converted == EFI_OUT_OF_RESOURCES ? converted : EFI_INVALID_PARAMETER;
-    RETURN_IF_ERROR(gRT->SetVariable(info->name, &info->guid, info->attributes, info->size, block.Get()));
-    segment = *end == u'&' ? end + 1 : end;
-  }
-  *progress = const_cast<EFI_STRING>(configuration + ConfigStringLength(configuration));
-  return EFI_SUCCESS;
+    return gRT->SetVariable(info.name, &info.guid, info.attributes, info.size, block.Get());
+  };
+  return ForEachSegment(configuration, progress, route);
 }
 
 const board_forms::QuestionInfo* FindQuestion(EFI_QUESTION_ID id) {
@@ -196,14 +206,18 @@ EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_AC
       return DefaultValue(question, action == browser_action::kDefaultManufacturing, value);
     case browser_action::kChanging:
     case browser_action::kChanged:
-      if (question == board_forms::kQuestionRestoreBootOrder) {
-        RETURN_IF_ERROR(RestoreBootOrder());
-        return RefreshDeleteChoices(gForms);
-      }
       if (question == board_forms::kQuestionSettingsProfile) {
         return action == browser_action::kChanging ? OpenProfileDialog() : EFI_SUCCESS;
       }
-      if (action != browser_action::kChanged) return EFI_UNSUPPORTED;
+      if (action != browser_action::kChanged) {
+        // The action is accepted here and done once, when it is reported as changed.
+        return question == board_forms::kQuestionRestoreBootOrder ? EFI_SUCCESS : EFI_UNSUPPORTED;
+      }
+      if (question == board_forms::kQuestionRestoreBootOrder) {
+        RETURN_IF_ERROR(RestoreBootOrder());
+        DebugPrint("board: boot order restored\n");
+        return RefreshDeleteChoices(gForms);
+      }
       if (question == board_forms::kQuestionDelBootOptionOption) {
         return DeleteMarkedOption(LoadOptionKind::Boot, value->u16);
       }
@@ -253,6 +267,9 @@ EFI_STATUS WriteFirstBootDefaults() {
   EFI_STATUS result = EFI_SUCCESS;
   for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
     const VariableInfo& info = board_forms::kVariables[i];
+    // A store declared without non-volatile storage is setup's own record (its list counts),
+    // which it writes at every start; only the board's settings get values of the board's.
+    if ((info.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) continue;
     UINTN size = 0;
     if (gRT->GetVariable(info.name, &info.guid, nullptr, &size, nullptr) != EFI_NOT_FOUND) {
       continue;

@@ -4,8 +4,9 @@
 #include <string.h>
 
 #include "board/drivers/device_path_size.h"
-#include "board/drivers/hex_digit.h"
+#include "board/drivers/setup_services.h"
 #include "platform/base/byte_reader.h"
+#include "platform/base/hex_digit.h"
 #include "platform/base/owners.h"
 #include "platform/base/variable_name_walk.h"
 #include "platform/runtime/debug.h"
@@ -205,6 +206,37 @@ bool FreeOptionNumber(UINT16* freeNumber) {
   return false;
 }
 
+// Whether Boot#### exists and is shown: an order's other entries (setup's mark of a disabled
+// place, hidden options, numbers of no option) keep their places when it is sorted.
+bool IsVisibleBootOption(UINT16 number) {
+  CHAR16 name[kOptionNameCapacity];
+  OptionName(LoadOptionKind::Boot, number, name);
+  UINT8 option[kMaxOptionSize];
+  UINTN size = sizeof(option);
+  const UINT8* path;
+  UINTN pathSize;
+  UINT32 attributes;
+  return !EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
+         OptionPath(option, size, &path, &pathSize, &attributes) && (attributes & LOAD_OPTION_HIDDEN) == 0;
+}
+
+// The visible options of an order by their numbers, in the places visible options held.
+void SortVisibleOptions(UINT16* order, UINTN count) {
+  bool visible[kMaxOptions];
+  if (count > kMaxOptions) count = kMaxOptions;
+  for (UINTN i = 0; i < count; ++i) visible[i] = IsVisibleBootOption(order[i]);
+  for (UINTN i = 0; i < count; ++i) {
+    if (!visible[i]) continue;
+    UINTN lowest = i;
+    for (UINTN j = i + 1; j < count; ++j) {
+      if (visible[j] && order[j] < order[lowest]) lowest = j;
+    }
+    const UINT16 number = order[i];
+    order[i] = order[lowest];
+    order[lowest] = number;
+  }
+}
+
 }  // namespace
 
 void NumberedVariableName(const char* prefix, UINT16 number, CHAR16* out) {
@@ -220,17 +252,19 @@ void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out) {
 }
 
 EFI_STATUS RestoreBootOrder() {
+  // While setup runs the order lives in its value cache until the user saves or discards: it
+  // is sorted there, so that the pages and the next save see it.
+  void* cached = nullptr;
+  UINTN cachedSize = 0;
+  if (SetupCachedVariable(u"BootOrder", EFI_GLOBAL_VARIABLE, &cached, &cachedSize)) {
+    SortVisibleOptions(static_cast<UINT16*>(cached), cachedSize / sizeof(UINT16));
+    return EFI_SUCCESS;
+  }
   StoredOrder stored;
   RETURN_IF_ERROR(ReadOrder(LoadOptionKind::Boot, 0, &stored));
   if (stored.count == 0) return EFI_NOT_FOUND;
-  UINT16* order = stored.numbers.Get();
-  for (UINTN i = 1; i < stored.count; ++i) {
-    const UINT16 number = order[i];
-    UINTN j = i;
-    for (; j > 0 && order[j - 1] > number; --j) order[j] = order[j - 1];
-    order[j] = number;
-  }
-  return WriteOrder(LoadOptionKind::Boot, order, stored.count);
+  SortVisibleOptions(stored.numbers.Get(), stored.count);
+  return WriteOrder(LoadOptionKind::Boot, stored.numbers.Get(), stored.count);
 }
 
 UINTN ReadLoadOrder(LoadOptionKind kind, UINT16* order, UINTN capacity) {
@@ -272,11 +306,29 @@ UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* 
   return size;
 }
 
+bool BootOptionIsLegacy(UINT16 number) {
+  CHAR16 name[kOptionNameCapacity];
+  OptionName(LoadOptionKind::Boot, number, name);
+  UINT8 option[kMaxOptionSize];
+  UINTN size = sizeof(option);
+  const UINT8* path;
+  UINTN pathSize;
+  UINT32 attributes;
+  constexpr UINT8 kBbsDevicePath = 1;
+  // The type byte's top bit is not part of the type.
+  return !EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
+         OptionPath(option, size, &path, &pathSize, &attributes) && pathSize >= 2 &&
+         (path[0] & 0x7F) == device_path::kBiosBoot && path[1] == kBbsDevicePath;
+}
+
 EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
   CHAR16 name[kOptionNameCapacity];
   OptionName(kind, number, name);
   UINTN size = 0;
   if (gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr) == EFI_NOT_FOUND) return EFI_NOT_FOUND;
+  // Setup keeps a legacy option in its lists whatever is asked: its variable stays too, so
+  // that the next save does not name an option that is gone.
+  if (kind == LoadOptionKind::Boot && BootOptionIsLegacy(number)) return EFI_ACCESS_DENIED;
   RETURN_IF_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, 0, 0, nullptr));
   StoredOrder stored;
   RETURN_IF_ERROR(ReadOrder(kind, 0, &stored));

@@ -18,8 +18,12 @@ void NumberedVariableName(const char* prefix, UINT16 number, CHAR16* out);
 // Boot#### or Driver####.
 void OptionName(LoadOptionKind kind, UINT16 number, CHAR16* out);
 
-// Deletes Boot#### (or Driver####) and takes its number out of the order.
+// Deletes Boot#### (or Driver####) and takes its number out of the order. A legacy boot
+// option is refused (EFI_ACCESS_DENIED), as setup refuses it.
 EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number);
+
+// Whether Boot#### starts a legacy device: its path begins with a BBS node.
+bool BootOptionIsLegacy(UINT16 number);
 
 // Deletes every hidden Boot#### that starts an application from a firmware volume (the
 // firmware's own setup menu, which the board replaces) and every Key#### that would open one,

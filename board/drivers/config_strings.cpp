@@ -1,7 +1,7 @@
 #include "board/drivers/config_strings.h"
 
 #include "board/drivers/device_path_size.h"
-#include "board/drivers/hex_digit.h"
+#include "platform/base/hex_digit.h"
 #include "platform/runtime/services.h"
 
 namespace {

@@ -264,15 +264,26 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
   return gRT->SetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE, kLangAttributes, strlen(first) + 1, first);
 }
 
-bool HasSetupTextMode() {
+bool SetupTextModeSelectable() {
   auto* out = gST->ConOut;
-  if (out == nullptr) return false;
-  for (INT32 mode = 0; mode < out->Mode->MaxMode; ++mode) {
+  if (out == nullptr || out->Mode == nullptr) return false;
+  // Setup takes the first mode of 100 x 31 cells and sets it: that one has to take.
+  INT32 chosen = -1;
+  for (INT32 mode = 0; mode < out->Mode->MaxMode && chosen < 0; ++mode) {
     UINTN columns = 0, rows = 0;
     if (!EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(mode), &columns, &rows)) && columns == kSetupColumns &&
         rows == kSetupRows) {
-      return true;
+      chosen = mode;
     }
   }
-  return false;
+  if (chosen < 0) return false;
+  const INT32 before = out->Mode->Mode;
+  if (EFI_ERROR(out->SetMode(out, static_cast<UINTN>(chosen)))) return false;
+  UINTN columns = 0, rows = 0;
+  const bool taken = out->Mode->Mode == chosen &&
+                     !EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows)) &&
+                     columns == kSetupColumns && rows == kSetupRows;
+  // The console goes back to its mode: setup chooses for itself when it starts.
+  if (before >= 0 && before != chosen) IgnoreStatus(out->SetMode(out, static_cast<UINTN>(before)));
+  return taken;
 }

@@ -28,5 +28,6 @@ EFI_STATUS OfferScreenModes();
 // and replaces a "PlatformLang" that is none of them by the first.
 EFI_STATUS SetPlatformLanguages(const char* codes);
 
-// Whether the text console offers 100 x 31 cells, which the setup driver's text screens use.
-bool HasSetupTextMode();
+// Whether the text console's first mode of 100 x 31 cells, which the setup driver's text
+// screens take, can be set: it is set, read back, and the console's mode put back.
+bool SetupTextModeSelectable();

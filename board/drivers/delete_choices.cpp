@@ -95,6 +95,8 @@ UINTN Choices(LoadOptionKind kind, EFI_HII_STRING_PROTOCOL* strings, EFI_HII_HAN
   UINTN made = 0;
   for (UINTN i = 0; i < count; ++i) {
     CHAR16 description[kMaxDescription];
+    // Setup deletes no legacy option, so none is offered.
+    if (kind == LoadOptionKind::Boot && BootOptionIsLegacy(order[i])) continue;
     if (!ReadLoadOptionDescription(kind, order[i], description, kMaxDescription)) continue;
     if (EFI_ERROR(SetChoiceText(strings, texts, made, description))) continue;
     out[made] = {texts.ids[made], order[i]};

@@ -1,7 +1,7 @@
 #pragma once
 // The choices of the two delete-option questions of the boot page: today's boot and driver
-// options, each by its description. The forms are rewritten in the HII database whenever
-// the options change.
+// options, each by its description (legacy boot options, which setup never deletes, left out). The forms are rewritten
+// in the HII database whenever the options change.
 
 #include <span>
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "board/board_forms.h"
+#include "board/drivers/setup_services.h"
 #include "build_settings.h"
 #include "platform/hardware/hardware.h"
 #include "platform/runtime/debug.h"
@@ -90,20 +91,10 @@ INTN Load(UINTN size, const void* buffer) {
   return EFI_ERROR(status) ? kNotApplied : 0;
 }
 
-// The setup services as other drivers see them: ten operations, the ninth of which runs the
-// profile dialog with a serializer.
-struct SetupServices {
-  static constexpr EFI_GUID kGuid = {0x451175CF, 0x377B, 0x4BBC, {0xB0, 0xC3, 0xF5, 0x92, 0xC4, 0x92, 0x08, 0x71}};
-  void* before[8];
-  EFI_STATUS(EFIAPI* RunProfileDialog)(void* serializer);
-  void* after;
-};
-static_assert(offsetof(SetupServices, RunProfileDialog) == 64);
-
 }  // namespace
 
 EFI_STATUS OpenProfileDialog() {
-  auto* services = LocateProtocol<SetupServices>();
+  auto* services = LocateProtocol<BoardSetupServices>();
   if (services == nullptr) return EFI_NOT_READY;
   const EFI_STATUS status = services->RunProfileDialog(reinterpret_cast<void*>(BoardProfileSerializer));
   DebugPrint("board: profile dialog ended, status 0x%llx\n", static_cast<unsigned long long>(status));

@@ -10,6 +10,7 @@
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
+#include "platform/uefi/device_path_to_text.h"
 #include "platform/uefi/loaded_image.h"
 #include "platform/uefi/simple_text.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 constexpr UINT16 kDebugConsolePort = 0x402;
 constexpr UINT64 kWaitTicks = 30ull * 10000000;  // 100 ns units
-
-struct DEVICE_PATH_TO_TEXT_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0x8B843E20, 0x8132, 0x4852, {0x90, 0xCC, 0x55, 0x1A, 0x4E, 0x4A, 0x7F, 0x1C}};
-  void* ConvertDeviceNodeToText;
-  CHAR16*(EFIAPI* ConvertDevicePathToText)(const EFI_DEVICE_PATH_PROTOCOL* path, BOOLEAN displayOnly,
-                                           BOOLEAN allowShortcuts);
-};
 
 // One line, to the debug console and the screen.
 __attribute__((format(printf, 1, 2))) void Say(const char* format, ...) {
@@ -47,7 +41,7 @@ __attribute__((format(printf, 1, 2))) void Say(const char* format, ...) {
 
 // A device path as text, narrowed to 8 bits for the line.
 void SayPath(const char* what, const EFI_DEVICE_PATH_PROTOCOL* path) {
-  auto* toText = LocateProtocol<DEVICE_PATH_TO_TEXT_PROTOCOL>();
+  auto* toText = LocateProtocol<EFI_DEVICE_PATH_TO_TEXT_PROTOCOL>();
   if (path == nullptr || toText == nullptr) {
     Say("payload: %s: (none)", what);
     return;

@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from qemu import launcher, screen, usbdisk, varstore
+from test_main_road import click, enter_setup, settle
 
 PAYLOAD = launcher.FIRMWARE / "payload.efi"
 GRUB = Path("/usr/lib/grub/x86_64-efi/monolithic/grubx64.efi")
@@ -241,3 +242,66 @@ def test_the_users_order_of_the_disks_outlasts_a_reset_and_no_disk_gets_a_second
     machine.stop()
     assert varstore.VarStore(machine.config.vars).get("BootOrder").data == reordered
     assert boot_options(machine.config.vars) == made
+
+
+# Advanced Mode's Boot tab, scrolled to its end with End: its last three rows are "Restore Boot
+# Order" and the two delete questions.
+BOOT_TAB = (528, 95)
+RESTORE_ROW, DELETE_BOOT_ROW = (125, 487), (600, 527)
+
+
+def stored_order(machine):
+    data = varstore.VarStore(machine.config.vars).get("BootOrder", varstore.GLOBAL_VARIABLE).data
+    return list(struct.unpack(f"<{len(data) // 2}H", data))
+
+
+@pytest.mark.deadline(480)
+def test_restore_and_delete_are_setup_edits_that_its_save_keeps(boot, tmp_path):
+    folder = payload_folder(tmp_path / "disk", "EFI/pay/a.efi", "EFI/pay/b.efi", "EFI/pay/c.efi")
+    image = tmp_path / "disk.img"
+    hd = hard_drive_node(mbr_disk(image, folder, tmp_path))
+    alpha, beta, gamma = 0x21, 0x22, 0x23
+    variables = [boot_var(number, load_option(ACTIVE, name, hd + file_node(f"\\EFI\\pay\\{file}.efi") + END))
+                 for number, name, file in ((alpha, "Alpha", "a"), (beta, "Beta", "b"), (gamma, "Gamma", "c"))]
+    variables.append(("BootOrder", varstore.GLOBAL_VARIABLE, order(gamma, beta, alpha)))
+    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
+                   variables=variables, extra=disk_args(image))
+    mark = enter_setup(machine)
+    before = stored_order(machine)
+    assert before[:3] == [gamma, beta, alpha], before
+    click(machine, BOOT_TAB)
+    machine.press("End")
+    settle(machine)
+    click(machine, RESTORE_ROW)
+    if "board: boot order restored" not in machine.log_text()[mark:]:
+        # The press only put the focus on the row.
+        machine.press("Enter", changes=False)
+    machine.wait_for_log(r"board: boot order restored", 20, after=mark)
+    settle(machine)
+    assert stored_order(machine) == before, "the restored order is stored by the save"
+    # "Select one" deletes nothing; then Gamma, the first option offered, is deleted.
+    for downs in (0, 1):
+        # The board's new choices make setup lay the page out again, from its top.
+        machine.press("End")
+        settle(machine)
+        click(machine, DELETE_BOOT_ROW)
+        for _ in range(downs):
+            machine.press("Down")
+        machine.press("Enter", changes=False)
+        settle(machine)
+        if downs == 0:
+            assert "deleted" not in machine.log_text()[mark:]
+    machine.wait_for_log(rf"board: Boot{gamma:04X} deleted", 20, after=mark)
+    # Setup says so in a box of one button.
+    machine.press("Enter", changes=False)
+    settle(machine)
+    machine.press("F10", changes=False)
+    machine.wait_for_log(r"setup: change review lists \d+ lines", 20, after=mark)
+    reset = machine.log_mark()
+    machine.press("Enter", changes=False)
+    machine.wait_for_log(r"setup: graphical setup left, reset 1", 30, after=reset)
+    wait_for_payload(machine, reset, 240)
+
+    saved = stored_order(machine)
+    assert saved == sorted(n for n in before if n != gamma), saved
+    assert varstore.VarStore(machine.config.vars).get(f"Boot{gamma:04X}", varstore.GLOBAL_VARIABLE) is None

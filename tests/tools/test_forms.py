@@ -11,7 +11,7 @@ import pytest
 
 import guid
 from conftest import ROOT
-from forms import compiler, formsc, ifr, tables
+from forms import compiler, cpp, formsc, ifr, tables
 from forms.description import FormsError, parse_description
 
 BOARD = ROOT / "board/forms/board.forms"
@@ -413,6 +413,21 @@ variable V {SETUP_GUID} id 1 size 4
   char16 c[1]
 end
 """
+
+
+def test_a_store_only_setup_keeps_is_none_of_the_boards_variables():
+    text = DESCRIPTION_HEAD + f"""variable Kept {SETUP_GUID} id 2 size 2 internal
+  u16 count = 3
+end
+form 1 one "One"
+  numeric V.a "A" min 0 max 9
+  numeric Kept.count "K" min 0 max 9
+end
+"""
+    compiled = compiler.compile_formset(parse_description("t.forms", text))
+    source = cpp.source_text(compiled, "t", "t.h", b"", b"", b"")
+    variables = source[source.index("kVariables[]"):source.index("kVariableCount")]
+    assert 'u"V"' in variables and 'u"Kept"' not in variables
 
 
 @pytest.mark.parametrize("body, line, message", [

@@ -119,7 +119,8 @@ def header_text(compiled, namespace, source_name):
 def source_text(compiled, namespace, header_name, package_list, std_image, mfg_image):
     formset = compiled.formset
     lines = [f'#include "{header_name}"', "", f"namespace {namespace} {{", ""]
-    stored = [variable for variable in formset.variables.values() if variable.fields and variable.size]
+    # A store that only setup's caches keep (internal) is not the board's to answer or to write.
+    stored = [v for v in formset.variables.values() if v.fields and v.size and "internal" not in v.flags]
     for variable in stored:
         standard, manufacturing = compiled.defaults[variable.name]
         lines.append(byte_array(f"k{camel(variable.name)}Standard", standard))

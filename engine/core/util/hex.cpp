@@ -42,13 +42,6 @@ void EncodeHexCharacter(CHAR16 character, bool upper, CHAR16* digits) {
   for (UINTN d = 0; d < 4; ++d) digits[d] = table[(character >> (12 - 4 * d)) & 0x0F];
 }
 
-int HexDigitValue(CHAR16 c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 EFI_STATUS HexStringToNumberBuffer(UINT8* buffer, UINTN* size, const CHAR16* text, UINTN* digitCount) {
   const UINTN digits = CountHexDigits(text);
   if (digits == 0) {

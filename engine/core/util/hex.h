@@ -1,6 +1,7 @@
 #pragma once
 // The hexadecimal text forms of HII configuration strings (UEFI 2.10, section 35.2.1).
 
+#include "platform/base/hex_digit.h"
 #include "platform/uefi/types.h"
 
 // Leading hex digits to a little-endian number: the last digit is the low nibble of byte 0.
@@ -19,8 +20,6 @@ EFI_STATUS WideStringToHexString(CHAR16* text, UINTN* size, const CHAR16* string
 // Bytes in memory order as lower-case digit pairs: the form of a configuration string's PATH.
 EFI_STATUS BytesToHexString(CHAR16* text, const UINT8* bytes, UINTN count);
 
-// -1 for a character that is not a hex digit.
-int HexDigitValue(CHAR16 c);
 // The number of hex digits at the start of text.
 UINTN CountHexDigits(const CHAR16* text);
 // Four hex digits, most significant first, as one character; false when one is no digit.

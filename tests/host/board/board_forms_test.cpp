@@ -184,6 +184,12 @@ TEST_F(BoardFormsTest, FirstBootWritesWhatIsMissingAndLeavesTheRest) {
   EXPECT_EQ(password->data.size(), 81u);
   EXPECT_EQ(password->data[80], 2);
   EXPECT_EQ(firmware_.Variables().Read(u"BootTimeout", board_forms::kBootTimeoutGuid)->data, userTimeout);
+  // Setup's own records, declared without non-volatile storage, are setup's to write.
+  for (UINTN i = 0; i < board_forms::kVariableCount; ++i) {
+    const auto& info = board_forms::kVariables[i];
+    if ((info.attributes & EFI_VARIABLE_NON_VOLATILE) != 0) continue;
+    EXPECT_FALSE(firmware_.Variables().Read(info.name, info.guid)) << "written: " << i;
+  }
   const auto image = firmware_.Variables().Read(u"StdDefaults", kDefaultsVendor);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->data, std::vector<UINT8>(board_forms::kStdDefaultsImage,

@@ -140,4 +140,22 @@ TEST_F(ConsoleModesTest, TheLanguageChosenLastOutlivesTheFirmwaresDefaultAtTheNe
   EXPECT_EQ(language(), "en-US");
 }
 
+// The console's SetMode, replaced for a case: fails, or answers success and stays.
+EFI_STATUS EFIAPI RefuseMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN) { return EFI_DEVICE_ERROR; }
+EFI_STATUS EFIAPI IgnoreMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN) { return EFI_SUCCESS; }
+
+TEST_F(ConsoleModesTest, TheSetupTextModeMustTakeWhenSetAndTheConsoleKeepsItsMode) {
+  auto* out = gST->ConOut;
+  ASSERT_EQ(out->SetMode(out, 0), EFI_SUCCESS);
+  EXPECT_TRUE(SetupTextModeSelectable()) << "the fake's mode 2 is 100 x 31";
+  EXPECT_EQ(out->Mode->Mode, 0) << "put back";
+  const auto setMode = out->SetMode;
+  for (auto replaced : {RefuseMode, IgnoreMode}) {
+    out->SetMode = replaced;
+    EXPECT_FALSE(SetupTextModeSelectable());
+    EXPECT_EQ(out->Mode->Mode, 0);
+  }
+  out->SetMode = setMode;
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/runtime/services.h"
 #include "platform/uefi/hii_config_access.h"
 #include "tests/fake/firmware_test.h"
+#include "tests/host/board/cached_variables.h"
 
 namespace {
 
@@ -100,10 +101,10 @@ TEST(RewriteOneOfChoices, ChoicesBeyondTheRoomChangeThePackagesLength) {
 
 class DeleteChoicesTest : public FirmwareTest {
  protected:
-  void AddBootOption(UINT16 number, const char16_t* description) {
-    const UINT8 path[4] = {0x7F, 0xFF, 4, 0};
+  void AddBootOption(UINT16 number, const char16_t* description, UINT32 attributes = LOAD_OPTION_ACTIVE,
+                     std::vector<UINT8> path = {0x7F, 0xFF, 4, 0}) {
     std::vector<UINT8> option(128);
-    option.resize(BuildLoadOption(LOAD_OPTION_ACTIVE, description, path, sizeof(path), option.data(), option.size()));
+    option.resize(BuildLoadOption(attributes, description, path.data(), path.size(), option.data(), option.size()));
     wchar_t name[16];
     swprintf(name, 16, L"Boot%04X", number);
     firmware_.Variables().Write(std::u16string(name, name + 8), kGlobal, 7, option);
@@ -148,6 +149,41 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
             EFI_NOT_FOUND);
 }
 
+TEST_F(DeleteChoicesTest, SelectOneAndLegacyOptionsDeleteNothing) {
+  AddBootOption(1, u"Disk A");
+  // A legacy option: its path starts with a BBS node, and setup keeps it in its lists.
+  AddBootOption(2, u"Floppy", LOAD_OPTION_ACTIVE, {0x05, 0x01, 12, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 4, 0});
+  firmware_.Variables().Write(u"BootOrder", kGlobal, 7, {1, 0, 2, 0});
+  EFI_HII_HANDLE hii = nullptr;
+  ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
+  auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
+  EFI_BROWSER_ACTION_REQUEST request = 0;
+  struct Row {
+    UINT16 question;
+    UINT16 value;
+    EFI_STATUS status;
+  };
+  const Row rows[] = {
+      {board_forms::kQuestionDelBootOptionOption, 0xFFFF, EFI_SUCCESS},
+      {board_forms::kQuestionDelDriverOptionOption, 0xFFFF, EFI_SUCCESS},
+      {board_forms::kQuestionDelBootOptionOption, 2, EFI_ACCESS_DENIED},
+  };
+  for (const Row& row : rows) {
+    EFI_IFR_TYPE_VALUE value{};
+    value.u16 = row.value;
+    EXPECT_EQ(access->Callback(access, browser_action::kChanged, row.question, ifr_type::kNumber16, &value, &request),
+              row.status)
+        << row.question << " " << row.value;
+    EXPECT_EQ(request, 0u);
+  }
+  EXPECT_TRUE(firmware_.Variables().Read(u"Boot0001", kGlobal));
+  EXPECT_TRUE(firmware_.Variables().Read(u"Boot0002", kGlobal));
+  EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, (std::vector<UINT8>{1, 0, 2, 0}));
+  EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
+            (std::vector<UINT16>{0xFFFF, 1}))
+      << "a legacy option is not offered";
+}
+
 TEST_F(DeleteChoicesTest, RestoringTheBootOrderSortsItByOptionNumber) {
   AddBootOption(1, u"Disk A");
   AddBootOption(4, u"Disk B");
@@ -164,6 +200,33 @@ TEST_F(DeleteChoicesTest, RestoringTheBootOrderSortsItByOptionNumber) {
   EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, (std::vector<UINT8>{1, 0, 2, 0, 4, 0}));
   EXPECT_EQ(OptionValues(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption),
             (std::vector<UINT16>{0xFFFF, 1, 2, 4}));
+}
+
+TEST_F(DeleteChoicesTest, WhileSetupRunsTheBootOrderIsRestoredInItsCache) {
+  AddBootOption(1, u"Disk A");
+  AddBootOption(4, u"Disk B");
+  AddBootOption(2, u"Disk C");
+  AddBootOption(3, u"Hidden", LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN);
+  const std::vector<UINT8> stored = {4, 0, 1, 0, 2, 0, 3, 0};
+  firmware_.Variables().Write(u"BootOrder", kGlobal, 7, stored);
+  EFI_HII_HANDLE hii = nullptr;
+  ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
+  CachedVariables cache;
+  ASSERT_TRUE(cache.Installed());
+  // Setup's edit: Disk B, a disabled place (setup's free number), Disk A, the hidden option.
+  std::vector<UINT8>& order = cache.Add(u"BootOrder", kGlobal, {4, 0, 0xFF, 0xFF, 1, 0, 3, 0});
+  auto* access = LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
+  EFI_IFR_TYPE_VALUE value{};
+  EFI_BROWSER_ACTION_REQUEST request = 0;
+  ASSERT_EQ(access->Callback(access, browser_action::kChanging, board_forms::kQuestionRestoreBootOrder,
+                             ifr_type::kNumber8, &value, &request),
+            EFI_SUCCESS);
+  EXPECT_EQ(order, (std::vector<UINT8>{4, 0, 0xFF, 0xFF, 1, 0, 3, 0})) << "done once, when reported as changed";
+  ASSERT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionRestoreBootOrder,
+                             ifr_type::kNumber8, &value, &request),
+            EFI_SUCCESS);
+  EXPECT_EQ(order, (std::vector<UINT8>{1, 0, 0xFF, 0xFF, 4, 0, 3, 0})) << "the visible options sorted in their places";
+  EXPECT_EQ(firmware_.Variables().Read(u"BootOrder", kGlobal)->data, stored) << "the save stores it, not the board";
 }
 
 }  // namespace

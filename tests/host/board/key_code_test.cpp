@@ -80,4 +80,27 @@ TEST_F(KeyCodeTest, ALockedConsoleHandsOutNoKeyUntilTheSamePasswordOpensIt) {
   EXPECT_FALSE(lock.Locked());
 }
 
+TEST_F(KeyCodeTest, TheConsoleControlsLockHoldsBackTheKeysAndReportsIt) {
+  ASSERT_EQ(InstallConsoleControl(), EFI_SUCCESS);
+  auto* console = LocateProtocol<CONSOLE_CONTROL_PROTOCOL>();
+  ASSERT_NE(console, nullptr);
+  const auto locked = [&] {
+    BOOLEAN inputLocked = FALSE;
+    EXPECT_EQ(console->GetMode(console, nullptr, nullptr, &inputLocked), EFI_SUCCESS);
+    return inputLocked != FALSE;
+  };
+  firmware_.ConIn().PushKey(u'x');
+  ASSERT_EQ(console->LockStdIn(console, u"flash"), EFI_SUCCESS);
+  EXPECT_TRUE(locked());
+  KEY_CODE_DATA key{};
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY);
+  EXPECT_EQ(console->LockStdIn(console, u"other"), EFI_ACCESS_DENIED);
+  EXPECT_TRUE(locked());
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY) << "a wrong password opens nothing";
+  ASSERT_EQ(console->LockStdIn(console, u"flash"), EFI_SUCCESS);
+  EXPECT_FALSE(locked());
+  ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+  EXPECT_EQ(key.UnicodeChar, u'x') << "the key typed while locked waited";
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// One hexadecimal digit of a variable name or a configuration string.
+// One hexadecimal digit: of a variable name, a configuration string or a number in text.
 
 #include "platform/uefi/types.h"
 
