@@ -29,6 +29,7 @@
 #include "update/ui/file_browser.h"
 #include "update/ui/internet_update.h"
 #include "update/ui/page_text.h"
+#include "update/ui/update_method.h"
 #include "update/ui/utility_layout.h"
 #include "update/ui/utility_nodes.h"
 
@@ -116,22 +117,17 @@ void RaiseNode(UINT32 nodeId, UINT8 level) { RaiseNodeLevel(gUtility.root, nodeI
 // The flash driver's texts come from the image: one it leaves out reads as empty.
 const CHAR8* Given(const CHAR8* text) { return text != nullptr ? text : ""; }
 
-void SetPathLine() {
-  PoolPtr<CHAR16> label(OwnText(Str::UpdateFilePathLabel));
-  CHAR16 line[kPathLineChars];
-  FormatStringN(line, kPathLineChars, u"%s%s", label.Get(), gUtility.browser.Folder());
-  SetOwnString(Str::UpdateFilePath, line);
-  RaiseNode(u::FilePath, pending::kText);
+void ShowPathLine() {
+  SetPathLine(gUtility.root, u::FilePath, Str::UpdateFilePath, Str::UpdateFilePathLabel, gUtility.browser.Folder());
 }
 
 // The running firmware, as the resident flash driver describes it.
-void ShowRunningFirmwareInfo() {
-  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash == nullptr || flash->info == nullptr) return;
-  const FLASH_UPDATE_INFO& info = *flash->info;
-  SetLabelledString(Str::UpdateRunningModel, Str::UpdateModelLabel, info.model);
-  SetLabelledString(Str::UpdateRunningVersion, Str::UpdateVersionLabel, info.versionMajor, info.versionMinor);
-  SetLabelledString(Str::UpdateRunningDate, Str::UpdateDateLabel, info.date);
+void ShowRunningFirmware() {
+  if (!ShowRunningFirmwareInfo({Str::UpdateRunningModel, Str::UpdateModelLabel, Str::UpdateRunningVersion,
+                                Str::UpdateVersionLabel, Str::UpdateRunningDate, Str::UpdateDateLabel})) {
+    return;
+  }
+  const FLASH_UPDATE_INFO& info = *LocateProtocol<FLASH_UPDATE_PROTOCOL>()->info;
   DebugPrint("update: running firmware %s %s%s\n", Given(info.model), Given(info.versionMajor),
              Given(info.versionMinor));
 }
@@ -153,7 +149,7 @@ void ListUpdateFolder() {
   gUtility.browser.List();
   if (gUtility.root == nullptr) return;
   gUtility.root->RaiseLevel(pending::kRebuild);
-  SetPathLine();
+  ShowPathLine();
   ShowUtility(u::FileList);
 }
 
@@ -306,6 +302,7 @@ PAGE_NODE* BuildFlashUtilityPages() {
 }
 
 void FreeUtility() {
+  CloseUpdateMethodPage();
   gUtility.browser.Clear();
   if (gUtility.root != nullptr) FreeDialogTree(&gUtility.root);
   FreeVolumeList();
@@ -322,6 +319,8 @@ void FlashDownloadedImage(std::span<const UINT8> image) {
   gScreen.SetDownloaded(false);
 }
 const CHAR16* FlashUtilityFolder() { return gUtility.browser.Folder(); }
+
+void ShowFlashUtilityForStorage() { ShowUtility(gUtility.usbPresent ? u::DriveList : u::Internet); }
 
 void FlashUtilityDriveSelected(PAGE_ITEM* item, void* value) {
   if (item == nullptr) return;
@@ -360,6 +359,7 @@ void ConfirmExitFlashUtility() {
   if (ReadBootMode() == static_cast<UINT32>(BootMode::Recovery)) {
     gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   }
+  CloseUpdateMethodPage();
   PAGE_NODE* back = gUtility.returnPage;
   PAGE_ITEM* focus = gUtility.returnFocus;
   gUtility.returnPage = nullptr;
@@ -390,8 +390,8 @@ EFI_STATUS RunFlashUtility() {
       }
     }
   }
-  SetPathLine();
-  ShowRunningFirmwareInfo();
+  ShowPathLine();
+  ShowRunningFirmware();
   PoolPtr<CHAR16> internet(OwnText(NetworkOnline() ? Str::UpdateInternetOnline : Str::UpdateInternetOffline));
   SetOwnString(Str::UpdateInternetButton, internet.Get());
   PAGE_NODE* current = CurrentPage();
@@ -407,6 +407,11 @@ EFI_STATUS RunFlashUtility() {
   gScreen.SetCapsulePath(true);
   FlashCapsuleAfterReset(gScreen);
   gScreen.SetCapsulePath(false);
+  // A recovery boot goes straight to the drives; every other start asks for the way first.
+  const std::optional<UINT32> bootMode = ReadBootMode();
+  if (bootMode != static_cast<UINT32>(BootMode::FlashUpdate) && bootMode != static_cast<UINT32>(BootMode::Recovery)) {
+    ShowUpdateMethodPage();
+  }
   UINT8 clear = kEnterUpdateClear;
   return gRT->SetVariable(const_cast<CHAR16*>(kEnterUpdateName), const_cast<EFI_GUID*>(&kEnterUpdateGuid),
                           kEnterUpdateAttributes, sizeof(clear), &clear);
