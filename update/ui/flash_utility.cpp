@@ -327,7 +327,9 @@ void FlashUtilityDriveSelected(PAGE_ITEM* item, void* value) {
   const UINT16 request = ListRequest(value);
   if (request == kFillRequest) return FillOptionList(item, gVolumeList.labels, gVolumeList.volumeCount);
   if (request == kLeaveRequest) return ConfirmExitFlashUtility();
-  if (gUtility.browser.OpenVolume(request)) ListUpdateFolder();
+  if (!gUtility.browser.OpenVolume(request)) return;
+  DebugPrint("update: drive %u chosen\n", static_cast<unsigned>(request));
+  ListUpdateFolder();
 }
 
 void FlashUtilityFileSelected(PAGE_ITEM* item, void* value) {
@@ -403,7 +405,9 @@ EFI_STATUS RunFlashUtility() {
     // Without a drive only the internet button works.
     ShowUtility(u::Internet);
   }
-  DebugPrint("update: utility shown, %lu volumes\n", gVolumeList.volumeCount);
+  PoolPtr<CHAR8> folder(WideToAsciiStringAlloc(gUtility.browser.Folder()));
+  DebugPrint("update: utility shown, %lu volumes, listing %s\n", gVolumeList.volumeCount,
+             folder.Get() != nullptr ? folder.Get() : "?");
   gScreen.SetCapsulePath(true);
   FlashCapsuleAfterReset(gScreen);
   gScreen.SetCapsulePath(false);
