@@ -168,11 +168,17 @@ def board_capsule(tmp_path, version):
     return out.read_bytes()
 
 
+# A spot of the update-method page's Next button, in the accent colour only on that page.
+METHOD_NEXT = (530, 466)
+ACCENT = (0x1C, 0xEC, 0xFE)
+
+
 def take_internet(machine):
     """The update-method page the utility opens with: Down to the internet way, whose first Enter
     chooses it and the second takes it."""
     machine.wait_for_log(r"update: utility shown", 240)
     machine.wait_for_log(r"update: update method page shown", 30)
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) == ACCENT, 30, "the method page")
     mark = len(machine.log_text())
     machine.press("down", changes=False)
     machine.press("enter", changes=False)

@@ -22,8 +22,9 @@ DATE = "01/02/2027"
 STAGING = 8 << 20
 ENTER_UPDATE = uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7")
 NV_BS = 3
-# The method page's panel, in the middle of the screen where the utility has its folder list.
-PANEL = (0x1B, 0x21, 0x27)
+# A spot of the update-method page's Next button, in the accent colour only on that page.
+METHOD_NEXT = (530, 466)
+ACCENT = (0x1C, 0xEC, 0xFE)
 
 
 def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
@@ -177,7 +178,7 @@ def start_updater(boot, state, stick, extra=()):
                    variables=[("EnterQivUpdate", ENTER_UPDATE, b"\x01", NV_BS)], extra=["-no-reboot", *extra])
     machine.first_usb = int(machine.wait_for_log(r"update: utility shown, [1-9]\d* volumes, listing fs(\d+):", 240)[1])
     machine.wait_for_log(r"update: update method page shown", 30)
-    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel((272, 216)) == PANEL, 30, "the method page")
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) == ACCENT, 30, "the method page")
     return machine
 
 

@@ -17,11 +17,13 @@
 #include "frontend/files/volume_list.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
+#include "frontend/model/widgets.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/render_node.h"
 #include "update/flash/capsule_hob.h"
 #include "update/flash/update_flow.h"
 #include "update/profile/folder_path.h"
@@ -91,6 +93,9 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::UpdateHelpHeading, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, u::Help, u::HelpHeading,
      u::HelpHeading},
     {nullptr, 0, Str::UpdateKeyHelp, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, u::Help, u::KeyHelp, u::KeyHelp},
+    {nullptr, 0, Str::UpdateProgressText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, u::Root, u::ProgressText,
+     u::ProgressText},
+    {nullptr, 0, 0, VALUE_TYPE::S64, WIDGET_TYPE::ProgressBar, u::Root, u::ProgressBar, u::ProgressBar},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, u::Root, u::ExitGroup, u::ExitGroup},
     {OnFlashUtilityExitButton, 0, Str::UpdateExit, VALUE_TYPE::String, WIDGET_TYPE::Button, u::ExitGroup, u::Exit,
      u::Exit},
@@ -109,6 +114,7 @@ UTILITY_STATE gUtility;
 UINT32 KindOf(const PAGE_TABLE_ROW& row) {
   if (row.rowId == u::Root) return ITEM_UPDATE_FILE;
   if (row.rowId == u::DriveList || row.rowId == u::FileList) return ITEM_HANDLED_OPTIONS;
+  if (row.rowId == u::ProgressBar) return ITEM_PROGRESS_TEXT;
   return row.stringId != 0 ? ITEM_STRING_LINE : ITEM_NONE;
 }
 
@@ -144,6 +150,51 @@ void ShowUtility(UINT32 focusNode) {
   ShowPage(gUtility.root, focusNode != 0 ? NodeItem(gUtility.root, focusNode) : nullptr);
 }
 
+// The bar is hidden (and sent behind the lists) until a write starts.
+enum class ProgressMode { Shown, Hidden };
+void SetFlashProgressMode(ProgressMode mode) {
+  PAGE_NODE* node = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::ProgressBar) : nullptr;
+  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
+  if (render == nullptr) return;
+  render->SetVisible(mode == ProgressMode::Shown);
+  if (mode == ProgressMode::Shown) {
+    render->BringToFront();
+  } else {
+    render->SendToBack();
+  }
+}
+
+// Shows the page and lets the loop run once, so that it is drawn before the write goes on.
+void ShowUtilityOnePass() {
+  if (gUtility.root == nullptr) return;
+  RunNested([] {
+    ShowPage(gUtility.root, nullptr);
+    CUISystem* ui = CUISystem::Instance();
+    ui->quitModal = false;
+    IgnoreStatus(ui->RunOnce(true) ? EFI_SUCCESS : EFI_NOT_READY);
+    ui->quitModal = false;
+  });
+}
+
+void SetProgressPercent(UINTN percent) {
+  // The bar reads the shared progress value: the percentage as one character.
+  if (CHAR16* value = ProgressBarValue()) value[0] = static_cast<CHAR16>(percent & 0xFF);
+  RaiseNode(u::ProgressBar, pending::kValue);
+}
+
+// "Processing..." and the bar take the place of the key help while the image is written.
+void ShowFlashProgressPage() {
+  PoolPtr<CHAR16> processing(OwnText(Str::UpdateProcessing));
+  SetOwnString(Str::UpdateProgressText, processing.Get());
+  RaiseNode(u::ProgressText, pending::kText);
+  if (PAGE_NODE* help = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::Help) : nullptr) {
+    DetachNodeWidget(help);
+  }
+  SetProgressPercent(0);
+  SetFlashProgressMode(ProgressMode::Shown);
+  ShowUtilityOnePass();
+}
+
 // Lists the current folder into the file list's lines and shows them.
 void ListUpdateFolder() {
   gUtility.browser.List();
@@ -151,6 +202,7 @@ void ListUpdateFolder() {
   gUtility.root->RaiseLevel(pending::kRebuild);
   ShowPathLine();
   ShowUtility(u::FileList);
+  SetFlashProgressMode(ProgressMode::Hidden);
 }
 
 // A platform that encrypts its disks and has not suspended that is reminded before an update.
@@ -197,25 +249,20 @@ class UtilityScreen final : public UpdateScreen {
   }
 
   void Started() override {
-    PoolPtr<CHAR16> processing(OwnText(Str::UpdateProcessing));
-    PoolPtr<CHAR16> title(OwnText(Str::UpdateTitle));
-    open_ = !EFI_ERROR(
-        UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), title.Get(), processing.Get(), 0, &box_));
+    shown_ = ~UINTN{0};
+    ShowFlashProgressPage();
   }
 
   void Advanced(UINT32 done, UINT32 total) override {
-    if (!open_ || total == 0 || done > total) return;
+    if (total == 0 || done > total) return;
     const UINTN percent = static_cast<UINTN>(UINT64{done} * 100 / total);
     if (percent == shown_) return;
     shown_ = percent;
-    PoolPtr<CHAR16> processing(OwnText(Str::UpdateProcessing));
-    PoolPtr<CHAR16> title(OwnText(Str::UpdateTitle));
-    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), title.Get(), processing.Get(),
-                                      percent, &box_));
+    SetProgressPercent(percent);
+    ShowUtilityOnePass();
   }
 
   void ShowOutcome(UpdateOutcome outcome, const CHAR16* detail) override {
-    Close();
     switch (outcome) {
       case UpdateOutcome::NotUpdateImage:
       case UpdateOutcome::NotForThisBoard:
@@ -248,15 +295,6 @@ class UtilityScreen final : public UpdateScreen {
   void SetDownloaded(bool downloaded) { downloaded_ = downloaded; }
 
  private:
-  void Close() {
-    if (!open_) return;
-    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Close), nullptr, nullptr, 0, &box_));
-    open_ = false;
-    shown_ = ~UINTN{0};
-  }
-
-  void* box_ = nullptr;
-  bool open_ = false;
   bool capsule_ = false;
   bool downloaded_ = false;
   UINTN shown_ = ~UINTN{0};
@@ -298,6 +336,8 @@ PAGE_NODE* BuildFlashUtilityPages() {
       BuildUpdatePage(kRows, kRowCount, KindOf, UpdateUtilityAttributes().data(), u::Brand, OnFlashUtilityKey);
   BindOptionList(root, u::DriveList, FlashUtilityDriveSelected);
   BindOptionList(root, u::FileList, FlashUtilityFileSelected);
+  if (PAGE_NODE* bar = root != nullptr ? FindNodeById(root, u::ProgressBar) : nullptr)
+    bar->dataKind = DataKind::Progress;
   return root;
 }
 
@@ -404,6 +444,7 @@ EFI_STATUS RunFlashUtility() {
   } else {
     // Without a drive only the internet button works.
     ShowUtility(u::Internet);
+    SetFlashProgressMode(ProgressMode::Hidden);
   }
   PoolPtr<CHAR8> folder(WideToAsciiStringAlloc(gUtility.browser.Folder()));
   DebugPrint("update: utility shown, %lu volumes, listing %s\n", gVolumeList.volumeCount,

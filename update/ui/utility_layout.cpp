@@ -62,6 +62,9 @@ constexpr NodeStyle kUtility[] = {
     {u::FolderFrame, Box(kFolderX, kListsY, kFolderWidth, kListsHeight) + Background(Colour::PanelRaised)},
     {u::DriveList, kList + Size(kDriveWidth, kListsHeight)},
     {u::FileList, kList + Size(kFolderWidth, kListsHeight)},
+    // While an image is written these two stand where the help was.
+    {u::ProgressText, Line(kLeftX, 440, kLeftWidth)},
+    {u::ProgressBar, kHolder + Box(kLeftX, 480, kLeftWidth, 16) + Background(Colour::Line)},
     {u::ExitGroup, kHolder + Box(832, 712, 144, Grid::Control)},
     {u::Exit, kButton + Box(0, 0, 144, Grid::Control)},
     {u::InternetGroup, kHolder + Box(776, 20, 200, Grid::Control)},
