@@ -244,7 +244,7 @@ class UtilityScreen final : public UpdateScreen {
                   Given(info.model), Given(info.versionMajor), Given(info.versionMinor));
     SetOwnString(Str::UpdateFilePath, line);
     RaiseNode(u::FilePath, pending::kText);
-    ShowUtility(0);
+    ShowUtilityOnePass();
     return true;
   }
 
@@ -283,7 +283,8 @@ class UtilityScreen final : public UpdateScreen {
         CHAR16 text[kPageTextChars * 3];
         FormatStringN(text, sizeof(text) / sizeof(text[0]), u"%s\n%s", u"BIOS update failed!",
                       detail != nullptr ? detail : u"");
-        return TellText(Str::UpdateMessageTitle, text);
+        TellText(Str::UpdateMessageTitle, text);
+        return ShowUtilityOnePass();
       }
       default:
         return;
