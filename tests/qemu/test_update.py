@@ -262,7 +262,7 @@ def test_the_update_method_page_takes_each_way(boot, tmp_path):
     method = machine.screenshot()
     method.save(state / "method.png")
     # The internet way, chosen and then taken by Next: with the network stack off it first asks
-    # to turn it on, and no answer leaves the page as it was.
+    # to turn it on, and No leaves the page as it was.
     machine.press("down", changes=False)
     press_and_log(machine, "enter", r"update: update method 2 chosen")
     machine.press("down", changes=False)
