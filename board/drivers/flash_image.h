@@ -10,10 +10,10 @@
 
 #include <stddef.h>
 
+#include "platform/protocols/flash_update.h"
 #include "platform/uefi/types.h"
 
-inline constexpr EFI_GUID kFlashCapsuleGuid = {
-    0x4A3CA68B, 0x7723, 0x48FB, {0x80, 0x3D, 0x57, 0x8C, 0xC1, 0xFE, 0xC4, 0x4D}};
+inline constexpr EFI_GUID kFlashCapsuleGuid = kUpdateImageCapsuleGuid;
 inline constexpr size_t kFlashHeaderSize = 4096;
 inline constexpr size_t kFlashIdentityOffset = 32;
 // Where the identity's bytes lie in the update volume: behind its 72-byte header, the pad file

@@ -55,10 +55,7 @@ float gScaleY = 1.0f;
 namespace {
 
 constexpr EFI_GUID kSetupEntryGuid = {0x71202EEE, 0x5F53, 0x40D9, {0xAB, 0x3D, 0x9E, 0x0C, 0x26, 0xD9, 0x66, 0x57}};
-constexpr EFI_GUID kHobListGuid = {0x7739F24C, 0x93D7, 0x11D4, {0x9A, 0x3A, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
 constexpr UINT32 kUserSetupProgress = 0x03050007;
-constexpr UINT32 kBootOnFlashUpdate = 0x12;
-constexpr UINT32 kBootInRecoveryMode = 0x20;
 constexpr UINT16 kResetPort = 0xCF9;
 constexpr UINT8 kResetPortReady = 0x08;
 constexpr UINT8 kResetPortValue = 0x0E;
@@ -95,15 +92,6 @@ class CSessionHost final : public CWidgetHost {
   void ShowOnScreenKeyboard(KeyboardKind) override {}
 };
 CSessionHost gHost;
-
-UINT32 ReadBootMode() {
-  const auto* hob = static_cast<const UINT8*>(FindConfigTable(&kHobListGuid));
-  if (hob == nullptr) return 0;
-  // The list starts with the hand-off record: generic header, version, then the boot mode.
-  UINT32 mode = 0;
-  memcpy(&mode, hob + 12, sizeof(mode));
-  return mode;
-}
 
 bool UpdateRequested() {
   UINT8 flag = 0;
@@ -305,8 +293,8 @@ void RunFrontEnd() {
     gEnterSetup = 1;
   }
   gPostStatus = kPostStatusFrontEnd;
-  const UINT32 bootMode = ReadBootMode();
-  if (bootMode == kBootOnFlashUpdate || bootMode == kBootInRecoveryMode) {
+  const std::optional<UINT32> bootMode = ReadBootMode();
+  if (bootMode == static_cast<UINT32>(BootMode::FlashUpdate) || bootMode == static_cast<UINT32>(BootMode::Recovery)) {
     IgnoreStatus(RunFlashUtility());
   } else {
     IgnoreStatus(EnterSetupPages());

@@ -7,6 +7,11 @@
 
 #include "platform/uefi/types.h"
 
+// The first 16 bytes of an update image: its capsule header's GUID, which the flash driver
+// checks and the updater looks for (also inside a capsule the platform hands over).
+inline constexpr EFI_GUID kUpdateImageCapsuleGuid = {
+    0x4A3CA68B, 0x7723, 0x48FB, {0x80, 0x3D, 0x57, 0x8C, 0xC1, 0xFE, 0xC4, 0x4D}};
+
 // Called while an image is written; progress is read from the information block's counter.
 using FLASH_UPDATE_PROGRESS = void(EFIAPI*)();
 

@@ -121,7 +121,6 @@ ENTER_UPDATE = uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7")
 NETWORK_STACK = uuid.UUID("D1405D16-7AFC-4695-BB12-41459D3695A2")
 # The public resolver the update asks after DHCP (a build setting): the namespace answers there.
 RESOLVER = "192.0.2.53"
-INTERNET_BUTTON = (876, 40)
 
 
 class InNamespace:
@@ -169,14 +168,22 @@ def board_capsule(tmp_path, version):
     return out.read_bytes()
 
 
-def press_internet(machine):
-    """Points at the utility's internet button (the pointer must move onto it first) and clicks."""
-    x, y = INTERNET_BUTTON
-    for step in (64, 0):
-        before = machine.screenshot()
-        machine.move_pointer(x - step, y)
-        machine.wait_for_change(before, 10, "the pointer drawn where it moved")
-    machine.click(x, y)
+# A spot of the update-method page's Next button, in the accent colour only on that page.
+METHOD_NEXT = (530, 466)
+ACCENT = (0x1C, 0xEC, 0xFE)
+
+
+def take_internet(machine):
+    """The update-method page the utility opens with: Down to the internet way, whose first Enter
+    chooses it and the second takes it."""
+    machine.wait_for_log(r"update: utility shown", 240)
+    machine.wait_for_log(r"update: update method page shown", 30)
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) == ACCENT, 30, "the method page")
+    mark = len(machine.log_text())
+    machine.press("down", changes=False)
+    machine.press("enter", changes=False)
+    machine.wait_for_log(r"update: update method 2 chosen", 30, after=mark)
+    machine.press("enter", changes=False)
 
 
 def variable(state, name, guid):
@@ -206,9 +213,8 @@ def enable_the_stack(server, state):
     """The stack is off: the offer to turn it on writes the settings and resets into the updater."""
     machine = boot_in_namespace(server, state, [("EnterQivUpdate", ENTER_UPDATE, b"\x01")])
     try:
-        machine.wait_for_log(r"update: utility shown", 240)
         mark = len(machine.log_text())
-        press_internet(machine)
+        take_internet(machine)
         machine.wait_for_log(r"setup: message 636/637", 30, after=mark)
         machine.press("enter", changes=False)
         machine.wait_for_log(r"update: network stack enabled; resetting into the updater", 30)
@@ -227,8 +233,7 @@ def booted_after_enabling(server, tmp_path):
 
 
 def connect_by_dhcp(machine, state):
-    machine.wait_for_log(r"update: utility shown", 240)
-    press_internet(machine)
+    take_internet(machine)
     machine.wait_for_log(r"update: connection page shown", 30)
     machine.screenshot().save(state / "connection.png")
     # DHCP is focused: the first Enter chooses it, the second connects.
@@ -298,8 +303,7 @@ PANEL = (0x1B, 0x21, 0x27)
 
 
 def open_connection_page(machine, state):
-    machine.wait_for_log(r"update: utility shown", 240)
-    press_internet(machine)
+    take_internet(machine)
     machine.wait_for_log(r"update: connection page shown", 30)
     # The panel in the middle of the screen, where the utility has its folder list.
     machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel((272, 216)) == PANEL, 30, "the connection page")

@@ -12,7 +12,7 @@ import uuid
 
 import pytest
 
-from qemu import launcher, varstore
+from qemu import launcher, screen, varstore
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "update" / "update_probe.efi"
 VOLUME = launcher.FIRMWARE / "setup.fv"
@@ -22,6 +22,9 @@ DATE = "01/02/2027"
 STAGING = 8 << 20
 ENTER_UPDATE = uuid.UUID("96569704-FCF8-4D11-9972-95C0E1FF65B7")
 NV_BS = 3
+# A spot of the update-method page's Next button, in the accent colour only on that page.
+METHOD_NEXT = (530, 466)
+ACCENT = (0x1C, 0xEC, 0xFE)
 
 
 def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
@@ -168,11 +171,35 @@ def test_a_recovery_boot_does_not_flash(boot, tmp_path):
     assert flash[:len(VOLUME.read_bytes())] == VOLUME.read_bytes()
 
 
-def open_updater(boot, state, stick, extra=()):
-    """The board and the setup volume with "EnterQivUpdate" = 1: setup opens on the updater."""
+def start_updater(boot, state, stick, extra=()):
+    """The board and the setup volume with "EnterQivUpdate" = 1: setup opens on the updater, which
+    asks for the way to update first."""
     machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=VOLUME, state=state, usb=stick,
                    variables=[("EnterQivUpdate", ENTER_UPDATE, b"\x01", NV_BS)], extra=["-no-reboot", *extra])
-    machine.wait_for_log(r"update: utility shown, [1-9]\d* volumes", 240)
+    machine.first_usb = int(machine.wait_for_log(r"update: utility shown, [1-9]\d* volumes, listing fs(\d+):", 240)[1])
+    machine.wait_for_log(r"update: update method page shown", 30)
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) == ACCENT, 30, "the method page")
+    return machine
+
+
+def press_and_log(machine, key, pattern):
+    mark = len(machine.log_text())
+    machine.press(key, changes=False)
+    return machine.wait_for_log(pattern, 30, after=mark)
+
+
+def open_updater(boot, state, stick, extra=()):
+    """The updater by way of a storage device: the way is focused, the first Enter chooses it and
+    the second takes it. The drive list then has the focus on its first row: Down to the stick's
+    row and Enter lists it with the file list focused."""
+    machine = start_updater(boot, state, stick, extra)
+    press_and_log(machine, "enter", r"update: update method 1 chosen")
+    press_and_log(machine, "enter", r"update: updating from a storage device")
+    for _ in range(machine.first_usb):
+        shown = machine.screenshot()
+        machine.press("down", changes=False)
+        machine.wait_for_change(shown, 10, "the next drive highlighted")
+    press_and_log(machine, "enter", rf"update: drive {machine.first_usb} chosen")
     return machine
 
 
@@ -223,6 +250,35 @@ def test_the_whole_way_from_a_stick_flashes_resets_and_setup_shows_the_new_versi
     after.wait_for_log(r"update: running firmware QX570 Aurora 4100", 30)
     after.screenshot().save(state / "updater_after.png")
     assert enter_update_flag(state) == b"\x00"
+
+
+@pytest.mark.deadline(400)
+def test_the_update_method_page_takes_each_way(boot, tmp_path):
+    stick = tmp_path / "stick"
+    stick.mkdir()
+    (stick / "NOISE.CAP").write_bytes(b"not an image")
+    state = tmp_path / "state"
+    machine = start_updater(boot, state, stick)
+    method = machine.screenshot()
+    method.save(state / "method.png")
+    # The internet way, chosen and then taken by Next: with the network stack off it first asks
+    # to turn it on, and No leaves the page as it was.
+    machine.press("down", changes=False)
+    press_and_log(machine, "enter", r"update: update method 2 chosen")
+    machine.press("down", changes=False)
+    press_and_log(machine, "enter", r"setup: message 636/637")
+    shown = machine.screenshot()
+    machine.press("right", changes=False)
+    machine.wait_for_change(shown, 10, "the focus on No")
+    machine.press("enter", changes=False)
+    machine.wait_for_screen(lambda shot: not screen.differs(shot, method, ()), 30, "the method page again")
+    assert "update: updating over the internet" not in machine.log_text()
+    # The storage way (focused again with the page): its first press chooses it, the second
+    # takes it, and the utility's drive list has the focus.
+    press_and_log(machine, "enter", r"update: update method 1 chosen")
+    press_and_log(machine, "enter", r"update: updating from a storage device")
+    machine.screenshot().save(state / "storage.png")
+    assert machine.log_text().count("update: update method page shown") == 1
 
 
 @pytest.mark.deadline(400)

@@ -7,11 +7,7 @@
 
 namespace {
 
-// PI 1.8, volume 3, sections 5.2 to 5.3: the hand-off table leads the list; a capsule HOB
-// records where the capsule lies.
-constexpr UINT16 kHobTypeHandoff = 0x0001;
-constexpr size_t kHobBootModeOffset = 12;
-constexpr size_t kHandoffHobMinimum = 16;
+// PI 1.8, volume 3, section 5.3: a capsule HOB records where the capsule lies.
 struct CapsuleHob {
   UINT16 type;
   UINT16 length;
@@ -39,7 +35,7 @@ std::optional<std::span<const UINT8>> UpdateImageIn(std::span<const UINT8> capsu
   }
   const auto payload = reader.Rest();
   ByteReader fields(payload);
-  if (fields.Peek<EFI_GUID>() != update_image::kFirmwareCapsuleGuid) return std::nullopt;
+  if (fields.Peek<EFI_GUID>() != kUpdateImageCapsuleGuid) return std::nullopt;
   if (!fields.Seek(update_image::kCapsuleImageSizeOffset)) return std::nullopt;
   const auto claimed = fields.Read<UINT32>();
   if (!claimed || payload.empty() || payload.size() < *claimed) return std::nullopt;
@@ -47,17 +43,6 @@ std::optional<std::span<const UINT8>> UpdateImageIn(std::span<const UINT8> capsu
 }
 
 }  // namespace
-
-std::optional<UINT32> ReadBootMode() {
-  const auto* hob = static_cast<const UINT8*>(FindConfigTable(&kHobListGuid));
-  if (hob == nullptr) return std::nullopt;
-  ByteReader header(hob, kHandoffHobMinimum);
-  const auto type = header.Read<UINT16>();
-  const auto length = header.Read<UINT16>();
-  if (type != kHobTypeHandoff || !length || *length < kHandoffHobMinimum) return std::nullopt;
-  header.Seek(kHobBootModeOffset);
-  return header.Read<UINT32>();
-}
 
 EFI_STATUS FindUpdateCapsuleInHob(const UINT8** image, UINTN* size) {
   const EFI_GUID outer = ExpectedOuterGuid();

@@ -5,13 +5,11 @@
 #include <optional>
 #include <span>
 
+#include "platform/protocols/flash_update.h"
 #include "platform/uefi/types.h"
 
 namespace update_image {
 
-// First 16 bytes of an update file or of the payload of a handed-over capsule.
-inline constexpr EFI_GUID kFirmwareCapsuleGuid = {
-    0x4A3CA68B, 0x7723, 0x48FB, {0x80, 0x3D, 0x57, 0x8C, 0xC1, 0xFE, 0xC4, 0x4D}};
 // The file in an image that holds its flash driver.
 inline constexpr EFI_GUID kFlashDriverFileGuid = {
     0x97AF1D95, 0x203C, 0x42DE, {0x8D, 0x6B, 0xD1, 0x3E, 0xB7, 0xE5, 0xA5, 0x5A}};

@@ -110,14 +110,14 @@ size_t FirmwareImageOffset(std::span<const UINT8> image) {
   const auto guid = ReadAt<EFI_GUID>(image, 0);
   const auto size = ReadAt<UINT32>(image, kCapsuleImageSizeOffset);
   const auto offset = ReadAt<UINT16>(image, kCapsuleImageOffsetOffset);
-  if (!guid || !size || !offset || *guid != kFirmwareCapsuleGuid || *size != image.size()) return 0;
+  if (!guid || !size || !offset || *guid != kUpdateImageCapsuleGuid || *size != image.size()) return 0;
   return *offset < image.size() ? *offset : 0;
 }
 
 bool IsTruncatedCapsule(std::span<const UINT8> image) {
   const auto guid = ReadAt<EFI_GUID>(image, 0);
   const auto size = ReadAt<UINT32>(image, kCapsuleImageSizeOffset);
-  return guid && *guid == kFirmwareCapsuleGuid && (!size || *size > image.size());
+  return guid && *guid == kUpdateImageCapsuleGuid && (!size || *size > image.size());
 }
 
 std::optional<std::span<const UINT8>> SectionData(std::span<const UINT8> section) {

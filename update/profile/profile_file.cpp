@@ -61,24 +61,26 @@ ProfileLoadResult LoadProfile(EFI_FILE_PROTOCOL* root, const CHAR16* path, PROFI
   }
 }
 
-EFI_STATUS WriteWholeProfileFile(EFI_FILE_PROTOCOL* root, const CHAR16* path, const void* data, UINTN bytes) {
-  if (root == nullptr || data == nullptr) return EFI_INVALID_PARAMETER;
+ProfileWrite WriteWholeProfileFile(EFI_FILE_PROTOCOL* root, const CHAR16* path, const void* data, UINTN bytes) {
+  if (data == nullptr || bytes == 0) return ProfileWrite::NothingToWrite;
   EFI_FILE_PROTOCOL* opened = nullptr;
-  RETURN_IF_ERROR(root->Open(root, &opened, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, 0));
+  if (root == nullptr ||
+      EFI_ERROR(root->Open(root, &opened, path, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, 0)) ||
+      opened == nullptr) {
+    return ProfileWrite::NotCreated;
+  }
   FileOwner file(opened);
   UINTN written = bytes;
-  RETURN_IF_ERROR(file.Get()->Write(file.Get(), &written, data));
-  if (written != bytes) return EFI_DEVICE_ERROR;
-  RETURN_IF_ERROR(Truncate(file.Get(), bytes));
-  return file.Get()->Flush(file.Get());
+  if (EFI_ERROR(file.Get()->Write(file.Get(), &written, data)) || written != bytes) return ProfileWrite::Failed;
+  if (EFI_ERROR(Truncate(file.Get(), bytes)) || EFI_ERROR(file.Get()->Flush(file.Get()))) return ProfileWrite::Failed;
+  return ProfileWrite::Written;
 }
 
-EFI_STATUS SaveProfile(EFI_FILE_PROTOCOL* root, const CHAR16* path, PROFILE_SERIALIZER serializer) {
+ProfileWrite SaveProfile(EFI_FILE_PROTOCOL* root, const CHAR16* path, PROFILE_SERIALIZER serializer) {
   UINTN size = 0;
   void* buffer = nullptr;
   // The serializer's buffer is its own: it may be static, so it is not freed here.
   serializer(kProfileSave, &size, &buffer);
-  if (buffer == nullptr || size == 0) return EFI_ABORTED;
   return WriteWholeProfileFile(root, path, buffer, size);
 }
 

@@ -26,10 +26,16 @@ enum class ProfileLoadResult {
 
 ProfileLoadResult LoadProfile(EFI_FILE_PROTOCOL* root, const CHAR16* path, PROFILE_SERIALIZER serializer);
 
-// Serializes first, so that a failing serializer leaves an existing file as it was; then
-// writes the bytes over the file and cuts what an older, longer file had beyond them. A short
-// write is a failure (EFI_DEVICE_ERROR).
-EFI_STATUS SaveProfile(EFI_FILE_PROTOCOL* root, const CHAR16* path, PROFILE_SERIALIZER serializer);
+enum class ProfileWrite {
+  Written,
+  NothingToWrite,  // the serializer gave no bytes; nothing on the drive was touched
+  NotCreated,      // the file system would not create the file (or open it for writing)
+  Failed,          // a write was short or refused, or the size could not be set
+};
+
+// Serializes first, so that nothing is created or changed on the drive until there are bytes
+// to write; then writes them over the file and cuts what an older, longer file had beyond them.
+ProfileWrite SaveProfile(EFI_FILE_PROTOCOL* root, const CHAR16* path, PROFILE_SERIALIZER serializer);
 
 // One line of the listing: a setting's prompt and its value as text.
 struct SettingLine {
@@ -41,4 +47,4 @@ struct SettingLine {
 CHAR16* BuildSettingsText(const EFI_TIME& now, std::span<const SettingLine> lines, UINTN* bytes);
 
 // Writes `bytes` of `data` as the whole of the file at `path`, replacing what was there.
-EFI_STATUS WriteWholeProfileFile(EFI_FILE_PROTOCOL* root, const CHAR16* path, const void* data, UINTN bytes);
+ProfileWrite WriteWholeProfileFile(EFI_FILE_PROTOCOL* root, const CHAR16* path, const void* data, UINTN bytes);

@@ -17,11 +17,13 @@
 #include "frontend/files/volume_list.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
+#include "frontend/model/widgets.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/render_node.h"
 #include "update/flash/capsule_hob.h"
 #include "update/flash/update_flow.h"
 #include "update/profile/folder_path.h"
@@ -29,6 +31,7 @@
 #include "update/ui/file_browser.h"
 #include "update/ui/internet_update.h"
 #include "update/ui/page_text.h"
+#include "update/ui/update_method.h"
 #include "update/ui/utility_layout.h"
 #include "update/ui/utility_nodes.h"
 
@@ -90,6 +93,9 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::UpdateHelpHeading, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, u::Help, u::HelpHeading,
      u::HelpHeading},
     {nullptr, 0, Str::UpdateKeyHelp, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, u::Help, u::KeyHelp, u::KeyHelp},
+    {nullptr, 0, Str::UpdateProgressText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, u::Root, u::ProgressText,
+     u::ProgressText},
+    {nullptr, 0, 0, VALUE_TYPE::S64, WIDGET_TYPE::ProgressBar, u::Root, u::ProgressBar, u::ProgressBar},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, u::Root, u::ExitGroup, u::ExitGroup},
     {OnFlashUtilityExitButton, 0, Str::UpdateExit, VALUE_TYPE::String, WIDGET_TYPE::Button, u::ExitGroup, u::Exit,
      u::Exit},
@@ -108,6 +114,7 @@ UTILITY_STATE gUtility;
 UINT32 KindOf(const PAGE_TABLE_ROW& row) {
   if (row.rowId == u::Root) return ITEM_UPDATE_FILE;
   if (row.rowId == u::DriveList || row.rowId == u::FileList) return ITEM_HANDLED_OPTIONS;
+  if (row.rowId == u::ProgressBar) return ITEM_PROGRESS_TEXT;
   return row.stringId != 0 ? ITEM_STRING_LINE : ITEM_NONE;
 }
 
@@ -116,22 +123,17 @@ void RaiseNode(UINT32 nodeId, UINT8 level) { RaiseNodeLevel(gUtility.root, nodeI
 // The flash driver's texts come from the image: one it leaves out reads as empty.
 const CHAR8* Given(const CHAR8* text) { return text != nullptr ? text : ""; }
 
-void SetPathLine() {
-  PoolPtr<CHAR16> label(OwnText(Str::UpdateFilePathLabel));
-  CHAR16 line[kPathLineChars];
-  FormatStringN(line, kPathLineChars, u"%s%s", label.Get(), gUtility.browser.Folder());
-  SetOwnString(Str::UpdateFilePath, line);
-  RaiseNode(u::FilePath, pending::kText);
+void ShowPathLine() {
+  SetPathLine(gUtility.root, u::FilePath, Str::UpdateFilePath, Str::UpdateFilePathLabel, gUtility.browser.Folder());
 }
 
 // The running firmware, as the resident flash driver describes it.
-void ShowRunningFirmwareInfo() {
-  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash == nullptr || flash->info == nullptr) return;
-  const FLASH_UPDATE_INFO& info = *flash->info;
-  SetLabelledString(Str::UpdateRunningModel, Str::UpdateModelLabel, info.model);
-  SetLabelledString(Str::UpdateRunningVersion, Str::UpdateVersionLabel, info.versionMajor, info.versionMinor);
-  SetLabelledString(Str::UpdateRunningDate, Str::UpdateDateLabel, info.date);
+void ShowRunningFirmware() {
+  if (!ShowRunningFirmwareInfo({Str::UpdateRunningModel, Str::UpdateModelLabel, Str::UpdateRunningVersion,
+                                Str::UpdateVersionLabel, Str::UpdateRunningDate, Str::UpdateDateLabel})) {
+    return;
+  }
+  const FLASH_UPDATE_INFO& info = *LocateProtocol<FLASH_UPDATE_PROTOCOL>()->info;
   DebugPrint("update: running firmware %s %s%s\n", Given(info.model), Given(info.versionMajor),
              Given(info.versionMinor));
 }
@@ -148,13 +150,59 @@ void ShowUtility(UINT32 focusNode) {
   ShowPage(gUtility.root, focusNode != 0 ? NodeItem(gUtility.root, focusNode) : nullptr);
 }
 
+// The bar is hidden (and sent behind the lists) until a write starts.
+enum class ProgressMode { Shown, Hidden };
+void SetFlashProgressMode(ProgressMode mode) {
+  PAGE_NODE* node = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::ProgressBar) : nullptr;
+  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
+  if (render == nullptr) return;
+  render->SetVisible(mode == ProgressMode::Shown);
+  if (mode == ProgressMode::Shown) {
+    render->BringToFront();
+  } else {
+    render->SendToBack();
+  }
+}
+
+// Shows the page and lets the loop run once, so that it is drawn before the write goes on.
+void ShowUtilityOnePass() {
+  if (gUtility.root == nullptr) return;
+  RunNested([] {
+    ShowPage(gUtility.root, nullptr);
+    CUISystem* ui = CUISystem::Instance();
+    ui->quitModal = false;
+    IgnoreStatus(ui->RunOnce(true) ? EFI_SUCCESS : EFI_NOT_READY);
+    ui->quitModal = false;
+  });
+}
+
+void SetProgressPercent(UINTN percent) {
+  // The bar reads the shared progress value: the percentage as one character.
+  if (CHAR16* value = ProgressBarValue()) value[0] = static_cast<CHAR16>(percent & 0xFF);
+  RaiseNode(u::ProgressBar, pending::kValue);
+}
+
+// "Processing..." and the bar take the place of the key help while the image is written.
+void ShowFlashProgressPage() {
+  PoolPtr<CHAR16> processing(OwnText(Str::UpdateProcessing));
+  SetOwnString(Str::UpdateProgressText, processing.Get());
+  RaiseNode(u::ProgressText, pending::kText);
+  if (PAGE_NODE* help = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::Help) : nullptr) {
+    DetachNodeWidget(help);
+  }
+  SetProgressPercent(0);
+  SetFlashProgressMode(ProgressMode::Shown);
+  ShowUtilityOnePass();
+}
+
 // Lists the current folder into the file list's lines and shows them.
 void ListUpdateFolder() {
   gUtility.browser.List();
   if (gUtility.root == nullptr) return;
   gUtility.root->RaiseLevel(pending::kRebuild);
-  SetPathLine();
+  ShowPathLine();
   ShowUtility(u::FileList);
+  SetFlashProgressMode(ProgressMode::Hidden);
 }
 
 // A platform that encrypts its disks and has not suspended that is reminded before an update.
@@ -196,30 +244,25 @@ class UtilityScreen final : public UpdateScreen {
                   Given(info.model), Given(info.versionMajor), Given(info.versionMinor));
     SetOwnString(Str::UpdateFilePath, line);
     RaiseNode(u::FilePath, pending::kText);
-    ShowUtility(0);
+    ShowUtilityOnePass();
     return true;
   }
 
   void Started() override {
-    PoolPtr<CHAR16> processing(OwnText(Str::UpdateProcessing));
-    PoolPtr<CHAR16> title(OwnText(Str::UpdateTitle));
-    open_ = !EFI_ERROR(
-        UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), title.Get(), processing.Get(), 0, &box_));
+    shown_ = ~UINTN{0};
+    ShowFlashProgressPage();
   }
 
   void Advanced(UINT32 done, UINT32 total) override {
-    if (!open_ || total == 0 || done > total) return;
+    if (total == 0 || done > total) return;
     const UINTN percent = static_cast<UINTN>(UINT64{done} * 100 / total);
     if (percent == shown_) return;
     shown_ = percent;
-    PoolPtr<CHAR16> processing(OwnText(Str::UpdateProcessing));
-    PoolPtr<CHAR16> title(OwnText(Str::UpdateTitle));
-    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), title.Get(), processing.Get(),
-                                      percent, &box_));
+    SetProgressPercent(percent);
+    ShowUtilityOnePass();
   }
 
   void ShowOutcome(UpdateOutcome outcome, const CHAR16* detail) override {
-    Close();
     switch (outcome) {
       case UpdateOutcome::NotUpdateImage:
       case UpdateOutcome::NotForThisBoard:
@@ -240,7 +283,8 @@ class UtilityScreen final : public UpdateScreen {
         CHAR16 text[kPageTextChars * 3];
         FormatStringN(text, sizeof(text) / sizeof(text[0]), u"%s\n%s", u"BIOS update failed!",
                       detail != nullptr ? detail : u"");
-        return TellText(Str::UpdateMessageTitle, text);
+        TellText(Str::UpdateMessageTitle, text);
+        return ShowUtilityOnePass();
       }
       default:
         return;
@@ -252,15 +296,6 @@ class UtilityScreen final : public UpdateScreen {
   void SetDownloaded(bool downloaded) { downloaded_ = downloaded; }
 
  private:
-  void Close() {
-    if (!open_) return;
-    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Close), nullptr, nullptr, 0, &box_));
-    open_ = false;
-    shown_ = ~UINTN{0};
-  }
-
-  void* box_ = nullptr;
-  bool open_ = false;
   bool capsule_ = false;
   bool downloaded_ = false;
   UINTN shown_ = ~UINTN{0};
@@ -302,10 +337,13 @@ PAGE_NODE* BuildFlashUtilityPages() {
       BuildUpdatePage(kRows, kRowCount, KindOf, UpdateUtilityAttributes().data(), u::Brand, OnFlashUtilityKey);
   BindOptionList(root, u::DriveList, FlashUtilityDriveSelected);
   BindOptionList(root, u::FileList, FlashUtilityFileSelected);
+  if (PAGE_NODE* bar = root != nullptr ? FindNodeById(root, u::ProgressBar) : nullptr)
+    bar->dataKind = DataKind::Progress;
   return root;
 }
 
 void FreeUtility() {
+  CloseUpdateMethodPage();
   gUtility.browser.Clear();
   if (gUtility.root != nullptr) FreeDialogTree(&gUtility.root);
   FreeVolumeList();
@@ -323,12 +361,16 @@ void FlashDownloadedImage(std::span<const UINT8> image) {
 }
 const CHAR16* FlashUtilityFolder() { return gUtility.browser.Folder(); }
 
+void ShowFlashUtilityForStorage() { ShowUtility(gUtility.usbPresent ? u::DriveList : u::Internet); }
+
 void FlashUtilityDriveSelected(PAGE_ITEM* item, void* value) {
   if (item == nullptr) return;
   const UINT16 request = ListRequest(value);
   if (request == kFillRequest) return FillOptionList(item, gVolumeList.labels, gVolumeList.volumeCount);
   if (request == kLeaveRequest) return ConfirmExitFlashUtility();
-  if (gUtility.browser.OpenVolume(request)) ListUpdateFolder();
+  if (!gUtility.browser.OpenVolume(request)) return;
+  DebugPrint("update: drive %u chosen\n", static_cast<unsigned>(request));
+  ListUpdateFolder();
 }
 
 void FlashUtilityFileSelected(PAGE_ITEM* item, void* value) {
@@ -360,6 +402,7 @@ void ConfirmExitFlashUtility() {
   if (ReadBootMode() == static_cast<UINT32>(BootMode::Recovery)) {
     gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   }
+  CloseUpdateMethodPage();
   PAGE_NODE* back = gUtility.returnPage;
   PAGE_ITEM* focus = gUtility.returnFocus;
   gUtility.returnPage = nullptr;
@@ -390,8 +433,8 @@ EFI_STATUS RunFlashUtility() {
       }
     }
   }
-  SetPathLine();
-  ShowRunningFirmwareInfo();
+  ShowPathLine();
+  ShowRunningFirmware();
   PoolPtr<CHAR16> internet(OwnText(NetworkOnline() ? Str::UpdateInternetOnline : Str::UpdateInternetOffline));
   SetOwnString(Str::UpdateInternetButton, internet.Get());
   PAGE_NODE* current = CurrentPage();
@@ -402,11 +445,19 @@ EFI_STATUS RunFlashUtility() {
   } else {
     // Without a drive only the internet button works.
     ShowUtility(u::Internet);
+    SetFlashProgressMode(ProgressMode::Hidden);
   }
-  DebugPrint("update: utility shown, %lu volumes\n", gVolumeList.volumeCount);
+  PoolPtr<CHAR8> folder(WideToAsciiStringAlloc(gUtility.browser.Folder()));
+  DebugPrint("update: utility shown, %lu volumes, listing %s\n", gVolumeList.volumeCount,
+             folder.Get() != nullptr ? folder.Get() : "?");
   gScreen.SetCapsulePath(true);
   FlashCapsuleAfterReset(gScreen);
   gScreen.SetCapsulePath(false);
+  // A recovery boot goes straight to the drives; every other start asks for the way first.
+  const std::optional<UINT32> bootMode = ReadBootMode();
+  if (bootMode != static_cast<UINT32>(BootMode::FlashUpdate) && bootMode != static_cast<UINT32>(BootMode::Recovery)) {
+    ShowUpdateMethodPage();
+  }
   UINT8 clear = kEnterUpdateClear;
   return gRT->SetVariable(const_cast<CHAR16*>(kEnterUpdateName), const_cast<EFI_GUID*>(&kEnterUpdateGuid),
                           kEnterUpdateAttributes, sizeof(clear), &clear);

@@ -25,5 +25,8 @@ PAGE_NODE* FlashUtilityRoot();
 // Checks, confirms and writes a downloaded image as a file from a drive is ("Download
 // successfully!" heads the question).
 void FlashDownloadedImage(std::span<const UINT8> image);
+// The utility's page after the storage way was chosen, the drive list focused when there are
+// drives.
+void ShowFlashUtilityForStorage();
 // The folder the file list shows.
 const CHAR16* FlashUtilityFolder();

@@ -714,6 +714,8 @@ bool AskToEnableStack() { return AskYesNo(Str::NetworkEnableTitle, Str::NetworkE
 
 bool NetworkOnline() { return gNet.online; }
 
+bool EnsureInternetReady() { return EnsureNetworkStackEnabled(AskToEnableStack); }
+
 bool BuildIndexPath(const CHAR8* folder, const CHAR8* model, CHAR8* path, UINTN size) {
   CHAR8 hyphenated[64];
   UINTN i = 0;
@@ -736,7 +738,7 @@ UINT32 VersionNumber(const CHAR8* major, const CHAR8* minor) {
 }
 
 void StartInternetUpdate(PAGE_ITEM*) {
-  if (!EnsureNetworkStackEnabled(AskToEnableStack)) return;
+  if (!EnsureInternetReady()) return;
   UINT8 factory = 1;
   UINTN size = sizeof(factory);
   const bool factoryRead =

@@ -9,6 +9,8 @@
 
 // The utility's internet button.
 void StartInternetUpdate(PAGE_ITEM* item);
+// True when the platform's network stack is on; otherwise offers to turn it on, which resets.
+bool EnsureInternetReady();
 // True while a connection is up; it stays up between two starts of the internet update.
 bool NetworkOnline();
 

@@ -10,6 +10,9 @@
 #include "engine/core/util/variables.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/flash_update.h"
+#include "platform/runtime/services.h"
+#include "update/profile/folder_path.h"
 
 namespace {
 
@@ -34,12 +37,33 @@ CHAR16* OwnText(EFI_STRING_ID id) {
   return text != nullptr ? text : DuplicateString(u"");
 }
 
-void SetLabelledString(EFI_STRING_ID target, EFI_STRING_ID label, const CHAR8* value, const CHAR8* more) {
+void SetLabelledString(EFI_STRING_ID target, EFI_STRING_ID label, const CHAR8* value, const CHAR8* more, LabelGap gap) {
   PoolPtr<CHAR16> prefix(OwnText(label));
   CHAR16 text[kPageTextChars];
-  FormatStringN(text, kPageTextChars, u"%s%a%a", prefix.Get() != nullptr ? prefix.Get() : u"",
-                value != nullptr ? value : "", more != nullptr ? more : "");
+  FormatStringN(text, kPageTextChars, gap == LabelGap::Space ? u"%s %a%a" : u"%s%a%a",
+                prefix.Get() != nullptr ? prefix.Get() : u"", value != nullptr ? value : "",
+                more != nullptr ? more : "");
   SetOwnString(target, text);
+}
+
+void SetPathLine(PAGE_NODE* root, UINT32 nodeId, EFI_STRING_ID target, EFI_STRING_ID label, const CHAR16* folder) {
+  PoolPtr<CHAR16> prefix(OwnText(label));
+  CHAR16 line[kMaxFolderPath + kPageTextChars];
+  FormatStringN(line, sizeof(line) / sizeof(line[0]), u"%s%s", prefix.Get(), folder != nullptr ? folder : u"");
+  SetOwnString(target, line);
+  RaiseNodeLevel(root, nodeId, pending::kText);
+}
+
+bool ShowRunningFirmwareInfo(const RUNNING_FIRMWARE_STRINGS& strings) {
+  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
+  if (flash == nullptr || flash->info == nullptr) return false;
+  const FLASH_UPDATE_INFO& info = *flash->info;
+  // The running firmware's model and version stand a space further from their labels than
+  // the date, and than a chosen file's details.
+  SetLabelledString(strings.model, strings.modelLabel, info.model, "", LabelGap::Space);
+  SetLabelledString(strings.version, strings.versionLabel, info.versionMajor, info.versionMinor, LabelGap::Space);
+  SetLabelledString(strings.date, strings.dateLabel, info.date);
+  return true;
 }
 
 bool AskYesNo(EFI_STRING_ID title, EFI_STRING_ID text) {

@@ -12,8 +12,28 @@ inline constexpr UINTN kPageTextChars = 100;
 void SetOwnString(EFI_STRING_ID id, const CHAR16* text);
 // One of the program's strings as a new pool string ("" when it is missing).
 CHAR16* OwnText(EFI_STRING_ID id);
-// "<text of label><value><more>" into `target`.
-void SetLabelledString(EFI_STRING_ID target, EFI_STRING_ID label, const CHAR8* value, const CHAR8* more = "");
+// "<text of label><value><more>" into `target`; with LabelGap::Space one more space stands
+// between the label (which ends in its own space) and the value.
+enum class LabelGap { None, Space };
+void SetLabelledString(EFI_STRING_ID target, EFI_STRING_ID label, const CHAR8* value, const CHAR8* more = "",
+                       LabelGap gap = LabelGap::None);
+
+// "<text of label><folder>" into `target`, the path line of a page's file list, and marks the
+// line's node for the next refresh.
+void SetPathLine(PAGE_NODE* root, UINT32 nodeId, EFI_STRING_ID target, EFI_STRING_ID label, const CHAR16* folder);
+
+// Where a page shows the running firmware: the three lines and their labels.
+struct RUNNING_FIRMWARE_STRINGS {
+  EFI_STRING_ID model;
+  EFI_STRING_ID modelLabel;
+  EFI_STRING_ID version;
+  EFI_STRING_ID versionLabel;
+  EFI_STRING_ID date;
+  EFI_STRING_ID dateLabel;
+};
+// The running firmware's model, version and date as the resident flash driver describes it;
+// false (and nothing set) without that driver.
+bool ShowRunningFirmwareInfo(const RUNNING_FIRMWARE_STRINGS& strings);
 
 // Yes/No questions and one-button messages of the shared message dialog; true for Yes.
 bool AskYesNo(EFI_STRING_ID title, EFI_STRING_ID text);

@@ -39,6 +39,7 @@ constexpr UINTN kNameChars = 20;
 constexpr UINT32 kHiddenPageFlag = 0x20;
 constexpr UINT64 kRemovedPageHandle = ~UINT64{0};
 constexpr UINT32 kControlKeys = shift_state::kLeftControl | shift_state::kRightControl;
+constexpr EFI_GUID kBoardFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 
 constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, p::Root, p::Root},
@@ -88,23 +89,6 @@ UINT32 KindOf(const PAGE_TABLE_ROW& row) {
   return row.stringId != 0 ? ITEM_STRING_LINE : ITEM_NONE;
 }
 
-void SetPathLine() {
-  PoolPtr<CHAR16> label(OwnText(Str::ProfileFilePathLabel));
-  CHAR16 line[kMaxFolderPath + 32];
-  FormatStringN(line, sizeof(line) / sizeof(line[0]), u"%s%s", label.Get(), gProfile.browser.Folder());
-  SetOwnString(Str::ProfileFilePath, line);
-  RaiseNodeLevel(gProfile.root, p::FilePath, pending::kText);
-}
-
-void ShowRunningFirmware() {
-  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash == nullptr || flash->info == nullptr) return;
-  SetLabelledString(Str::ProfileModel, Str::ProfileModelLabel, flash->info->model);
-  SetLabelledString(Str::ProfileVersion, Str::ProfileVersionLabel, flash->info->versionMajor,
-                    flash->info->versionMinor);
-  SetLabelledString(Str::ProfileDate, Str::ProfileDateLabel, flash->info->date);
-}
-
 void ShowDialog(UINT32 focusNode) {
   if (gProfile.root != nullptr) ShowPage(gProfile.root, NodeItem(gProfile.root, focusNode));
 }
@@ -113,7 +97,7 @@ void ListProfileFolder() {
   gProfile.browser.List();
   if (gProfile.root == nullptr) return;
   gProfile.root->RaiseLevel(pending::kRebuild);
-  SetPathLine();
+  SetPathLine(gProfile.root, p::FilePath, Str::ProfileFilePath, Str::ProfileFilePathLabel, gProfile.browser.Folder());
   ShowDialog(p::FileList);
 }
 
@@ -179,15 +163,18 @@ void TellSaved(const CHAR16* path) {
   TellText(Str::ProfileSavedTitle, text);
 }
 
-// A file system that cannot create the file is told as the one that usually refuses.
-bool CanCreate(EFI_FILE_PROTOCOL* root, const CHAR16* inVolume) {
-  EFI_FILE_PROTOCOL* created = nullptr;
-  if (EFI_ERROR(root->Open(root, &created, inVolume, kOpenForCreate, 0)) || created == nullptr) {
-    TellText(Str::ProfileTitle, u"USB flash drive with NTFS format is not supported.");
-    return false;
+// Tells how a write ended; a file system that would not create the file is told as the one
+// that usually refuses.
+void TellWritten(ProfileWrite written, const CHAR16* path) {
+  switch (written) {
+    case ProfileWrite::Written:
+      return TellSaved(path);
+    case ProfileWrite::NotCreated:
+      return TellText(Str::ProfileTitle, u"USB flash drive with NTFS format is not supported.");
+    case ProfileWrite::NothingToWrite:
+    case ProfileWrite::Failed:
+      return TellId(Str::ProfileTitle, Str::ProfileSaveFailed);
   }
-  IgnoreStatus(created->Close(created));
-  return true;
 }
 
 void SaveProfileAs() {
@@ -199,11 +186,10 @@ void SaveProfileAs() {
   const CHAR16* inVolume = nullptr;
   if (!gProfile.browser.PathOf(file, path, sizeof(path) / sizeof(path[0]))) return;
   FileOwner root(OpenVolumeRoot(path, &inVolume));
-  if (root.Get() == nullptr || !CanCreate(root.Get(), inVolume)) return;
-  if (EFI_ERROR(SaveProfile(root.Get(), inVolume, gProfile.serializer))) {
-    return TellId(Str::ProfileTitle, Str::ProfileSaveFailed);
-  }
-  TellSaved(path);
+  if (root.Get() == nullptr) return TellWritten(ProfileWrite::NotCreated, path);
+  // The serializer runs before anything is created, so a profile that cannot be made leaves
+  // no empty file behind.
+  TellWritten(SaveProfile(root.Get(), inVolume, gProfile.serializer), path);
 }
 
 void SaveSettingsListing() {
@@ -225,17 +211,21 @@ void SaveSettingsListing() {
   const CHAR16* inVolume = nullptr;
   if (!gProfile.browser.PathOf(file, path, sizeof(path) / sizeof(path[0]))) return;
   FileOwner root(OpenVolumeRoot(path, &inVolume));
-  if (root.Get() == nullptr || !CanCreate(root.Get(), inVolume)) return;
-  if (EFI_ERROR(WriteWholeProfileFile(root.Get(), inVolume, text.Get(), bytes))) {
-    return TellId(Str::ProfileTitle, Str::ProfileSaveFailed);
+  if (root.Get() == nullptr) return TellWritten(ProfileWrite::NotCreated, path);
+  const ProfileWrite written = WriteWholeProfileFile(root.Get(), inVolume, text.Get(), bytes);
+  if (written == ProfileWrite::Written) {
+    DebugPrint("profile: %lu setting lines written\n", static_cast<unsigned long>(count));
   }
-  DebugPrint("profile: %lu setting lines written\n", static_cast<unsigned long>(count));
-  TellSaved(path);
+  TellWritten(written, path);
 }
 
+// Pages without forms, removed and hidden pages, and those of the board's own form set are not
+// listed.
 bool IsListedPage(const PAGE_RECORD& page) {
-  return page.Handle != 0 && page.Handle != kRemovedPageHandle && page.FormId != 0 &&
-         (page.Flags & kHiddenPageFlag) == 0;
+  if (page.Handle == 0 || page.Handle == kRemovedPageHandle || page.FormId == 0 || (page.Flags & kHiddenPageFlag) != 0)
+    return false;
+  const PAGE_ID_RECORD* id = GetPageIdRecord(page.PageIdIndex);
+  return id == nullptr || id->FormSetGuid != kBoardFormSet;
 }
 
 PAGE_NODE* BuildProfileDialogTree() {
@@ -367,7 +357,10 @@ EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer) {
   IgnoreStatus(gProfile.browser.Open(gVolumeList.usbNames[0]) ? EFI_SUCCESS : EFI_INVALID_PARAMETER);
   gProfile.root = BuildProfileDialogTree();
   if (gProfile.root == nullptr) return EFI_OUT_OF_RESOURCES;
-  ShowRunningFirmware();
+  if (!ShowRunningFirmwareInfo({Str::ProfileModel, Str::ProfileModelLabel, Str::ProfileVersion,
+                                Str::ProfileVersionLabel, Str::ProfileDate, Str::ProfileDateLabel})) {
+    DebugPrint("profile: no flash driver describes the running firmware\n");
+  }
   ListProfileFolder();
   DebugPrint("profile: dialog shown, %lu USB drives\n", static_cast<unsigned long>(gVolumeList.usbCount));
   gProfile.open = true;

@@ -62,6 +62,9 @@ constexpr NodeStyle kUtility[] = {
     {u::FolderFrame, Box(kFolderX, kListsY, kFolderWidth, kListsHeight) + Background(Colour::PanelRaised)},
     {u::DriveList, kList + Size(kDriveWidth, kListsHeight)},
     {u::FileList, kList + Size(kFolderWidth, kListsHeight)},
+    // While an image is written these two stand where the help was.
+    {u::ProgressText, Line(kLeftX, 440, kLeftWidth)},
+    {u::ProgressBar, kHolder + Box(kLeftX, 480, kLeftWidth, 16) + Background(Colour::Line)},
     {u::ExitGroup, kHolder + Box(832, 712, 144, Grid::Control)},
     {u::Exit, kButton + Box(0, 0, 144, Grid::Control)},
     {u::InternetGroup, kHolder + Box(776, 20, 200, Grid::Control)},
@@ -205,9 +208,30 @@ constexpr NodeStyle kConnection[] = {
 };
 constexpr auto kConnectionRows = Flatten<RowCount(kConnection)>(kConnection);
 
+namespace m = method_node;
+
+// The update-method page: one panel like the connection page's, the two ways one above the
+// other, Next under them.
+constexpr NodeStyle kMethod[] = {
+    {m::Root, kScreenPage + Navigation(Nav::Wrap)},
+    {m::Background, kHolder + Box(0, 0, Grid::ScreenWidth, 80) + Background(Colour::Panel)},
+    {m::Panel, kNetworkPanel},
+    {m::Title, kTitleText + kHolder + Box(24, 16, kInner, kLine)},
+    {m::Prompt, kSecondaryText + kHolder + Box(24, 56, kInner, kLine)},
+    {m::Separator, kHolder + Box(24, 96, kInner, 1) + Picture(Picture::DividerHorizontal)},
+    {m::Choices, kHolder + Box(24, 120, kInner, 2 * Grid::Control + Grid::Gap)},
+    {m::Storage, kButton + Box(0, 0, kInner, Grid::Control)},
+    {m::ChoiceDivider,
+     kHolder + Box(0, Grid::Control + Grid::Gap / 2, kInner, 1) + Picture(Picture::DividerHorizontal)},
+    {m::Internet, kButton + Box(0, Grid::Control + Grid::Gap, kInner, Grid::Control)},
+    {m::Next, kAccentButton + kRightButton},
+};
+constexpr auto kMethodRows = Flatten<RowCount(kMethod)>(kMethod);
+
 }  // namespace
 }  // namespace layout
 
 std::span<const ATTRIBUTE_SET_ENTRY> UpdateUtilityAttributes() { return layout::kUtilityRows; }
 std::span<const ATTRIBUTE_SET_ENTRY> ProfileDialogAttributes() { return layout::kProfileRows; }
 std::span<const ATTRIBUTE_SET_ENTRY> ConnectionPageAttributes() { return layout::kConnectionRows; }
+std::span<const ATTRIBUTE_SET_ENTRY> UpdateMethodAttributes() { return layout::kMethodRows; }

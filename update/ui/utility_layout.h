@@ -1,5 +1,6 @@
 #pragma once
-// The attribute tables of the update utility's page and of the profile dialog; each ends with the table's end row.
+// The attribute tables of the update utility's pages and of the profile dialog; each ends with
+// the table's end row.
 
 #include <span>
 
@@ -8,3 +9,4 @@
 std::span<const ATTRIBUTE_SET_ENTRY> UpdateUtilityAttributes();
 std::span<const ATTRIBUTE_SET_ENTRY> ProfileDialogAttributes();
 std::span<const ATTRIBUTE_SET_ENTRY> ConnectionPageAttributes();
+std::span<const ATTRIBUTE_SET_ENTRY> UpdateMethodAttributes();

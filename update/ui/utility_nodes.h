@@ -69,7 +69,24 @@ inline constexpr UINT32 Exit = 700438;
 namespace utility_node {
 inline constexpr UINT32 InternetGroup = 700429;
 inline constexpr UINT32 Internet = 700430;
+inline constexpr UINT32 ProgressText = 700449;
+inline constexpr UINT32 ProgressBar = 700450;
 }  // namespace utility_node
+
+// The page that opens the updater: update from a drive or over the internet.
+namespace method_node {
+inline constexpr UINT32 Root = 700453;
+inline constexpr UINT32 Background = 700455;
+inline constexpr UINT32 Panel = 700456;
+inline constexpr UINT32 Title = 700457;
+inline constexpr UINT32 Prompt = 700458;
+inline constexpr UINT32 Separator = 700459;
+inline constexpr UINT32 Choices = 700460;
+inline constexpr UINT32 Storage = 700461;
+inline constexpr UINT32 ChoiceDivider = 700462;
+inline constexpr UINT32 Internet = 700463;
+inline constexpr UINT32 Next = 700464;
+}  // namespace method_node
 
 // The internet update's connection page: one panel shown at a time.
 namespace network_node {

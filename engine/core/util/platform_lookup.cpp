@@ -1,6 +1,7 @@
 #include "engine/core/util/platform_lookup.h"
 
 #include "engine/core/util/memory.h"
+#include "platform/base/byte_reader.h"
 #include "platform/hardware/hardware.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/component_name.h"
@@ -13,7 +14,11 @@ struct HobHeader {
   UINT16 HobLength;
   UINT32 Reserved;
 };
+constexpr UINT16 kHobTypeHandoff = 0x0001;
 constexpr UINT16 kHobTypeCapsule = 0x000B;
+// The hand-off table leads the list: its header, its version, then the boot mode.
+constexpr size_t kHobBootModeOffset = 12;
+constexpr size_t kHandoffHobMinimum = 16;
 constexpr UINT16 kHobTypeEndOfList = 0xFFFF;
 
 constexpr UINT16 kCmosBank2Index = 0x72;
@@ -44,6 +49,17 @@ void* FindConfigTable(const EFI_GUID* guid) {
     if (gST->ConfigurationTable[i].VendorGuid == *guid) return gST->ConfigurationTable[i].VendorTable;
   }
   return nullptr;
+}
+
+std::optional<UINT32> ReadBootMode() {
+  const auto* hob = static_cast<const UINT8*>(FindConfigTable(&kHobListGuid));
+  if (hob == nullptr) return std::nullopt;
+  ByteReader header(hob, kHandoffHobMinimum);
+  const auto type = header.Read<UINT16>();
+  const auto length = header.Read<UINT16>();
+  if (type != kHobTypeHandoff || !length || *length < kHandoffHobMinimum) return std::nullopt;
+  header.Seek(kHobBootModeOffset);
+  return header.Read<UINT32>();
 }
 
 EFI_STATUS FindNextCapsuleHob(const void** hob) {

@@ -1,10 +1,23 @@
 #pragma once
 // Look-ups in the platform's tables and a chipset register the engine clears before a reset.
 
+#include <optional>
+
 #include "platform/uefi/types.h"
+
+// The configuration table that holds the PI hand-off block list.
+inline constexpr EFI_GUID kHobListGuid = {0x7739F24C, 0x93D7, 0x11D4, {0x9A, 0x3A, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
+
+// The boot modes (PI 1.8, volume 1) that open the updater.
+enum class BootMode : UINT32 {
+  FlashUpdate = 0x12,
+  Recovery = 0x20,
+};
 
 // The vendor table of the configuration-table entry with this GUID, or NULL.
 void* FindConfigTable(const EFI_GUID* guid);
+// The boot mode of the hand-off information HOB at the head of the list, or nothing without one.
+std::optional<UINT32> ReadBootMode();
 // Moves *hob to the next UEFI capsule HOB (type 0x000B) after it; EFI_NOT_FOUND at the end
 // of the list (type 0xFFFF).
 EFI_STATUS FindNextCapsuleHob(const void** hob);

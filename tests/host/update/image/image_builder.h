@@ -96,7 +96,7 @@ inline Bytes DriverFile(const Bytes& sections) { return File(update_image::kFlas
 // A capsule header of `headerSize` bytes whose recorded size is `claimed` (0: the true one).
 inline Bytes Capsule(const Bytes& image, UINT16 headerSize = 4096, UINT32 claimed = 0) {
   Bytes out(headerSize, 0);
-  memcpy(out.data(), &update_image::kFirmwareCapsuleGuid, 16);
+  memcpy(out.data(), &kUpdateImageCapsuleGuid, 16);
   Put32(out, 16, headerSize);
   Put16(out, 28, headerSize);
   Append(out, image);

@@ -24,6 +24,8 @@ class MemoryFolder {
   std::map<std::u16string, Bytes> files;
   // The next Write stores only this many bytes (and says so).
   std::optional<UINTN> shortWrite;
+  // A file system that creates nothing (as one that is only read).
+  bool refuseCreate = false;
   int openFiles = 0;
 
  private:
@@ -51,6 +53,7 @@ class MemoryFolder {
     std::u16string key(name);
     if (!folder.files.contains(key)) {
       if (!(mode & EFI_FILE_MODE_CREATE)) return EFI_NOT_FOUND;
+      if (folder.refuseCreate) return EFI_WRITE_PROTECTED;
       folder.files[key] = {};
     }
     auto* file = new File{Protocol(), &folder, key};
@@ -128,7 +131,7 @@ class ProfileFileTest : public FirmwareTest {
 
 TEST_F(ProfileFileTest, SavingOverALongerProfileLeavesExactlyTheNewBytes) {
   folder_.files[u"\\oc.CMO"] = Bytes(64, 0xEE);
-  ASSERT_EQ(SaveProfile(folder_.Root(), u"\\oc.CMO", Serializer), EFI_SUCCESS);
+  ASSERT_EQ(SaveProfile(folder_.Root(), u"\\oc.CMO", Serializer), ProfileWrite::Written);
   EXPECT_EQ(folder_.files[u"\\oc.CMO"], gProfile);
   EXPECT_EQ(folder_.openFiles, 0);
 
@@ -136,16 +139,26 @@ TEST_F(ProfileFileTest, SavingOverALongerProfileLeavesExactlyTheNewBytes) {
   EXPECT_EQ(gLoaded, gProfile);
 }
 
-TEST_F(ProfileFileTest, AFailedSaveIsReportedAndAnEmptySerializerKeepsTheOldFile) {
+TEST_F(ProfileFileTest, AFailedSaveIsReportedAndAnEmptySerializerTouchesNothing) {
   folder_.shortWrite = 2;
-  EXPECT_EQ(SaveProfile(folder_.Root(), u"\\oc.CMO", Serializer), EFI_DEVICE_ERROR);
+  EXPECT_EQ(SaveProfile(folder_.Root(), u"\\oc.CMO", Serializer), ProfileWrite::Failed);
 
   const Bytes old(16, 0x42);
   folder_.files[u"\\old.CMO"] = old;
   gProfile.clear();
-  EXPECT_EQ(SaveProfile(folder_.Root(), u"\\old.CMO", Serializer), EFI_ABORTED);
+  EXPECT_EQ(SaveProfile(folder_.Root(), u"\\old.CMO", Serializer), ProfileWrite::NothingToWrite);
   EXPECT_EQ(folder_.files[u"\\old.CMO"], old);
+  // Without bytes a new name leaves no empty file behind.
+  EXPECT_EQ(SaveProfile(folder_.Root(), u"\\new.CMO", Serializer), ProfileWrite::NothingToWrite);
+  EXPECT_FALSE(folder_.files.contains(u"\\new.CMO"));
   EXPECT_EQ(folder_.openFiles, 0);
+}
+
+TEST_F(ProfileFileTest, AFileSystemThatCreatesNothingIsToldApartFromAFailedWrite) {
+  folder_.refuseCreate = true;
+  EXPECT_EQ(SaveProfile(folder_.Root(), u"\\oc.CMO", Serializer), ProfileWrite::NotCreated);
+  EXPECT_EQ(gSaveCalls, 1);
+  EXPECT_TRUE(folder_.files.empty());
 }
 
 TEST_F(ProfileFileTest, LoadResultsFollowTheSerializer) {

@@ -1,6 +1,6 @@
 // The settings listing of the profile dialog over engine tables built as the parser builds
-// them: every shown setting of every listed page, the board's own form set included, with its
-// current value as text; hidden pages and generated lists are left out.
+// them: every shown setting of every listed page with its current value as text; hidden pages
+// and the pages of the board's own form set are left out.
 
 #include <string>
 #include <utility>
@@ -12,12 +12,17 @@
 namespace {
 
 constexpr EFI_GUID kBoardFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
+constexpr EFI_GUID kDriverFormSet = {0x5E4B1C2D, 0x1A2B, 0x4C3D, {0x9E, 0x8F, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}};
+constexpr UINT16 kDriverPages = 0;
+constexpr UINT16 kBoardPages = 1;
 constexpr UINT32 kHiddenPage = 0x20;
 
 class SettingsListingTest : public FormsTest {
  protected:
   void SetUp() override {
     FormsTest::SetUp();
+    PAGE_ID_RECORD driver = {kDriverFormSet, 0, 0};
+    ASSERT_EQ(AppendPageIdRecord(&driver), EFI_SUCCESS);
     PAGE_ID_RECORD board = {kBoardFormSet, 0, 0};
     ASSERT_EQ(AppendPageIdRecord(&board), EFI_SUCCESS);
     std::vector<UINT8> setup(16, 0);
@@ -42,10 +47,11 @@ class SettingsListingTest : public FormsTest {
     AddControl(control,
                Op(0x07, Cat({QuestionHeader(AddString(prompt), 0x100 + offset, offset), {flags}, {0, 0xFF, 1}})), 0);
   }
-  void AddPage(UINT16 formId, UINT32 flags) {
+  void AddPage(UINT16 formId, UINT32 flags, UINT16 formSet = kDriverPages) {
     std::vector<UINT8> page(sizeof(PAGE_RECORD) + 4 * pending_.size());
     PAGE_RECORD header = {};
     header.Handle = handle_;
+    header.PageIdIndex = formSet;
     header.FormId = formId;
     header.Flags = flags;
     header.PageNumber = static_cast<UINT16>(PageCount());
@@ -68,13 +74,15 @@ class SettingsListingTest : public FormsTest {
   UINT32 slot_ = 0;
 };
 
-TEST_F(SettingsListingTest, ListsTheBoardsOwnSettingsWithTheirValuesButNotHiddenPages) {
+TEST_F(SettingsListingTest, ListsSettingsWithTheirValuesButNotHiddenPagesNorTheBoardsOwn) {
   AddOneOf(0, u"Fast Boot");
   AddNumeric(1, u"Ratio", 0x00);
   AddNumeric(1, u"Ratio (hex)", 0x20);
   AddPage(10004, 0);
   AddOneOf(2, u"Hidden Setting");
   AddPage(10005, kHiddenPage);
+  AddOneOf(3, u"Board Setting");
+  AddPage(10006, 0, kBoardPages);
   JoinTables();
   const std::vector<std::pair<std::u16string, std::u16string>> expected = {
       {u"Fast Boot", u"On"}, {u"Ratio", u"42"}, {u"Ratio (hex)", u"2a"}};
