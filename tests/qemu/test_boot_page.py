@@ -178,7 +178,6 @@ def page_rows(machine):
     return tuple(rows)
 
 
-@pytest.mark.xfail(reason="known fault: after a click on the Main tab, Right no longer moves between tabs", run=False)
 @pytest.mark.deadline(480)
 def test_the_right_key_walks_every_tab_and_wraps(machine):
     enter_setup(machine)
