@@ -130,7 +130,6 @@ def test_f8_at_power_on_boots_the_chosen_entry(three_options):
     assert "setup pages entered" not in machine.log_text()[mark:]
 
 
-@pytest.mark.xfail(reason="known fault: the chosen boot override entry is not booted on the merged tree", run=False)
 @pytest.mark.deadline(420)
 def test_the_boot_override_boots_the_chosen_entry(three_options):
     machine = three_options
