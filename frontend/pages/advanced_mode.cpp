@@ -233,7 +233,7 @@ void RestyleRow(PAGE_NODE* row, UINT16 formId) {
     if (value != nullptr && style.valueNodeId != 0) value->nodeId = style.valueNodeId;
     if (value != nullptr && !style.valueCell) value->widgetType = WIDGET_TYPE::None;
   }
-  if (style.linkArrow) {
+  if (style.linkArrow && FindNodeById(row, n::LinkArrow) == nullptr) {
     PAGE_NODE* arrow = NewItemNode(NewPageItem(ItemClass::Engine, ITEM_NONE, row->item->record),
                                    WIDGET_TYPE::StateImage, n::LinkArrow);
     if (arrow != nullptr) AppendChildNode(row, arrow);
@@ -241,6 +241,17 @@ void RestyleRow(PAGE_NODE* row, UINT16 formId) {
 }
 
 EFI_STATUS AddFormBackRow(PAGE_NODE* list, PAGE_RECORD* page);
+
+// The rows of a generated list (boot options, drives, drivers) are made anew each time their
+// page is shown; they get the Advanced Mode's look and buttons as the page's first rows did.
+void RestyleRebuiltRows(PAGE_NODE* page) {
+  if (page->pendingLevel != pending::kRebuild) return;
+  PAGE_NODE* list = FindNodeById(page, n::ControlList);
+  if (list == nullptr) return;
+  for (PAGE_NODE* row = list->firstChild; row != nullptr; row = row->nextSibling) RestyleRow(row, page->item->formId);
+  // The page keeps its rebuild level; only the list's nodes take their looks again.
+  AttachNodeAttributes(list, FormPageAttributes().data());
+}
 
 // A record without question bytes (a check of the form, not a question) has nothing to show
 // or store: its row goes.
@@ -357,6 +368,17 @@ void OnTab(PAGE_ITEM* item, void*) {
     RefreshFavoriteRows(FindNodeById(shown, n::ControlList), RestyleRow);
   GoToFormPageIndex(static_cast<UINT16>(record->showPage));
   gAdvancedMode.lastNavigationItem = item;
+}
+
+// A row that had to be rebuilt empties the whole focus list, the frame's tabs and buttons
+// with it; they are offered again, as a page shown afresh has them. Form pages other than the
+// shown one stay out: their rows come back when their page does.
+void RegisterFrameFocusables(PAGE_NODE* shown) {
+  ForEachPreOrder(gAdvancedMode.root, [shown](PAGE_NODE* node) {
+    if (node->nodeId == n::FormPage && node != shown) return false;
+    if (node->widget != nullptr) node->widget->RegisterFocusable();
+    return true;
+  });
 }
 
 void FocusFirstOf(PAGE_NODE* page) {
@@ -481,12 +503,14 @@ void GoToFormPageNode(PAGE_NODE* page) {
   gFormPages.currentEnginePage = page->item->enginePageId;
   MarkNodeTreeForRefresh(page);
   RebuildFormPage(page, page->item->Page());
+  RestyleRebuiltRows(page);
   if (page->widget == nullptr) {
     CreateNodeWidgets(page);
     BindNodeWidgets(page, 1);
     BindNodeWidgets(page, 2);
   }
   ApplyNodeUpdates(gAdvancedMode.root);
+  RegisterFrameFocusables(page);
   gAdvancedMode.previousPage = gFormPages.currentControlList;
   gFormPages.currentControlList = page;
   if (CRenderNode* render = page->RenderNode()) {

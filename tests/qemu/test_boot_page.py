@@ -130,7 +130,6 @@ def test_f8_at_power_on_boots_the_chosen_entry(three_options):
     assert "setup pages entered" not in machine.log_text()[mark:]
 
 
-@pytest.mark.xfail(reason="known fault: the chosen boot override entry is not booted on the merged tree", run=False)
 @pytest.mark.deadline(420)
 def test_the_boot_override_boots_the_chosen_entry(three_options):
     machine = three_options
@@ -149,9 +148,15 @@ def test_the_boot_override_boots_the_chosen_entry(three_options):
     assert f"BootCurrent Boot{GAMMA:04X}" in started, started
 
 
-@pytest.mark.xfail(reason="known fault: the no-bootable-device notice leaves a screen that never settles", run=False)
+# Parts of the dashboard that change by themselves, also under a dialog: the top bar's clock,
+# the processor's readings and temperature history, and the fan panel, whose icons spin and
+# whose speeds move.
+DASHBOARD_LIVE = ((0, 0, 1024, 72), (16, 200, 336, 392), (688, 80, 1008, 392))
+
+
 def test_without_a_bootable_device_the_boot_menu_notice_closes_on_enter_and_on_escape(machine):
     open_dashboard(machine)
+    machine.live = DASHBOARD_LIVE
     for key in ("Return", "Escape"):
         mark = machine.log_mark()
         machine.press("F8", changes=False)
@@ -178,7 +183,6 @@ def page_rows(machine):
     return tuple(rows)
 
 
-@pytest.mark.xfail(reason="known fault: after a click on the Main tab, Right no longer moves between tabs", run=False)
 @pytest.mark.deadline(480)
 def test_the_right_key_walks_every_tab_and_wraps(machine):
     enter_setup(machine)

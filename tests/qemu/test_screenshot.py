@@ -3,8 +3,6 @@ image library opens; without a stick the capture fails with a message."""
 
 import re
 
-import pytest
-
 from PIL import Image, ImageChops, ImageStat
 
 from qemu import launcher
@@ -36,7 +34,6 @@ def test_f12_without_a_stick_says_the_capture_failed(machine):
     assert "screenshot: " not in machine.log_text()[mark:].replace("screenshot: no USB drive", "")
 
 
-@pytest.mark.xfail(reason="known fault: F12 pressed on a freshly shown dashboard is sometimes lost", run=False)
 def test_f12_writes_the_screen_to_the_stick(boot, tmp_path):
     stick = tmp_path / "stick"
     stick.mkdir()
