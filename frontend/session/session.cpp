@@ -68,14 +68,11 @@ class CSessionClient final : public CUISystemClient {
   void RebuildPageIfRequested() override {
     ReleaseDeferred();
     if (gFormPages.rebuildRequested == 0) return;
-    // A key of this same pass may have put a dialog over the page (the screenshot's drive
-    // choice, the boot menu): it stays on top, and the page is laid out again once it is the
+    // A key of this same pass may have put a dialog or another page over the form page (the
+    // screenshot's drive choice, the boot menu, F6's fan page): it stays on top, and the page is laid out again once it is the
     // one shown.
     if (gFormPages.currentFormPage != CurrentPage()) return;
     gFormPages.rebuildRequested = 0;
-    // A key handled in the same pass may have opened another page over the form page (F6's
-    // fan page over the dashboard): showing the form page again would cover it.
-    if (gFormPages.currentFormPage != CurrentPage()) return;
     ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
   }
   // Form sets that drivers publish or remove while setup runs reach the tables here, never
