@@ -69,8 +69,8 @@ class CSessionClient final : public CUISystemClient {
     ReleaseDeferred();
     if (gFormPages.rebuildRequested == 0) return;
     // A key of this same pass may have put a dialog or another page over the form page (the
-    // screenshot's drive choice, the boot menu, F6's fan page): it stays on top, and the page is laid out again once it is the
-    // one shown.
+    // screenshot's drive choice, the boot menu, F6's fan page): it stays on top, and the page is laid out again once it
+    // is the one shown.
     if (gFormPages.currentFormPage != CurrentPage()) return;
     gFormPages.rebuildRequested = 0;
     ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
