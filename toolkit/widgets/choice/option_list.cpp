@@ -242,6 +242,8 @@ void COptionList::StyleNewRow(COptionRow* row) {
     row->fontGuid = fontGuid;
     row->Label()->fontGuid = &row->fontGuid.guid;
   }
+  // A row that never changes state would otherwise keep the label's bare look on first paint.
+  row->UpdateStateStyle();
 }
 
 void COptionList::ShowOptionText(COptionRow* row, const OPTION_ENTRY& entry) {
