@@ -110,6 +110,8 @@ void COptionList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         break;
     }
   }
+  // The page's fill and frame replace the bare black list before its first paint.
+  UpdateStateStyle();
 }
 
 bool COptionList::ApplyListColor(const LAYOUT_ATTRIBUTE& attribute) {
