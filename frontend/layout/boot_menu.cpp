@@ -17,7 +17,7 @@ constexpr NodeStyle kBootMenu[] = {
     {b::Panel, Box(24, 8, 432, 352) + PanelLayout(0, 0, 0, 8)},
     {b::Title, kTitleText + kHolder + Box(16, 0, 416, 40)},
     {b::Separator, kHolder + Size(432, 8) + Foreground(Colour::Line)},
-    {b::List, kBodyText + kOptionLists + Size(432, 288) + On(Attr::CancelOnOutsideClick)},
+    {b::List, kBodyText + kOptionLists + kListFrame + Size(432, 288) + On(Attr::CancelOnOutsideClick)},
     {b::Cancel, kButton + Box(320, 376, 136, Grid::Control) + One(Attr::TextWidth, 136)},
 };
 constexpr auto kBootMenuRows = Flatten<RowCount(kBootMenu)>(kBootMenu);

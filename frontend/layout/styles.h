@@ -73,6 +73,11 @@ inline constexpr Style kOptionLists = Style{Number(Attr::ListFgColor, Colour::Te
                                             Number(Attr::RowFgColorHoverFocused, Colour::Text),
                                             Number(Attr::RowBgColorHoverFocused, Colour::FocusFill)};
 
+// The ground and frame of a list that stands in a dialog: a line, the accent while it has the focus.
+inline constexpr Style kListFrame =
+    Fills({Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised}) +
+    Borders({Colour::Line, Colour::Accent, Colour::Line, Colour::Line});
+
 // A dialog's frame over a darkened screen.
 inline constexpr Style kDialogPanel = Fills({Colour::Panel, Colour::Panel, Colour::Panel, Colour::Panel}) +
                                       Borders({Colour::Line, Colour::Line, Colour::Line, Colour::Line});
