@@ -37,7 +37,7 @@ LANGUAGE_BUTTON = (452, 32)  # the first of the top bar's tool buttons
 FORM_COLUMN = (32, 130, 760, 590)  # the form page's rows, below the tabs and above the help
 SECURITY_LINK = (100, 475)  # Main's "Security" row
 SETTINGS_PROFILE_ROW = (100, 315)  # the Tool page's "Settings Profile"
-PASSWORD_ROW = (120, 272)  # the Security page's "Administrator Password" question
+PASSWORD_ROW = (120, 236)  # the Security page's "Administrator Password" question, below its path
 LANGUAGE_LIST = (384, 55, 584, 279)  # the list drops 3 pixels below the button
 
 
@@ -214,9 +214,17 @@ def test_walkthrough(boot, language, size, tmp_path):
     shot = enter_by_boot_menu(walk)
     assert shot.size == tuple(int(v) for v in size.split("x"))
     walk.keep("dashboard", walk.settle((0, 72, 1024, 690)))
-    machine.press("F8", changes=False)
-    menu = machine.wait_for_change(shot, 15, "the boot menu")
-    walk.keep("boot-menu", menu)
+    boot_menu = dialog_shown((272, 168, 480, 432))
+    for _ in range(3):
+        machine.press("F8", changes=False)
+        try:
+            machine.wait_for_screen(boot_menu, 10, "the boot menu")
+            break
+        except WaitTimeout:
+            continue
+    else:
+        raise AssertionError("F8 did not open the dashboard's boot menu")
+    walk.keep("boot-menu", walk.settle((0, 72, 1024, 690)))
     machine.press("Escape", changes=False)
     machine.wait_for_screen(dashboard_shown, 15, "the dashboard after the boot menu")
     # F7 switches to Advanced Mode; by pointer every tab in turn.
