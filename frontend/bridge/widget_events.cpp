@@ -47,7 +47,6 @@ constexpr UINT32 kBackspaceAction = 12;
 constexpr CHAR16 kRejectedCharacter = 0x2000;
 // A control's storage bits in a DATE or TIME opcode's flags: 0 keeps the value in a variable.
 constexpr UINT8 kDateTimeStorageMask = 0x30;
-constexpr UINTN kLanguageSnapshotSize = 20;
 
 void Cell1(PAGE_ITEM* item) {
   if (ItemHandler handler = item->Cells()->Activation()) handler(item);
@@ -114,21 +113,6 @@ bool RunChangingCallback(const CONTROL_RECORD* control, PAGE_ITEM* item) {
   if (!EFI_ERROR(status) || status == EFI_UNSUPPORTED) return true;
   MarkFailed(item);
   return false;
-}
-
-void CheckLanguageChange() {
-  if (VariableCount() <= 1) return;
-  UINTN size = 0;
-  void* current = GetCachedVariableCopy(kLanguageSlot, &size);
-  if (current == nullptr) return;
-  VALUE_CACHE_ENTRY& remembered = gStoredPlatformLanguage;
-  const UINTN compared = size < kLanguageSnapshotSize ? size : kLanguageSnapshotSize;
-  if (remembered.Buffer != nullptr && remembered.Size >= compared &&
-      memcmp(remembered.Buffer, current, compared) != 0) {
-    memcpy(remembered.Buffer, current, compared);
-    gFormPages.refreshAll = true;
-  }
-  IgnoreStatus(FreePoolAndClear(&current));
 }
 
 void SetResetIfRequired(const CONTROL_RECORD* control) {
@@ -203,7 +187,7 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   if (control->VariableSlot == kLanguageSlot) {
     const UINT16 languageIndex = static_cast<UINT16>(index);
     IgnoreStatus(WriteCachedValueSilently(kLanguageSlot, 0, sizeof(languageIndex), &languageIndex));
-    CheckLanguageChange();
+    if (FrontEndPages().FollowCachedLanguage()) gFormPages.refreshAll = true;
   }
   if (index != 0 && (control->VariableSlot == kDeleteBootSlot || control->VariableSlot == kDeleteDriverSlot)) {
     if (control->VariableSlot == kDeleteBootSlot) {

@@ -14,10 +14,12 @@ constexpr NodeStyle kBootMenu[] = {
     {b::Root, Box(272, 168, 480, 432) + Navigation(Nav::Wrap)},
     {b::Shade, kHolder + Box(0, 0, 480, 432) + Picture(Picture::BootMenuFrame)},
     {b::Frame, kHolder + Box(24, 18, 4, 20) + Picture(Picture::TitleMark)},
-    {b::Panel, Box(24, 8, 432, 352) + PanelLayout(0, 0, 0, 8)},
-    {b::Title, kTitleText + kHolder + Box(16, 0, 416, 40)},
-    {b::Separator, kHolder + Size(432, 8) + Foreground(Colour::Line)},
-    {b::List, kBodyText + kOptionLists + Size(432, 288) + On(Attr::CancelOnOutsideClick)},
+    // The panel's flow places its children at its left edge: the panel starts where the title
+    // does, clear of the tick.
+    {b::Panel, Box(40, 8, 416, 352) + PanelLayout(0, 0, 0, 8)},
+    {b::Title, kTitleText + kHolder + Size(416, 40)},
+    {b::Separator, kHolder + Size(416, 8) + Foreground(Colour::Line)},
+    {b::List, kBodyText + kOptionLists + kListFrame + Size(416, 288) + On(Attr::CancelOnOutsideClick)},
     {b::Cancel, kButton + Box(320, 376, 136, Grid::Control) + One(Attr::TextWidth, 136)},
 };
 constexpr auto kBootMenuRows = Flatten<RowCount(kBootMenu)>(kBootMenu);

@@ -63,16 +63,19 @@ namespace l = popup_list_node;
 constexpr INT32 kListWidth = 400;
 constexpr INT32 kListHeight = 480;
 constexpr INT32 kListInner = kListWidth - 2 * kMargin;
-constexpr INT32 kChoicesHeight = 288;
+constexpr INT32 kChoicesHeight = 248;
 constexpr NodeStyle kPopupList[] = {
     {l::Root, Centred(kListWidth, kListHeight)},
     {l::Frame, Frame(kListWidth, kListHeight, Picture::ListFrame)},
     {l::Panel, kHolder + Box(kMargin, 8, kListInner, kListHeight - 32) + PanelLayout(0, 0, 0, 8)},
     {l::Title, kTitleText + kHolder + Size(kListInner, 40)},
-    {l::Legend, kSecondaryText + kHolder + Size(kListInner, 24)},
+    // Up to three lines: the boot device list explains its keys there.
+    {l::Legend,
+     kSecondaryText + kHolder + Size(kListInner, 64) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
     {l::Separator, kHolder + Size(kListInner, 8) + Foreground(Colour::Line)},
     {l::ListPage, Size(kListInner, kChoicesHeight + 8 + Grid::Control)},
-    {l::List, kBodyText + kOptionLists + Box(0, 0, kListInner, kChoicesHeight) + On(Attr::CancelOnOutsideClick)},
+    {l::List,
+     kBodyText + kOptionLists + kListFrame + Box(0, 0, kListInner, kChoicesHeight) + On(Attr::CancelOnOutsideClick)},
     {l::Buttons, Box(0, kChoicesHeight + 8, kListInner, Grid::Control)},
     {l::Ok, kAccentButton + ButtonAt(kListInner + kMargin, 0, 1)},
     {l::Cancel, kButton + ButtonAt(kListInner + kMargin, 0, 0)},
@@ -157,7 +160,8 @@ constexpr Style kReviewPanel = kHolder + Box(kMargin, 8, kReviewInner, 424) + Pa
 constexpr Style kReviewTitle = kTitleText + kHolder + Size(kReviewInner, 48) + One(Attr::MarginX, 16);
 constexpr Style kReviewText = kSecondaryText + kHolder + Size(kReviewInner, 24);
 constexpr Style kReviewRule = kHolder + Size(kReviewInner, 8) + Foreground(Colour::Line);
-constexpr Style kReviewList = kBodyText + kOptionLists + Size(kReviewInner, 320) + On(Attr::CancelOnOutsideClick);
+constexpr Style kReviewList =
+    kBodyText + kOptionLists + kListFrame + Size(kReviewInner, 320) + On(Attr::CancelOnOutsideClick);
 
 namespace r = review_node;
 constexpr NodeStyle kReview[] = {

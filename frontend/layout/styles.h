@@ -29,7 +29,8 @@ inline constexpr Style kFigures =
 // The colours of anything that takes the focus: the text stays light, the accent marks it.
 inline constexpr Looks kInteractiveText{Colour::Text, Colour::Text, Colour::Text, Colour::TextGreyed};
 inline constexpr Looks kControlFill{Colour::PanelRaised, Colour::FocusFill, Colour::PanelRaised, Colour::Panel};
-inline constexpr Looks kControlBorder{Colour::Line, Colour::Accent, Colour::TextSecondary, Colour::Panel};
+// A greyed control keeps its frame, so that it still reads as a control that will come back.
+inline constexpr Looks kControlBorder{Colour::Line, Colour::Accent, Colour::TextSecondary, Colour::Line};
 inline constexpr Looks kQuietFill{Colour::Panel, Colour::FocusFill, Colour::PanelRaised, Colour::Panel};
 inline constexpr Looks kQuietBorder{Colour::Panel, Colour::Accent, Colour::PanelRaised, Colour::Panel};
 
@@ -42,7 +43,7 @@ inline constexpr Style kQuietButton = kButton + Fills(kQuietFill) + Borders(kQui
 inline constexpr Style kAccentButton =
     kButton + TextColours({Colour::OnAccent, Colour::OnAccent, Colour::OnAccent, Colour::TextGreyed}) +
     Fills({Colour::Accent, Colour::Accent, Colour::Accent, Colour::Panel}) +
-    Borders({Colour::Accent, Colour::Text, Colour::Text, Colour::Panel});
+    Borders({Colour::Accent, Colour::Text, Colour::Text, Colour::Line});
 
 // A form row: a quiet panel the width of the form column, 40 high.
 inline constexpr INT32 kRowWidth = 720;
@@ -71,6 +72,11 @@ inline constexpr Style kOptionLists = Style{Number(Attr::ListFgColor, Colour::Te
                                             Number(Attr::RowBgColorHover, Colour::Line),
                                             Number(Attr::RowFgColorHoverFocused, Colour::Text),
                                             Number(Attr::RowBgColorHoverFocused, Colour::FocusFill)};
+
+// The ground and frame of a list that stands in a dialog: a line, the accent while it has the focus.
+inline constexpr Style kListFrame =
+    Fills({Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised, Colour::PanelRaised}) +
+    Borders({Colour::Line, Colour::Accent, Colour::Line, Colour::Line});
 
 // A dialog's frame over a darkened screen.
 inline constexpr Style kDialogPanel = Fills({Colour::Panel, Colour::Panel, Colour::Panel, Colour::Panel}) +

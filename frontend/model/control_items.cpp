@@ -302,8 +302,12 @@ void FreeControlCopy(CONTROL_RECORD** control) {
 }
 
 bool IsCopyOf(const CONTROL_RECORD* copy, const CONTROL_RECORD* list) {
-  return copy != nullptr && list != nullptr && copy->Handle == list->Handle && copy->QuestionId == list->QuestionId &&
-         copy->VariableSlot == list->VariableSlot && copy->PageNumber == list->PageNumber;
+  if (copy == nullptr || list == nullptr) return false;
+  // A language question's copy moves to the engine's own strings along with its choices.
+  const bool sameHandle = copy->Handle == list->Handle || (copy->VariableSlot == slot::kPlatformLanguage &&
+                                                           HandleOf(copy->Handle) == EngineStringsHandle());
+  return sameHandle && copy->QuestionId == list->QuestionId && copy->VariableSlot == list->VariableSlot &&
+         copy->PageNumber == list->PageNumber;
 }
 
 CHAR16* FormatEntryPrompt(const CHAR16* prompt, UINTN number) {

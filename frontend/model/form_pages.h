@@ -77,6 +77,8 @@ class CFrontEndPages {
   virtual void EnterEasyMode(UINT32 argument) {}
   // The pages that show engine values outside the form pages (main and easy-mode pages).
   virtual void RefreshMainPages() {}
+  // Makes the language the value cache holds the one every page speaks; true when it changed.
+  virtual bool FollowCachedLanguage() { return false; }
   // The help text beside the control rows follows the focus.
   virtual RowHandler HelpTextHandler() { return nullptr; }
   // Marks a back navigation of the Advanced Mode.

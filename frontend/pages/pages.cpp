@@ -31,6 +31,7 @@ class CPages final : public CFrontEndPages {
   const ATTRIBUTE_SET_ENTRY* EngineRowAttributes() override { return FormPageAttributes().data(); }
   EFI_STATUS SaveFrontPageLayout() override { return ::SaveFrontPageLayout(); }
   UINT16 MenuPageIndex() override { return gAdvancedMode.menuPage; }
+  bool FollowCachedLanguage() override { return ::FollowCachedLanguage(); }
 };
 
 CPages gPages;

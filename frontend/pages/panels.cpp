@@ -239,19 +239,29 @@ void FillLanguageLines(PAGE_ITEM* item, UINT16* selected) {
 }
 
 // The engine's strings follow the language slot: the code it now holds becomes the current one.
-void AdoptCachedLanguage() {
-  if (VariableCount() <= 1) return;
+// True when that changed the language.
+bool AdoptCachedLanguage() {
+  if (VariableCount() <= 1) return false;
   UINTN size = 0;
   auto* cached = static_cast<CHAR8*>(GetCachedVariableCopy(slot::kPlatformLanguage, &size));
-  if (cached == nullptr) return;
+  if (cached == nullptr) return false;
   CHAR8 code[kLanguageCodeSize] = {};
   memcpy(code, cached, size < sizeof(code) - 1 ? size : sizeof(code) - 1);
   IgnoreStatus(FreePoolAndClear(&cached));
   DebugPrint("setup: language %s chosen\n", code);
-  if (memcmp(code, gCurrentLanguage, sizeof(code)) == 0) return;
+  if (memcmp(code, gCurrentLanguage, sizeof(code)) == 0) return false;
   memcpy(gCurrentLanguage, code, sizeof(code));
   // Other drivers' strings are looked up in the stored language, which was just written.
   (void)GetPlatformLanguage(TRUE);
+  return true;
+}
+
+void RetextCurrentPage() {
+  RefreshEnginePages();
+  if (PAGE_NODE* page = gFormPages.currentFormPage) {
+    MarkNodeTreeForRefresh(page);
+    ApplyNodeUpdates(page);
+  }
 }
 
 void ChooseLanguage(UINT16 line) {
@@ -259,14 +269,12 @@ void ChooseLanguage(UINT16 line) {
   // the same code without counting as an edit of the page's settings.
   IgnoreStatus(WriteCachedValue(slot::kPlatformLanguage, 0, sizeof(line), &line));
   IgnoreStatus(WriteCachedValueSilently(slot::kPlatformLanguage, 0, sizeof(line), &line));
-  AdoptCachedLanguage();
+  (void)AdoptCachedLanguage();
   PAGE_NODE* page = gFormPages.currentFormPage;
   if (page == nullptr) return;
   const PAGE_ITEM* focus = page == gFormPages.advancedRoot ? gAdvancedMode.lastNavigationItem : gFormPages.focusItem;
   ShowPage(page, focus);
-  RefreshEnginePages();
-  MarkNodeTreeForRefresh(page);
-  ApplyNodeUpdates(page);
+  RetextCurrentPage();
 }
 
 // Drops the popup below the button of the given node on the given page.
@@ -373,6 +381,12 @@ void SetLanguageFromPopup(PAGE_ITEM* listItem, void* request) {
   }
   if (line >= gLanguageCount || line >= kMaxLanguageLines) return;
   ChooseLanguage(line);
+}
+
+bool FollowCachedLanguage() {
+  if (!AdoptCachedLanguage()) return false;
+  RetextCurrentPage();
+  return true;
 }
 
 void OnFavoritesButton(PAGE_ITEM* item, void* pointerEvent) {

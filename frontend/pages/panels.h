@@ -25,6 +25,10 @@ void ShowLanguagePopup();
 // the engine's order) and answers, in the same word, the line of the language in use; given a
 // line, it makes that language current at once: the store, the engine's strings, every page.
 void SetLanguageFromPopup(PAGE_ITEM* listItem, void* request);
+// After the language slot changed by other means (a form's language question, loading the
+// previous values): the engine's strings and the current page follow it. True when the
+// language changed.
+bool FollowCachedLanguage();
 
 extern PAGE_NODE* gFaqPanel;
 extern PAGE_NODE* gEasyModeFaqPanel;

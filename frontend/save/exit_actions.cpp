@@ -95,6 +95,7 @@ void Yes(UINT32 action) {
       return ReturnToCurrentPage();
     case kLoadPreviousValues:
       IgnoreStatus(DiscardChanges(FALSE) == 0 ? EFI_SUCCESS : EFI_ABORTED);
+      (void)FrontEndPages().FollowCachedLanguage();
       RefreshEnginePages();
       return ReturnToCurrentPage();
     case kLoadOptimizedDefaults:

@@ -1,5 +1,6 @@
 """The program's languages in OVMF: a text-mode prompt drawn in Japanese with the glyphs that
-the driver's package list brings, judged by finding those glyphs' pixels in a screenshot.
+the driver's package list brings, judged by finding those glyphs' pixels in a screenshot; and
+in graphical setup, F2 taking back a language chosen in the same visit.
 
 OVMF puts its own "PlatformLang" back at every start when the stored code is none of its own;
 the board keeps the language chosen last ("BoardPlatformLang") and puts it back."""
@@ -9,6 +10,8 @@ import struct
 import pytest
 
 from qemu import launcher
+from test_walkthrough import (LANGUAGE_BUTTON, WALKTHROUGH, Walk, advanced_mode_shown, boot_in, crop, dialog_shown,
+                              differs, enter_dashboard, language_list_shown, platform_language)
 from test_security import NV_BS_RT, PASSWORDS_GUID, PROMPT, needs_post_password_check, password_variable
 
 GLOBAL_VARIABLE_GUID = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"
@@ -72,3 +75,48 @@ def test_the_password_prompt_reads_in_japanese_on_the_text_console(boot):
     shot.save(m.config.state / "password_prompt_ja.png")
     # Every character of the title is a wide glyph: two columns each, as the box was measured.
     assert all(len(glyphs[c][0]) == 16 for c in JAPANESE_PROMPT)
+
+
+SYSTEM_LANGUAGE_VALUE = (464, 420, 736, 452)  # Main's "System Language" row, its value column
+
+
+def lit_pixels(image, box):
+    """Pixels of text in a box: far lighter than any panel."""
+    return sum(1 for p in crop(image, box).convert("L").getdata() if p > 110)
+
+
+@pytest.mark.deadline(300)
+def test_f2_puts_back_the_language_loaded_at_entry_and_main_shows_it(boot):
+    machine = boot_in(boot, "en-US", "1024x768")
+    walk = Walk(machine, WALKTHROUGH / "language-f2")
+    enter_dashboard(machine)
+    machine.press("F7", changes=False)
+    machine.wait_for_screen(advanced_mode_shown, 30, "Advanced Mode")
+    machine.move_pointer(900, 4)
+    english = walk.keep("english", walk.settle())
+    # Main's language question shows the language in use.
+    assert lit_pixels(english, SYSTEM_LANGUAGE_VALUE) > 40, "the System Language row shows no value"
+    mark = machine.log_mark()
+    walk.click(*LANGUAGE_BUTTON)
+    machine.wait_for_log(r"setup: language list of 9, line 0 selected", 15, after=mark)
+    machine.wait_for_screen(language_list_shown, 15, "the language list")
+    machine.press("Down")
+    machine.press("Enter", changes=False)
+    machine.wait_for_log(r"setup: language de-DE chosen", 15, after=mark)
+    machine.wait_for_screen(lambda image: not language_list_shown(image), 15, "the list closed")
+    machine.move_pointer(900, 4)
+    german = walk.keep("german", walk.settle())
+    assert differs(english, german, (504, 724, 1008, 764), pixels=50), "the footer is still English"
+    assert platform_language(machine) == "de-DE"
+    # F2 and its confirmation: the values loaded at entry come back, the language with them.
+    machine.press("F2", changes=False)
+    walk.keep("f2-question", machine.wait_for_screen(dialog_shown((232, 160, 560, 448)), 15, "the F2 question"))
+    machine.press("Enter", changes=False)
+    machine.wait_for_screen(lambda image: not dialog_shown((232, 160, 560, 448))(image), 15, "the question closed")
+    back = walk.keep("after-f2", walk.settle())
+    assert platform_language(machine) == "en-US"
+    # The readings beside the monitor's labels change by the second; the form's prompts do not.
+    for box, what in (((116, 76, 768, 116), "the tabs"), ((504, 724, 1008, 764), "the footer"),
+                      ((40, 140, 440, 530), "Main's prompts")):
+        assert not differs(english, back, box, pixels=50), f"{what} are not English again"
+    assert lit_pixels(back, SYSTEM_LANGUAGE_VALUE) > 40

@@ -1,7 +1,7 @@
 """Setup as a new user meets it, in English, German and Japanese on a 768-line and a 600-line
-screen: the power-on prompt, the dashboard, every Advanced Mode tab and two sub pages, the
-message, password and change review dialogs, the language list, the fan page and the boot
-menu. Keys and the pointer share the walk. Each step is judged by the log or the screen before its screenshot is kept in
+screen: the power-on prompt and its boot device list, the dashboard, every Advanced Mode tab
+and two sub pages, the message, password, change review and edit box dialogs, the language
+list, the fan page and the boot menu. Keys and the pointer share the walk. Each step is judged by the log or the screen before its screenshot is kept in
 build/walkthrough/LANGUAGE-SIZE/NN-name.png, for a person to look at.
 
 Choosing a language in the list switches the whole screen at once and writes "PlatformLang";
@@ -36,7 +36,8 @@ TABS = ["favorites", "main", "tuning", "advanced", "monitor", "boot", "tool", "e
 LANGUAGE_BUTTON = (452, 32)  # the first of the top bar's tool buttons
 FORM_COLUMN = (32, 130, 760, 590)  # the form page's rows, below the tabs and above the help
 SECURITY_LINK = (100, 475)  # Main's "Security" row
-PASSWORD_ROW = (120, 272)  # the Security page's "Administrator Password" question
+SETTINGS_PROFILE_ROW = (100, 315)  # the Tool page's "Settings Profile"
+PASSWORD_ROW = (120, 236)  # the Security page's "Administrator Password" question, below its path
 LANGUAGE_LIST = (384, 55, 584, 279)  # the list drops 3 pixels below the button
 
 
@@ -83,10 +84,12 @@ def dialog_shown(box):
 
 
 def language_list_shown(image):
-    """The list's rows stand on the toolkit's black list, where the page has none: most of the
-    list's place is black."""
-    pixels = crop(image, LANGUAGE_LIST).getdata()
-    return sum(1 for p in pixels if p == (0, 0, 0)) > len(pixels) // 2
+    """The list's rows wear the raised panel from their first frame: most of the list's place is
+    that colour, and none of it is bare black."""
+    pixels = list(crop(image, LANGUAGE_LIST).getdata())
+    raised = sum(1 for p in pixels if near(p, PANEL_RAISED, 3))
+    black = sum(1 for p in pixels if p == (0, 0, 0))
+    return raised > len(pixels) // 2 and black < len(pixels) // 100
 
 
 class Walk:
@@ -126,11 +129,11 @@ class Walk:
         return last
 
 
-def boot_in(boot, language, size):
+def boot_in(boot, language, size, usb=None):
     variables = [("PlatformLang", GLOBAL_VARIABLE_GUID, language.encode() + b"\0", NV_BS_RT),
                  ("BoardPlatformLang", BOARD_LANGUAGE_GUID, language.encode() + b"\0", NV_BS)]
     return boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
-                variables=variables + SIZES[size])
+                variables=variables + SIZES[size], usb=usb)
 
 
 def enter_dashboard(machine):
@@ -139,6 +142,37 @@ def enter_dashboard(machine):
     machine.press("Delete", changes=False)
     machine.wait_for_log(r"setup: dashboard shown", 120, after=mark)
     return machine.wait_for_screen(dashboard_shown, 60, "the dashboard")
+
+
+def enter_by_boot_menu(walk):
+    """F8 at the prompt: the boot devices in the popup list dialog, its last line "Enter Setup"."""
+    machine = walk.machine
+    mark = machine.log_mark()
+    machine.press("F8", changes=False)
+    machine.wait_for_log(r"setup: graphical setup on", 120, after=mark)
+    machine.wait_for_screen(dialog_shown((312, 144, 400, 480)), 30, "the boot device list")
+    walk.keep("dialog-list", walk.settle(box=(0, 0, 1024, 768)))
+    machine.press("End")
+    machine.press("Enter", changes=False)
+    machine.wait_for_log(r"setup: dashboard shown", 120, after=mark)
+    return machine.wait_for_screen(dashboard_shown, 60, "the dashboard")
+
+
+def name_a_profile(walk):
+    """The Tool page's "Settings Profile" and its F2, which asks a name in the edit box dialog."""
+    machine = walk.machine
+    before = walk.settle(FORM_COLUMN)
+    show_tab(walk, TABS.index("tool"), before)
+    mark = machine.log_mark()
+    walk.click(*SETTINGS_PROFILE_ROW)
+    machine.wait_for_log(r"profile: dialog shown, [1-9]\d* USB drives", 30, after=mark)
+    profiles = walk.settle(box=(0, 0, 1024, 768))
+    machine.press("F2")
+    walk.keep("dialog-edit", walk.settle(box=(0, 0, 1024, 768)))
+    assert differs(profiles, machine.screenshot(), (0, 0, 1024, 768)), "F2 showed no edit box"
+    # Leaving the box without a name leaves the profile page with it.
+    machine.press("Escape")
+    machine.wait_for_screen(advanced_mode_shown, 30, "the Tool page after the edit box")
 
 
 def open_sub_page(walk, before, key, name):
@@ -167,19 +201,30 @@ def show_tab(walk, index, before):
 @pytest.mark.parametrize("size", list(SIZES))
 @pytest.mark.parametrize("language", ["en-US", "de-DE", "ja-JP"])
 @pytest.mark.deadline(230)
-def test_walkthrough(boot, language, size):
-    machine = boot_in(boot, language, size)
+def test_walkthrough(boot, language, size, tmp_path):
+    stick = tmp_path / "stick"
+    stick.mkdir()
+    machine = boot_in(boot, language, size, usb=stick)
     walk = Walk(machine, WALKTHROUGH / f"{language}-{size}")
     machine.wait_for_log(rf"board: PlatformLang \S+ becomes {language}|setup: power-on wait", 150)
     machine.wait_for_log(WAIT_STARTED, 150)
     walk.keep("prompt")
-    # By keyboard: DEL opens the dashboard, F8 its boot menu, Esc closes it, F6 the fan page.
-    shot = enter_dashboard(machine)
+    # By keyboard: F8 at the prompt lists the boot devices and "Enter Setup", which opens the
+    # dashboard; there F8 opens its boot menu, Esc closes it, F6 the fan page.
+    shot = enter_by_boot_menu(walk)
     assert shot.size == tuple(int(v) for v in size.split("x"))
     walk.keep("dashboard", walk.settle((0, 72, 1024, 690)))
-    machine.press("F8", changes=False)
-    menu = machine.wait_for_change(shot, 15, "the boot menu")
-    walk.keep("boot-menu", menu)
+    boot_menu = dialog_shown((272, 168, 480, 432))
+    for _ in range(3):
+        machine.press("F8", changes=False)
+        try:
+            machine.wait_for_screen(boot_menu, 10, "the boot menu")
+            break
+        except WaitTimeout:
+            continue
+    else:
+        raise AssertionError("F8 did not open the dashboard's boot menu")
+    walk.keep("boot-menu", walk.settle((0, 72, 1024, 690)))
     machine.press("Escape", changes=False)
     machine.wait_for_screen(dashboard_shown, 15, "the dashboard after the boot menu")
     # F7 switches to Advanced Mode; by pointer every tab in turn.
@@ -210,6 +255,8 @@ def test_walkthrough(boot, language, size):
         walk.keep(f"dialog-{name}", machine.wait_for_screen(dialog_shown(box), 15, f"the {name} dialog"))
         machine.press("Escape", changes=False)
         machine.wait_for_screen(lambda image: not dialog_shown(box)(image), 15, f"the {name} dialog closed")
+    # The edit box, where a settings profile is named.
+    name_a_profile(walk)
     # By pointer: the language list drops below its button, on the language in use.
     machine.move_pointer(900, 4)
     walk.settle()

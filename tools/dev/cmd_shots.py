@@ -25,6 +25,8 @@ PICTURES = {
     "dialog-message.png": ("en-US-1024x768", "dialog-message"),
     "dialog-review.png": ("en-US-1024x768", "dialog-review"),
     "dialog-password.png": ("en-US-1024x768", "dialog-password"),
+    "dialog-list.png": ("en-US-1024x768", "dialog-list"),
+    "dialog-edit.png": ("en-US-1024x768", "dialog-edit"),
     "language-list.png": ("en-US-1024x768", "language-list"),
     "fan-page.png": ("en-US-1024x768", "fan-page"),
     "advanced-mode-1024x600.png": ("en-US-1024x600", "advanced-mode"),

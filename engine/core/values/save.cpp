@@ -167,12 +167,14 @@ UINTN DiscardChanges(BOOLEAN confirm) {
     if (answer != kMessageBoxYes) return answer;
   }
   const UINT32 edited = RememberEditedLegacyOption();
-  FreeLoadedValues();
-  IgnoreStatus(BuildVariableCache(nullptr));
+  // A language choice is written through at once; the language loaded with the values goes back
+  // to the store first, so that the cache rebuilt from it holds that language too.
   if (gStoredPlatformLanguage.Buffer != nullptr && gStoredPlatformLanguage.Size != 0) {
     IgnoreStatus(
         WriteVariableByIndex(slot::kPlatformLanguage, gStoredPlatformLanguage.Buffer, gStoredPlatformLanguage.Size));
   }
+  FreeLoadedValues();
+  IgnoreStatus(BuildVariableCache(nullptr));
   ChangesDiscardedHook();
   RestoreEditedLegacyOption(edited);
   if (!gChangesSaved) gResetRequired = 0;

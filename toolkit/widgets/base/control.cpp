@@ -428,7 +428,7 @@ void CControl::RemoveFocusables(CRenderNode* node, CRenderNode* const* nodes, UI
 }
 
 Look CControl::CurrentLook() const {
-  if (state == WIDGET_STATE::Greyed) return Look::Greyed;
+  if (state == WIDGET_STATE::Greyed || forcedGreyed) return Look::Greyed;
   if (hover == 1 && focused) return Look::HoverFocused;
   if (hover == 1) return Look::Hover;
   if (focused) return Look::Focused;

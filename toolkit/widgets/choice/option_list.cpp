@@ -110,6 +110,8 @@ void COptionList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         break;
     }
   }
+  // The page's fill and frame replace the bare black list before its first paint.
+  UpdateStateStyle();
 }
 
 bool COptionList::ApplyListColor(const LAYOUT_ATTRIBUTE& attribute) {
@@ -242,6 +244,8 @@ void COptionList::StyleNewRow(COptionRow* row) {
     row->fontGuid = fontGuid;
     row->Label()->fontGuid = &row->fontGuid.guid;
   }
+  // A row that never changes state would otherwise keep the label's bare look on first paint.
+  row->UpdateStateStyle();
 }
 
 void COptionList::ShowOptionText(COptionRow* row, const OPTION_ENTRY& entry) {

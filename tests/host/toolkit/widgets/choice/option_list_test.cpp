@@ -106,4 +106,23 @@ TEST_F(OptionListTest, OutsideClicksCancelOnlyWhenAsked) {
   EXPECT_EQ(gChosen, (std::vector<INT64>{-1}));
 }
 
+TEST_F(OptionListTest, TheListAndItsRowsWearThePagesColoursFromTheFirstPaint) {
+  AttributeList attributes;
+  attributes.AppendU32(Attr::RowFgColor, 0xFFF2F5F7);
+  attributes.AppendU32(Attr::RowBgColor, 0xFF232A31);
+  attributes.AppendU32(Attr::RowBgColorFocused, 0xFF1B4A52);
+  attributes.AppendU32(Attr::FillColor, 0xFF232A31);
+  attributes.AppendU32(Attr::BorderColor, 0xFF313B45);
+  COptionList* list = Make(Numbered(4), 1, &attributes);
+  RunPhases();
+  EXPECT_EQ(list->fillColor, 0xFF232A31u);
+  EXPECT_EQ(list->borderColor, 0xFF313B45u);
+  // No row has changed state yet, apart from the highlighted one taking the focus.
+  for (INT32 i = 0; i < 4; ++i) {
+    const COptionRow* row = list->Row(i);
+    EXPECT_EQ(row->Node()->GetBackgroundColor(), i == 1 ? 0xFF1B4A52u : 0xFF232A31u) << "row " << i;
+    EXPECT_EQ(row->LabelNode()->GetForegroundColor(), 0xFFF2F5F7u) << "row " << i;
+  }
+}
+
 }  // namespace
