@@ -210,7 +210,9 @@ void BuildMenuTabRow() {
 }
 
 void RestyleRow(PAGE_NODE* row, UINT16 formId) {
-  if (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW) return;
+  // Only rows of engine controls: the back row is a control row of the front end's own, with
+  // no control behind it, and must keep its look and its place as the list's header.
+  if (!HasItem(row) || !row->item->IsEngine() || row->item->kind != ITEM_CONTROL_ROW) return;
   const CONTROL_RECORD* control = row->item->Control();
   const UINT8* op = control->OpcodeBytes();
   PAGE_NODE* prompt = row->firstChild;

@@ -178,27 +178,52 @@ def key(machine, name):
     settle(machine)
 
 
-@pytest.mark.xfail(reason="known fault: the driver health page lists its controllers twice and a repaired row keeps its old text", run=False)
+def health_rows(machine):
+    """The rows of the page below the focused one, from the focus lines: Down until the focus
+    stays or comes back to a row already seen."""
+    rows = [machine.focused()]
+    for _ in range(8):
+        mark = machine.log_mark()
+        machine.press("Down", changes=False)
+        try:
+            machine.wait_for_log(r'setup: focus on "', 3, after=mark)
+        except AssertionError:
+            break
+        settle(machine)
+        row = machine.focused()
+        if row in rows:
+            break
+        rows.append(row)
+    return rows
+
+
+CONTROLLERS = ["Sick Controller     Repair Required", "Sick Child 1     Configuration Required",
+               "Sick Child 2     Reboot Required"]
+
+
 @pytest.mark.deadline(600)
 def test_driver_health_lists_the_controllers_repairs_one_and_opens_the_form_another_asks_for(boot):
     m = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
              variables=[("BoardTestDevices", TEST_DEVICES_GUID, bytes([0, 1]), NV_BS_RT)])
     enter_setup(m)
-    # The Advanced tab ends with the sick driver's own form set and the driver health link.
+    # The Advanced tab lists the sick driver's own form set and ends with the driver health link.
     click(m, TAB_ADVANCED)
-    key(m, "End")
-    shot(m, "health_link")
-    key(m, "Up")
+    m.focus_row("Sick Storage Configuration")
     key(m, "Enter")
     direct = m.screenshot()
     shot(m, "health_form_direct")
     key(m, "Escape")
 
     key(m, "End")
+    shot(m, "health_link")
     key(m, "Enter")
     controllers = m.screenshot()
     shot(m, "health_controllers")
     assert form_rows(controllers) != form_rows(direct)
+    # Each controller and child is listed once, under the page's back row.
+    m.focus_row(CONTROLLERS[0], key="Down", limit=4)
+    assert health_rows(m) == CONTROLLERS
+    m.focus_row(CONTROLLERS[0], key="Up", limit=4)
     # The controller that needs a repair is repaired, and its driver's message says so.
     key(m, "Enter")
     shot(m, "health_repaired")
@@ -206,9 +231,13 @@ def test_driver_health_lists_the_controllers_repairs_one_and_opens_the_form_anot
     click(m, find_button(m.screenshot().convert("RGB"), "Ok"))
     m.move_pointer(900, 700)
     settle(m)
-    assert dialog_area(m.screenshot()) == dialog_area(controllers), "the message is gone"
+    shot(m, "health_after_repair")
+    # The list is made again with the repaired state, and still once per controller; the
+    # focus is back on the page's back row.
+    m.focus_row("Sick Controller     Healthy", key="Down", limit=2)
+    assert health_rows(m) == ["Sick Controller     Healthy"] + CONTROLLERS[1:]
     # The child that asks to be configured opens the form its driver names.
-    key(m, "Down")
+    m.focus_row(CONTROLLERS[1], key="Up", limit=4)
     key(m, "Enter")
     shot(m, "health_form")
     assert form_rows(m.screenshot()) == form_rows(direct)
