@@ -13,6 +13,7 @@
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/loading.h"
+#include "engine/forms/security/password.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "string_ids.h"
@@ -394,6 +395,44 @@ TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
   ASSERT_EQ(InvokeQuestionCallback(&password_, 6, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
   EXPECT_EQ(textSeen, u"secret");  // the driver reads the text during its callback
   EXPECT_EQ(StringOf(seen), u"");  // and afterwards it is gone
+}
+
+TEST_F(CallbackTest, AnEncodedPasswordKeepsTheDriversAnswerEncodedOnce) {
+  // The password on the password variable, whose fields hold encoded text.
+  CONTROL_RECORD encoded = password_;
+  encoded.VariableSlot = slot::kPasswords;
+  const auto field = [](const char16_t* text) {
+    std::vector<UINT8> bytes(16 + 2);
+    memcpy(bytes.data(), text, std::char_traits<char16_t>::length(text) * 2);
+    EncodePasswordHook(reinterpret_cast<CHAR16*>(bytes.data()), 16);
+    bytes.resize(16);
+    return bytes;
+  };
+  const auto cached = [&] {
+    std::vector<UINT8> bytes(16);
+    EXPECT_EQ(ReadCachedValue(slot::kPasswords, 0, 16, bytes.data(), FALSE), EFI_SUCCESS);
+    return bytes;
+  };
+  ASSERT_EQ(WriteCachedValueSilently(slot::kPasswords, 0, 16, field(u"old").data()), EFI_SUCCESS);
+
+  // As the password dialog stores a new password: the typed text and the old value are kept
+  // for the driver, the encoded text goes into the cache, and the driver is asked.
+  SavePreviousPassword(&encoded, u"new");
+  SavePreviousValue(&encoded);
+  ASSERT_EQ(WriteCachedValueSilently(slot::kPasswords, 0, 16, field(u"new").data()), EFI_SUCCESS);
+  std::u16string seen;
+  driver_.during = [&](EFI_IFR_TYPE_VALUE* value) {
+    EFI_STRING_ID id = 0;
+    memcpy(&id, value->raw, sizeof(id));
+    if (seen.empty()) seen = StringOf(id);
+  };
+  ASSERT_EQ(InvokeQuestionCallback(&encoded, 6, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(seen, u"new");  // the driver decides on the text as typed
+  EXPECT_EQ(cached(), field(u"new"));
+
+  // Handed over in its stored form, the password comes back unchanged, not encoded twice.
+  ASSERT_EQ(InvokeQuestionCallback(&encoded, 6, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+  EXPECT_EQ(cached(), field(u"new"));
 }
 
 TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
