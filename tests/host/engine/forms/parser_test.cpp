@@ -853,3 +853,116 @@ TEST_F(ParserTest, ANoSubmitConditionThatHoldsRefusesTheSave) {
 }
 
 }  // namespace
+
+#include "engine/core/boot/hot_keys.h"
+#include "engine/core/entry/post_status.h"
+#include "engine/core/post/post_screen.h"
+#include "engine/core/post/screen_buffer.h"
+#include "engine/core/util/events.h"
+#include "engine/forms/textbrowser/browser.h"
+#include "platform/runtime/services.h"
+
+namespace {
+
+// What interactive setup found when SendForm started it.
+struct SetupStart {
+  bool screenReady = false;
+  bool passwordChecked = false;
+  bool hotKeysStopped = false;
+  UINTN handles = 0;
+};
+std::vector<SetupStart> gSetupStarts;
+EFI_STATUS RecordSetupStart() {
+  gSetupStarts.push_back(
+      {gPostScreenReady != FALSE, gPostPasswordChecked != FALSE, gPostHotKeyTimer == nullptr, gSendFormHandleCount});
+  return EFI_SUCCESS;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> gRefusals;
+EFI_STATUS EFIAPI RecordRefusal(const CHAR16* title, const CHAR16* message, UINT32, UINT8*) {
+  gRefusals.emplace_back(title, message);
+  return EFI_SUCCESS;
+}
+
+// Another driver's SendForm, before the power-on flow set the screen up.
+class SendFormTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    gTextColumns = 80;
+    gTextRows = 25;
+    ASSERT_EQ(AllocScreenBuffers(), EFI_SUCCESS);
+    ResetMessageWindow();
+    services_.ShowMessageBox = RecordRefusal;
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &POST_SERVICES_PROTOCOL::kGuid, &services_), EFI_SUCCESS);
+    saved_ = gFrontEnd;
+    gFrontEnd.RunGraphicalSetup = RecordSetupStart;
+    gSetupStarts.clear();
+    gRefusals.clear();
+    // The power-on flow loads the languages with the screen; the fixture's own list is not
+    // the pool's to free.
+    gLanguageList = nullptr;
+    gLanguageCount = 0;
+  }
+  void TearDown() override {
+    gFrontEnd = saved_;
+    gSetupRunning = 0;
+    CloseEventAndClear(&gPostHotKeyTimer);
+    ClearBootOptionHotKeys();
+    gPostScreenReady = FALSE;
+    gPostPasswordChecked = FALSE;
+    gPostStatus = 0;
+    for (UINTN i = 0; i < gLanguageCount; ++i) {
+      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Code));
+      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].WideCode));
+      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Name));
+    }
+    IgnoreStatus(FreePoolAndClear(&gLanguageList));
+    FreeScreenBuffers();
+    FreeGlyphWidthCache();
+    gMessageWindow = {};
+    ParserTest::TearDown();
+  }
+  POST_SERVICES_PROTOCOL services_ = {};
+  FRONT_END_CALLS saved_;
+};
+
+TEST_F(SendFormTest, SetupStartsOverThePostScreenWithThePowerOnKeysStopped) {
+  EFI_HII_HANDLE forms = Publish(DriverForms());
+  EFI_BROWSER_ACTION_REQUEST request = 77;
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
+  ASSERT_EQ(gSetupStarts.size(), 1u);
+  EXPECT_TRUE(gSetupStarts[0].screenReady);
+  EXPECT_TRUE(gSetupStarts[0].passwordChecked);
+  EXPECT_TRUE(gSetupStarts[0].hotKeysStopped);
+  EXPECT_EQ(gSetupStarts[0].handles, 1u);
+  EXPECT_EQ(request, 77u);
+  EXPECT_TRUE(gRefusals.empty());
+
+  // Later, over a power-on screen whose hot keys are still watched.
+  ASSERT_EQ(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &gPostHotKeyTimer), EFI_SUCCESS);
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
+  ASSERT_EQ(gSetupStarts.size(), 2u);
+  EXPECT_TRUE(gSetupStarts[1].hotKeysStopped);
+}
+
+TEST_F(SendFormTest, InsideSetupTheCallerIsRefusedAndTold) {
+  EFI_HII_HANDLE forms = Publish(DriverForms());
+  using Box = std::pair<std::u16string, std::u16string>;
+  const Box refusal = {u"SendForm Unsupported", u"SendForm Not suppored Nestedly or from Valid Setup Context!"};
+  gSetupRunning = 1;
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+  gSetupRunning = 0;
+  // The text browser's application counts as setup too.
+  gApplication = CreateObject<APPLICATION>();
+  ASSERT_NE(gApplication, nullptr);
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+  delete gApplication;
+  gApplication = nullptr;
+  EXPECT_EQ(gRefusals, (std::vector<Box>{refusal, refusal}));
+  EXPECT_TRUE(gSetupStarts.empty());
+  EXPECT_FALSE(gPostScreenReady);
+}
+
+}  // namespace
