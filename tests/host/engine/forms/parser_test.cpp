@@ -638,6 +638,40 @@ class DynamicFormSetTest : public ParserTest {
     for (UINT32 n = 1; n < PageCount(); ++n) pages += PageAt(n)->Handle == reinterpret_cast<UINTN>(handle);
     return pages;
   }
+  UINT16 PageOf(EFI_HII_HANDLE handle, UINT16 formId) {
+    for (UINT32 n = 1; n < PageCount(); ++n) {
+      if (PageAt(n)->Handle == reinterpret_cast<UINTN>(handle) && PageAt(n)->FormId == formId)
+        return static_cast<UINT16>(n);
+    }
+    return 0;
+  }
+  // The driver's forms as its update leaves them: the old package goes, the new one comes.
+  void Update(const std::vector<UINT8>& opcodes) {
+    Queue(first_, kNotifyRemovePackage);
+    const auto package = FormsPackage(opcodes);
+    auto* copy = static_cast<UINT8*>(PoolAlloc(package.size()));
+    memcpy(copy, package.data(), package.size());
+    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(first_), kNotifyAddPackage, copy, package.size()),
+              EFI_SUCCESS);
+  }
+  // The form set's link on the root page.
+  const CONTROL_RECORD* RootLinkOf(EFI_HII_HANDLE handle) {
+    const PAGE_RECORD* root = PageAt(0);
+    for (UINT32 i = 0; i < root->ControlCount; ++i) {
+      const CONTROL_RECORD* link = ControlAtOffset(root->ControlOffsets[i]);
+      if (link->Handle == reinterpret_cast<UINTN>(handle) && link->Type == CONTROL_TYPE_SUBMENU) return link;
+    }
+    return nullptr;
+  }
+  // Form 1's link to form 2.
+  const CONTROL_RECORD* LinkOnFirstForm() {
+    const PAGE_RECORD* page = PageAt(PageOf(first_, 1));
+    for (UINT32 i = 0; i < page->ControlCount; ++i) {
+      const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
+      if (control->Type == CONTROL_TYPE_SUBMENU) return control;
+    }
+    return nullptr;
+  }
   EFI_HII_HANDLE first_ = nullptr;
 };
 
@@ -677,6 +711,39 @@ TEST_F(DynamicFormSetTest, TheQueueCoalescesToEachHandlesNetChange) {
   EXPECT_EQ(PagesOf(passing), 0u);
   EXPECT_EQ(DynamicPageCount(), 1u);
   EXPECT_EQ(gPackageNotifyQueue.Count, 0u);
+}
+
+TEST_F(DynamicFormSetTest, ARebuiltFormSetTakesBackItsRootLinkAndPrivateRecords) {
+  // Question 9 has no storage: its value lives in a record of its own.
+  const UINT32 orphan = ControlsOf(first_)[5]->VariableSlot;
+  const UINT8 kept = 77;
+  ASSERT_EQ(WriteCachedValueSilently(orphan, 0, 1, &kept), EFI_SUCCESS);
+  const UINT32 variables = VariableCount();
+  const UINT32 rootEntries = PageAt(0)->ControlCount;
+  for (int round = 0; round < 3; ++round) {
+    Update(DriverForms(round == 2));
+    ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+    EXPECT_EQ(VariableCount(), variables) << "round " << round;
+    EXPECT_EQ(PageAt(0)->ControlCount, rootEntries) << "round " << round;
+  }
+  // The links follow the forms to their new pages.
+  const UINT16 first = PageOf(first_, 1);
+  const UINT16 second = PageOf(first_, 2);
+  EXPECT_EQ(PageAt(second)->ParentPage, first);
+  ASSERT_NE(LinkOnFirstForm(), nullptr);
+  EXPECT_EQ(LinkOnFirstForm()->DestinationPage, second);
+  ASSERT_NE(RootLinkOf(first_), nullptr);
+  EXPECT_EQ(RootLinkOf(first_)->DestinationPage, first);
+  // The question keeps its record and its value.
+  const CONTROL_RECORD* question = nullptr;
+  for (const CONTROL_RECORD* control : ControlsOf(first_)) {
+    if (control->QuestionId == 9 && control->Type == CONTROL_TYPE_NUMERIC) question = control;
+  }
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->VariableSlot, orphan);
+  UINT8 value = 0;
+  ASSERT_EQ(ReadCachedValue(orphan, 0, 1, &value, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(value, kept);
 }
 
 // The front end as the engine sees it: form pages that hold page records, and the page shown.
@@ -722,22 +789,6 @@ class FrontEndFollowsTest : public DynamicFormSetTest {
   void TearDown() override {
     gFrontEnd = saved_;
     DynamicFormSetTest::TearDown();
-  }
-  UINT16 PageOf(EFI_HII_HANDLE handle, UINT16 formId) {
-    for (UINT32 n = 1; n < PageCount(); ++n) {
-      if (PageAt(n)->Handle == reinterpret_cast<UINTN>(handle) && PageAt(n)->FormId == formId)
-        return static_cast<UINT16>(n);
-    }
-    return 0;
-  }
-  // The driver's forms as its update leaves them: the old package goes, the new one comes.
-  void Update(const std::vector<UINT8>& opcodes) {
-    Queue(first_, kNotifyRemovePackage);
-    const auto package = FormsPackage(opcodes);
-    auto* copy = static_cast<UINT8*>(PoolAlloc(package.size()));
-    memcpy(copy, package.data(), package.size());
-    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(first_), kNotifyAddPackage, copy, package.size()),
-              EFI_SUCCESS);
   }
   FRONT_END_CALLS saved_;
 };
