@@ -14,6 +14,7 @@
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/parser/refresh.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/values/callbacks.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
@@ -138,6 +139,16 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
 }
 
 EFI_STATUS ReleaseSetupResources(EFI_STATUS status) {
+  // Inside a nested power-on flow the text browser belongs to an outer run, which goes on:
+  // it only forgets that it was leaving. Otherwise it goes with the rest.
+  if (gApplication != nullptr) {
+    if (gPostFlowDepth > 2) {
+      gApplication->Exit = 0;
+    } else {
+      delete gApplication;
+      gApplication = nullptr;
+    }
+  }
   FreeRefreshEvents();
   CallAllInteractiveCallbacks(CALLBACK_KIND_FORM_CLOSE);
   FreeValueCache(&gCurrentValues);

@@ -6,6 +6,9 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/legacy/legacy_groups.h"
+#include "engine/core/post/post_screen.h"
+#include "engine/core/post/post_services.h"
+#include "engine/core/util/events.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
@@ -15,6 +18,7 @@
 #include "engine/forms/loading/notifications.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/config_strings.h"
 #include "platform/runtime/debug.h"
@@ -23,12 +27,25 @@
 
 EFI_FORM_BROWSER2_PROTOCOL gFormBrowser2 = {SendForm, BrowserCallback};
 UINT8 gSendFormResetRequested = 0;
+// Defined beside the form browser, which refuses to start while one runs, so that what stands
+// below the text browser can see whether it exists.
+APPLICATION* gApplication = nullptr;
 
 namespace {
 
 constexpr EFI_BROWSER_ACTION_REQUEST EFI_BROWSER_ACTION_REQUEST_RESET = 1;
 // The build year, each digit one hex digit, so that the strings' %04x print it.
 constexpr UINT64 kBuildYear = 0x2018;
+constexpr UINT32 kOkBox = 1;
+
+// A caller that would start setup inside setup is told so, when the POST services can show it.
+void ShowRefusal() {
+  auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
+  if (services == nullptr) return;
+  UINT8 ignored = 0;
+  IgnoreStatus(services->ShowMessageBox(
+      u"SendForm Unsupported", u"SendForm Not suppored Nestedly or from Valid Setup Context!", kOkBox, &ignored));
+}
 
 bool NameMatches(const VARIABLE_RECORD& variable, const CHAR16* name) {
   if (name == nullptr) return false;
@@ -142,11 +159,16 @@ EFI_STATUS EFIAPI BrowserCallback(const EFI_FORM_BROWSER2_PROTOCOL*, UINTN* resu
 EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL*, EFI_HII_HANDLE* handles, UINTN handleCount,
                            const EFI_GUID* formSetGuid, UINT16, const EFI_SCREEN_DESCRIPTOR*,
                            EFI_BROWSER_ACTION_REQUEST* actionRequest) {
-  if (gSetupRunning) {
+  if (gSetupRunning || gApplication != nullptr) {
     DebugPrint("setup: SendForm refused while setup runs\n");
+    ShowRefusal();
     return EFI_UNSUPPORTED;
   }
   if (handles == nullptr || handleCount == 0) return EFI_INVALID_PARAMETER;
+  // A driver may show its forms before the power-on flow ran: the screen is set up and the
+  // power-on password asked first, as the flow would.
+  if (!gPostScreenReady) InitPostScreen();
+  if (!gPostPasswordChecked) CheckPostPasswordAndPollKeys();
   gSendFormGuid = formSetGuid;
   gSendFormHandles = PoolAllocZeroArray<EFI_HII_HANDLE>(handleCount);
   EFI_STATUS status = EFI_NOT_FOUND;
@@ -173,6 +195,8 @@ EFI_STATUS EFIAPI SendForm(const EFI_FORM_BROWSER2_PROTOCOL*, EFI_HII_HANDLE* ha
       FormatTitleVersionStrings();
       if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
       const UINT8 postStatus = gPostStatus;
+      // The power-on hot keys end here: the keys are setup's now.
+      CloseEventAndClear(&gPostHotKeyTimer);
       gInSendForm = TRUE;
       status = RunGraphicalSetup();
       gInSendForm = FALSE;

@@ -334,6 +334,11 @@ EFI_STATUS PurgeRemovedPages() {
     PAGE_RECORD* page = PageAt(number);
     if (page != nullptr && page->Handle == kRemovedFormSet) page->Handle = kNoFormSet;
   }
+  const PAGE_RECORD* root = PageAt(0);
+  for (UINT32 i = 0; root != nullptr && i < root->ControlCount; ++i) {
+    CONTROL_RECORD* link = ControlAtOffset(root->ControlOffsets[i]);
+    if (link != nullptr && link->Handle == kRemovedFormSet) link->Handle = kNoFormSet;
+  }
   return EFI_SUCCESS;
 }
 

@@ -316,11 +316,12 @@ EFI_STATUS RemoveDynamicFormSet(UINT64 handle) {
     }
     page->Handle = kRemovedFormSet;
   }
-  // The root page's links into the form set go with it.
+  // The root page's links into the form set go with it, marked until the purge so that the
+  // form set coming back takes its link's place again.
   const PAGE_RECORD* root = PageAt(0);
   for (UINT32 i = 0; root != nullptr && i < root->ControlCount; ++i) {
     CONTROL_RECORD* link = ControlAtOffset(root->ControlOffsets[i]);
-    if (link != nullptr && link->Handle == handle) link->Handle = kNoFormSet;
+    if (link != nullptr && link->Handle == handle) link->Handle = kRemovedFormSet;
   }
   if (gDynamicFormSetCount != 0) {
     --gDynamicFormSetCount;

@@ -29,6 +29,8 @@ constexpr UINT8 kRefreshTicksPerSecond = 5;
 constexpr UINT8 kClassExtension = 3;
 constexpr UINT8 kSubClassExtension = 4;
 constexpr UINT16 kActionRefreshMarker = 11;
+// The record of a question without storage: its value lives in the cache only.
+constexpr UINT32 kPrivateValueFlags = VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NO_WRITE_BACK;
 
 // A growable pool array of plain records.
 template <typename T>
@@ -228,6 +230,7 @@ class FormSetParser {
   UINT32 ResolveVarStoreSlot(UINT16 varStoreId, const UINT8* question);
   EFI_STATUS BuildFormIdMap(const UINT8* formSet, UINT16 firstPage);
   UINT16 FindPageOfFormId(UINT16 formId);
+  UINT32 FindPrivateValueRecord(UINT16 size);
   const UINT8* ParseForm(const UINT8* op);
   const UINT8* ParseFormStatements(const UINT8* form, FormState* form_state);
   EFI_STATUS MakeControl(const UINT8* op, UINT16 type, FormState* form);
@@ -242,6 +245,8 @@ class FormSetParser {
   FormSetState state_;
   PoolVector<UINT8> scopes_;
   bool stopped_ = false;
+  // Where the next question without storage looks for the private record it had before.
+  UINT32 privateCursor_ = 0;
 };
 
 EFI_STATUS FormSetParser::Run() {
@@ -392,13 +397,22 @@ UINT32 FormSetParser::ResolveVarStoreSlot(UINT16 varStoreId, const UINT8* questi
     // A question without storage keeps its value in a variable of its own that is never
     // written anywhere, rather than in slot 0's store.
     if (width == 0) return 0;
+    const auto size = static_cast<UINT16>(QuestionVarStoreInfo(question) + width);
+    // A form set parsed again takes back its questions' records, in order, with their values.
+    const UINT32 kept = FindPrivateValueRecord(size);
+    if (kept != ~UINT32{0}) {
+      GetVariableRecord(kept)->VarStoreId = varStoreId;
+      return kept;
+    }
     VARIABLE_RECORD privateValue = {};
     privateValue.Handle = state_.Handle;
-    privateValue.Flags = VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NO_WRITE_BACK;
-    privateValue.Size = static_cast<UINT16>(QuestionVarStoreInfo(question) + width);
+    privateValue.Flags = kPrivateValueFlags;
+    privateValue.Size = size;
     privateValue.VarStoreId = varStoreId;
     const UINT32 added = VariableCount();
-    return EFI_ERROR(AppendVariableRecord(&privateValue)) ? 0 : added;
+    if (EFI_ERROR(AppendVariableRecord(&privateValue))) return 0;
+    privateCursor_ = added + 1;
+    return added;
   }
   VARIABLE_RECORD* variable = GetVariableRecord(slot);
   if (variable == nullptr || (variable->Flags & VARIABLE_FLAG_NAME_VALUE) == 0) return slot;
@@ -486,6 +500,19 @@ EFI_STATUS FormSetParser::BuildFormIdMap(const UINT8* formSet, UINT16 firstPage)
     }
   }
   return EFI_SUCCESS;
+}
+
+UINT32 FormSetParser::FindPrivateValueRecord(UINT16 size) {
+  const UINT32 count = VariableCount();
+  for (UINT32 slot = privateCursor_; slot < count; ++slot) {
+    const VARIABLE_RECORD* record = GetVariableRecord(slot);
+    if (record != nullptr && record->Handle == state_.Handle && record->Flags == kPrivateValueFlags &&
+        record->Size == size) {
+      privateCursor_ = slot + 1;
+      return slot;
+    }
+  }
+  return ~UINT32{0};
 }
 
 UINT16 FormSetParser::FindPageOfFormId(UINT16 formId) {
@@ -942,6 +969,16 @@ EFI_STATUS AppendRootLink(UINT64 handle, UINT16 destination, const UINT8* ref) {
   if (root.Data == nullptr) {
     const PAGE_RECORD empty = {};
     RETURN_IF_ERROR(AppendToOffsetList(&root, &empty, sizeof(empty)));
+  }
+  // A form set coming back takes the place its link had.
+  const auto* rootPage = reinterpret_cast<const PAGE_RECORD*>(root.Data);
+  for (UINT32 i = 0; gRebuildingFormSet && i < rootPage->ControlCount; ++i) {
+    CONTROL_RECORD* old = ControlAtOffset(rootPage->ControlOffsets[i]);
+    if (old == nullptr || old->Handle != kRemovedFormSet || old->Type != CONTROL_TYPE_SUBMENU) continue;
+    old->Handle = handle;
+    old->DestinationPage = destination;
+    old->Opcode = reinterpret_cast<UINTN>(ref);
+    return EFI_SUCCESS;
   }
   const UINT32 zero = 0;
   RETURN_IF_ERROR(AppendToOffsetList(&root, &zero, sizeof(zero)));

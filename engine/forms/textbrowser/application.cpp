@@ -12,8 +12,6 @@
 #include "engine/forms/textui/message_box.h"
 #include "engine/forms/textui/popup_edit.h"
 
-APPLICATION* gApplication = nullptr;
-
 APPLICATION::~APPLICATION() {
   delete Event;
   if (gCurrentActionEvent == Event) gCurrentActionEvent = nullptr;

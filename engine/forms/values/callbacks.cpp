@@ -6,6 +6,7 @@
 #include "engine/core/hii/languages.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/frontend_calls.h"
@@ -107,6 +108,34 @@ bool SendsChangedAfterChanging(UINT8 opcode) {
   }
 }
 
+// The text a driver left in a PASSWORD or STRING value, written into the question's bytes.
+// A password of an encoded question that was handed over as typed is stored encoded, as the
+// question keeps it; one handed over in its stored form comes back in that form, and when the
+// driver left it as it was there is nothing to write (its stored bytes may hold zeros that
+// the text stops at). Without its encoded copy a password is not stored at all.
+void StoreAnsweredText(const CONTROL_RECORD* control, UINTN offset, UINTN width, const CHAR16* text, bool typedPassword,
+                       const UINT8* handed) {
+  auto* bytes = static_cast<UINT8*>(PoolAllocZero(width + sizeof(CHAR16)));
+  if (bytes == nullptr) return;
+  UINTN length = 0;
+  while (text[length] != 0 && (length + 1) * 2 <= width) ++length;
+  memcpy(bytes, text, length * 2);
+  const bool encoded = OpCode(control->OpcodeBytes()) == kPassword && IsEncodedPasswordControl(control);
+  CHAR16* stored = reinterpret_cast<CHAR16*>(bytes);
+  if (encoded && typedPassword) {
+    stored = EncodePassword(stored, width);
+  } else if (encoded && handed != nullptr && memcmp(handed, bytes, width) == 0) {
+    stored = nullptr;
+  }
+  if (stored != nullptr) IgnoreStatus(WriteCachedValue(control->VariableSlot, offset, width, stored));
+  if (stored != nullptr && stored != reinterpret_cast<CHAR16*>(bytes)) {
+    memset(stored, 0, width);
+    IgnoreStatus(FreePoolAndClear(&stored));
+  }
+  memset(bytes, 0, width);
+  IgnoreStatus(FreePoolAndClear(&bytes));
+}
+
 }  // namespace
 
 EFI_STATUS CallConfigAccessCallback(UINT64 hiiHandle, UINT16 questionId, UINT8 valueType, EFI_IFR_TYPE_VALUE* value,
@@ -150,9 +179,14 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
   EFI_STRING_ID addedString = 0;
   UINTN addedLength = 0;
   bool call = true;
+  // A password handed over as the user typed it, not in its stored form.
+  bool typedPassword = false;
+  // The text handed to the driver, as the question stores it, for comparison with its answer.
+  UINT8* handed = nullptr;
   if (kind != CALLBACK_KIND_FORM_OPEN && opcode != kAction && opcode != kRef && width != 0) {
     if (opcode == kPassword && gSaved.Password != nullptr) {
       memcpy(value, gSaved.Password, gSaved.PasswordSize < width ? gSaved.PasswordSize : width);
+      typedPassword = true;
     } else {
       IgnoreStatus(ReadCachedValue(control->VariableSlot, offset, width, value, FALSE));
     }
@@ -182,6 +216,8 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
           return EFI_OUT_OF_RESOURCES;
         }
         memcpy(copy, chars, length * sizeof(CHAR16));
+        handed = static_cast<UINT8*>(PoolAllocZero(width));
+        if (handed != nullptr) memcpy(handed, chars, length * sizeof(CHAR16));
         addedString =
             AddStringToAllLanguages(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), copy);
         addedLength = length;
@@ -234,18 +270,7 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
       memcpy(&id, value, sizeof(id));
       CHAR16* left =
           GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), id, nullptr);
-      // An encoded password is stored only through the platform's encoding, never as text.
-      if (left != nullptr && !(opcode == kPassword && IsEncodedPasswordControl(control))) {
-        auto* bytes = static_cast<UINT8*>(PoolAllocZero(width));
-        if (bytes != nullptr) {
-          UINTN length = 0;
-          while (left[length] != 0 && (length + 1) * 2 <= width) ++length;
-          memcpy(bytes, left, length * 2);
-          IgnoreStatus(WriteCachedValue(control->VariableSlot, offset, width, bytes));
-          memset(bytes, 0, width);
-          IgnoreStatus(FreePoolAndClear(&bytes));
-        }
-      }
+      if (left != nullptr) StoreAnsweredText(control, offset, width, left, typedPassword, handed);
       if (left != nullptr) {
         UINTN length = 0;
         while (left[length] != 0) ++length;
@@ -265,6 +290,8 @@ EFI_STATUS InvokeQuestionCallback(const CONTROL_RECORD* control, UINT16 question
   }
   memset(value, 0, valueSize);
   IgnoreStatus(FreePoolAndClear(&value));
+  if (handed != nullptr) memset(handed, 0, width);
+  IgnoreStatus(FreePoolAndClear(&handed));
   DropSavedValue();
   DropSavedPassword();
   return status;

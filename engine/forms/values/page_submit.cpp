@@ -85,43 +85,52 @@ EFI_STATUS DiscardControl(const CONTROL_RECORD* control) {
   return status;
 }
 
-// Walks the page and every page its links reach, each once, with a work list instead of
-// recursion: how deep links go is the forms' choice.
+// Walks the page and, at each link, the page it leads to before the rest of the linking page,
+// each page once: stores of other form sets are written in the order their links stand. A
+// stack of pages takes the place of recursion, since how deep links go is the forms' choice.
 EFI_STATUS WalkPages(UINT32 first, EFI_STATUS (*apply)(const CONTROL_RECORD*)) {
-  GrowBuffer pending;
-  auto push = [&](UINT32 page) {
-    if (pending.Used + 4 >= pending.Capacity && EFI_ERROR(pending.GrowBeyond(pending.Used + 4, 200))) return false;
-    memcpy(pending.Data + pending.Used, &page, 4);
-    pending.Used += 4;
+  struct Frame {
+    UINT32 Page;
+    UINT32 Next;
+    UINT32 Count;
+  };
+  GrowBuffer frames;
+  EFI_STATUS result = EFI_SUCCESS;
+  auto enter = [&](UINT32 page) {
+    if (frames.Used + sizeof(Frame) >= frames.Capacity &&
+        EFI_ERROR(frames.GrowBeyond(frames.Used + sizeof(Frame), 16 * sizeof(Frame)))) {
+      return false;
+    }
+    MarkPageVisited(page);
+    Frame frame = {page, 0, 0};
+    result = GetPageControlCount(page, &frame.Count);
+    if (EFI_ERROR(result)) frame.Count = 0;
+    memcpy(frames.Data + frames.Used, &frame, sizeof(frame));
+    frames.Used += sizeof(frame);
     return true;
   };
-  EFI_STATUS result = EFI_SUCCESS;
-  if (!push(first)) return EFI_OUT_OF_RESOURCES;
-  while (pending.Used != 0) {
-    UINT32 number;
-    pending.Used -= 4;
-    memcpy(&number, pending.Data + pending.Used, 4);
-    if (IsPageVisited(number)) continue;
-    MarkPageVisited(number);
-    UINT32 count = 0;
-    result = GetPageControlCount(number, &count);
-    if (EFI_ERROR(result)) continue;
-    for (UINT32 i = 0; i < count; ++i) {
-      CONTROL_RECORD* control = nullptr;
-      result = GetPageControl(number, i, &control);
-      if (EFI_ERROR(result) || control->OpcodeBytes() == nullptr) continue;
-      if (IsLink(control)) {
-        if (FollowableLink(control) && !IsPageVisited(control->DestinationPage) && !push(control->DestinationPage)) {
-          pending.Free();
-          return EFI_OUT_OF_RESOURCES;
-        }
-        continue;
-      }
-      if (ControlBytes(control) == 0) continue;
-      IgnoreStatus(apply(control));
+  if (!enter(first)) return EFI_OUT_OF_RESOURCES;
+  while (frames.Used != 0) {
+    auto* top = reinterpret_cast<Frame*>(frames.Data + frames.Used - sizeof(Frame));
+    if (top->Next >= top->Count) {
+      frames.Used -= sizeof(Frame);
+      continue;
     }
+    const UINT32 index = top->Next++;
+    CONTROL_RECORD* control = nullptr;
+    result = GetPageControl(top->Page, index, &control);
+    if (EFI_ERROR(result) || control->OpcodeBytes() == nullptr) continue;
+    if (IsLink(control)) {
+      if (FollowableLink(control) && !IsPageVisited(control->DestinationPage) && !enter(control->DestinationPage)) {
+        frames.Free();
+        return EFI_OUT_OF_RESOURCES;
+      }
+      continue;
+    }
+    if (ControlBytes(control) == 0) continue;
+    IgnoreStatus(apply(control));
   }
-  pending.Free();
+  frames.Free();
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/entry/entry.h"
 #include "engine/core/post/bgrt.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/post_services.h"
 #include "engine/core/post/screen_buffer.h"
@@ -17,6 +18,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "tests/fake/firmware_test.h"
@@ -113,6 +115,22 @@ TEST_F(EntryTest, WithoutSetupDataTheEntryFailsAndResetsTheConsole) {
 TEST_F(EntryTest, ReleaseReturnsTheStatusItWasGiven) {
   EXPECT_EQ(ReleaseSetupResources(EFI_SUCCESS), EFI_SUCCESS);
   EXPECT_EQ(ReleaseSetupResources(EFI_ABORTED), EFI_ABORTED);
+}
+
+TEST_F(EntryTest, ReleaseEndsTheTextBrowserUnlessAnOuterFlowStillRunsIt) {
+  gApplication = CreateObject<APPLICATION>();
+  ASSERT_NE(gApplication, nullptr);
+  APPLICATION* running = gApplication;
+  running->Exit = 1;
+  gPostFlowDepth = 3;
+  EXPECT_EQ(ReleaseSetupResources(EFI_SUCCESS), EFI_SUCCESS);
+  EXPECT_EQ(gApplication, running);
+  EXPECT_EQ(running->Exit, 0);
+
+  gPostFlowDepth = 2;
+  EXPECT_EQ(ReleaseSetupResources(EFI_SUCCESS), EFI_SUCCESS);
+  EXPECT_EQ(gApplication, nullptr);
+  gPostFlowDepth = 0;
 }
 
 }  // namespace

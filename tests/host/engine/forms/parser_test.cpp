@@ -13,6 +13,7 @@
 #include "engine/forms/browser/form_browser.h"
 #include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/loading.h"
+#include "engine/forms/security/password.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "string_ids.h"
@@ -396,6 +397,44 @@ TEST_F(CallbackTest, ATypedPasswordLeavesNoTextInTheFormSetsStrings) {
   EXPECT_EQ(StringOf(seen), u"");  // and afterwards it is gone
 }
 
+TEST_F(CallbackTest, AnEncodedPasswordKeepsTheDriversAnswerEncodedOnce) {
+  // The password on the password variable, whose fields hold encoded text.
+  CONTROL_RECORD encoded = password_;
+  encoded.VariableSlot = slot::kPasswords;
+  const auto field = [](const char16_t* text) {
+    std::vector<UINT8> bytes(16 + 2);
+    memcpy(bytes.data(), text, std::char_traits<char16_t>::length(text) * 2);
+    EncodePasswordHook(reinterpret_cast<CHAR16*>(bytes.data()), 16);
+    bytes.resize(16);
+    return bytes;
+  };
+  const auto cached = [&] {
+    std::vector<UINT8> bytes(16);
+    EXPECT_EQ(ReadCachedValue(slot::kPasswords, 0, 16, bytes.data(), FALSE), EFI_SUCCESS);
+    return bytes;
+  };
+  ASSERT_EQ(WriteCachedValueSilently(slot::kPasswords, 0, 16, field(u"old").data()), EFI_SUCCESS);
+
+  // As the password dialog stores a new password: the typed text and the old value are kept
+  // for the driver, the encoded text goes into the cache, and the driver is asked.
+  SavePreviousPassword(&encoded, u"new");
+  SavePreviousValue(&encoded);
+  ASSERT_EQ(WriteCachedValueSilently(slot::kPasswords, 0, 16, field(u"new").data()), EFI_SUCCESS);
+  std::u16string seen;
+  driver_.during = [&](EFI_IFR_TYPE_VALUE* value) {
+    EFI_STRING_ID id = 0;
+    memcpy(&id, value->raw, sizeof(id));
+    if (seen.empty()) seen = StringOf(id);
+  };
+  ASSERT_EQ(InvokeQuestionCallback(&encoded, 6, 0, CALLBACK_KIND_CHANGING), EFI_SUCCESS);
+  EXPECT_EQ(seen, u"new");  // the driver decides on the text as typed
+  EXPECT_EQ(cached(), field(u"new"));
+
+  // Handed over in its stored form, the password comes back unchanged, not encoded twice.
+  ASSERT_EQ(InvokeQuestionCallback(&encoded, 6, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+  EXPECT_EQ(cached(), field(u"new"));
+}
+
 TEST_F(CallbackTest, BrowserCallbackWithoutAGuidServesTheCallingFormSetsStore) {
   // The password question has no storage: its callback's request must not reach slot 0.
   firmware_.ConfigRouting().blockToConfig = HexBlockToConfig;
@@ -599,6 +638,40 @@ class DynamicFormSetTest : public ParserTest {
     for (UINT32 n = 1; n < PageCount(); ++n) pages += PageAt(n)->Handle == reinterpret_cast<UINTN>(handle);
     return pages;
   }
+  UINT16 PageOf(EFI_HII_HANDLE handle, UINT16 formId) {
+    for (UINT32 n = 1; n < PageCount(); ++n) {
+      if (PageAt(n)->Handle == reinterpret_cast<UINTN>(handle) && PageAt(n)->FormId == formId)
+        return static_cast<UINT16>(n);
+    }
+    return 0;
+  }
+  // The driver's forms as its update leaves them: the old package goes, the new one comes.
+  void Update(const std::vector<UINT8>& opcodes) {
+    Queue(first_, kNotifyRemovePackage);
+    const auto package = FormsPackage(opcodes);
+    auto* copy = static_cast<UINT8*>(PoolAlloc(package.size()));
+    memcpy(copy, package.data(), package.size());
+    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(first_), kNotifyAddPackage, copy, package.size()),
+              EFI_SUCCESS);
+  }
+  // The form set's link on the root page.
+  const CONTROL_RECORD* RootLinkOf(EFI_HII_HANDLE handle) {
+    const PAGE_RECORD* root = PageAt(0);
+    for (UINT32 i = 0; i < root->ControlCount; ++i) {
+      const CONTROL_RECORD* link = ControlAtOffset(root->ControlOffsets[i]);
+      if (link->Handle == reinterpret_cast<UINTN>(handle) && link->Type == CONTROL_TYPE_SUBMENU) return link;
+    }
+    return nullptr;
+  }
+  // Form 1's link to form 2.
+  const CONTROL_RECORD* LinkOnFirstForm() {
+    const PAGE_RECORD* page = PageAt(PageOf(first_, 1));
+    for (UINT32 i = 0; i < page->ControlCount; ++i) {
+      const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
+      if (control->Type == CONTROL_TYPE_SUBMENU) return control;
+    }
+    return nullptr;
+  }
   EFI_HII_HANDLE first_ = nullptr;
 };
 
@@ -638,6 +711,39 @@ TEST_F(DynamicFormSetTest, TheQueueCoalescesToEachHandlesNetChange) {
   EXPECT_EQ(PagesOf(passing), 0u);
   EXPECT_EQ(DynamicPageCount(), 1u);
   EXPECT_EQ(gPackageNotifyQueue.Count, 0u);
+}
+
+TEST_F(DynamicFormSetTest, ARebuiltFormSetTakesBackItsRootLinkAndPrivateRecords) {
+  // Question 9 has no storage: its value lives in a record of its own.
+  const UINT32 orphan = ControlsOf(first_)[5]->VariableSlot;
+  const UINT8 kept = 77;
+  ASSERT_EQ(WriteCachedValueSilently(orphan, 0, 1, &kept), EFI_SUCCESS);
+  const UINT32 variables = VariableCount();
+  const UINT32 rootEntries = PageAt(0)->ControlCount;
+  for (int round = 0; round < 3; ++round) {
+    Update(DriverForms(round == 2));
+    ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+    EXPECT_EQ(VariableCount(), variables) << "round " << round;
+    EXPECT_EQ(PageAt(0)->ControlCount, rootEntries) << "round " << round;
+  }
+  // The links follow the forms to their new pages.
+  const UINT16 first = PageOf(first_, 1);
+  const UINT16 second = PageOf(first_, 2);
+  EXPECT_EQ(PageAt(second)->ParentPage, first);
+  ASSERT_NE(LinkOnFirstForm(), nullptr);
+  EXPECT_EQ(LinkOnFirstForm()->DestinationPage, second);
+  ASSERT_NE(RootLinkOf(first_), nullptr);
+  EXPECT_EQ(RootLinkOf(first_)->DestinationPage, first);
+  // The question keeps its record and its value.
+  const CONTROL_RECORD* question = nullptr;
+  for (const CONTROL_RECORD* control : ControlsOf(first_)) {
+    if (control->QuestionId == 9 && control->Type == CONTROL_TYPE_NUMERIC) question = control;
+  }
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->VariableSlot, orphan);
+  UINT8 value = 0;
+  ASSERT_EQ(ReadCachedValue(orphan, 0, 1, &value, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(value, kept);
 }
 
 // The front end as the engine sees it: form pages that hold page records, and the page shown.
@@ -683,22 +789,6 @@ class FrontEndFollowsTest : public DynamicFormSetTest {
   void TearDown() override {
     gFrontEnd = saved_;
     DynamicFormSetTest::TearDown();
-  }
-  UINT16 PageOf(EFI_HII_HANDLE handle, UINT16 formId) {
-    for (UINT32 n = 1; n < PageCount(); ++n) {
-      if (PageAt(n)->Handle == reinterpret_cast<UINTN>(handle) && PageAt(n)->FormId == formId)
-        return static_cast<UINT16>(n);
-    }
-    return 0;
-  }
-  // The driver's forms as its update leaves them: the old package goes, the new one comes.
-  void Update(const std::vector<UINT8>& opcodes) {
-    Queue(first_, kNotifyRemovePackage);
-    const auto package = FormsPackage(opcodes);
-    auto* copy = static_cast<UINT8*>(PoolAlloc(package.size()));
-    memcpy(copy, package.data(), package.size());
-    ASSERT_EQ(QueuePackageNotification(reinterpret_cast<UINTN>(first_), kNotifyAddPackage, copy, package.size()),
-              EFI_SUCCESS);
   }
   FRONT_END_CALLS saved_;
 };
@@ -811,6 +901,119 @@ TEST_F(ParserTest, ANoSubmitConditionThatHoldsRefusesTheSave) {
   ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &allowed), EFI_SUCCESS);
   EXPECT_TRUE(SaveChanges(nullptr));
   EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 10, 0}));
+}
+
+}  // namespace
+
+#include "engine/core/boot/hot_keys.h"
+#include "engine/core/entry/post_status.h"
+#include "engine/core/post/post_screen.h"
+#include "engine/core/post/screen_buffer.h"
+#include "engine/core/util/events.h"
+#include "engine/forms/textbrowser/browser.h"
+#include "platform/runtime/services.h"
+
+namespace {
+
+// What interactive setup found when SendForm started it.
+struct SetupStart {
+  bool screenReady = false;
+  bool passwordChecked = false;
+  bool hotKeysStopped = false;
+  UINTN handles = 0;
+};
+std::vector<SetupStart> gSetupStarts;
+EFI_STATUS RecordSetupStart() {
+  gSetupStarts.push_back(
+      {gPostScreenReady != FALSE, gPostPasswordChecked != FALSE, gPostHotKeyTimer == nullptr, gSendFormHandleCount});
+  return EFI_SUCCESS;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> gRefusals;
+EFI_STATUS EFIAPI RecordRefusal(const CHAR16* title, const CHAR16* message, UINT32, UINT8*) {
+  gRefusals.emplace_back(title, message);
+  return EFI_SUCCESS;
+}
+
+// Another driver's SendForm, before the power-on flow set the screen up.
+class SendFormTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    gTextColumns = 80;
+    gTextRows = 25;
+    ASSERT_EQ(AllocScreenBuffers(), EFI_SUCCESS);
+    ResetMessageWindow();
+    services_.ShowMessageBox = RecordRefusal;
+    EFI_HANDLE handle = nullptr;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &POST_SERVICES_PROTOCOL::kGuid, &services_), EFI_SUCCESS);
+    saved_ = gFrontEnd;
+    gFrontEnd.RunGraphicalSetup = RecordSetupStart;
+    gSetupStarts.clear();
+    gRefusals.clear();
+    // The power-on flow loads the languages with the screen; the fixture's own list is not
+    // the pool's to free.
+    gLanguageList = nullptr;
+    gLanguageCount = 0;
+  }
+  void TearDown() override {
+    gFrontEnd = saved_;
+    gSetupRunning = 0;
+    CloseEventAndClear(&gPostHotKeyTimer);
+    ClearBootOptionHotKeys();
+    gPostScreenReady = FALSE;
+    gPostPasswordChecked = FALSE;
+    gPostStatus = 0;
+    for (UINTN i = 0; i < gLanguageCount; ++i) {
+      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Code));
+      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].WideCode));
+      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Name));
+    }
+    IgnoreStatus(FreePoolAndClear(&gLanguageList));
+    FreeScreenBuffers();
+    FreeGlyphWidthCache();
+    gMessageWindow = {};
+    ParserTest::TearDown();
+  }
+  POST_SERVICES_PROTOCOL services_ = {};
+  FRONT_END_CALLS saved_;
+};
+
+TEST_F(SendFormTest, SetupStartsOverThePostScreenWithThePowerOnKeysStopped) {
+  EFI_HII_HANDLE forms = Publish(DriverForms());
+  EFI_BROWSER_ACTION_REQUEST request = 77;
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
+  ASSERT_EQ(gSetupStarts.size(), 1u);
+  EXPECT_TRUE(gSetupStarts[0].screenReady);
+  EXPECT_TRUE(gSetupStarts[0].passwordChecked);
+  EXPECT_TRUE(gSetupStarts[0].hotKeysStopped);
+  EXPECT_EQ(gSetupStarts[0].handles, 1u);
+  EXPECT_EQ(request, 77u);
+  EXPECT_TRUE(gRefusals.empty());
+
+  // Later, over a power-on screen whose hot keys are still watched.
+  ASSERT_EQ(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &gPostHotKeyTimer), EFI_SUCCESS);
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, &request), EFI_SUCCESS);
+  ASSERT_EQ(gSetupStarts.size(), 2u);
+  EXPECT_TRUE(gSetupStarts[1].hotKeysStopped);
+}
+
+TEST_F(SendFormTest, InsideSetupTheCallerIsRefusedAndTold) {
+  EFI_HII_HANDLE forms = Publish(DriverForms());
+  using Box = std::pair<std::u16string, std::u16string>;
+  const Box refusal = {u"SendForm Unsupported", u"SendForm Not suppored Nestedly or from Valid Setup Context!"};
+  gSetupRunning = 1;
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+  gSetupRunning = 0;
+  // The text browser's application counts as setup too.
+  gApplication = CreateObject<APPLICATION>();
+  ASSERT_NE(gApplication, nullptr);
+  EXPECT_EQ(gFormBrowser2.SendForm(&gFormBrowser2, &forms, 1, nullptr, 0, nullptr, nullptr), EFI_UNSUPPORTED);
+  delete gApplication;
+  gApplication = nullptr;
+  EXPECT_EQ(gRefusals, (std::vector<Box>{refusal, refusal}));
+  EXPECT_TRUE(gSetupStarts.empty());
+  EXPECT_FALSE(gPostScreenReady);
 }
 
 }  // namespace
