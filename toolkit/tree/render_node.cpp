@@ -52,6 +52,40 @@ gfx::Rect RotatedBounds(const gfx::Rect& r, float degrees, float cx, float cy) {
 
 UINT64 SurfaceByteTotal() { return gSurfaceBytes; }
 
+namespace {
+
+// A copy of a surface's pixels before it is rendered again. The buffer is shared and kept, at
+// the size of the largest surface copied so far: rendering is never nested.
+class PixelScratch {
+ public:
+  PixelScratch() = default;
+  PixelScratch(const PixelScratch&) = delete;
+  PixelScratch& operator=(const PixelScratch&) = delete;
+
+  void Take(const gfx::Bitmap& bitmap) {
+    const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
+    if (count > capacity_) {
+      buffer_.reset(new (std::nothrow) std::uint32_t[count]);
+      capacity_ = buffer_ ? count : 0;
+    }
+    if (count > capacity_) return;
+    std::copy(bitmap.Pixels(), bitmap.Pixels() + count, buffer_.get());
+    count_ = count;
+  }
+  // Whether the bitmap holds exactly what was taken; false when nothing was.
+  bool Matches(const gfx::Bitmap& bitmap) const {
+    const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
+    return count_ != 0 && count == count_ && std::equal(bitmap.Pixels(), bitmap.Pixels() + count, buffer_.get());
+  }
+
+ private:
+  static inline std::unique_ptr<std::uint32_t[]> buffer_;
+  static inline std::size_t capacity_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 void NodeRef::Set(CRenderNode* node) {
   if (node_ == node) return;
   if (node_ != nullptr) {
@@ -302,10 +336,16 @@ bool CRenderNode::MakeSurface() {
 void CRenderNode::UpdateSurface() {
   if (IsOffScreen()) return;
   if (layoutPending_ && contentDirty_) {
+    // What the screen shows of this node, when it is known: a surface that only this pass has
+    // drawn into since it was made. Rendering it again to the same pixels changes nothing.
+    const bool known = surface_ && !surfaceHandedOut_;
+    bool same = false;
     if (MakeSurface()) {
       gfx::Canvas& canvas = *surface_->canvas;
+      canvas.Flush();
+      PixelScratch before;
+      if (known) before.Take(*surface_->bitmap);
       if (!keepContent_) {
-        canvas.Flush();
         surface_->bitmap->Erase(0);
         canvas.MarkDirty();
       }
@@ -324,10 +364,14 @@ void CRenderNode::UpdateSurface() {
       canvas.Flush();
       // Known, not assumed: the compositor starts a repaint at the topmost opaque surface.
       surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
+      same = before.Matches(*surface_->bitmap);
+      surfaceHandedOut_ = false;
     }
-    InvalidateIfShown(this);
     layoutPending_ = false;
-    InvalidateAncestorCaches();
+    if (!same) {
+      InvalidateIfShown(this);
+      InvalidateAncestorCaches();
+    }
   }
   for (CRenderNode* child = firstChild_; child != nullptr;) {
     CRenderNode* next = child->nextSibling_;
@@ -339,6 +383,8 @@ void CRenderNode::UpdateSurface() {
 UINT32* CRenderNode::GetSurfacePixels() {
   contentDirty_ = true;
   if (!MakeSurface()) return nullptr;
+  // Whoever holds the pixels may change them behind the layout pass's back.
+  surfaceHandedOut_ = true;
   surface_->canvas->Flush();
   return surface_->bitmap->Pixels();
 }
@@ -576,13 +622,17 @@ void CRenderNode::UpdateAbsY() {
 void CRenderNode::SetX(INT32 x) {
   const INT32 old = x_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  // Layouts place every child again on each pass; a node that stays where it is shows nothing new.
+  const bool moves = x != old || (positionBase_ ? positionBase_->absX_ : 0) + x != absX_;
+  if (moves) InvalidateIfShown(this);
   x_ = x;
   absX_ = (positionBase_ ? positionBase_->absX_ : 0) + x_;
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsX();
-  // After the children moved too: the subtree's new area is what must be painted.
-  InvalidateIfShown(this);
-  if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  if (moves) {
+    // After the children moved too: the subtree's new area is what must be painted.
+    InvalidateIfShown(this);
+    if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  }
   Notify(node_event::kXChanged);
   if (owner_ != nullptr) owner_->OnXChanged();
   if (x != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -591,13 +641,16 @@ void CRenderNode::SetX(INT32 x) {
 void CRenderNode::SetY(INT32 y) {
   const INT32 old = y_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  const bool moves = y != old || (positionBase_ ? positionBase_->absY_ : 0) + y != absY_;
+  if (moves) InvalidateIfShown(this);
   y_ = y;
   absY_ = (positionBase_ ? positionBase_->absY_ : 0) + y_;
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsY();
-  // After the children moved too: the subtree's new area is what must be painted.
-  InvalidateIfShown(this);
-  if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  if (moves) {
+    // After the children moved too: the subtree's new area is what must be painted.
+    InvalidateIfShown(this);
+    if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  }
   Notify(node_event::kYChanged);
   if (owner_ != nullptr) owner_->OnYChanged();
   if (y != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -606,14 +659,15 @@ void CRenderNode::SetY(INT32 y) {
 void CRenderNode::SetWidth(INT32 width) {
   const INT32 old = width_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  // The same size covers the same area; a change of content is painted by the layout pass.
+  if (width != old) InvalidateIfShown(this);
   width_ = width;
   if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (width != old) FreeSurface();
   ApplyAlignment();
   RequestLayout();
-  InvalidateIfShown(this);
+  if (width != old) InvalidateIfShown(this);
   Notify(node_event::kWidthChanged);
   if (owner_ != nullptr) owner_->OnWidthChanged();
   if (width != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -623,14 +677,15 @@ void CRenderNode::SetWidth(INT32 width) {
 void CRenderNode::SetHeight(INT32 height) {
   const INT32 old = height_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  // The same size covers the same area; a change of content is painted by the layout pass.
+  if (height != old) InvalidateIfShown(this);
   height_ = height;
   if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (height != old) FreeSurface();
   ApplyAlignment();
   RequestLayout();
-  InvalidateIfShown(this);
+  if (height != old) InvalidateIfShown(this);
   Notify(node_event::kHeightChanged);
   if (owner_ != nullptr) owner_->OnHeightChanged();
   if (height != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);

@@ -329,6 +329,9 @@ class CRenderNode {
   bool layoutPending_ = false;
   CComponent* owner_ = nullptr;
   std::unique_ptr<COffscreenSurface> surface_;
+  // The surface's pixels were given out (GetSurfacePixels), so its content is not only what the
+  // layout pass rendered.
+  bool surfaceHandedOut_ = false;
   bool cacheValid_ = false;
   std::unique_ptr<gfx::Bitmap> cachedBitmap_;
   // The turned picture of a rotated subtree, and what it was made for.

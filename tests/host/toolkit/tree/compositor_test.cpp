@@ -159,6 +159,69 @@ TEST_F(CompositorTest, DirtyRectanglesMergeAndCollapse) {
   EXPECT_EQ(compositor_->Rectangle(0), compositor_->ScreenRect());
 }
 
+// Layouts place and size every child again on each pass, and widgets set the same text again;
+// only what comes out different may be drawn and sent again.
+TEST_F(CompositorTest, RepeatingAPlacementOrARenderMarksNothing) {
+  const LABEL_FONT fonts[] = {{{}, Font()}};
+  SetLabelFonts(fonts);
+  auto* ground = Panel(root_, 0, 0, kWidth, kHeight, 0xFF101418);
+  auto* box = Panel(ground, 20, 20, 60, 40, 0xFF1B2127);
+  auto* label = new CTextLabel(box);
+  label->GetNode()->SetWidth(60);
+  label->GetNode()->SetHeight(30);
+  label->GetNode()->SetForegroundColor(0xFFF2F5F7);
+  label->SetText(u"41");
+  label->Release();
+  CRenderNode* text = label->GetNode();
+  RunPhases();
+
+  struct Case {
+    const char* what;
+    void (*change)(CRenderNode* box, CTextLabel* label);
+    bool marks;
+  };
+  const Case cases[] = {
+      {"the same place",
+       [](CRenderNode* b, CTextLabel*) {
+         b->SetX(b->GetX());
+         b->SetY(b->GetY());
+       },
+       false},
+      {"the same size",
+       [](CRenderNode* b, CTextLabel*) {
+         b->SetWidth(b->GetWidth());
+         b->SetHeight(b->GetHeight());
+       },
+       false},
+      {"the same colour", [](CRenderNode* b, CTextLabel*) { b->SetBackgroundColor(b->GetBackgroundColor()); }, false},
+      {"the same text", [](CRenderNode*, CTextLabel* l) { l->SetText(u"41"); }, false},
+      {"a new text", [](CRenderNode*, CTextLabel* l) { l->SetText(u"42"); }, true},
+      {"a new colour", [](CRenderNode* b, CTextLabel*) { b->SetBackgroundColor(0xFF203040); }, true},
+      {"a pixel further", [](CRenderNode* b, CTextLabel*) { b->SetX(b->GetX() + 1); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(box, static_cast<CTextLabel*>(text->GetOwner()));
+    compositor_->OnPhase(phase::kLayout, 0);
+    EXPECT_EQ(compositor_->RectangleCount() > 0, c.marks);
+    PaintAndCompare(c.what);
+  }
+
+  // Pixels given out may have been changed behind the layout pass: rendering the surface again
+  // is always shown, even when it leaves those pixels as they are.
+  auto* canvas = new CRenderNode(ground);
+  canvas->SetX(100);
+  canvas->SetWidth(8);
+  canvas->SetHeight(8);
+  canvas->SetKeepContent(true);
+  canvas->RequestLayout();
+  RunPhases();
+  canvas->GetSurfacePixels()[0] = 0xFFFF0037;
+  canvas->RequestLayout();
+  PaintAndCompare("pixels written by hand");
+  EXPECT_EQ(compositor_->ScreenBitmap()->Row(0)[100], 0xFFFF0037u);
+}
+
 TEST_F(CompositorTest, RotationAndOverhangWidenWhatIsInvalidated) {
   auto* parent = Panel(root_, 100, 60, 40, 40, 0xFFFFFFFF);
   auto* child = Panel(parent, 50, 0, 20, 20, 0xFF00FF00);  // overhangs to the right
