@@ -15,6 +15,11 @@ namespace {
 
 UINT64 gSurfaceBytes = 0;
 
+// Moves on with every change of a node's place, size, visibility, extent or links anywhere in
+// the tree: a subtree's paint bounds computed at the same count still hold.
+UINT64 gGeometry = 1;
+void GeometryChanged() { ++gGeometry; }
+
 CDirtyRegionManager* Compositor() { return CDirtyRegionManager::Existing(); }
 
 void InvalidateIfShown(CRenderNode* node) {
@@ -201,6 +206,7 @@ void CRenderNode::DropSurfaces() {
 
 void CRenderNode::SetParent(CRenderNode* parent) {
   parent_ = parent;
+  GeometryChanged();
   if (parent != nullptr && parent->GetChildPositionBase() != nullptr && positionBase_.Get() == nullptr &&
       !detachedPosition_) {
     SetPositionBase(parent->GetChildPositionBase());
@@ -223,6 +229,7 @@ CRenderNode* CRenderNode::AppendChild(CRenderNode* child) {
     firstChild_ = child;
   }
   lastChild_ = child;
+  GeometryChanged();
   child->SetParent(this);
   child->AddRef();
   InvalidateIfShown(child);
@@ -245,6 +252,7 @@ void CRenderNode::Unlink(CRenderNode* child) {
     lastChild_ = child->previousSibling_;
   }
   child->nextSibling_ = child->previousSibling_ = nullptr;
+  GeometryChanged();
 }
 
 void CRenderNode::RemoveChild(CRenderNode* child) {
@@ -317,6 +325,7 @@ void CRenderNode::FreeSurface() {
   if (!surface_) return;
   gSurfaceBytes -= static_cast<UINT64>(surface_->bitmap->Width()) * surface_->bitmap->Height() * 4;
   surface_.reset();
+  surfaceHandedOut_ = false;
 }
 
 bool CRenderNode::MakeSurface() {
@@ -362,10 +371,14 @@ void CRenderNode::UpdateSurface() {
       }
       canvas.Restore();
       canvas.Flush();
-      // Known, not assumed: the compositor starts a repaint at the topmost opaque surface.
-      surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
+      // Known, not assumed: the compositor starts a repaint at the topmost opaque surface, and
+      // draws only the part of a surface that holds something.
+      if (surfaceHandedOut_) {
+        surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
+      } else {
+        surface_->bitmap->MeasureContent();
+      }
       same = before.Matches(*surface_->bitmap);
-      surfaceHandedOut_ = false;
     }
     layoutPending_ = false;
     if (!same) {
@@ -383,8 +396,10 @@ void CRenderNode::UpdateSurface() {
 UINT32* CRenderNode::GetSurfacePixels() {
   contentDirty_ = true;
   if (!MakeSurface()) return nullptr;
-  // Whoever holds the pixels may change them behind the layout pass's back.
+  // Whoever holds the pixels may change them behind the layout pass's back, as long as the
+  // surface lives.
   surfaceHandedOut_ = true;
+  surface_->bitmap->ForgetContentBox();
   surface_->canvas->Flush();
   return surface_->bitmap->Pixels();
 }
@@ -397,6 +412,15 @@ void CRenderNode::InvalidateAncestorCaches() {
 }
 
 gfx::Rect CRenderNode::PaintBounds() const {
+  // Asked of every node on every draw and invalidation: computed once until something moves.
+  if (paintBoundsAt_ != gGeometry) {
+    paintBounds_ = MeasurePaintBounds();
+    paintBoundsAt_ = gGeometry;
+  }
+  return paintBounds_;
+}
+
+gfx::Rect CRenderNode::MeasurePaintBounds() const {
   if (!visible_) return {};
   gfx::Rect own = GetBounds();
   if (shadowOn_) own = own.Outset(static_cast<float>(shadowSize_));
@@ -608,6 +632,7 @@ void CRenderNode::SetPositionBase(CRenderNode* node) {
 void CRenderNode::UpdateAbsX() {
   const INT32 before = absX_;
   absX_ = (positionBase_ ? positionBase_->absX_ : 0) + x_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsX();
   if (layoutPending_ && absX_ != before && !IsOffScreen()) RequestLayout();
 }
@@ -615,6 +640,7 @@ void CRenderNode::UpdateAbsX() {
 void CRenderNode::UpdateAbsY() {
   const INT32 before = absY_;
   absY_ = (positionBase_ ? positionBase_->absY_ : 0) + y_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsY();
   if (layoutPending_ && absY_ != before && !IsOffScreen()) RequestLayout();
 }
@@ -627,6 +653,7 @@ void CRenderNode::SetX(INT32 x) {
   if (moves) InvalidateIfShown(this);
   x_ = x;
   absX_ = (positionBase_ ? positionBase_->absX_ : 0) + x_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsX();
   if (moves) {
     // After the children moved too: the subtree's new area is what must be painted.
@@ -645,6 +672,7 @@ void CRenderNode::SetY(INT32 y) {
   if (moves) InvalidateIfShown(this);
   y_ = y;
   absY_ = (positionBase_ ? positionBase_->absY_ : 0) + y_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsY();
   if (moves) {
     // After the children moved too: the subtree's new area is what must be painted.
@@ -662,6 +690,7 @@ void CRenderNode::SetWidth(INT32 width) {
   // The same size covers the same area; a change of content is painted by the layout pass.
   if (width != old) InvalidateIfShown(this);
   width_ = width;
+  GeometryChanged();
   if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (width != old) FreeSurface();
@@ -680,6 +709,7 @@ void CRenderNode::SetHeight(INT32 height) {
   // The same size covers the same area; a change of content is painted by the layout pass.
   if (height != old) InvalidateIfShown(this);
   height_ = height;
+  GeometryChanged();
   if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (height != old) FreeSurface();
@@ -969,6 +999,7 @@ void CRenderNode::SetImageFromMemory(const UINT32* pixels, UINTN size, const EFI
 void CRenderNode::InvalidateAround(void (*change)(CRenderNode&, INT32), INT32 value) {
   InvalidateIfShown(this);
   change(*this, value);
+  GeometryChanged();
   InvalidateIfShown(this);
 }
 
@@ -1045,6 +1076,7 @@ void CRenderNode::SetVisible(bool visible) {
   // Hiding must clear what the subtree painted; showing must paint it.
   InvalidateIfShown(this);
   visible_ = visible;
+  GeometryChanged();
   InvalidateIfShown(this);
   InvalidateAncestorCaches();
   RequestLayout();

@@ -315,6 +315,7 @@ class CRenderNode {
   bool MakeSurface();
   void FreeSurface();
   void BuildCachedBitmap();
+  gfx::Rect MeasurePaintBounds() const;
   gfx::Rect UnrotatedPaintBounds() const;
   void DrawRotated(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY);
   void BuildRotated(UINT8 alpha);
@@ -345,6 +346,8 @@ class CRenderNode {
   float rotatedTop_ = 0;
   INT32 absX_ = 0;
   INT32 absY_ = 0;
+  mutable gfx::Rect paintBounds_;
+  mutable UINT64 paintBoundsAt_ = 0;
   CLayoutManager* layoutManager_ = nullptr;
   NodeRef linkedNode_;
   // Re-entry of ArrangeChildren while the layout manager runs becomes "run again".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -220,6 +221,49 @@ TEST_F(CompositorTest, RepeatingAPlacementOrARenderMarksNothing) {
   canvas->RequestLayout();
   PaintAndCompare("pixels written by hand");
   EXPECT_EQ(compositor_->ScreenBitmap()->Row(0)[100], 0xFFFF0037u);
+}
+
+// A measured surface is drawn only inside its content box, and comes out exactly as it would
+// whole; a colour matrix that colours transparent pixels still sees all of them.
+TEST_F(CompositorTest, MeasuredContentBoxesDrawTheSamePixels) {
+  auto picture = gfx::Bitmap::Create(20, 10);
+  picture->Row(2)[3] = 0x80402010;
+  picture->Row(5)[8] = 0xFF00FF00;
+  const float glow[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 40, 0, 0, 0, 1, 60};
+  struct Case {
+    const char* what;
+    const gfx::ColorMatrix* matrix;
+    UINT8 alpha;
+  };
+  for (const Case& c :
+       {Case{"plain", nullptr, 255}, Case{"faded", nullptr, 100}, Case{"through a matrix", &glow, 255}}) {
+    SCOPED_TRACE(c.what);
+    picture->MeasureContent();
+    EXPECT_EQ(picture->ContentBox(), (gfx::Rect{3, 2, 9, 6}));
+    EXPECT_FALSE(picture->IsOpaque());
+    const auto draw = [&] {
+      auto target = gfx::Bitmap::Create(24, 14);
+      for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 24; ++x) target->Row(y)[x] = 0xFF000000 | static_cast<UINT32>(x * 10 + y);
+      gfx::Canvas canvas(*target);
+      gfx::BlendBitmap(canvas, *picture, 2, 2, c.alpha, {0, 0, 24, 14}, c.matrix);
+      canvas.Flush();
+      return target;
+    };
+    const auto measured = draw();
+    picture->ForgetContentBox();
+    const auto whole = draw();
+    EXPECT_TRUE(std::equal(measured->Pixels(), measured->Pixels() + 24 * 14, whole->Pixels()));
+  }
+
+  // Nothing at all, and everything opaque.
+  auto empty = gfx::Bitmap::Create(4, 4);
+  empty->MeasureContent();
+  EXPECT_TRUE(empty->ContentBox().IsEmpty());
+  empty->Erase(0xFF101418);
+  empty->MeasureContent();
+  EXPECT_TRUE(empty->IsOpaque());
+  EXPECT_EQ(empty->ContentBox(), (gfx::Rect{0, 0, 4, 4}));
 }
 
 TEST_F(CompositorTest, RotationAndOverhangWidenWhatIsInvalidated) {
