@@ -83,14 +83,28 @@ UINT64 ScreenAudit::PixelsOutside(const gfx::Rect& sent, const std::vector<gfx::
   return outside;
 }
 
+double ScreenAudit::SecondsToLastOwnBlt(const WholeStepCost& cost) const {
+  const auto found = times_.find(cost.name);
+  if (found == times_.end() || !found->second.own) return 0;
+  const double after = std::chrono::duration<double>(found->second.lastAny - found->second.lastOwn).count();
+  return std::max(0.0, cost.secondsToLastBlt - after);
+}
+
 void ScreenAudit::Count(UINTN x, UINTN y, UINTN width, UINTN height) {
   if (setup_.Costs().empty()) return;
   const std::string& step = setup_.Costs().back().name;
-  if (std::find(steps_.begin(), steps_.end(), step) == steps_.end()) return;
-  AuditCount& count = counts_[step];
   const gfx::Rect sent = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
                           static_cast<float>(y + height)};
-  const UINT64 outside = PixelsOutside(sent, LiveAreas());
+  const std::vector<gfx::Rect> live = LiveAreas();
+  Times& times = times_[step];
+  times.lastAny = std::chrono::steady_clock::now();
+  if (std::none_of(live.begin(), live.end(), [&](const gfx::Rect& area) { return area.Contains(sent); })) {
+    times.lastOwn = times.lastAny;
+    times.own = true;
+  }
+  if (std::find(steps_.begin(), steps_.end(), step) == steps_.end()) return;
+  AuditCount& count = counts_[step];
+  const UINT64 outside = PixelsOutside(sent, live);
   count.other += outside;
   count.live += static_cast<UINT64>(width) * height - outside;
 }

@@ -2,9 +2,12 @@
 // Tells the pixels that the setup sends to the screen apart by where they land: inside the
 // areas that are meant to change by themselves (the clock, live readings, animated icons) or
 // anywhere else. It sits in front of the screen's Blt and keeps a count for each step of the
-// whole setup's script that it is asked to watch. (Only those: telling pixels apart takes time,
-// which would count in the steps that are timed.)
+// whole setup's script that it is asked to count. (Only those: telling pixels apart takes time,
+// which would count in the steps that are timed.) For every step it also notes when the last
+// Blt came that was not wholly inside one live area, so that a step's time can end with its
+// own last change and not with the next turn of a fan icon.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@ class ScreenAudit {
 
   // What was sent while the named step ran (zeros for a step that sent nothing).
   AuditCount Of(const std::string& step) const;
+  // The step's time from its start to its last Blt outside the live areas, given its time to
+  // its last Blt of any kind; 0 when it sent nothing outside them.
+  double SecondsToLastOwnBlt(const WholeStepCost& cost) const;
 
   // The live areas on the screen now: the nodes of the current page that show the clock, a
   // reading or an animated icon.
@@ -40,10 +46,16 @@ class ScreenAudit {
                                EFI_GRAPHICS_OUTPUT_BLT_OPERATION operation, UINTN sourceX, UINTN sourceY,
                                UINTN destinationX, UINTN destinationY, UINTN width, UINTN height, UINTN delta);
   void Count(UINTN x, UINTN y, UINTN width, UINTN height);
+  struct Times {
+    std::chrono::steady_clock::time_point lastAny;
+    std::chrono::steady_clock::time_point lastOwn;
+    bool own = false;
+  };
 
   WholeSetup& setup_;
   EFI_GRAPHICS_OUTPUT_PROTOCOL* protocol_;
   decltype(EFI_GRAPHICS_OUTPUT_PROTOCOL::Blt) next_;
   std::vector<std::string> steps_;
   std::map<std::string, AuditCount> counts_;
+  std::map<std::string, Times> times_;
 };

@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the setup session failed\n");
     return 1;
   }
+  // A step ends with its own last Blt: the fan icons turn on and on, and a reading may change
+  // while the step runs.
   const auto blends = [&](const char* step) {
     const WholeStepCost* cost = setup.Cost(step);
-    return cost != nullptr && blend > 0 ? cost->secondsToLastBlt / blend : -1.0;
+    return cost != nullptr && blend > 0 ? audit.SecondsToLastOwnBlt(*cost) / blend : -1.0;
   };
   printf("blend_seconds %.9f\n", blend);
   printf("setup_entry_blends %.3f\n", blends("entry"));
