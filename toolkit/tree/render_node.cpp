@@ -197,11 +197,19 @@ bool CRenderNode::IsOffScreen() {
 }
 
 void CRenderNode::DropSurfaces() {
+  // Hidden pages are asked on every layout pass; once emptied they need no walk.
+  if (bare_) return;
   if (surface_) {
     layoutPending_ = true;
     FreeSurface();
   }
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->DropSurfaces();
+  bare_ = true;
+}
+
+void CRenderNode::HoldsSurfaces() {
+  // Every node under a bare one is bare, so the first one that is not ends the walk.
+  for (CRenderNode* n = this; n != nullptr && n->bare_; n = n->parent_) n->bare_ = false;
 }
 
 void CRenderNode::SetParent(CRenderNode* parent) {
@@ -230,6 +238,7 @@ CRenderNode* CRenderNode::AppendChild(CRenderNode* child) {
   }
   lastChild_ = child;
   GeometryChanged();
+  if (!child->bare_) HoldsSurfaces();
   child->SetParent(this);
   child->AddRef();
   InvalidateIfShown(child);
@@ -339,6 +348,7 @@ bool CRenderNode::MakeSurface() {
   surface->bitmap->SetOpaque(opaque_);
   gSurfaceBytes += static_cast<UINT64>(width_) * height_ * 4;
   surface_ = std::move(surface);
+  HoldsSurfaces();
   return true;
 }
 

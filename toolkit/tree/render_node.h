@@ -313,6 +313,8 @@ class CRenderNode {
   void Unlink(CRenderNode* child);
   void SetDrawingFlag(bool& flag, bool value);
   bool MakeSurface();
+  // This subtree is about to hold a surface: it and its ancestors are no longer bare.
+  void HoldsSurfaces();
   void FreeSurface();
   void BuildCachedBitmap();
   gfx::Rect MeasurePaintBounds() const;
@@ -333,6 +335,8 @@ class CRenderNode {
   // The surface's pixels were given out (GetSurfacePixels), so its content is not only what the
   // layout pass rendered.
   bool surfaceHandedOut_ = false;
+  // Known to hold no surface anywhere in the subtree (its surfaces were all dropped since).
+  bool bare_ = false;
   bool cacheValid_ = false;
   std::unique_ptr<gfx::Bitmap> cachedBitmap_;
   // The turned picture of a rotated subtree, and what it was made for.
