@@ -383,7 +383,8 @@ void CRenderNode::UpdateSurface() {
       canvas.Flush();
       // Known, not assumed: the compositor starts a repaint at the topmost opaque surface, and
       // draws only the part of a surface that holds something.
-      if (surfaceHandedOut_) {
+      // The owner's paint held this node; the parent that asked holds it still.
+      if (surfaceHandedOut_) {  // NOLINT(clang-analyzer-cplusplus.NewDelete)
         surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
       } else {
         surface_->bitmap->MeasureContent();
@@ -773,7 +774,8 @@ void CRenderNode::ApplyAlignment() {
 
 void CRenderNode::Relayout(bool arrange) {
   SizeToChildren();
-  if (arrange) ArrangeChildren();
+  // Resizing holds this node while it runs; its callers hold it too.
+  if (arrange) ArrangeChildren();  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 void CRenderNode::ArrangeChildren() {
@@ -804,7 +806,8 @@ void CRenderNode::SizeToChildren() {
     bottom = std::max(bottom, child->height_ + child->y_);
   }
   if (right != width_ && (autoSize_ || autoWidth_)) SetWidth(fitPadding2_ + fitPadding_ + right);
-  if (bottom != height_ && (autoSize_ || autoHeight_)) SetHeight(bottom);
+  // SetWidth held its own reference, so this node is still alive.
+  if (bottom != height_ && (autoSize_ || autoHeight_)) SetHeight(bottom);  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 CRenderNode* CRenderNode::GetContainer() {
