@@ -38,8 +38,35 @@ bool Bitmap::MeasureOpaque() const {
   return true;
 }
 
+void Bitmap::MeasureContent() {
+  bool opaque = true;
+  int left = width_, top = height_, right = 0, bottom = 0;
+  for (int y = 0; y < height_; ++y) {
+    const std::uint32_t* row = Row(y);
+    int first = 0;
+    while (first < width_ && row[first] == 0) ++first;
+    if (first == width_) {
+      opaque = false;
+      continue;
+    }
+    int last = width_;
+    while (row[last - 1] == 0) --last;
+    if (first != 0 || last != width_) opaque = false;
+    for (int x = first; x < last && opaque; ++x) opaque = (row[x] >> 24) == 0xFF;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  opaque_ = opaque;
+  content_ = left < right ? Rect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                 static_cast<float>(bottom)}
+                          : Rect{};
+}
+
 void Bitmap::Erase(std::uint32_t premultiplied) {
   std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, premultiplied);
+  content_ = Whole();
 }
 
 }  // namespace gfx

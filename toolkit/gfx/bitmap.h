@@ -60,16 +60,27 @@ class Bitmap {
   void SetOpaque(bool opaque) { opaque_ = opaque; }
   // Whether every pixel's alpha is 255, measured.
   bool MeasureOpaque() const;
+  // Measures what the pixels hold now: whether they are all opaque, and the smallest box
+  // outside which every pixel is 0 (transparent). Drawing the picture can then skip the rest;
+  // whoever writes the pixels afterwards measures again, or the box stays the whole picture.
+  void MeasureContent();
+  // In the picture's own pixels; empty when every pixel is transparent.
+  const Rect& ContentBox() const { return content_; }
+  void ForgetContentBox() { content_ = Whole(); }
 
+  // Also forgets the measured box: the whole picture counts as content.
   void Erase(std::uint32_t premultiplied);
 
  private:
-  Bitmap(std::uint32_t* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
+  Bitmap(std::uint32_t* pixels, int width, int height)
+      : pixels_(pixels), width_(width), height_(height), content_(Whole()) {}
+  Rect Whole() const { return {0, 0, static_cast<float>(width_), static_cast<float>(height_)}; }
 
   std::uint32_t* pixels_;
   int width_;
   int height_;
   bool opaque_ = false;
+  Rect content_;
 };
 
 }  // namespace gfx

@@ -312,10 +312,17 @@ void BlendBitmap(Canvas& canvas, const Bitmap& source, int x, int y, std::uint8_
                  const ColorMatrix* matrix) {
   if (alpha == 0) return;
   Bitmap& target = canvas.Target();
-  const int left = std::max({x, 0, static_cast<int>(std::floor(clip.left))});
-  const int top = std::max({y, 0, static_cast<int>(std::floor(clip.top))});
-  const int right = std::min({x + source.Width(), target.Width(), static_cast<int>(std::ceil(clip.right))});
-  const int bottom = std::min({y + source.Height(), target.Height(), static_cast<int>(std::ceil(clip.bottom))});
+  // Transparent pixels leave the target as it is, unless a colour matrix gives them colour.
+  const Rect content = matrix == nullptr
+                           ? source.ContentBox()
+                           : Rect{0, 0, static_cast<float>(source.Width()), static_cast<float>(source.Height())};
+  if (content.IsEmpty()) return;
+  const int left = std::max({x + static_cast<int>(content.left), 0, static_cast<int>(std::floor(clip.left))});
+  const int top = std::max({y + static_cast<int>(content.top), 0, static_cast<int>(std::floor(clip.top))});
+  const int right =
+      std::min({x + static_cast<int>(content.right), target.Width(), static_cast<int>(std::ceil(clip.right))});
+  const int bottom =
+      std::min({y + static_cast<int>(content.bottom), target.Height(), static_cast<int>(std::ceil(clip.bottom))});
   if (left >= right || top >= bottom) return;
   canvas.Flush();
   const bool copy = alpha == 255 && matrix == nullptr && source.IsOpaque();

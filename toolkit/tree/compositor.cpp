@@ -24,15 +24,16 @@ bool CoversRect(const CRenderNode& node, const gfx::Rect& rect) {
   return true;
 }
 
-// The last node in painting order that covers the rectangle: nothing before it can show.
-const CRenderNode* TopmostCover(const CRenderNode& node, const gfx::Rect& rect, const CRenderNode* found) {
-  if (!node.IsVisible() || node.GetRotation() != 0 || node.IsCached()) return found;
-  if (!node.PaintBounds().Overlaps(rect)) return found;
-  if (CoversRect(node, rect)) found = &node;
-  for (const CRenderNode* child = node.GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
-    found = TopmostCover(*child, rect, found);
+// The last node in painting order that covers the rectangle: nothing before it can show. The
+// search runs backwards (last child first, a node after its children), so it stops at the
+// first cover and never visits the pages stacked beneath it.
+const CRenderNode* TopmostCover(const CRenderNode& node, const gfx::Rect& rect) {
+  if (!node.IsVisible() || node.GetRotation() != 0 || node.IsCached()) return nullptr;
+  if (!node.PaintBounds().Overlaps(rect)) return nullptr;
+  for (const CRenderNode* child = node.GetLastChild(); child != nullptr; child = child->GetPrevSibling()) {
+    if (const CRenderNode* cover = TopmostCover(*child, rect)) return cover;
   }
-  return found;
+  return CoversRect(node, rect) ? &node : nullptr;
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ void CDirtyRegionManager::PaintRect(gfx::Canvas& canvas, const gfx::Rect& rect) 
   CRenderNode* root = screenRoot_.Get();
   canvas.Save();
   canvas.ClipRect(rect);
-  const CRenderNode* cover = blurNodes_ > 0 ? nullptr : TopmostCover(*root, rect, nullptr);
+  const CRenderNode* cover = blurNodes_ > 0 ? nullptr : TopmostCover(*root, rect);
   if (cover == nullptr) {
     canvas.Fill(rect, kGround);
     root->Draw(canvas, rect, 0, 0);

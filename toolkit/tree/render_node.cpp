@@ -15,6 +15,11 @@ namespace {
 
 UINT64 gSurfaceBytes = 0;
 
+// Moves on with every change of a node's place, size, visibility, extent or links anywhere in
+// the tree: a subtree's paint bounds computed at the same count still hold.
+UINT64 gGeometry = 1;
+void GeometryChanged() { ++gGeometry; }
+
 CDirtyRegionManager* Compositor() { return CDirtyRegionManager::Existing(); }
 
 void InvalidateIfShown(CRenderNode* node) {
@@ -51,6 +56,40 @@ gfx::Rect RotatedBounds(const gfx::Rect& r, float degrees, float cx, float cy) {
 }  // namespace
 
 UINT64 SurfaceByteTotal() { return gSurfaceBytes; }
+
+namespace {
+
+// A copy of a surface's pixels before it is rendered again. The buffer is shared and kept, at
+// the size of the largest surface copied so far: rendering is never nested.
+class PixelScratch {
+ public:
+  PixelScratch() = default;
+  PixelScratch(const PixelScratch&) = delete;
+  PixelScratch& operator=(const PixelScratch&) = delete;
+
+  void Take(const gfx::Bitmap& bitmap) {
+    const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
+    if (count > capacity_) {
+      buffer_.reset(new (std::nothrow) std::uint32_t[count]);
+      capacity_ = buffer_ ? count : 0;
+    }
+    if (count > capacity_) return;
+    std::copy(bitmap.Pixels(), bitmap.Pixels() + count, buffer_.get());
+    count_ = count;
+  }
+  // Whether the bitmap holds exactly what was taken; false when nothing was.
+  bool Matches(const gfx::Bitmap& bitmap) const {
+    const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
+    return count_ != 0 && count == count_ && std::equal(bitmap.Pixels(), bitmap.Pixels() + count, buffer_.get());
+  }
+
+ private:
+  static inline std::unique_ptr<std::uint32_t[]> buffer_;
+  static inline std::size_t capacity_ = 0;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
 
 void NodeRef::Set(CRenderNode* node) {
   if (node_ == node) return;
@@ -158,15 +197,24 @@ bool CRenderNode::IsOffScreen() {
 }
 
 void CRenderNode::DropSurfaces() {
+  // Hidden pages are asked on every layout pass; once emptied they need no walk.
+  if (bare_) return;
   if (surface_) {
     layoutPending_ = true;
     FreeSurface();
   }
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->DropSurfaces();
+  bare_ = true;
+}
+
+void CRenderNode::HoldsSurfaces() {
+  // Every node under a bare one is bare, so the first one that is not ends the walk.
+  for (CRenderNode* n = this; n != nullptr && n->bare_; n = n->parent_) n->bare_ = false;
 }
 
 void CRenderNode::SetParent(CRenderNode* parent) {
   parent_ = parent;
+  GeometryChanged();
   if (parent != nullptr && parent->GetChildPositionBase() != nullptr && positionBase_.Get() == nullptr &&
       !detachedPosition_) {
     SetPositionBase(parent->GetChildPositionBase());
@@ -189,6 +237,8 @@ CRenderNode* CRenderNode::AppendChild(CRenderNode* child) {
     firstChild_ = child;
   }
   lastChild_ = child;
+  GeometryChanged();
+  if (!child->bare_) HoldsSurfaces();
   child->SetParent(this);
   child->AddRef();
   InvalidateIfShown(child);
@@ -211,6 +261,7 @@ void CRenderNode::Unlink(CRenderNode* child) {
     lastChild_ = child->previousSibling_;
   }
   child->nextSibling_ = child->previousSibling_ = nullptr;
+  GeometryChanged();
 }
 
 void CRenderNode::RemoveChild(CRenderNode* child) {
@@ -283,6 +334,7 @@ void CRenderNode::FreeSurface() {
   if (!surface_) return;
   gSurfaceBytes -= static_cast<UINT64>(surface_->bitmap->Width()) * surface_->bitmap->Height() * 4;
   surface_.reset();
+  surfaceHandedOut_ = false;
 }
 
 bool CRenderNode::MakeSurface() {
@@ -296,16 +348,23 @@ bool CRenderNode::MakeSurface() {
   surface->bitmap->SetOpaque(opaque_);
   gSurfaceBytes += static_cast<UINT64>(width_) * height_ * 4;
   surface_ = std::move(surface);
+  HoldsSurfaces();
   return true;
 }
 
 void CRenderNode::UpdateSurface() {
   if (IsOffScreen()) return;
   if (layoutPending_ && contentDirty_) {
+    // What the screen shows of this node, when it is known: a surface that only this pass has
+    // drawn into since it was made. Rendering it again to the same pixels changes nothing.
+    const bool known = surface_ && !surfaceHandedOut_;
+    bool same = false;
     if (MakeSurface()) {
       gfx::Canvas& canvas = *surface_->canvas;
+      canvas.Flush();
+      PixelScratch before;
+      if (known) before.Take(*surface_->bitmap);
       if (!keepContent_) {
-        canvas.Flush();
         surface_->bitmap->Erase(0);
         canvas.MarkDirty();
       }
@@ -322,12 +381,21 @@ void CRenderNode::UpdateSurface() {
       }
       canvas.Restore();
       canvas.Flush();
-      // Known, not assumed: the compositor starts a repaint at the topmost opaque surface.
-      surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
+      // Known, not assumed: the compositor starts a repaint at the topmost opaque surface, and
+      // draws only the part of a surface that holds something.
+      // The owner's paint held this node; the parent that asked holds it still.
+      if (surfaceHandedOut_) {  // NOLINT(clang-analyzer-cplusplus.NewDelete)
+        surface_->bitmap->SetOpaque(surface_->bitmap->MeasureOpaque());
+      } else {
+        surface_->bitmap->MeasureContent();
+      }
+      same = before.Matches(*surface_->bitmap);
     }
-    InvalidateIfShown(this);
     layoutPending_ = false;
-    InvalidateAncestorCaches();
+    if (!same) {
+      InvalidateIfShown(this);
+      InvalidateAncestorCaches();
+    }
   }
   for (CRenderNode* child = firstChild_; child != nullptr;) {
     CRenderNode* next = child->nextSibling_;
@@ -339,6 +407,10 @@ void CRenderNode::UpdateSurface() {
 UINT32* CRenderNode::GetSurfacePixels() {
   contentDirty_ = true;
   if (!MakeSurface()) return nullptr;
+  // Whoever holds the pixels may change them behind the layout pass's back, as long as the
+  // surface lives.
+  surfaceHandedOut_ = true;
+  surface_->bitmap->ForgetContentBox();
   surface_->canvas->Flush();
   return surface_->bitmap->Pixels();
 }
@@ -351,6 +423,15 @@ void CRenderNode::InvalidateAncestorCaches() {
 }
 
 gfx::Rect CRenderNode::PaintBounds() const {
+  // Asked of every node on every draw and invalidation: computed once until something moves.
+  if (paintBoundsAt_ != gGeometry) {
+    paintBounds_ = MeasurePaintBounds();
+    paintBoundsAt_ = gGeometry;
+  }
+  return paintBounds_;
+}
+
+gfx::Rect CRenderNode::MeasurePaintBounds() const {
   if (!visible_) return {};
   gfx::Rect own = GetBounds();
   if (shadowOn_) own = own.Outset(static_cast<float>(shadowSize_));
@@ -562,6 +643,7 @@ void CRenderNode::SetPositionBase(CRenderNode* node) {
 void CRenderNode::UpdateAbsX() {
   const INT32 before = absX_;
   absX_ = (positionBase_ ? positionBase_->absX_ : 0) + x_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsX();
   if (layoutPending_ && absX_ != before && !IsOffScreen()) RequestLayout();
 }
@@ -569,6 +651,7 @@ void CRenderNode::UpdateAbsX() {
 void CRenderNode::UpdateAbsY() {
   const INT32 before = absY_;
   absY_ = (positionBase_ ? positionBase_->absY_ : 0) + y_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsY();
   if (layoutPending_ && absY_ != before && !IsOffScreen()) RequestLayout();
 }
@@ -576,13 +659,18 @@ void CRenderNode::UpdateAbsY() {
 void CRenderNode::SetX(INT32 x) {
   const INT32 old = x_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  // Layouts place every child again on each pass; a node that stays where it is shows nothing new.
+  const bool moves = x != old || (positionBase_ ? positionBase_->absX_ : 0) + x != absX_;
+  if (moves) InvalidateIfShown(this);
   x_ = x;
   absX_ = (positionBase_ ? positionBase_->absX_ : 0) + x_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsX();
-  // After the children moved too: the subtree's new area is what must be painted.
-  InvalidateIfShown(this);
-  if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  if (moves) {
+    // After the children moved too: the subtree's new area is what must be painted.
+    InvalidateIfShown(this);
+    if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  }
   Notify(node_event::kXChanged);
   if (owner_ != nullptr) owner_->OnXChanged();
   if (x != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -591,13 +679,17 @@ void CRenderNode::SetX(INT32 x) {
 void CRenderNode::SetY(INT32 y) {
   const INT32 old = y_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  const bool moves = y != old || (positionBase_ ? positionBase_->absY_ : 0) + y != absY_;
+  if (moves) InvalidateIfShown(this);
   y_ = y;
   absY_ = (positionBase_ ? positionBase_->absY_ : 0) + y_;
+  GeometryChanged();
   for (CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) child->UpdateAbsY();
-  // After the children moved too: the subtree's new area is what must be painted.
-  InvalidateIfShown(this);
-  if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  if (moves) {
+    // After the children moved too: the subtree's new area is what must be painted.
+    InvalidateIfShown(this);
+    if (parent_ != nullptr) parent_->InvalidateAncestorCaches();
+  }
   Notify(node_event::kYChanged);
   if (owner_ != nullptr) owner_->OnYChanged();
   if (y != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -606,14 +698,16 @@ void CRenderNode::SetY(INT32 y) {
 void CRenderNode::SetWidth(INT32 width) {
   const INT32 old = width_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  // The same size covers the same area; a change of content is painted by the layout pass.
+  if (width != old) InvalidateIfShown(this);
   width_ = width;
+  GeometryChanged();
   if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (width != old) FreeSurface();
   ApplyAlignment();
   RequestLayout();
-  InvalidateIfShown(this);
+  if (width != old) InvalidateIfShown(this);
   Notify(node_event::kWidthChanged);
   if (owner_ != nullptr) owner_->OnWidthChanged();
   if (width != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -623,14 +717,16 @@ void CRenderNode::SetWidth(INT32 width) {
 void CRenderNode::SetHeight(INT32 height) {
   const INT32 old = height_;
   NodeHold hold(this);
-  InvalidateIfShown(this);
+  // The same size covers the same area; a change of content is painted by the layout pass.
+  if (height != old) InvalidateIfShown(this);
   height_ = height;
+  GeometryChanged();
   if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (height != old) FreeSurface();
   ApplyAlignment();
   RequestLayout();
-  InvalidateIfShown(this);
+  if (height != old) InvalidateIfShown(this);
   Notify(node_event::kHeightChanged);
   if (owner_ != nullptr) owner_->OnHeightChanged();
   if (height != old && parent_ != nullptr) parent_->Relayout(!noParentArrange_);
@@ -678,7 +774,8 @@ void CRenderNode::ApplyAlignment() {
 
 void CRenderNode::Relayout(bool arrange) {
   SizeToChildren();
-  if (arrange) ArrangeChildren();
+  // Resizing holds this node while it runs; its callers hold it too.
+  if (arrange) ArrangeChildren();  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 void CRenderNode::ArrangeChildren() {
@@ -709,7 +806,8 @@ void CRenderNode::SizeToChildren() {
     bottom = std::max(bottom, child->height_ + child->y_);
   }
   if (right != width_ && (autoSize_ || autoWidth_)) SetWidth(fitPadding2_ + fitPadding_ + right);
-  if (bottom != height_ && (autoSize_ || autoHeight_)) SetHeight(bottom);
+  // SetWidth held its own reference, so this node is still alive.
+  if (bottom != height_ && (autoSize_ || autoHeight_)) SetHeight(bottom);  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
 CRenderNode* CRenderNode::GetContainer() {
@@ -914,6 +1012,7 @@ void CRenderNode::SetImageFromMemory(const UINT32* pixels, UINTN size, const EFI
 void CRenderNode::InvalidateAround(void (*change)(CRenderNode&, INT32), INT32 value) {
   InvalidateIfShown(this);
   change(*this, value);
+  GeometryChanged();
   InvalidateIfShown(this);
 }
 
@@ -990,6 +1089,7 @@ void CRenderNode::SetVisible(bool visible) {
   // Hiding must clear what the subtree painted; showing must paint it.
   InvalidateIfShown(this);
   visible_ = visible;
+  GeometryChanged();
   InvalidateIfShown(this);
   InvalidateAncestorCaches();
   RequestLayout();

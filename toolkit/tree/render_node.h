@@ -313,8 +313,11 @@ class CRenderNode {
   void Unlink(CRenderNode* child);
   void SetDrawingFlag(bool& flag, bool value);
   bool MakeSurface();
+  // This subtree is about to hold a surface: it and its ancestors are no longer bare.
+  void HoldsSurfaces();
   void FreeSurface();
   void BuildCachedBitmap();
+  gfx::Rect MeasurePaintBounds() const;
   gfx::Rect UnrotatedPaintBounds() const;
   void DrawRotated(gfx::Canvas& canvas, const gfx::Rect& clip, float offsetX, float offsetY);
   void BuildRotated(UINT8 alpha);
@@ -329,6 +332,11 @@ class CRenderNode {
   bool layoutPending_ = false;
   CComponent* owner_ = nullptr;
   std::unique_ptr<COffscreenSurface> surface_;
+  // The surface's pixels were given out (GetSurfacePixels), so its content is not only what the
+  // layout pass rendered.
+  bool surfaceHandedOut_ = false;
+  // Known to hold no surface anywhere in the subtree (its surfaces were all dropped since).
+  bool bare_ = false;
   bool cacheValid_ = false;
   std::unique_ptr<gfx::Bitmap> cachedBitmap_;
   // The turned picture of a rotated subtree, and what it was made for.
@@ -342,6 +350,8 @@ class CRenderNode {
   float rotatedTop_ = 0;
   INT32 absX_ = 0;
   INT32 absY_ = 0;
+  mutable gfx::Rect paintBounds_;
+  mutable UINT64 paintBoundsAt_ = 0;
   CLayoutManager* layoutManager_ = nullptr;
   NodeRef linkedNode_;
   // Re-entry of ArrangeChildren while the layout manager runs becomes "run again".

@@ -27,7 +27,7 @@ BUDGETS = {
     "setup_entry_blends": (250, "DEL to first whole frame"),
     "rows_1000_over_100": (12, "opening a 1000-row form over a 100-row form"),
     "pointer_move_pixels": (4096, "pixels sent for a pointer move over the setup background"),
-    "idle_pixels": (0, "pixels sent in 10 idle seconds of setup"),
+    "idle_pixels": (0, "pixels sent in 10 idle seconds of setup, outside clock, readings and animated icons"),
     "peak_pool_mib": (64, "after visiting every page and dialog"),
     "pool_growth_bytes": (0, "over 200 further page changes and dialogs"),
     "power_on_share": (0.10, "our entry and power-on flow over OVMF's time to reach the board"),
@@ -49,7 +49,7 @@ WAITING = {
 # the host tests' build.
 BENCH_BUILD = common.BUILD / "bench"
 HOST_KEYS = ("setup_entry_blends", "focus_move_blends", "full_repaint_blends", "pointer_move_pixels", "idle_pixels",
-             "peak_pool_mib", "blend_seconds")
+             "peak_pool_mib", "blend_seconds", "pointer_move_live_pixels", "idle_live_pixels")
 
 BOOT_TIMEOUT_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
 STAMP = r"(\d+)"
@@ -75,7 +75,7 @@ def _host_run():
                     "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], quiet=True)
     common.step("building bench")
     common.run(["cmake", "--build", str(BENCH_BUILD), "--target", "whole_bench", "--", "-j", common.jobs()])
-    program = BENCH_BUILD / "tests" / "host" / "whole" / "whole_bench"
+    program = BENCH_BUILD / "tests" / "bench" / "whole_bench"
     output = common.run([str(program)], quiet=True).stdout
     figures = {}
     for line in output.splitlines():

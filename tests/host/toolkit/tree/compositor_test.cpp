@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -157,6 +158,112 @@ TEST_F(CompositorTest, DirtyRectanglesMergeAndCollapse) {
     compositor_->InvalidateRect({static_cast<float>(i * 5), 0, static_cast<float>(i * 5 + 2), 2});
   ASSERT_EQ(compositor_->RectangleCount(), 1);
   EXPECT_EQ(compositor_->Rectangle(0), compositor_->ScreenRect());
+}
+
+// Layouts place and size every child again on each pass, and widgets set the same text again;
+// only what comes out different may be drawn and sent again.
+TEST_F(CompositorTest, RepeatingAPlacementOrARenderMarksNothing) {
+  const LABEL_FONT fonts[] = {{{}, Font()}};
+  SetLabelFonts(fonts);
+  auto* ground = Panel(root_, 0, 0, kWidth, kHeight, 0xFF101418);
+  auto* box = Panel(ground, 20, 20, 60, 40, 0xFF1B2127);
+  auto* label = new CTextLabel(box);
+  label->GetNode()->SetWidth(60);
+  label->GetNode()->SetHeight(30);
+  label->GetNode()->SetForegroundColor(0xFFF2F5F7);
+  label->SetText(u"41");
+  label->Release();
+  CRenderNode* text = label->GetNode();
+  RunPhases();
+
+  struct Case {
+    const char* what;
+    void (*change)(CRenderNode* box, CTextLabel* label);
+    bool marks;
+  };
+  const Case cases[] = {
+      {"the same place",
+       [](CRenderNode* b, CTextLabel*) {
+         b->SetX(b->GetX());
+         b->SetY(b->GetY());
+       },
+       false},
+      {"the same size",
+       [](CRenderNode* b, CTextLabel*) {
+         b->SetWidth(b->GetWidth());
+         b->SetHeight(b->GetHeight());
+       },
+       false},
+      {"the same colour", [](CRenderNode* b, CTextLabel*) { b->SetBackgroundColor(b->GetBackgroundColor()); }, false},
+      {"the same text", [](CRenderNode*, CTextLabel* l) { l->SetText(u"41"); }, false},
+      {"a new text", [](CRenderNode*, CTextLabel* l) { l->SetText(u"42"); }, true},
+      {"a new colour", [](CRenderNode* b, CTextLabel*) { b->SetBackgroundColor(0xFF203040); }, true},
+      {"a pixel further", [](CRenderNode* b, CTextLabel*) { b->SetX(b->GetX() + 1); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(box, static_cast<CTextLabel*>(text->GetOwner()));
+    compositor_->OnPhase(phase::kLayout, 0);
+    EXPECT_EQ(compositor_->RectangleCount() > 0, c.marks);
+    PaintAndCompare(c.what);
+  }
+
+  // Pixels given out may have been changed behind the layout pass: rendering the surface again
+  // is always shown, even when it leaves those pixels as they are.
+  auto* canvas = new CRenderNode(ground);
+  canvas->SetX(100);
+  canvas->SetWidth(8);
+  canvas->SetHeight(8);
+  canvas->SetKeepContent(true);
+  canvas->RequestLayout();
+  RunPhases();
+  canvas->GetSurfacePixels()[0] = 0xFFFF0037;
+  canvas->RequestLayout();
+  PaintAndCompare("pixels written by hand");
+  EXPECT_EQ(compositor_->ScreenBitmap()->Row(0)[100], 0xFFFF0037u);
+}
+
+// A measured surface is drawn only inside its content box, and comes out exactly as it would
+// whole; a colour matrix that colours transparent pixels still sees all of them.
+TEST_F(CompositorTest, MeasuredContentBoxesDrawTheSamePixels) {
+  auto picture = gfx::Bitmap::Create(20, 10);
+  picture->Row(2)[3] = 0x80402010;
+  picture->Row(5)[8] = 0xFF00FF00;
+  const float glow[20] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 40, 0, 0, 0, 1, 60};
+  struct Case {
+    const char* what;
+    const gfx::ColorMatrix* matrix;
+    UINT8 alpha;
+  };
+  for (const Case& c :
+       {Case{"plain", nullptr, 255}, Case{"faded", nullptr, 100}, Case{"through a matrix", &glow, 255}}) {
+    SCOPED_TRACE(c.what);
+    picture->MeasureContent();
+    EXPECT_EQ(picture->ContentBox(), (gfx::Rect{3, 2, 9, 6}));
+    EXPECT_FALSE(picture->IsOpaque());
+    const auto draw = [&] {
+      auto target = gfx::Bitmap::Create(24, 14);
+      for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 24; ++x) target->Row(y)[x] = 0xFF000000 | static_cast<UINT32>(x * 10 + y);
+      gfx::Canvas canvas(*target);
+      gfx::BlendBitmap(canvas, *picture, 2, 2, c.alpha, {0, 0, 24, 14}, c.matrix);
+      canvas.Flush();
+      return target;
+    };
+    const auto measured = draw();
+    picture->ForgetContentBox();
+    const auto whole = draw();
+    EXPECT_TRUE(std::equal(measured->Pixels(), measured->Pixels() + 24 * 14, whole->Pixels()));
+  }
+
+  // Nothing at all, and everything opaque.
+  auto empty = gfx::Bitmap::Create(4, 4);
+  empty->MeasureContent();
+  EXPECT_TRUE(empty->ContentBox().IsEmpty());
+  empty->Erase(0xFF101418);
+  empty->MeasureContent();
+  EXPECT_TRUE(empty->IsOpaque());
+  EXPECT_EQ(empty->ContentBox(), (gfx::Rect{0, 0, 4, 4}));
 }
 
 TEST_F(CompositorTest, RotationAndOverhangWidenWhatIsInvalidated) {

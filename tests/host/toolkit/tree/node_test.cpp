@@ -111,6 +111,35 @@ TEST_F(NodeTest, OffScreenNodesLoseTheirSurfaces) {
   EXPECT_FALSE(node->IsOffScreen());
 }
 
+// A hidden page is emptied once and then skipped; whatever gets a surface under it again, shown
+// or newly added, is emptied again when it is hidden.
+TEST_F(NodeTest, HidingAPageAgainDropsWhatItGainedSinceItWasEmptied) {
+  CRenderNode* page = Box(root_, 0, 0, 100, 80);
+  CRenderNode* row = Box(page, 0, 0, 50, 20);
+  row->SetBackgroundColor(0xFF1B2127);
+  RunPhases();
+  const UINT64 shown = SurfaceByteTotal();
+  page->SetVisible(false);
+  RunPhases();
+  EXPECT_EQ(row->GetSurface(), nullptr);
+  const UINT64 hidden = SurfaceByteTotal();
+  EXPECT_LT(hidden, shown);
+
+  page->SetVisible(true);
+  RunPhases();
+  ASSERT_NE(row->GetSurface(), nullptr);
+  page->SetVisible(false);
+  RunPhases();
+  EXPECT_EQ(row->GetSurface(), nullptr);
+
+  // A row added while the page is hidden, given a surface by hand.
+  CRenderNode* added = Box(page, 0, 20, 50, 20);
+  ASSERT_NE(added->GetSurfacePixels(), nullptr);
+  RunPhases();
+  EXPECT_EQ(added->GetSurface(), nullptr);
+  EXPECT_EQ(SurfaceByteTotal(), hidden);
+}
+
 TEST_F(NodeTest, DrawingFlagsOnlyEverSetContent) {
   CRenderNode* node = Box(root_, 0, 0, 10, 10);
   node->SetContentDirty(true);
