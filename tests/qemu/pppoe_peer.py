@@ -14,6 +14,7 @@ import fcntl
 import hashlib
 import os
 import select
+import signal
 import socket
 import struct
 import subprocess
@@ -158,6 +159,14 @@ class Peer:
                 self.ppp(IPCP, 2, ident, data)
 
 
+class Stopped(Exception):
+    """The namespace ends the peer once QEMU has gone."""
+
+
+def stop(_signum, _frame):
+    raise Stopped
+
+
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("iface")
@@ -180,12 +189,22 @@ def main(argv):
         peer = Peer(sock, log, args.auth, args.name, args.password, socket.inet_aton(args.dns), tun)
         peer.note("ready")
         sources = [sock] + ([tun] if tun is not None else [])
-        while True:
-            ready, _, _ = select.select(sources, [], [])
-            if sock in ready:
-                peer.frame(sock.recv(2048))
-            if tun is not None and tun in ready:
-                peer.from_tun(os.read(tun, 2048))
+        signal.signal(signal.SIGTERM, stop)
+        try:
+            while True:
+                ready, _, _ = select.select(sources, [], [])
+                if sock in ready:
+                    peer.frame(sock.recv(2048))
+                if tun is not None and tun in ready:
+                    peer.from_tun(os.read(tun, 2048))
+        except Stopped:
+            # The guest's last frames (its PADT before the reset) may still wait in the queue.
+            sock.setblocking(False)
+            try:
+                while True:
+                    peer.frame(sock.recv(2048))
+            except BlockingIOError:
+                pass
 
 
 if __name__ == "__main__":
