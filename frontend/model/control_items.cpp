@@ -817,15 +817,15 @@ EFI_STATUS RebindFormPages(void*) {
   return EFI_SUCCESS;
 }
 
-void RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
-  if (page == nullptr || record == nullptr) return;
+bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
+  if (page == nullptr || record == nullptr) return false;
   PAGE_NODE* list = FindControlListNode(page);
-  if (list == nullptr) return;
+  if (list == nullptr) return false;
   PAGE_NODE* cursor = list->firstChild;
   if (cursor != nullptr && cursor->nodeId == cell_id::kListHeader) cursor = cursor->nextSibling;
   bool rebuilt = false;
   UINT32 count = 0;
-  if (EFI_ERROR(GetPageControlCount(record->PageNumber, &count))) return;
+  if (EFI_ERROR(GetPageControlCount(record->PageNumber, &count))) return false;
   for (UINT32 i = 0; i < count; ++i) {
     CONTROL_RECORD* control = nullptr;
     if (EFI_ERROR(GetPageControl(record->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
@@ -859,7 +859,8 @@ void RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
     cursor = tail;
     rebuilt = true;
   }
-  if (!rebuilt) return;
+  if (!rebuilt) return false;
   ApplyRowAttributes(list);
   page->pendingLevel = pending::kRebuild;
+  return true;
 }

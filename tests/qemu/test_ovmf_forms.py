@@ -126,8 +126,6 @@ def test_every_other_drivers_form_opens_and_setup_is_untouched(boot, tmp_path):
     assert len(after) == 457 and after == setup_before, "visiting the forms leaves Setup alone"
 
 
-@pytest.mark.xfail(reason="known fault: back on the tab, the focus is on its first row, not on the link it left",
-                   run=False)
 @pytest.mark.deadline(300)
 def test_the_back_row_leaves_the_focus_on_the_link_it_came_from(boot, tmp_path):
     m, _ = driver_machine(boot, tmp_path / "machine")
