@@ -188,7 +188,6 @@ def test_an_iscsi_initiator_name_is_kept_and_the_attempt_page_opens(boot, tmp_pa
     assert names and names[0].rstrip(b"\0") == INITIATOR.encode(), "the driver keeps the initiator name"
 
 
-@pytest.mark.xfail(strict=True, reason="back from the attempt page, the driver's page shows one prompt fewer than before")
 @pytest.mark.deadline(360)
 def test_the_attempt_page_goes_back_to_the_named_initiator(boot, tmp_path):
     m, _ = driver_machine(boot, tmp_path / "machine")
