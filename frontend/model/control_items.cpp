@@ -16,6 +16,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/expr/conditions.h"
 #include "engine/forms/health/driver_health.h"
+#include "engine/forms/parser/parser.h"
 #include "engine/forms/security/hdd_security.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/callbacks.h"
@@ -416,6 +417,10 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
   if (special == nullptr) special = found;
   if (test == nullptr || special == nullptr) return;
   if (slot == kListEntriesSlot) ReloadVariable(slot);
+  // The page that lists the other drivers' form sets is their parent. A form set that comes
+  // back (its driver updated its forms) is parsed anew, and its top page takes that parent at
+  // once, so a page built before this list is built again still leads back to it.
+  if (build && special->Kind == kSpecialKindOtherFormSets) gDefaultParentPage = control->PageNumber;
   const UINT16 count = EntryCount(slot);
   UINT16 skipped = 0;
   for (UINT16 i = 0; i < count; ++i) {
@@ -817,15 +822,15 @@ EFI_STATUS RebindFormPages(void*) {
   return EFI_SUCCESS;
 }
 
-void RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
-  if (page == nullptr || record == nullptr) return;
+bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
+  if (page == nullptr || record == nullptr) return false;
   PAGE_NODE* list = FindControlListNode(page);
-  if (list == nullptr) return;
+  if (list == nullptr) return false;
   PAGE_NODE* cursor = list->firstChild;
   if (cursor != nullptr && cursor->nodeId == cell_id::kListHeader) cursor = cursor->nextSibling;
   bool rebuilt = false;
   UINT32 count = 0;
-  if (EFI_ERROR(GetPageControlCount(record->PageNumber, &count))) return;
+  if (EFI_ERROR(GetPageControlCount(record->PageNumber, &count))) return false;
   for (UINT32 i = 0; i < count; ++i) {
     CONTROL_RECORD* control = nullptr;
     if (EFI_ERROR(GetPageControl(record->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
@@ -859,7 +864,8 @@ void RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
     cursor = tail;
     rebuilt = true;
   }
-  if (!rebuilt) return;
+  if (!rebuilt) return false;
   ApplyRowAttributes(list);
   page->pendingLevel = pending::kRebuild;
+  return true;
 }

@@ -47,8 +47,9 @@ UINT8 RefreshCountdownFor(const CONTROL_RECORD* control, UINT8 reload);
 
 // After the engine rebuilt its tables: points the form pages' items at the new records.
 EFI_STATUS RebindFormPages(void* unused);
-// Builds the list controls' rows of a form page anew.
-void RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record);
+// Builds the list controls' rows of a form page anew; answers whether any row was made anew
+// (the focus then stands on none of the page's rows).
+bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record);
 // Whether the last control of the page rebuilt last deletes options (boot or driver lists).
 extern bool gOptionDeletionPage;
 

@@ -228,6 +228,16 @@ inline CONTROL_RECORD* FavoriteControl(const ITEM_RECORD& record) {
   return reinterpret_cast<CONTROL_RECORD*>(static_cast<UINTN>(record.cell1));
 }
 
+// The control row a form page last showed the help of, so that the page can focus it again
+// when its rows were made anew. Rows copied from one list control share its identifiers; the
+// row's place among those that do tells the entries apart.
+struct REMEMBERED_CONTROL {
+  UINT16 firstId;   // the control record's bytes 36..37
+  UINT16 secondId;  // the control record's bytes 34..35
+  UINT16 place;
+  bool valid;
+};
+
 struct PAGE_ITEM {
   ItemClass itemClass;
   UINT32 kind;
@@ -239,9 +249,10 @@ struct PAGE_ITEM {
   UINT8 refreshCountdown;     // page-timer ticks until an engine control is reloaded
   UINT8 refreshReload;        // 0: derived from the control's interval
   RowHandler rowHandler;
-  UINT16 enginePageId;   // form pages: the engine page number
-  UINT16 formId;         // form pages: the form id
-  bool ownsControlCopy;  // the record is a control copy of a list entry, freed with the item
+  UINT16 enginePageId;            // form pages: the engine page number
+  UINT16 formId;                  // form pages: the form id
+  REMEMBERED_CONTROL remembered;  // form pages
+  bool ownsControlCopy;           // the record is a control copy of a list entry, freed with the item
 
   bool IsEngine() const { return itemClass == ItemClass::Engine; }
   bool IsFrontEnd() const { return itemClass == ItemClass::FrontEnd; }

@@ -389,6 +389,67 @@ void FocusFirstOf(PAGE_NODE* page) {
   if (CRenderNode* focus = render->FindNextFocusable(render->GetFirstChild())) CUISystem::Instance()->SetFocus(focus);
 }
 
+bool IsEngineRow(const PAGE_NODE* row) {
+  return HasItem(row) && row->item->IsEngine() && row->item->kind == ITEM_CONTROL_ROW &&
+         row->item->Control() != nullptr;
+}
+
+bool IsRememberedControl(const CONTROL_RECORD* control, const REMEMBERED_CONTROL& remembered) {
+  return control->ScopedOpcodeCount == remembered.firstId && control->Reserved34 == remembered.secondId;
+}
+
+PAGE_NODE* FirstControlRow(PAGE_NODE* page) {
+  PAGE_NODE* list = FindControlListNode(page);
+  PAGE_NODE* row = list != nullptr ? list->firstChild : nullptr;
+  if (row != nullptr && row->nodeId == cell_id::kListHeader) row = row->nextSibling;
+  return row;
+}
+
+// The shown page remembers the row whose help the focus brought up.
+void RememberHelpRow(const PAGE_ITEM* item) {
+  PAGE_NODE* page = gFormPages.currentControlList;
+  if (page == nullptr || !HasItem(page) || item->Control() == nullptr) return;
+  REMEMBERED_CONTROL remembered = {item->Control()->ScopedOpcodeCount, item->Control()->Reserved34, 0, true};
+  for (PAGE_NODE* row = FirstControlRow(page); row != nullptr; row = row->nextSibling) {
+    if (!IsEngineRow(row)) continue;
+    if (row->item == item) {
+      page->item->remembered = remembered;
+      return;
+    }
+    if (IsRememberedControl(row->item->Control(), remembered)) ++remembered.place;
+  }
+}
+
+// The focus target of the row the page remembers, or null when the page remembers none or
+// its rows no longer have it.
+CRenderNode* FindRememberedControl(PAGE_NODE* page) {
+  const REMEMBERED_CONTROL& remembered = page->item->remembered;
+  if (!remembered.valid) return nullptr;
+  UINT16 place = 0;
+  for (PAGE_NODE* row = FirstControlRow(page); row != nullptr; row = row->nextSibling) {
+    if (!IsEngineRow(row) || !IsRememberedControl(row->item->Control(), remembered)) continue;
+    if (place++ != remembered.place) continue;
+    CRenderNode* render = row->RenderNode();
+    return render != nullptr ? render->FindNextFocusable(render) : nullptr;
+  }
+  return nullptr;
+}
+
+// Rows made anew took the focus with them: it goes back to the row the page remembers, and
+// the list that holds it scrolls it into view.
+bool RestoreRememberedFocus(PAGE_NODE* page) {
+  CRenderNode* focus = FindRememberedControl(page);
+  if (focus == nullptr) return false;
+  CUISystem::Instance()->SetFocus(focus);
+  (void)CDeferredUpdateList::Instance()->Flush();
+  for (CRenderNode* node = focus; node != nullptr; node = node->GetParent()) {
+    if (node->GetOwner() == nullptr) continue;
+    node->DispatchEvent(ui_event::kContainerEvent);
+    break;
+  }
+  return true;
+}
+
 }  // namespace
 
 EFI_STATUS InitAdvancedMode() {
@@ -504,7 +565,7 @@ void GoToFormPageNode(PAGE_NODE* page) {
   gFormPages.focusItem = page->item;
   gFormPages.currentEnginePage = page->item->enginePageId;
   MarkNodeTreeForRefresh(page);
-  RebuildFormPage(page, page->item->Page());
+  const bool rowsRebuilt = RebuildFormPage(page, page->item->Page());
   RestyleRebuiltRows(page);
   if (page->widget == nullptr) {
     CreateNodeWidgets(page);
@@ -521,7 +582,7 @@ void GoToFormPageNode(PAGE_NODE* page) {
   }
   gAdvancedMode.currentFormId = page->item->formId;
   gFormPages.shownAdvancedPageId = page->item->formId;
-  FocusFirstOf(page);
+  if (!rowsRebuilt || !RestoreRememberedFocus(page)) FocusFirstOf(page);
 }
 
 void SelectInitialTab(UINT32 formId) {
@@ -539,6 +600,7 @@ void SelectInitialTab(UINT32 formId) {
 
 void ShowFormHelpText(PAGE_ITEM* item, void* value, UINT32, const WIDGET_EVENT*) {
   if (item == nullptr || !item->IsEngine()) return;
+  if (value == nullptr) RememberHelpRow(item);
   PAGE_NODE* help = FindNodeById(gAdvancedMode.root, n::Help);
   if (help == nullptr || help->widget == nullptr) return;
   CHAR16* text = nullptr;

@@ -13,6 +13,7 @@
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/pages/panel_logic.h"
+#include "frontend/session/pointer.h"
 #include "frontend/session/session.h"
 #include "string_ids.h"
 #include "toolkit/tree/compositor.h"
@@ -93,7 +94,11 @@ void BootChosenLine(UINT16 line) {
   const UINT32 width = gScreenWidth;
   const UINT32 height = gScreenHeight;
   const bool saved = !EFI_ERROR(CScreenBlitter::Instance()->SaveScreen());
+  // The booted image owns the pointer until it gives control back.
+  CSetupPointerDevice* pointer = SetupPointer();
+  if (pointer != nullptr) pointer->Suspend();
   IgnoreStatus(BootMenuEntryByIndex(*entry));
+  if (pointer != nullptr) pointer->Resume();
   // The boot came back (a failed start or a returning image): the setup screen as it was.
   SetNearestGraphicsMode(width, height);
   if (saved) IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());

@@ -126,8 +126,6 @@ def test_every_other_drivers_form_opens_and_setup_is_untouched(boot, tmp_path):
     assert len(after) == 457 and after == setup_before, "visiting the forms leaves Setup alone"
 
 
-@pytest.mark.xfail(reason="known fault: back on the tab, the focus is on its first row, not on the link it left",
-                   run=False)
 @pytest.mark.deadline(300)
 def test_the_back_row_leaves_the_focus_on_the_link_it_came_from(boot, tmp_path):
     m, _ = driver_machine(boot, tmp_path / "machine")
@@ -190,7 +188,6 @@ def test_an_iscsi_initiator_name_is_kept_and_the_attempt_page_opens(boot, tmp_pa
     assert names and names[0].rstrip(b"\0") == INITIATOR.encode(), "the driver keeps the initiator name"
 
 
-@pytest.mark.xfail(strict=True, reason="back from the attempt page, the driver's page shows one prompt fewer than before")
 @pytest.mark.deadline(360)
 def test_the_attempt_page_goes_back_to_the_named_initiator(boot, tmp_path):
     m, _ = driver_machine(boot, tmp_path / "machine")

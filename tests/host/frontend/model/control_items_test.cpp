@@ -3,6 +3,7 @@
 
 #include "frontend/model/control_items.h"
 
+#include "engine/forms/parser/parser.h"
 #include "engine/forms/tables/tables.h"
 #include "frontend/model/item_text.h"
 #include "frontend/model/widgets.h"
@@ -128,17 +129,8 @@ class ControlItemsTest : public FormsTest {
     gTableBounds.SpecialGuidListSize = 0;
     FormsTest::TearDown();
   }
-  CONTROL_RECORD* Control(UINT32 page, UINT32 index) {
-    CONTROL_RECORD* control = nullptr;
-    EXPECT_EQ(GetPageControl(page, index, &control), EFI_SUCCESS);
-    return control;
-  }
-  std::vector<UINT8> special_;
-};
-
-// The list's count lives in the u16 at offset 0 of the variable that the template tests.
-TEST_F(ControlItemsTest, AListControlGetsOneRowPerEntryOfItsCount) {
-  for (const UINT8 count : {UINT8{3}, UINT8{0}}) {
+  // Page 1: the list's count question, then the list control whose copies are its entries.
+  void BuildListPage(UINT8 count) {
     FreeTableBlocks();
     ASSERT_EQ(StartParseTables(), EFI_SUCCESS);
     const PAGE_RECORD root = {};
@@ -160,6 +152,19 @@ TEST_F(ControlItemsTest, AListControlGetsOneRowPerEntryOfItsCount) {
     AddControl(entry, Cat({chain, Op(0x06, Cat({Question(0x30, 1, 0), {0}}))}), chain.size(), {}, 0);
     FinishPage(1);
     JoinTables();
+  }
+  CONTROL_RECORD* Control(UINT32 page, UINT32 index) {
+    CONTROL_RECORD* control = nullptr;
+    EXPECT_EQ(GetPageControl(page, index, &control), EFI_SUCCESS);
+    return control;
+  }
+  std::vector<UINT8> special_;
+};
+
+// The list's count lives in the u16 at offset 0 of the variable that the template tests.
+TEST_F(ControlItemsTest, AListControlGetsOneRowPerEntryOfItsCount) {
+  for (const UINT8 count : {UINT8{3}, UINT8{0}}) {
+    ASSERT_NO_FATAL_FAILURE(BuildListPage(count));
 
     PAGE_NODE listNode;
     PAGE_NODE* cursor = &listNode;
@@ -187,6 +192,28 @@ TEST_F(ControlItemsTest, AListControlGetsOneRowPerEntryOfItsCount) {
     ReleaseDeferred();
     FreeValueCache(&gCurrentValues);
   }
+}
+
+// A form set parsed anew (its driver updated its forms) takes its parent from the page that
+// lists the other form sets: building that list makes its page the default parent, also while
+// it lists none, and re-pointing its rows does not.
+TEST_F(ControlItemsTest, TheListOfOtherFormSetsMakesItsPageTheirDefaultParent) {
+  constexpr UINT32 kOtherFormSets = 14;
+  reinterpret_cast<SPECIAL_GUID_RECORD*>(special_.data() + 8)->Kind = kOtherFormSets;
+  ASSERT_NO_FATAL_FAILURE(BuildListPage(0));
+  const SPECIAL_GUID_RECORD* special = nullptr;
+  ASSERT_EQ(GetSpecialControlIndex(Control(1, 1), &special), kSpecialListTemplate);
+  gDefaultParentPage = 0;
+  PAGE_NODE listNode;
+  PAGE_NODE* cursor = &listNode;
+  BuildControlItems(&cursor, Control(1, 1), special, false);
+  EXPECT_EQ(gDefaultParentPage, 0);
+  BuildControlItems(&cursor, Control(1, 1), special, true);
+  EXPECT_EQ(gDefaultParentPage, 1);
+  EXPECT_EQ(listNode.firstChild, nullptr);
+  gDefaultParentPage = 0;
+  ReleaseDeferred();
+  FreeValueCache(&gCurrentValues);
 }
 
 TEST_F(ControlItemsTest, RowsHaveTheCellsOfTheirControl) {
