@@ -210,7 +210,9 @@ void BuildMenuTabRow() {
 }
 
 void RestyleRow(PAGE_NODE* row, UINT16 formId) {
-  if (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW) return;
+  // The back row is a control row of the front end's own: it keeps its own look, and its
+  // record is four cells, not an engine control.
+  if (!HasItem(row) || !row->item->IsEngine() || row->item->kind != ITEM_CONTROL_ROW) return;
   const CONTROL_RECORD* control = row->item->Control();
   const UINT8* op = control->OpcodeBytes();
   PAGE_NODE* prompt = row->firstChild;
