@@ -50,8 +50,10 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
     }
     return nullptr;
   };
+  // A volatile variable is state of this boot that the setup publishes (the access level,
+  // the Secure Boot key classes), not a stored setting.
   const auto note = [&](const FakeVariables::Variable& v, const char* what) {
-    if (!WrittenAtOnce(v.name))
+    if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0 && !WrittenAtOnce(v.name))
       changes->push_back(Narrow(v.name) + " " + what + " in session " + std::to_string(session));
   };
   for (const auto& v : after) {
