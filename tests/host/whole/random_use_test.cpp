@@ -1,6 +1,7 @@
 // Random runs over the whole setup, under the sanitizers: no crash, hang or leak, and no
-// setting changed except by a save. Each row is a seed and the length of its stream; the
-// rows after the first replay streams that once found a fault, long enough to reach it.
+// setting changed except by a save. Each row is a seed and the length of its stream: a
+// stream that once found a fault, long enough to reach it. Each row needs a process of its
+// own (ctest runs them so), as the driver stays resident after its first fixture.
 
 #include "tests/host/whole/random_use.h"
 
