@@ -135,8 +135,8 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
     }
     case ProgressAction::Close:
       SetCursorShown(true);
+      if (gOpen) ShowHeldPage(gShownBefore.page);
       gOpen = false;
-      ShowHeldPage(gShownBefore.page);
       ReleasePageHold(&gShownBefore);
       return EFI_SUCCESS;
   }

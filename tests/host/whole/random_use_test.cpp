@@ -5,6 +5,8 @@
 
 #include "tests/host/whole/random_use.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +28,10 @@ const RandomRow kRows[] = {
     // was once styled as if its record were an engine control.
     {3, 300, "back row read as an engine control"},
 };
+
+void PrintTo(const RandomRow& row, std::ostream* out) {
+  *out << "seed " << row.seed << ", " << row.events << " events";
+}
 
 class RandomUseTest : public ::testing::TestWithParam<RandomRow> {};
 
