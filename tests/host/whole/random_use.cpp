@@ -31,6 +31,9 @@ constexpr RandomKey kKeys[] = {
     {u'-', 0}, {u'\b', 0}, {u'a', 0}, {u'Z', 0}, {u'5', 0},  {u'0', 0},  {u'y', 0}, {u'n', 0},
 };
 
+// The board's snapshot that "Save Values as User Defaults" writes when it is confirmed.
+constexpr std::u16string_view kUserDefaultsName = u"SetupUserDefaults";
+
 void EFIAPI NoteSave(EFI_EVENT, void* flag) { *static_cast<bool*>(flag) = true; }
 
 // Whether anything failed so far, inside a test or in a program of its own.
@@ -72,8 +75,8 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
 }  // namespace
 
 bool WrittenAtOnce(std::u16string_view name) {
-  return name == u"PlatformLang" || name == kFavoritesVariable || name == kDeleteAllVariable || name == kEventLogName ||
-         name == kFrontPageLayoutName;
+  return name == u"PlatformLang" || name == kUserDefaultsName || name == kFavoritesVariable ||
+         name == kDeleteAllVariable || name == kEventLogName || name == kFrontPageLayoutName;
 }
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {

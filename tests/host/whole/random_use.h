@@ -20,8 +20,8 @@ struct RandomUseResult {
 };
 
 // The stored variables that the setup writes at once, outside a save: the language chosen in
-// the top bar, the favourites list and its delete-all marker, the event log, the front page's
-// layout.
+// the top bar, the user defaults saved on request, the favourites list and its delete-all
+// marker, the event log, the front page's layout.
 bool WrittenAtOnce(std::u16string_view name);
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events);

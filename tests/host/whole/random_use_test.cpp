@@ -27,6 +27,8 @@ const RandomRow kRows[] = {
     // Opening a sub-page builds its back row, a control row of the front end's own, which
     // was once styled as if its record were an engine control.
     {3, 300, "back row read as an engine control"},
+    // "Save Values as User Defaults", confirmed, writes its snapshot at once.
+    {210, 4077, "user defaults taken for a changed setting"},
 };
 
 void PrintTo(const RandomRow& row, std::ostream* out) {
