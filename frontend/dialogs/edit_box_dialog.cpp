@@ -57,7 +57,6 @@ UINT32 KindOf(const PAGE_TABLE_ROW& r) {
 PAGE_NODE* gRoot = nullptr;
 CHAR16* gBuffer = nullptr;
 UINT32 gMaxLength = 0;
-PAGE_NODE* gShownBefore = nullptr;
 
 // The caller's text under one of the dialog's own ids; a null handle keeps what is there.
 void TakeText(EFI_HII_HANDLE handle, EFI_STRING_ID id, EFI_STRING_ID own) {
@@ -68,8 +67,11 @@ void TakeText(EFI_HII_HANDLE handle, EFI_STRING_ID id, EFI_STRING_ID own) {
                    : EFI_SUCCESS);
 }
 
-void ShowPageBefore() {
-  if (gShownBefore != nullptr) ShowPage(gShownBefore, nullptr);
+// The page shown before the box comes back without a focus; when a handler in the box's loop
+// freed it, the page the user works on comes back instead.
+void ShowPageBefore(PAGE_NODE* before) {
+  if (before == nullptr) return ReturnToCurrentPage();
+  ShowPage(before, nullptr);
 }
 
 // Buttons and the field report through the record's notification cell, not its activation.
@@ -104,7 +106,7 @@ EFI_STATUS ShowEditBox(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleId, EFI_STRI
   if (buffer == nullptr) return EFI_INVALID_PARAMETER;
   gBuffer = buffer;
   gMaxLength = maxLength;
-  gShownBefore = PageToReturnTo(gRoot);
+  const CPageHold before(PageToReturnTo(gRoot));
   TakeText(hiiHandle, titleId, Str::EditBoxTitle);
   TakeText(hiiHandle, promptId, Str::EditBoxPrompt);
   EFI_STATUS status = EFI_SUCCESS;
@@ -117,7 +119,7 @@ EFI_STATUS ShowEditBox(EFI_HII_HANDLE hiiHandle, EFI_STRING_ID titleId, EFI_STRI
     ShowPage(root, nullptr);
     RunDialogLoop();
   });
-  ShowPageBefore();
+  ShowPageBefore(before.Page());
   gBuffer = nullptr;
   gMaxLength = 0;
   return status;

@@ -189,10 +189,16 @@ void ReturnToCurrentPage() {
   if (gFormPages.currentFormPage != nullptr) ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
 }
 
+void ShowHeldPage(const PAGE_NODE* held) {
+  PAGE_NODE* page = held != nullptr ? const_cast<PAGE_NODE*>(held) : gFormPages.currentFormPage;
+  if (page != nullptr) ShowPage(page, page == gFormPages.currentFormPage ? gFormPages.focusItem : nullptr);
+}
+
 UINT32 ShowMessageDialog(const MESSAGE_BOX_DESCRIPTOR& descriptor, UINT8 type) {
   DebugPrint("setup: message %u/%u, type %u\n", descriptor.TitleStringId, descriptor.TextStringId, type);
   gMessageDialogResult = 1;
-  PAGE_NODE* before = PageToReturnTo(gDialogPages.messageDialog);
+  // A handler inside the loop may free the page shown now (a dialog built again).
+  const CPageHold before(PageToReturnTo(gDialogPages.messageDialog));
   if (type == kMessageOk) {
     if (BuildMessageDialog() == nullptr) return gMessageDialogResult;
     KeepFirstButtonOnly();
@@ -207,7 +213,7 @@ UINT32 ShowMessageDialog(const MESSAGE_BOX_DESCRIPTOR& descriptor, UINT8 type) {
     ShowPage(Root(), nullptr);
     RunDialogLoop();
   });
-  if (before != nullptr) ShowPage(before, before == gFormPages.currentFormPage ? gFormPages.focusItem : nullptr);
+  ShowHeldPage(before.Page());
   // The next message with two buttons finds both again.
   if (type == kMessageOk) IgnoreStatus(BuildMessageDialog() != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
   return gMessageDialogResult;

@@ -56,3 +56,6 @@ void FreeDialogTree(PAGE_NODE** root);
 PAGE_NODE* PageToReturnTo(const PAGE_NODE* rebuilt);
 // Shows the page the user works on again, with its focus.
 void ReturnToCurrentPage();
+// Shows again the page a dialog held while its loop ran; when a handler in the loop freed
+// that page, the page the user works on comes back instead.
+void ShowHeldPage(const PAGE_NODE* held);

@@ -133,7 +133,7 @@ bool RunPopupList(EFI_HII_HANDLE handle, EFI_STRING_ID title, EFI_STRING_ID lege
   gFormPages.sharedStrings = gTokens;
   gFormPages.sharedStringCount = static_cast<UINT16>(order.VisibleCount());
   gFormPages.sharedStringHandle = reinterpret_cast<UINTN>(handle);
-  PAGE_NODE* before = PageToReturnTo(gDialogPages.popupListDialog);
+  const CPageHold before(PageToReturnTo(gDialogPages.popupListDialog));
   RunNested([&] {
     PAGE_NODE* root = BuildPopupListDialog();
     if (root == nullptr) return;
@@ -143,7 +143,7 @@ bool RunPopupList(EFI_HII_HANDLE handle, EFI_STRING_ID title, EFI_STRING_ID lege
     RunDialogLoop();
   });
   FreeTokens();
-  if (before != nullptr) ShowPage(before, before == gFormPages.currentFormPage ? gFormPages.focusItem : nullptr);
+  ShowHeldPage(before.Page());
   *row = gPopupFlags.selection;
   return gPopupFlags.choiceMade == 1;
 }

@@ -44,7 +44,8 @@ UINT32 KindOf(const PAGE_TABLE_ROW& r) {
 // The bar's percentage and a terminator: read as a string it is one character long.
 CHAR16 gBarValue[2] = {};
 EFI_STRING_ID gPercentId = 0;
-PAGE_NODE* gShownBefore = nullptr;
+// The page shown before the box, held until it closes: work between the two may free it.
+PAGE_HOLD gShownBefore;
 bool gOpen = false;
 
 void SetRowString(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id) {
@@ -112,7 +113,7 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
   switch (static_cast<ProgressAction>(action)) {
     case ProgressAction::Open:
       if (root == nullptr) return EFI_NOT_READY;
-      if (!gOpen) gShownBefore = PageToReturnTo(root);
+      if (!gOpen) HoldPage(&gShownBefore, PageToReturnTo(root));
       gOpen = true;
       SetTexts(root, title, text, percentage);
       SetRowString(root, row::kPercent, Str::Empty);
@@ -134,10 +135,9 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
     }
     case ProgressAction::Close:
       SetCursorShown(true);
+      if (gOpen) ShowHeldPage(gShownBefore.page);
       gOpen = false;
-      if (gShownBefore != nullptr)
-        ShowPage(gShownBefore, gShownBefore == gFormPages.currentFormPage ? gFormPages.focusItem : nullptr);
-      gShownBefore = nullptr;
+      ReleasePageHold(&gShownBefore);
       return EFI_SUCCESS;
   }
   return EFI_SUCCESS;

@@ -16,6 +16,14 @@ constexpr UINT32 kFreedPattern = 0xAFAFAFAF;
 
 LAYOUT_ATTRIBUTE* MutableAttribute(const LAYOUT_ATTRIBUTE* record) { return const_cast<LAYOUT_ATTRIBUTE*>(record); }
 
+PAGE_HOLD* gPageHolds = nullptr;
+
+void ForgetHeldNode(const PAGE_NODE* node) {
+  for (PAGE_HOLD* hold = gPageHolds; hold != nullptr; hold = hold->next) {
+    if (hold->page == node) hold->page = nullptr;
+  }
+}
+
 }  // namespace
 
 CRenderNode* PAGE_NODE::RenderNode() const {
@@ -235,9 +243,31 @@ void FreeNodeTree(PAGE_NODE** root) {
       FreePageItem(&node->item);
     }
     FreeNodeAttributes(&node->attributes);
+    ForgetHeldNode(node);
     DeferPoolFree(node);
     if (isRoot) break;
     node = parent;
   }
   *root = nullptr;
+}
+
+void HoldPage(PAGE_HOLD* hold, PAGE_NODE* page) {
+  hold->page = page;
+  if (hold->linked) return;
+  hold->next = gPageHolds;
+  gPageHolds = hold;
+  hold->linked = true;
+}
+
+void ReleasePageHold(PAGE_HOLD* hold) {
+  hold->page = nullptr;
+  if (!hold->linked) return;
+  for (PAGE_HOLD** link = &gPageHolds; *link != nullptr; link = &(*link)->next) {
+    if (*link == hold) {
+      *link = hold->next;
+      break;
+    }
+  }
+  hold->next = nullptr;
+  hold->linked = false;
 }

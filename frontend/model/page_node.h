@@ -367,3 +367,28 @@ PAGE_NODE* BuildNodeTree(const PAGE_TABLE_ROW* rows, UINTN count, RowKindRule ki
 // widget is detached, its item and the item's own four-cell record freed (engine records
 // stay), its attribute list freed.
 void FreeNodeTree(PAGE_NODE** root);
+
+// A page kept across a nested loop, such as the page a dialog shows again when it closes. A
+// handler run inside the loop may free that page's tree; freeing a tree clears every hold on
+// one of its nodes, so the holder finds nothing rather than a freed node. A hold is linked
+// into the list of holds while it holds a page.
+struct PAGE_HOLD {
+  PAGE_NODE* page = nullptr;
+  PAGE_HOLD* next = nullptr;
+  bool linked = false;
+};
+void HoldPage(PAGE_HOLD* hold, PAGE_NODE* page);
+void ReleasePageHold(PAGE_HOLD* hold);
+
+// A hold for the length of one call.
+class CPageHold {
+ public:
+  explicit CPageHold(PAGE_NODE* page) { HoldPage(&hold_, page); }
+  ~CPageHold() { ReleasePageHold(&hold_); }
+  CPageHold(const CPageHold&) = delete;
+  CPageHold& operator=(const CPageHold&) = delete;
+  PAGE_NODE* Page() const { return hold_.page; }
+
+ private:
+  PAGE_HOLD hold_;
+};

@@ -31,6 +31,9 @@ constexpr RandomKey kKeys[] = {
     {u'-', 0}, {u'\b', 0}, {u'a', 0}, {u'Z', 0}, {u'5', 0},  {u'0', 0},  {u'y', 0}, {u'n', 0},
 };
 
+// The board's snapshot that "Save Values as User Defaults" writes when it is confirmed.
+constexpr std::u16string_view kUserDefaultsName = u"SetupUserDefaults";
+
 void EFIAPI NoteSave(EFI_EVENT, void* flag) { *static_cast<bool*>(flag) = true; }
 
 // Whether anything failed so far, inside a test or in a program of its own.
@@ -50,8 +53,10 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
     }
     return nullptr;
   };
+  // A volatile variable is state of this boot that the setup publishes (the access level,
+  // the Secure Boot key classes), not a stored setting.
   const auto note = [&](const FakeVariables::Variable& v, const char* what) {
-    if (!WrittenAtOnce(v.name))
+    if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0 && !WrittenAtOnce(v.name))
       changes->push_back(Narrow(v.name) + " " + what + " in session " + std::to_string(session));
   };
   for (const auto& v : after) {
@@ -70,8 +75,8 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
 }  // namespace
 
 bool WrittenAtOnce(std::u16string_view name) {
-  return name == u"PlatformLang" || name == kFavoritesVariable || name == kDeleteAllVariable || name == kEventLogName ||
-         name == kFrontPageLayoutName;
+  return name == u"PlatformLang" || name == kUserDefaultsName || name == kFavoritesVariable ||
+         name == kDeleteAllVariable || name == kEventLogName || name == kFrontPageLayoutName;
 }
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {

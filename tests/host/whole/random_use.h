@@ -3,7 +3,7 @@
 // graphical setup over the board's pages, in as many sessions as it takes (a session the
 // stream leaves, by Esc or a save, is entered again). Between sessions the variable store is
 // compared with the one before: only a save, or a variable that the setup writes as soon as
-// it is changed, may differ.
+// it is changed, may change a non-volatile variable.
 
 #include <string>
 #include <vector>
@@ -19,9 +19,9 @@ struct RandomUseResult {
   double seconds = 0;
 };
 
-// The variables that the setup writes at once, outside a save: the language chosen in the
-// top bar, the favourites list and its delete-all marker, the event log, the front page's
-// layout.
+// The stored variables that the setup writes at once, outside a save: the language chosen in
+// the top bar, the user defaults saved on request, the favourites list and its delete-all
+// marker, the event log, the front page's layout.
 bool WrittenAtOnce(std::u16string_view name);
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events);

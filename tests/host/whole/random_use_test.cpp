@@ -1,18 +1,52 @@
-// A short random run over the whole setup, under the sanitizers: no crash, hang or leak, and
-// no setting changed except by a save.
+// Random runs over the whole setup, under the sanitizers: no crash, hang or leak, and no
+// setting changed except by a save. Each row is a seed and the length of its stream: a
+// stream that once found a fault, long enough to reach it. Each row needs a process of its
+// own (ctest runs them so), as the driver stays resident after its first fixture.
 
 #include "tests/host/whole/random_use.h"
+
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Off until the use-after-free that this run finds is mended: a message dialog shown from
-// the save review (CommitSaveReview, then SaveOrStay) applies a freed layout attribute.
-TEST(RandomUseTest, DISABLED_ThreeThousandEventsLeaveNoUnsavedChange) {
-  const RandomUseResult result = RunRandomUse(20261229, 3000);
-  EXPECT_GE(result.events, 3000u);
-  EXPECT_TRUE(result.unsavedChanges.empty()) << result.unsavedChanges.front();
+struct RandomRow {
+  UINT64 seed;
+  UINT64 events;
+  const char* found;  // what the stream once hit
+};
+
+const RandomRow kRows[] = {
+    // A first session without a save: entry publishes the access level it granted and the
+    // Secure Boot key classes, volatile state and not settings.
+    {6, 35, "volatile state taken for a changed setting"},
+    // A save that fails from the change review shows its error in a nested loop; F10 there
+    // builds the review again and frees the page the error box was to show again.
+    {20261229, 3000, "page shown again after a nested loop freed it"},
+    // Opening a sub-page builds its back row, a control row of the front end's own, which
+    // was once styled as if its record were an engine control.
+    {3, 300, "back row read as an engine control"},
+    // "Save Values as User Defaults", confirmed, writes its snapshot at once.
+    {210, 4077, "user defaults taken for a changed setting"},
+};
+
+void PrintTo(const RandomRow& row, std::ostream* out) {
+  *out << "seed " << row.seed << ", " << row.events << " events";
 }
+
+class RandomUseTest : public ::testing::TestWithParam<RandomRow> {};
+
+TEST_P(RandomUseTest, LeavesNoUnsavedChange) {
+  const RandomRow& row = GetParam();
+  const RandomUseResult result = RunRandomUse(row.seed, row.events);
+  EXPECT_GE(result.events, row.events) << row.found;
+  EXPECT_TRUE(result.unsavedChanges.empty()) << row.found << ": " << result.unsavedChanges.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomUseTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<RandomRow>& info) {
+                           return "Seed" + std::to_string(info.param.seed);
+                         });
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "engine/core/setup/setup_data.h"
 #include "engine/forms/frontend_calls.h"
 #include "frontend/favourites/favorite_list.h"
+#include "frontend/model/widgets.h"
+#include "frontend/save/review_dialog.h"
+#include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
 #include "toolkit/runtime/ui_system.h"
 
@@ -43,6 +46,13 @@ const VolumeFile kFontFiles[] = {
 constexpr int kClosingRounds = 2000;
 // Times a step waits for an animation to end before it is fed all the same.
 constexpr int kMostPostponed = 20;
+
+// The board's boot options name devices that hold nothing to load: a boot that a script picks
+// fails as it would with an empty drive, and the setup goes on.
+EFI_STATUS EFIAPI LoadNothing(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, void*, UINTN, EFI_HANDLE* image) {
+  if (image != nullptr) *image = nullptr;
+  return EFI_NOT_FOUND;
+}
 
 std::vector<UINT8> ReadWholeFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -108,8 +118,11 @@ WholeSetup::WholeSetup() {
 
 WholeSetup::~WholeSetup() {
   // The driver stays resident with what its entry installed, as it does in firmware. Its
-  // favourites outlive the session in a global whose destructor would run after the firmware.
+  // favourites and the change review's lines outlive the session in globals whose destructors
+  // would run after the firmware.
   gFavorites.Clear();
+  FreeReviewDialogs();
+  ReleaseDeferred();
   firmware_.Pool().KeepAll();
 }
 
@@ -118,6 +131,7 @@ void WholeSetup::Start() {
   started_ = true;
   ASSERT_EQ(screen_.Install(), EFI_SUCCESS);
   ASSERT_EQ(pointer_.Install(), EFI_SUCCESS);
+  gBS->LoadImage = LoadNothing;
   // What the board prepares before it hands the setup volume to the dispatcher.
   ASSERT_EQ(WriteFirstBootDefaults(), EFI_SUCCESS);
   ASSERT_EQ(SetPlatformLanguages(BOARD_LANGUAGE_CODES), EFI_SUCCESS);

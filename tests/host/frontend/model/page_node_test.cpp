@@ -159,6 +159,40 @@ TEST_F(PageNodeTest, ATreeFreedDuringAHandlerStaysReadableUntilTheLoopIsBack) {
   ReleaseDeferred();
 }
 
+// A dialog holds the page it shows again when its loop ends; a handler in the loop may free
+// that page. Only holds on the freed tree's nodes are cleared, and a released hold is forgotten.
+TEST_F(PageNodeTest, FreeingATreeClearsTheHoldsOnItsNodesOnly) {
+  const PAGE_TABLE_ROW rows[] = {
+      {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, 1, kRootId},
+      {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Button, 1, 2, kButtonId},
+  };
+  PAGE_NODE* freed = BuildNodeTree(rows, 2, nullptr, nullptr);
+  PAGE_NODE* kept = BuildNodeTree(rows, 2, nullptr, nullptr);
+  ASSERT_NE(freed, nullptr);
+  ASSERT_NE(kept, nullptr);
+  PAGE_HOLD global;
+  HoldPage(&global, freed->firstChild);
+  {
+    const CPageHold outer(freed);
+    const CPageHold other(kept);
+    const CPageHold inner(freed);
+    FreeNodeTree(&freed);
+    EXPECT_EQ(outer.Page(), nullptr);
+    EXPECT_EQ(inner.Page(), nullptr);
+    EXPECT_EQ(global.page, nullptr);
+    EXPECT_EQ(other.Page(), kept);
+  }
+  // The scoped holds are gone from the list: freeing the other tree touches none of them
+  // (the sanitizer would see it), and a global hold can be taken again.
+  HoldPage(&global, kept);
+  ReleasePageHold(&global);
+  HoldPage(&global, kept);
+  FreeNodeTree(&kept);
+  EXPECT_EQ(global.page, nullptr);
+  ReleasePageHold(&global);
+  ReleaseDeferred();
+}
+
 TEST_F(PageNodeTest, LevelsWithoutAMeaningAreClearedWithoutWork) {
   SmallTree tree;
   const UINT8 levels[] = {3, 5, 6, 7, 9};
