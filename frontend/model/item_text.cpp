@@ -205,10 +205,18 @@ void FrontEndText(PAGE_ITEM* item, void** text, UINT32* length) {
       if (option != nullptr) TakeString(DuplicateString(GetBootOptionName(*option)), text, length);
       return;
     }
-    case ITEM_PROGRESS_TEXT:
-      // A copy: the widget frees what it is given.
-      TakeString(DuplicateString(FrontEndDialogs().ProgressText()), text, length);
+    case ITEM_PROGRESS_TEXT: {
+      // The bar reads the first 32 bits of its value as the percentage, and no length as a
+      // full scale of 100. A copy of all 32 bits: the widget frees what it is given, and a
+      // percentage of 0 would otherwise read as an empty string of two bytes.
+      const CHAR16* percentage = FrontEndDialogs().ProgressText();
+      if (percentage == nullptr) return;
+      UINT32 value = 0;
+      memcpy(&value, percentage, sizeof(value));
+      Bytes(&value, sizeof(value), text, length);
+      *length = 0;
       return;
+    }
     case ITEM_FAVORITE_ENTRY: {
       const CONTROL_RECORD* control = FavoriteControl(*record);
       if (control == nullptr) return;
