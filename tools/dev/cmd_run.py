@@ -1,7 +1,9 @@
 """Builds the firmware and boots it in QEMU in the foreground: a window when $DISPLAY is set,
 otherwise VNC on 127.0.0.1 (the address is printed). The state folder keeps vars.fd between
-runs when --state names one. Raw QEMU arguments follow `--`."""
+runs when --state names one. Without --usb the guest gets a stick with the board's payload.
+Raw QEMU arguments follow `--`."""
 
+import shutil
 import sys
 from pathlib import Path
 
@@ -23,6 +25,13 @@ def add_arguments(parser):
 def run(args):
     cmd_build.build(("firmware",))
     config = launcher.config_from(args, common.FIRMWARE_BUILD / "board.efi", common.FIRMWARE_BUILD / "setup.fv")
+    if config.usb is None:
+        # Without a stick of the user's, the machine gets a copy of the board's payload stick,
+        # so that a first run has something to boot.
+        stick = config.state / "payload_stick"
+        if not stick.exists():
+            shutil.copytree(common.FIRMWARE_BUILD / "payload_stick", stick)
+        config.usb = stick
     if args.update_server:
         return run_with_update_server(config, args.update_server.resolve())
     try:
