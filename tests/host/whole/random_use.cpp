@@ -33,6 +33,10 @@ constexpr RandomKey kKeys[] = {
 
 // The board's snapshot that "Save Values as User Defaults" writes when it is confirmed.
 constexpr std::u16string_view kUserDefaultsName = u"SetupUserDefaults";
+// What a confirmed internet update writes before its reset: the network stack switched on,
+// and the request that the next boot opens the updater.
+constexpr std::u16string_view kUpdateRequestName = u"EnterQivUpdate";
+constexpr std::u16string_view kNetworkStackName = u"NetworkStackVar";
 
 void EFIAPI NoteSave(EFI_EVENT, void* flag) { *static_cast<bool*>(flag) = true; }
 
@@ -75,8 +79,9 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
 }  // namespace
 
 bool WrittenAtOnce(std::u16string_view name) {
-  return name == u"PlatformLang" || name == kUserDefaultsName || name == kFavoritesVariable ||
-         name == kDeleteAllVariable || name == kEventLogName || name == kFrontPageLayoutName;
+  return name == u"PlatformLang" || name == kUserDefaultsName || name == kUpdateRequestName ||
+         name == kNetworkStackName || name == kFavoritesVariable || name == kDeleteAllVariable ||
+         name == kEventLogName || name == kFrontPageLayoutName;
 }
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {
