@@ -98,15 +98,72 @@ TEST_F(NavigationTest, AModalPageKeepsItsEsc) {
 
 TEST_F(NavigationTest, APageThatIsItsOwnParentEndsTheParentWalk) {
   BuildPages(/*parentOfSub=*/4);
+  FinishPage(u"Loop A", 6);
+  FinishPage(u"Loop B", 5);
   Start(4);
-  Browse();
-  auto* tabs =
-      static_cast<PAGE_TABS_CONTROL*>(gApplication->CurrentPageObject()->Area(PageAreaKind::PageTabs)->Control(0));
-  EXPECT_EQ(tabs->SubPage, 1);
-  EXPECT_EQ(tabs->TabCount, 3);
+  // Neither a page that is its own parent nor two pages that are each other's parent lead to
+  // a top-level page: the strip marks no tab, and shows none.
+  for (UINT32 page : {4u, 5u}) {
+    gApplication->CurrentPage = page;
+    Browse();
+    auto* tabs =
+        static_cast<PAGE_TABS_CONTROL*>(gApplication->CurrentPageObject()->Area(PageAreaKind::PageTabs)->Control(0));
+    EXPECT_EQ(tabs->SubPage, 1) << page;
+    EXPECT_EQ(tabs->TabCount, 3) << page;
+    EXPECT_EQ(tabs->CurrentTab, PAGE_TABS_CONTROL::kNoTab) << page;
+    EXPECT_EQ(Row(1).find_first_not_of(' '), std::string::npos) << page << ": " << Row(1);
+    Browse({kLeft, kRight});
+    EXPECT_EQ(gApplication->CurrentPage, page);
+  }
   // Esc on a page whose parent is itself stays there.
+  gApplication->CurrentPage = 4;
   Browse({kEscape});
   EXPECT_EQ(gApplication->CurrentPage, 4u);
+}
+
+// A tab wider than the strip fills a screenful of its own and is cut where the strip ends.
+TEST_F(NavigationTest, AWideLastTabIsCutAtTheEndOfTheStrip) {
+  AddVariables();
+  FinishPage(u"Main");
+  std::u16string wide;
+  for (int i = 0; i < 120; ++i) wide += static_cast<char16_t>(u'0' + i % 10);
+  FinishPage(wide);
+  Start(2);
+  Browse();
+  const std::string row = Row(1);
+  EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << row;
+  EXPECT_EQ(row.find("Main"), std::string::npos) << row;
+  // The strip is 98 columns from column 2: the title starts at column 4 and keeps 88 of its
+  // columns, so the "..." ends at column 94 and the rest of the strip stays blank.
+  std::string kept;
+  for (int i = 0; i < 88; ++i) kept += static_cast<char>('0' + i % 10);
+  EXPECT_EQ(Find(kept + "..."), std::make_pair(4, 1)) << row;
+  EXPECT_TRUE(row.ends_with(kept + "...")) << row;
+  EXPECT_EQ(AttributeAt({4, 1}), 0x71);
+  EXPECT_EQ(AttributeAt({95, 1}), 0x71);
+  EXPECT_EQ(AttributeAt({96, 1}), 0x17);
+}
+
+// Screenfuls after the first start two columns in, for the left arrow: a tab that would fit
+// after the first tab of the first screenful starts a screenful of its own after the second.
+TEST_F(NavigationTest, EachScreenfulAfterTheFirstKeepsRoomForItsArrow) {
+  AddVariables();
+  FinishPage(u"Wide" + std::u16string(84, u'w'));  // 90 columns with its blanks
+  FinishPage(u"Boot");                             // 6: the first screenful's 96 are reached
+  FinishPage(u"Tall" + std::u16string(82, u't'));  // 88: with Boot's 6 and the arrow's 2, 96
+  Start(2);
+  Browse();
+  EXPECT_EQ(Find(" Boot "), std::make_pair(3, 1)) << Row(1);
+  EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << Row(1);
+  EXPECT_EQ(Find("\u25BA"), std::make_pair(99, 1)) << Row(1);
+  EXPECT_EQ(Row(1).find("Tall"), std::string::npos) << Row(1);
+
+  Browse({kRight});
+  EXPECT_EQ(gApplication->CurrentPage, 3u);
+  EXPECT_EQ(Find(" Tall"), std::make_pair(3, 1)) << Row(1);
+  EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << Row(1);
+  EXPECT_EQ(Row(1).find("\u25BA"), std::string::npos) << Row(1);
+  EXPECT_EQ(Row(1).find("Boot"), std::string::npos) << Row(1);
 }
 
 TEST_F(NavigationTest, EmptyTabListsAndOptionListsDoNotCrash) {
