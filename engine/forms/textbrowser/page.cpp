@@ -337,12 +337,14 @@ EFI_STATUS PAGE::LeaveByEscape() {
 
 EFI_STATUS PAGE::ApplyPackageNotifications() {
   if (!gPackagesChanged || IsPageControlActive(this)) return EFI_UNSUPPORTED;
+  gApplyingPackageNotifications = 1;
   EFI_STATUS result = EFI_SUCCESS;
   if (!gInDriverCallback) {
     if (gPackageNotifyQueue.Count == 0) result = EFI_NOT_FOUND;
     IgnoreStatus(::ApplyPackageNotifications());
     gPackagesChanged = 0;
   }
+  gApplyingPackageNotifications = 0;
   return result;
 }
 

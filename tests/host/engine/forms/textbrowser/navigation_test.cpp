@@ -1,6 +1,8 @@
 #include "tests/host/engine/forms/textbrowser/browser_fixture.h"
 
+#include "engine/core/values/value_cache.h"
 #include "engine/forms/frontend_calls.h"
+#include "engine/forms/loading/notifications.h"
 #include "engine/forms/textbrowser/navigation_controls.h"
 #include "engine/forms/values/special_controls.h"
 
@@ -164,6 +166,34 @@ TEST_F(NavigationTest, EachScreenfulAfterTheFirstKeepsRoomForItsArrow) {
   EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << Row(1);
   EXPECT_EQ(Row(1).find("\u25BA"), std::string::npos) << Row(1);
   EXPECT_EQ(Row(1).find("Boot"), std::string::npos) << Row(1);
+}
+
+// Form sets that drivers publish while a page is shown reach the tables once a page action is
+// over, never from inside a driver's callback.
+TEST_F(NavigationTest, QueuedNotificationsWaitForTheEndOfADriverCallback) {
+  BuildPages();
+  Start();
+  Browse();
+  PAGE* page = gApplication->CurrentPageObject();
+  ACTION_EVENT& event = *gApplication->Event;
+  auto offerUntakenKey = [&] {
+    event.ClearAction();
+    event.Kind = ActionKind::Key;
+    event.Payload.Key.UnicodeChar = u'q';
+    return page->HandleAction(event);
+  };
+  gPackagesChanged = 1;
+  gInDriverCallback = 1;
+  const EFI_STATUS inCallback = offerUntakenKey();
+  gInDriverCallback = 0;
+  EXPECT_EQ(inCallback, EFI_SUCCESS);
+  EXPECT_EQ(gPackagesChanged, 1) << "left for after the callback";
+  EXPECT_EQ(gApplyingPackageNotifications, 0);
+
+  EXPECT_EQ(offerUntakenKey(), EFI_NOT_FOUND) << "the queue was empty";
+  EXPECT_EQ(gPackagesChanged, 0);
+  EXPECT_EQ(gApplyingPackageNotifications, 0);
+  EXPECT_EQ(offerUntakenKey(), EFI_UNSUPPORTED);
 }
 
 TEST_F(NavigationTest, EmptyTabListsAndOptionListsDoNotCrash) {
