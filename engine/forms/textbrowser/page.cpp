@@ -19,7 +19,6 @@
 namespace {
 
 constexpr UINT8 kSubtitleOpcode = 0x02;
-constexpr UINT16 kKeyLegendString = 151;
 
 // The SUBTITLE opcodes that the text blocks of the areas show, one per area kind. The page
 // about to be drawn writes its strings into them.
@@ -298,7 +297,7 @@ EFI_STATUS PAGE::Draw() {
   } else if (screen != nullptr) {
     SetAreaText(PageAreaKind::PageTabs, kEngineStrings, screen->VersionStringId);
   }
-  SetAreaText(PageAreaKind::KeyLegend, kEngineStrings, kKeyLegendString);
+  SetAreaText(PageAreaKind::KeyLegend, kEngineStrings, Str::KeyLegend);
   if (gApplication != nullptr && gApplication->Redraw && gApplication->Switch != PageSwitch::None) {
     gApplication->Switch = PageSwitch::None;
   }
