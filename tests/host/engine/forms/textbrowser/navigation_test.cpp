@@ -291,6 +291,8 @@ TEST_F(ScrollingTest, TheSmallGridHasItsOwnAreasAndEscLeavesASubPage) {
   BuildLongPage();
   AddControl(CONTROL_TYPE_POPUP, OneOfWithOptions(String(u"Inner Choice"), 60, 40, {{String(u"On"), 0}}));
   FinishPage(u"Inner", 1);
+  AddControl(CONTROL_TYPE_POPUP, OneOfWithOptions(String(u"Other Choice"), 61, 41, {{String(u"On"), 0}}));
+  FinishPage(u"Other");
   Start();
   Browse();
   // The controls area starts at column 3 with 20 rows; the help column at 54.
@@ -298,8 +300,29 @@ TEST_F(ScrollingTest, TheSmallGridHasItsOwnAreasAndEscLeavesASubPage) {
   EXPECT_NE(Screen().find("Question P0"), std::string::npos);
   EXPECT_EQ(Screen().find("Question T0"), std::string::npos);
   EXPECT_EQ(Find("\u2192\u2190: Select Screen").first, 54);
+  EXPECT_EQ(Find(" Long  Other"), std::make_pair(3, 1)) << Row(1);
 
+  // Down past the window's last row scrolls it; the focused line stays inside the area.
+  Browse(std::vector<TypedKey>(19, kDown));
+  EXPECT_EQ(ControlsArea()->Current, 19u);
+  EXPECT_GT(ControlsArea()->FirstShown, 0u);
+  EXPECT_EQ(Screen().find("Question A0"), std::string::npos);
+  const int focusedRow = Find("Question T0").second;
+  EXPECT_GE(focusedRow, 3);
+  EXPECT_LE(focusedRow, 22);
+
+  Browse({kRight});
+  EXPECT_EQ(gApplication->CurrentPage, 3u);
+  EXPECT_EQ(Find("Other Choice"), std::make_pair(3, 3));
+  Browse({kLeft});
+  EXPECT_EQ(gApplication->CurrentPage, 1u);
+
+  // The sub page shows only its ancestor's tab, keeps Left and Right, and Esc leaves it.
   gApplication->CurrentPage = 2;
+  Browse({kLeft, kRight});
+  EXPECT_EQ(gApplication->CurrentPage, 2u);
+  EXPECT_EQ(Find(" Long"), std::make_pair(3, 1)) << Row(1);
+  EXPECT_EQ(Row(1).find("Other"), std::string::npos) << Row(1);
   Browse({kEscape});
   EXPECT_EQ(gApplication->CurrentPage, 1u);
 }
