@@ -17,6 +17,7 @@
 
 PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue = {};
 UINT8 gPackagesChanged = 0;
+UINT8 gApplyingPackageNotifications = 0;
 UINT64 gRebuildHandle = 0;
 
 namespace {

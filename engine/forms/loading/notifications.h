@@ -27,6 +27,8 @@ struct PACKAGE_NOTIFY_QUEUE {
 
 extern PACKAGE_NOTIFY_QUEUE gPackageNotifyQueue;
 extern UINT8 gPackagesChanged;
+// Set while the text browser's page applies the queue between two of its actions.
+extern UINT8 gApplyingPackageNotifications;
 extern UINT64 gRebuildHandle;
 
 // The notification function registered with the HII database.

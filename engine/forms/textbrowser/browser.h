@@ -166,6 +166,8 @@ void OnSubmenuSelected(OBJECT* container, OBJECT* control, void* cookie);
 void OnPageTabSelected(OBJECT* container, OBJECT* control, void* cookie);
 void OnControlValueChanged(OBJECT* container, OBJECT* control, void* cookie);
 void OnPasswordChanged(OBJECT* container, OBJECT* control, void* cookie);
+// The callback of the class map's rows and the click regions that do nothing.
+inline void DoNothingOnCallback(OBJECT*, OBJECT*, void*) {}
 
 // Leaves the application's current page for the page it was entered from (Esc).
 void LeavePage();

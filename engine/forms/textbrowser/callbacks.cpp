@@ -32,8 +32,6 @@ CONTROL* Make() {
   return CreateObject<T>();
 }
 
-void DoNothingOnSelect(OBJECT*, OBJECT*, void*) {}
-
 template <typename T>
 T* Record(void* cookie, UINT32 kind) {
   auto* data = static_cast<CALLBACK_DATA*>(cookie);
@@ -49,7 +47,7 @@ void NoteResetFlag(OBJECT* control) {
 const CONTROL_CLASS_MAP_ENTRY gControlClassMap[] = {
     {CONTROL_TYPE_PAGE_TABS, Make<PAGE_TABS_CONTROL>, OnPageTabSelected, &gTabChoice.Header},
     {CONTROL_TYPE_SUBMENU, Make<SUBMENU_CONTROL>, OnSubmenuSelected, &gSubmenuChoice.Header},
-    {CONTROL_TYPE_COMMAND_ITEM, Make<COMMAND_ITEM_CONTROL>, DoNothingOnSelect, nullptr},
+    {CONTROL_TYPE_COMMAND_ITEM, Make<COMMAND_ITEM_CONTROL>, DoNothingOnCallback, nullptr},
     {CONTROL_TYPE_TEXT, Make<TEXT_CONTROL>, nullptr, nullptr},
     {CONTROL_TYPE_STRING, Make<STRING_CONTROL>, OnControlValueChanged, &gValueChange.Header},
     {CONTROL_TYPE_DATE, Make<DATE_CONTROL>, nullptr, nullptr},
@@ -60,8 +58,8 @@ const CONTROL_CLASS_MAP_ENTRY gControlClassMap[] = {
     {CONTROL_TYPE_NUMERIC, Make<NUMERIC_CONTROL>, OnControlValueChanged, &gValueChange.Header},
     {CONTROL_TYPE_ORDERED_LIST, Make<ORDERED_LIST_CONTROL>, OnControlValueChanged, &gValueChange.Header},
     {CONTROL_TYPE_PASSWORD, Make<PASSWORD_CONTROL>, OnPasswordChanged, &gPasswordChange.Header},
-    {CONTROL_TYPE_ACTION, Make<ACTION_CONTROL>, DoNothingOnSelect, nullptr},
-    {CONTROL_TYPE_RESET_BUTTON, Make<RESET_BUTTON_CONTROL>, DoNothingOnSelect, nullptr},
+    {CONTROL_TYPE_ACTION, Make<ACTION_CONTROL>, DoNothingOnCallback, nullptr},
+    {CONTROL_TYPE_RESET_BUTTON, Make<RESET_BUTTON_CONTROL>, DoNothingOnCallback, nullptr},
     {0, nullptr, nullptr, nullptr},
 };
 

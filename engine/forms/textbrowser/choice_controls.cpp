@@ -467,6 +467,8 @@ EFI_STATUS ORDERED_LIST_CONTROL::HandleAction(ACTION_EVENT& action) {
   if (List != nullptr && action.Kind == ActionKind::Pointer) code = DragCode(action, code);
   if (List == nullptr) {
     if (code != ActionSelect) return EFI_UNSUPPORTED;
+    // Without options there is no order to show, and none to write over the stored one.
+    if (OptionCount == 0) return EFI_SUCCESS;
     List = CreateObject<POPUP_LIST>();
     if (List == nullptr) return EFI_SUCCESS;
     Editing = 1;

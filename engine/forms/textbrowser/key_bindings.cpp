@@ -16,8 +16,6 @@ namespace {
 constexpr UINT32 kPointerEscapeCode = 1;
 constexpr UINT8 kGeneralHelpStyle = 0x11;
 
-void DoNothingOnClick(OBJECT*, OBJECT*, void*) {}
-
 // The key legend's lines, from the top of its region.
 enum class LegendLine : UINT32 {
   SelectScreen = 0,
@@ -36,8 +34,8 @@ MESSAGE_BOX_DESCRIPTOR Question(UINT16 title, UINT16 text) { return {0, title, k
 }  // namespace
 
 const CLICK_REGION_ENTRY gClickRegionTable[kClickRegionCount] = {
-    {1, 3, 65, 29, OnPageAreaClick, 0}, {67, 3, 99, 14, DoNothingOnClick, 1}, {67, 16, 99, 29, OnLegendAreaClick, 1},
-    {1, 3, 52, 21, OnPageAreaClick, 0}, {54, 3, 78, 11, DoNothingOnClick, 1}, {54, 13, 78, 21, OnLegendAreaClick, 1},
+    {1, 3, 65, 29, OnPageAreaClick, 0}, {67, 3, 99, 14, DoNothingOnCallback, 1}, {67, 16, 99, 29, OnLegendAreaClick, 1},
+    {1, 3, 52, 21, OnPageAreaClick, 0}, {54, 3, 78, 11, DoNothingOnCallback, 1}, {54, 13, 78, 21, OnLegendAreaClick, 1},
     {0, 0, 0, 0, nullptr, 0},
 };
 

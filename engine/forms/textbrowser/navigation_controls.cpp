@@ -68,18 +68,19 @@ void PAGE_TABS_CONTROL::AppendTabs() {
   }
 }
 
-// A page reached through submenus shows the tab of its top-level ancestor. The walk is bounded
-// by the page count, so parents that lead round in a circle (or a page that is its own parent)
-// end it.
+// A page reached through submenus shows the tab of its top-level ancestor. A chain of parents
+// has fewer steps than there are pages, so one that takes more leads round in a circle (or
+// through a page that is its own parent): such a page has no ancestor and marks no tab.
 void PAGE_TABS_CONTROL::FindTopLevelAncestor() {
   const PAGE_RECORD* page = ConsideredPage(Record.PageNumber);
   if (page == nullptr || page->ParentPage == 0) return;
+  SubPage = 1;
+  CurrentTab = kNoTab;
   const UINT32 count = ConsideredCount();
-  for (UINT32 steps = 0; page != nullptr && page->ParentPage != 0 && steps < count; ++steps) {
-    if (page->ParentPage == page->PageNumber) break;
+  for (UINT32 steps = 0; page != nullptr && page->ParentPage != 0; ++steps) {
+    if (steps >= count) return;
     page = ConsideredPage(page->ParentPage);
   }
-  SubPage = 1;
   if (page == nullptr) return;
   for (UINT16 t = 0; t < TabCount; ++t) {
     if (Tabs[t].PageNumber == page->PageNumber) CurrentTab = t;
@@ -113,6 +114,7 @@ UINTN PAGE_TABS_CONTROL::TitleColumns(UINT16 tab) const {
 }
 
 // Splits the tabs into screenfuls of the strip and finds the one that holds the current tab.
+// A screenful after the first starts with the two columns of its left arrow already taken.
 void PAGE_TABS_CONTROL::ComputeScreenfuls() {
   const UINTN usable = StripWidth > 2 ? StripWidth - 2u : 0;
   FirstTabShown = 0;
@@ -123,19 +125,16 @@ void PAGE_TABS_CONTROL::ComputeScreenfuls() {
   for (UINT16 t = 0; t < TabCount; ++t) {
     UINTN width = TitleColumns(t) + 2;
     if (width > usable) width = usable;
-    if (running + width >= usable && TabsInScreenful != 0) {
+    running += width;
+    if (running >= usable) {
       ++ScreenfulCount;
       if (CurrentTab < t) break;
       ++ScreenfulsBefore;
       FirstTabShown = t;
-      running = 0;
+      running = width + 2;
       TabsInScreenful = 0;
     }
-    running += width;
     ++TabsInScreenful;
-  }
-  if (running != 0 && FirstTabShown + TabsInScreenful == TabCount && ScreenfulCount > ScreenfulsBefore + 1u) {
-    ScreenfulCount = static_cast<UINT16>(ScreenfulsBefore + 1);
   }
 }
 
@@ -148,7 +147,6 @@ EFI_STATUS PAGE_TABS_CONTROL::Draw() {
     MarkScreenRowsDirty(Row, Row);
     return state == CONTROL_STATE_GREYED ? kDrawnGreyed : EFI_SUCCESS;
   }
-  if (CurrentTab >= TabCount) CurrentTab = 0;
   ComputeScreenfuls();
   CHAR16 arrow[4] = {};
   if (ScreenfulsBefore != 0 && !SubPage) {
@@ -163,8 +161,9 @@ EFI_STATUS PAGE_TABS_CONTROL::Draw() {
     if (!title) return EFI_OUT_OF_RESOURCES;
     const UINTN columns = TextColumnsOf(title.Get());
     bool last = false;
-    if (column + columns > StripWidth + 2u - 2u + 2u) {
-      const UINTN room = StripWidth + 2u > column + 7u ? StripWidth + 2u - column - 7u : 0;
+    // Past the strip when column - 2 + columns > strip width - 2.
+    if (column + columns > StripWidth) {
+      const UINTN room = StripWidth > column + 7u ? StripWidth - column - 7u : 0;
       title = CutTitle(title.Get(), room);
       if (!title) return EFI_OUT_OF_RESOURCES;
       last = true;
@@ -201,7 +200,8 @@ EFI_STATUS PAGE_TABS_CONTROL::HandleAction(ACTION_EVENT& action) {
   if (code != ActionLeft && code != ActionRight) return EFI_UNSUPPORTED;
   if (SubPage || TabCount == 0) return EFI_SUCCESS;
   if (code == ActionLeft) {
-    Select(CurrentTab == 0 ? static_cast<UINT16>(TabCount - 1) : static_cast<UINT16>(CurrentTab - 1));
+    const bool first = CurrentTab == 0 || CurrentTab >= TabCount;
+    Select(first ? static_cast<UINT16>(TabCount - 1) : static_cast<UINT16>(CurrentTab - 1));
   } else {
     Select(CurrentTab + 1u >= TabCount ? 0 : static_cast<UINT16>(CurrentTab + 1));
   }

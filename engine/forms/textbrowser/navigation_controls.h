@@ -12,6 +12,8 @@ struct PAGE_TAB {
 
 class PAGE_TABS_CONTROL : public BROWSER_CONTROL {
  public:
+  static constexpr UINT16 kNoTab = 0xFFFF;
+
   ~PAGE_TABS_CONTROL() override;
   EFI_STATUS Initialize(const CONTROL_RECORD& record) override;
   EFI_STATUS Draw() override;
@@ -24,6 +26,7 @@ class PAGE_TABS_CONTROL : public BROWSER_CONTROL {
   UINT8 SelectedForeground = 0;
   UINT8 SelectedBackground = 0;
   UINT16 TabCount = 0;
+  // kNoTab on a sub page whose parents never lead to a top-level page: nothing is marked.
   UINT16 CurrentTab = 0;
   UINT8 SubPage = 0;
   UINT16 StripWidth = 0;

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr UINT8 kSubtitleOpcode = 0x02;
-constexpr UINT16 kKeyLegendString = 151;
 
 // The SUBTITLE opcodes that the text blocks of the areas show, one per area kind. The page
 // about to be drawn writes its strings into them.
@@ -298,7 +297,7 @@ EFI_STATUS PAGE::Draw() {
   } else if (screen != nullptr) {
     SetAreaText(PageAreaKind::PageTabs, kEngineStrings, screen->VersionStringId);
   }
-  SetAreaText(PageAreaKind::KeyLegend, kEngineStrings, kKeyLegendString);
+  SetAreaText(PageAreaKind::KeyLegend, kEngineStrings, Str::KeyLegend);
   if (gApplication != nullptr && gApplication->Redraw && gApplication->Switch != PageSwitch::None) {
     gApplication->Switch = PageSwitch::None;
   }
@@ -337,12 +336,14 @@ EFI_STATUS PAGE::LeaveByEscape() {
 
 EFI_STATUS PAGE::ApplyPackageNotifications() {
   if (!gPackagesChanged || IsPageControlActive(this)) return EFI_UNSUPPORTED;
+  gApplyingPackageNotifications = 1;
   EFI_STATUS result = EFI_SUCCESS;
   if (!gInDriverCallback) {
     if (gPackageNotifyQueue.Count == 0) result = EFI_NOT_FOUND;
     IgnoreStatus(::ApplyPackageNotifications());
     gPackagesChanged = 0;
   }
+  gApplyingPackageNotifications = 0;
   return result;
 }
 

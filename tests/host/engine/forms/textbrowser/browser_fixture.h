@@ -51,7 +51,7 @@ class BrowserTest : public TextUiTest {
     TextUiTest::SetUp();
     handle_ = RegisterTestFormSetStrings(firmware_);
     ASSERT_NE(handle_, 0u);
-    EngineString(151,
+    EngineString(Str::KeyLegend,
                  u"\u2192\u2190: Select Screen\r\n\u2191\u2193: Select Item\r\nEnter: Select\r\n+/-: Change Opt.\r\n"
                  u"F1: General Help\r\nF2: Previous Values\r\nF3: Optimized Defaults\r\nF4: Save & Exit\r\nESC: Exit");
     EngineString(Str::EmptyLegend, u" ");

@@ -153,11 +153,33 @@ TEST_F(ControlsTest, StringEntryStoresTheTextAndRefusesAShortOne) {
   const auto* bytes = reinterpret_cast<const UINT8*>(longer);
   EXPECT_EQ(Stored(2, 24, 20), std::vector<UINT8>(bytes, bytes + 20));
 }
+const std::vector<std::pair<std::u16string, UINT8>> kOrderOptions = {
+    {u"Disk", 1}, {u"Net", 2}, {u"Usb", 3}, {u"Fdd", 4}, {u"Cd", 5}};
+
+class OrderedListTest : public ControlsTest {
+ protected:
+  // An ordered list of MaxContainers 4 one-byte entries at offset 40, with the first options
+  // of kOrderOptions, over these stored bytes.
+  void BuildOrderedList(UINTN optionCount, const std::vector<UINT8>& stored) {
+    std::vector<UINT8> store(64, 0);
+    std::copy(stored.begin(), stored.end(), store.begin() + 40);
+    AddVariables(store);
+    std::vector<UINT8> ifr = Op(0x23, Cat({Prompted(String(u"Order"), 6, 40), {4, 0}}), true);
+    for (UINTN i = 0; i < optionCount; ++i) {
+      const auto option = Op(0x09, Cat({U16(String(kOrderOptions[i].first)), {0, 0, kOrderOptions[i].second}}));
+      ifr.insert(ifr.end(), option.begin(), option.end());
+    }
+    const auto end = End();
+    ifr.insert(ifr.end(), end.begin(), end.end());
+    AddControl(CONTROL_TYPE_ORDERED_LIST, ifr);
+    FinishPage(u"Main");
+    Start();
+  }
+};
+
 // MaxContainers 4: the whole order goes back at the question's size, a short list filled with
 // zeros, a long one cut at four entries; the byte after the order (44) is never written.
-TEST_F(ControlsTest, OrderedListMovesEntriesAndWritesTheWholeOrder) {
-  const std::vector<std::pair<std::u16string, UINT8>> options = {
-      {u"Disk", 1}, {u"Net", 2}, {u"Usb", 3}, {u"Fdd", 4}, {u"Cd", 5}};
+TEST_F(OrderedListTest, OrderedListMovesEntriesAndWritesTheWholeOrder) {
   const struct {
     const char* name;
     UINTN optionCount;
@@ -171,19 +193,7 @@ TEST_F(ControlsTest, OrderedListMovesEntriesAndWritesTheWholeOrder) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    std::vector<UINT8> store(64, 0);
-    std::copy(c.stored.begin(), c.stored.end(), store.begin() + 40);
-    AddVariables(store);
-    std::vector<UINT8> ifr = Op(0x23, Cat({Prompted(String(u"Order"), 6, 40), {4, 0}}), true);
-    for (UINTN i = 0; i < c.optionCount; ++i) {
-      const auto option = Op(0x09, Cat({U16(String(options[i].first)), {0, 0, options[i].second}}));
-      ifr.insert(ifr.end(), option.begin(), option.end());
-    }
-    const auto end = End();
-    ifr.insert(ifr.end(), end.begin(), end.end());
-    AddControl(CONTROL_TYPE_ORDERED_LIST, ifr);
-    FinishPage(u"Main");
-    Start();
+    BuildOrderedList(c.optionCount, c.stored);
     Browse();
     EXPECT_EQ(Find("[Usb]").second, 3);
     EXPECT_EQ(Find("[Disk]").second, 4);
@@ -193,7 +203,20 @@ TEST_F(ControlsTest, OrderedListMovesEntriesAndWritesTheWholeOrder) {
     EXPECT_EQ(Stored(2, 40, 5), c.moved);
     Browse({kEnter, Char(u'+'), kEnter});
     EXPECT_EQ(Stored(2, 40, 5), c.moved) << "the first entry cannot move up";
+    // Esc ends the list as Enter does: the new order is written.
+    std::vector<UINT8> back = c.moved;
+    std::swap(back[0], back[1]);
+    Browse({kEnter, kDown, Char(u'+'), kEscape});
+    EXPECT_EQ(Stored(2, 40, 5), back);
   }
+}
+
+// With no options there is no list to open and no order to write: the stored bytes stay.
+TEST_F(OrderedListTest, AnOrderedListWithoutOptionsLeavesTheStoredOrder) {
+  BuildOrderedList(0, {3, 1, 2, 0x77, 0x5A});
+  Browse({kEnter, kDown, Char(u'+'), kEnter, kEnter, kEscape});
+  EXPECT_EQ(Stored(2, 40, 5), std::vector<UINT8>({3, 1, 2, 0x77, 0x5A}));
+  EXPECT_EQ(ControlsArea()->CurrentControl()->Editing, 0);
 }
 
 TEST_F(ControlsTest, TheResetButtonLoadsItsStoresDefaultsIntoThePage) {

@@ -1,6 +1,8 @@
 #include "tests/host/engine/forms/textbrowser/browser_fixture.h"
 
+#include "engine/core/values/value_cache.h"
 #include "engine/forms/frontend_calls.h"
+#include "engine/forms/loading/notifications.h"
 #include "engine/forms/textbrowser/navigation_controls.h"
 #include "engine/forms/values/special_controls.h"
 
@@ -98,15 +100,100 @@ TEST_F(NavigationTest, AModalPageKeepsItsEsc) {
 
 TEST_F(NavigationTest, APageThatIsItsOwnParentEndsTheParentWalk) {
   BuildPages(/*parentOfSub=*/4);
+  FinishPage(u"Loop A", 6);
+  FinishPage(u"Loop B", 5);
   Start(4);
-  Browse();
-  auto* tabs =
-      static_cast<PAGE_TABS_CONTROL*>(gApplication->CurrentPageObject()->Area(PageAreaKind::PageTabs)->Control(0));
-  EXPECT_EQ(tabs->SubPage, 1);
-  EXPECT_EQ(tabs->TabCount, 3);
+  // Neither a page that is its own parent nor two pages that are each other's parent lead to
+  // a top-level page: the strip marks no tab, and shows none.
+  for (UINT32 page : {4u, 5u}) {
+    gApplication->CurrentPage = page;
+    Browse();
+    auto* tabs =
+        static_cast<PAGE_TABS_CONTROL*>(gApplication->CurrentPageObject()->Area(PageAreaKind::PageTabs)->Control(0));
+    EXPECT_EQ(tabs->SubPage, 1) << page;
+    EXPECT_EQ(tabs->TabCount, 3) << page;
+    EXPECT_EQ(tabs->CurrentTab, PAGE_TABS_CONTROL::kNoTab) << page;
+    EXPECT_EQ(Row(1).find_first_not_of(' '), std::string::npos) << page << ": " << Row(1);
+    Browse({kLeft, kRight});
+    EXPECT_EQ(gApplication->CurrentPage, page);
+  }
   // Esc on a page whose parent is itself stays there.
+  gApplication->CurrentPage = 4;
   Browse({kEscape});
   EXPECT_EQ(gApplication->CurrentPage, 4u);
+}
+
+// A tab wider than the strip fills a screenful of its own and is cut where the strip ends.
+TEST_F(NavigationTest, AWideLastTabIsCutAtTheEndOfTheStrip) {
+  AddVariables();
+  FinishPage(u"Main");
+  std::u16string wide;
+  for (int i = 0; i < 120; ++i) wide += static_cast<char16_t>(u'0' + i % 10);
+  FinishPage(wide);
+  Start(2);
+  Browse();
+  const std::string row = Row(1);
+  EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << row;
+  EXPECT_EQ(row.find("Main"), std::string::npos) << row;
+  // The strip is 98 columns from column 2: the title starts at column 4 and keeps 88 of its
+  // columns, so the "..." ends at column 94 and the rest of the strip stays blank.
+  std::string kept;
+  for (int i = 0; i < 88; ++i) kept += static_cast<char>('0' + i % 10);
+  EXPECT_EQ(Find(kept + "..."), std::make_pair(4, 1)) << row;
+  EXPECT_TRUE(row.ends_with(kept + "...")) << row;
+  EXPECT_EQ(AttributeAt({4, 1}), 0x71);
+  EXPECT_EQ(AttributeAt({95, 1}), 0x71);
+  EXPECT_EQ(AttributeAt({96, 1}), 0x17);
+}
+
+// Screenfuls after the first start two columns in, for the left arrow: a tab that would fit
+// after the first tab of the first screenful starts a screenful of its own after the second.
+TEST_F(NavigationTest, EachScreenfulAfterTheFirstKeepsRoomForItsArrow) {
+  AddVariables();
+  FinishPage(u"Wide" + std::u16string(84, u'w'));  // 90 columns with its blanks
+  FinishPage(u"Boot");                             // 6: the first screenful's 96 are reached
+  FinishPage(u"Tall" + std::u16string(82, u't'));  // 88: with Boot's 6 and the arrow's 2, 96
+  Start(2);
+  Browse();
+  EXPECT_EQ(Find(" Boot "), std::make_pair(3, 1)) << Row(1);
+  EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << Row(1);
+  EXPECT_EQ(Find("\u25BA"), std::make_pair(99, 1)) << Row(1);
+  EXPECT_EQ(Row(1).find("Tall"), std::string::npos) << Row(1);
+
+  Browse({kRight});
+  EXPECT_EQ(gApplication->CurrentPage, 3u);
+  EXPECT_EQ(Find(" Tall"), std::make_pair(3, 1)) << Row(1);
+  EXPECT_EQ(Find("\u25C4"), std::make_pair(2, 1)) << Row(1);
+  EXPECT_EQ(Row(1).find("\u25BA"), std::string::npos) << Row(1);
+  EXPECT_EQ(Row(1).find("Boot"), std::string::npos) << Row(1);
+}
+
+// Form sets that drivers publish while a page is shown reach the tables once a page action is
+// over, never from inside a driver's callback.
+TEST_F(NavigationTest, QueuedNotificationsWaitForTheEndOfADriverCallback) {
+  BuildPages();
+  Start();
+  Browse();
+  PAGE* page = gApplication->CurrentPageObject();
+  ACTION_EVENT& event = *gApplication->Event;
+  auto offerUntakenKey = [&] {
+    event.ClearAction();
+    event.Kind = ActionKind::Key;
+    event.Payload.Key.UnicodeChar = u'q';
+    return page->HandleAction(event);
+  };
+  gPackagesChanged = 1;
+  gInDriverCallback = 1;
+  const EFI_STATUS inCallback = offerUntakenKey();
+  gInDriverCallback = 0;
+  EXPECT_EQ(inCallback, EFI_SUCCESS);
+  EXPECT_EQ(gPackagesChanged, 1) << "left for after the callback";
+  EXPECT_EQ(gApplyingPackageNotifications, 0);
+
+  EXPECT_EQ(offerUntakenKey(), EFI_NOT_FOUND) << "the queue was empty";
+  EXPECT_EQ(gPackagesChanged, 0);
+  EXPECT_EQ(gApplyingPackageNotifications, 0);
+  EXPECT_EQ(offerUntakenKey(), EFI_UNSUPPORTED);
 }
 
 TEST_F(NavigationTest, EmptyTabListsAndOptionListsDoNotCrash) {
@@ -204,6 +291,8 @@ TEST_F(ScrollingTest, TheSmallGridHasItsOwnAreasAndEscLeavesASubPage) {
   BuildLongPage();
   AddControl(CONTROL_TYPE_POPUP, OneOfWithOptions(String(u"Inner Choice"), 60, 40, {{String(u"On"), 0}}));
   FinishPage(u"Inner", 1);
+  AddControl(CONTROL_TYPE_POPUP, OneOfWithOptions(String(u"Other Choice"), 61, 41, {{String(u"On"), 0}}));
+  FinishPage(u"Other");
   Start();
   Browse();
   // The controls area starts at column 3 with 20 rows; the help column at 54.
@@ -211,8 +300,29 @@ TEST_F(ScrollingTest, TheSmallGridHasItsOwnAreasAndEscLeavesASubPage) {
   EXPECT_NE(Screen().find("Question P0"), std::string::npos);
   EXPECT_EQ(Screen().find("Question T0"), std::string::npos);
   EXPECT_EQ(Find("\u2192\u2190: Select Screen").first, 54);
+  EXPECT_EQ(Find(" Long  Other"), std::make_pair(3, 1)) << Row(1);
 
+  // Down past the window's last row scrolls it; the focused line stays inside the area.
+  Browse(std::vector<TypedKey>(19, kDown));
+  EXPECT_EQ(ControlsArea()->Current, 19u);
+  EXPECT_GT(ControlsArea()->FirstShown, 0u);
+  EXPECT_EQ(Screen().find("Question A0"), std::string::npos);
+  const int focusedRow = Find("Question T0").second;
+  EXPECT_GE(focusedRow, 3);
+  EXPECT_LE(focusedRow, 22);
+
+  Browse({kRight});
+  EXPECT_EQ(gApplication->CurrentPage, 3u);
+  EXPECT_EQ(Find("Other Choice"), std::make_pair(3, 3));
+  Browse({kLeft});
+  EXPECT_EQ(gApplication->CurrentPage, 1u);
+
+  // The sub page shows only its ancestor's tab, keeps Left and Right, and Esc leaves it.
   gApplication->CurrentPage = 2;
+  Browse({kLeft, kRight});
+  EXPECT_EQ(gApplication->CurrentPage, 2u);
+  EXPECT_EQ(Find(" Long"), std::make_pair(3, 1)) << Row(1);
+  EXPECT_EQ(Row(1).find("Other"), std::string::npos) << Row(1);
   Browse({kEscape});
   EXPECT_EQ(gApplication->CurrentPage, 1u);
 }

@@ -89,6 +89,36 @@ TEST_F(PasswordTest, TheDialogsOutcomes) {
   }
 }
 
+// The drive-security slot asks the drive, not its stored bytes, whether there is a password;
+// with no drive security nothing is asked first. It compares without regard to case, takes an
+// empty password without the clearing question, and stores nothing that no drive took.
+TEST_F(PasswordTest, TheDriveSlotLeavesThePasswordToTheDrive) {
+  const struct {
+    const char* name;
+    std::vector<TypedKey> keys;
+    const char* shownBeforeLastKey;
+    const char* notShown;
+  } cases[] = {
+      {"a new password confirmed in another case", Keys({{kEnter}, Typed(u"abc"), Typed(u"ABC"), {kEnter}}), nullptr,
+       "Invalid Password"},
+      {"an empty password goes to its confirmation",
+       {kEnter, kEnter, kEscape},
+       "Confirm New Password",
+       "Clear Old Password. Continue?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Build(slot::kDriveSecurity, u"secret");
+    Browse(c.keys);
+    if (c.shownBeforeLastKey != nullptr) EXPECT_NE(ShownRow(c.shownBeforeLastKey), -1);
+    EXPECT_EQ(ShownRow(c.notShown), -1);
+    EXPECT_EQ(ShownRow("Enter Current Password"), -1);
+    EXPECT_EQ(Stored(slot::kDriveSecurity, 0, kFieldBytes), Field(u"secret", false));
+  }
+}
+
 // The control takes a pointer's Enter only on its own cells; the area hands pointers to no
 // control, so they are offered to the control here.
 TEST_F(PasswordTest, APointerOffTheControlOpensNothing) {
