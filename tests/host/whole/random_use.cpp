@@ -37,6 +37,8 @@ constexpr std::u16string_view kUserDefaultsName = u"SetupUserDefaults";
 // and the request that the next boot opens the updater.
 constexpr std::u16string_view kUpdateRequestName = u"EnterQivUpdate";
 constexpr std::u16string_view kNetworkStackName = u"NetworkStackVar";
+// The board's fan code leaves its calibration here when "Optimize All" asks for it.
+constexpr std::u16string_view kCalibrationNames[] = {u"FanCalibrateData", u"FanCalibrateFlag"};
 
 void EFIAPI NoteSave(EFI_EVENT, void* flag) { *static_cast<bool*>(flag) = true; }
 
@@ -81,7 +83,8 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
 bool WrittenAtOnce(std::u16string_view name) {
   return name == u"PlatformLang" || name == kUserDefaultsName || name == kUpdateRequestName ||
          name == kNetworkStackName || name == kFavoritesVariable || name == kDeleteAllVariable ||
-         name == kEventLogName || name == kFrontPageLayoutName;
+         name == kEventLogName || name == kFrontPageLayoutName || name == kCalibrationNames[0] ||
+         name == kCalibrationNames[1];
 }
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {
