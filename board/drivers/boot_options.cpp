@@ -82,6 +82,20 @@ bool OptionPath(const UINT8* option, UINTN size, const UINT8** path, UINTN* path
   return true;
 }
 
+// Boot#### read into the caller's buffer, and its device path and attributes in it.
+struct BootOptionPath {
+  const UINT8* path = nullptr;
+  UINTN pathSize = 0;
+  UINT32 attributes = 0;
+};
+bool ReadBootOptionPath(UINT16 number, UINT8 (&option)[kMaxOptionSize], BootOptionPath* read) {
+  CHAR16 name[kOptionNameCapacity];
+  OptionName(LoadOptionKind::Boot, number, name);
+  UINTN size = sizeof(option);
+  return !EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
+         OptionPath(option, size, &read->path, &read->pathSize, &read->attributes);
+}
+
 bool IsFirmwareApplication(const UINT8* path, UINTN size) {
   ByteReader reader(path, size);
   bool fvFile = false;
@@ -209,15 +223,9 @@ bool FreeOptionNumber(UINT16* freeNumber) {
 // Whether Boot#### exists and is shown: an order's other entries (setup's mark of a disabled
 // place, hidden options, numbers of no option) keep their places when it is sorted.
 bool IsVisibleBootOption(UINT16 number) {
-  CHAR16 name[kOptionNameCapacity];
-  OptionName(LoadOptionKind::Boot, number, name);
   UINT8 option[kMaxOptionSize];
-  UINTN size = sizeof(option);
-  const UINT8* path;
-  UINTN pathSize;
-  UINT32 attributes;
-  return !EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
-         OptionPath(option, size, &path, &pathSize, &attributes) && (attributes & LOAD_OPTION_HIDDEN) == 0;
+  BootOptionPath read;
+  return ReadBootOptionPath(number, option, &read) && (read.attributes & LOAD_OPTION_HIDDEN) == 0;
 }
 
 // The visible options of an order by their numbers, in the places visible options held.
@@ -307,18 +315,12 @@ UINTN BuildLoadOption(UINT32 attributes, const CHAR16* description, const void* 
 }
 
 bool BootOptionIsLegacy(UINT16 number) {
-  CHAR16 name[kOptionNameCapacity];
-  OptionName(LoadOptionKind::Boot, number, name);
   UINT8 option[kMaxOptionSize];
-  UINTN size = sizeof(option);
-  const UINT8* path;
-  UINTN pathSize;
-  UINT32 attributes;
+  BootOptionPath read;
   constexpr UINT8 kBbsDevicePath = 1;
   // The type byte's top bit is not part of the type.
-  return !EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) &&
-         OptionPath(option, size, &path, &pathSize, &attributes) && pathSize >= 2 &&
-         (path[0] & 0x7F) == device_path::kBiosBoot && path[1] == kBbsDevicePath;
+  return ReadBootOptionPath(number, option, &read) && read.pathSize >= 2 &&
+         (read.path[0] & 0x7F) == device_path::kBiosBoot && read.path[1] == kBbsDevicePath;
 }
 
 EFI_STATUS DeleteLoadOption(LoadOptionKind kind, UINT16 number) {
@@ -354,21 +356,13 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
     if (key && keyCount < kMaxOptions) keys[keyCount++] = static_cast<UINT16>(number);
     if (boot && bootCount < kMaxOptions) boots[bootCount++] = static_cast<UINT16>(number);
   }
-  CHAR16 name[kOptionNameCapacity];
   UINT8 option[kMaxOptionSize];
   UINT16 removed[kMaxOptions];
   UINTN removedCount = 0;
   for (UINTN i = 0; i < bootCount; ++i) {
-    OptionName(LoadOptionKind::Boot, boots[i], name);
-    UINTN size = sizeof(option);
-    const UINT8* path;
-    UINTN pathSize;
-    UINT32 attributes;
-    if (EFI_ERROR(gRT->GetVariable(name, &EFI_GLOBAL_VARIABLE, nullptr, &size, option)) ||
-        !OptionPath(option, size, &path, &pathSize, &attributes)) {
-      continue;
-    }
-    if ((attributes & LOAD_OPTION_HIDDEN) && IsFirmwareApplication(path, pathSize)) {
+    BootOptionPath read;
+    if (!ReadBootOptionPath(boots[i], option, &read)) continue;
+    if ((read.attributes & LOAD_OPTION_HIDDEN) && IsFirmwareApplication(read.path, read.pathSize)) {
       IgnoreStatus(DeleteLoadOption(LoadOptionKind::Boot, boots[i]));
       removed[removedCount++] = boots[i];
       DebugPrint("board: removed the firmware's own menu option Boot%04X\n", boots[i]);
