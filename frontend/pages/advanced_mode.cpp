@@ -209,10 +209,16 @@ void BuildMenuTabRow() {
   }
 }
 
+// A row that stands for an engine control; the back row is a control row of the front end's
+// own, with no control behind it.
+bool IsEngineRow(const PAGE_NODE* row) {
+  return HasItem(row) && row->item->IsEngine() && row->item->kind == ITEM_CONTROL_ROW &&
+         row->item->Control() != nullptr;
+}
+
 void RestyleRow(PAGE_NODE* row, UINT16 formId) {
-  // Only rows of engine controls: the back row is a control row of the front end's own, with
-  // no control behind it, and must keep its look and its place as the list's header.
-  if (!HasItem(row) || !row->item->IsEngine() || row->item->kind != ITEM_CONTROL_ROW) return;
+  // The back row keeps its look and its place as the list's header.
+  if (!IsEngineRow(row)) return;
   const CONTROL_RECORD* control = row->item->Control();
   const UINT8* op = control->OpcodeBytes();
   PAGE_NODE* prompt = row->firstChild;
@@ -387,11 +393,6 @@ void FocusFirstOf(PAGE_NODE* page) {
   CRenderNode* render = page->RenderNode();
   if (render == nullptr || render->GetFirstChild() == nullptr) return;
   if (CRenderNode* focus = render->FindNextFocusable(render->GetFirstChild())) CUISystem::Instance()->SetFocus(focus);
-}
-
-bool IsEngineRow(const PAGE_NODE* row) {
-  return HasItem(row) && row->item->IsEngine() && row->item->kind == ITEM_CONTROL_ROW &&
-         row->item->Control() != nullptr;
 }
 
 bool IsRememberedControl(const CONTROL_RECORD* control, const REMEMBERED_CONTROL& remembered) {
