@@ -2,7 +2,6 @@
 Missing Debian packages are installed and the libraries' sources unpacked first."""
 
 import common
-import packages
 import sources
 
 TARGETS = ("firmware", "host")
@@ -29,7 +28,6 @@ def configure(target):
 
 
 def build(targets=TARGETS):
-    packages.ensure()
     sources.ensure()
     for target in targets:
         configure(target)

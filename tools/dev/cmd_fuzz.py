@@ -10,7 +10,6 @@ import sys
 
 import cmd_build
 import common
-import packages
 import sources
 
 FUZZ_BUILD = common.BUILD / "fuzz"
@@ -74,7 +73,6 @@ def run(args):
     if args.list:
         print("\n".join(names))
         return
-    packages.ensure()
     sources.ensure()
     configure()
     if args.name:

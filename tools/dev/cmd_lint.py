@@ -8,7 +8,6 @@ from concurrent.futures import ThreadPoolExecutor
 
 import cmd_build
 import common
-import packages
 
 # A layer may include itself and the layers before it, never one after it.
 LAYERS = ["platform", "engine", "toolkit", "frontend", "update", "driver"]
@@ -61,7 +60,6 @@ def cpp_files(files):
 
 
 def run(args):
-    packages.ensure()
     files = [f for f in tracked_files() if f.exists()]
     failed = False
 
