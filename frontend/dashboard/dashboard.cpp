@@ -107,10 +107,6 @@ constexpr PAGE_TABLE_ROW kRows[] = {
 };
 
 // The buttons: each reports its activation to its handler.
-struct BUTTON_HANDLER {
-  UINT32 nodeId;
-  ItemValueHandler handler;
-};
 constexpr BUTTON_HANDLER kButtons[] = {
     {n::SelectorPrevious, OnSelectorPrevious}, {n::SelectorNext, OnSelectorNext},
     {n::BootMenu, OnBootMenuButton},           {n::Defaults, OnDefaultsButton},
@@ -529,12 +525,7 @@ void InitEasyModePage() {
   if (root == nullptr) return;
   root->bindHandler = 1;
   gEasy.root = root;
-  for (const BUTTON_HANDLER& button : kButtons) {
-    PAGE_NODE* node = Node(button.nodeId);
-    if (node == nullptr || !HasItem(node)) continue;
-    node->item->Cells()->notifyHandler = button.handler;
-    node->bindHandler = 1;
-  }
+  BindButtonHandlers(root, kButtons);
   BuildReadingRows();
   BuildListLines();
   BuildFanRows();

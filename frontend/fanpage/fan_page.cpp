@@ -86,10 +86,6 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::FavoritesExit, kText, WIDGET_TYPE::Button, kActionsRow, 40988, n::Exit},
 };
 
-struct BUTTON_HANDLER {
-  UINT32 nodeId;
-  ItemValueHandler handler;
-};
 constexpr BUTTON_HANDLER kButtons[] = {
     {n::OptimizeAll, OptimizeAllFans},
     {n::Standard, OnFanProfileButton},
@@ -330,12 +326,7 @@ bool BuildFanPageTable() {
   if (root == nullptr) return false;
   root->bindHandler = 1;
   gFanPage.root = root;
-  for (const BUTTON_HANDLER& button : kButtons) {
-    PAGE_NODE* node = Node(button.nodeId);
-    if (node == nullptr || !HasItem(node)) continue;
-    node->item->Cells()->notifyHandler = button.handler;
-    node->bindHandler = 1;
-  }
+  BindButtonHandlers(root, kButtons);
   if (!GiveSwitchItsRecord()) return false;
   AttachNodeAttributes(root, FanPageAttributes().data());
   return true;

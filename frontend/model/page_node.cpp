@@ -88,6 +88,16 @@ PAGE_NODE* FindNodeById(PAGE_NODE* root, UINT32 id) {
   return nullptr;
 }
 
+void BindButtonHandlers(PAGE_NODE* root, std::span<const BUTTON_HANDLER> buttons) {
+  if (root == nullptr) return;
+  for (const BUTTON_HANDLER& button : buttons) {
+    PAGE_NODE* node = FindNodeById(root, button.nodeId);
+    if (node == nullptr || !HasItem(node)) continue;
+    node->item->Cells()->notifyHandler = button.handler;
+    node->bindHandler = 1;
+  }
+}
+
 PAGE_NODE* FindNodeByItem(const PAGE_ITEM* item, PAGE_NODE* root) {
   for (PAGE_NODE* node = root; node != nullptr; node = NextInPreOrder(node, root)) {
     if (node->item == item) return node;

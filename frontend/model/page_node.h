@@ -4,6 +4,8 @@
 // page, or a front-end element with its own small record), how its widget is laid out (its
 // attribute list) and what the next refresh must do to its widget (its pending level).
 
+#include <span>
+
 #include "engine/forms/tables/records.h"
 #include "platform/uefi/types.h"
 #include "toolkit/widgets/base/attributes.h"
@@ -363,6 +365,14 @@ using RowKindRule = UINT32 (*)(const PAGE_TABLE_ROW& row);
 // is left behind then).
 PAGE_NODE* BuildNodeTree(const PAGE_TABLE_ROW* rows, UINTN count, RowKindRule kindOf,
                          const ATTRIBUTE_SET_ENTRY* attributeTable);
+// A button of a page table that reports its activation to its handler, by node id.
+struct BUTTON_HANDLER {
+  UINT32 nodeId;
+  ItemValueHandler handler;
+};
+// Gives each listed node of the tree its handler; a node the tree lacks, or one without an
+// item, is passed over.
+void BindButtonHandlers(PAGE_NODE* root, std::span<const BUTTON_HANDLER> buttons);
 // Frees a tree built by BuildNodeTree or by the engine rows (children first): each node's
 // widget is detached, its item and the item's own four-cell record freed (engine records
 // stay), its attribute list freed.

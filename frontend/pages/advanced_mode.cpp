@@ -126,25 +126,12 @@ void OnHotKeysTool(PAGE_ITEM* item, void* pointerEvent) {
 void OnLastModifiedTool(PAGE_ITEM* item, void*) { OpenLastModifiedDialog(item); }
 
 // The buttons that report to their handlers, by node id.
-struct BUTTON_HANDLER {
-  UINT32 nodeId;
-  ItemValueHandler handler;
-};
 constexpr BUTTON_HANDLER kButtonHandlers[] = {
     {n::Language, OnLanguageButton}, {n::Favorites, OnFavoritesButton},
     {n::Fan, OnFanButton},           {n::HotKeys, OnHotKeysTool},
     {n::Faq, OnFaqButton},           {n::LastModified, OnLastModifiedTool},
     {n::Clock, OnClockRow},          {n::EasyMode, OpenEasyModePage},
 };
-
-void BindButtons(PAGE_NODE* root) {
-  for (const BUTTON_HANDLER& button : kButtonHandlers) {
-    PAGE_NODE* node = FindNodeById(root, button.nodeId);
-    if (node == nullptr || !HasItem(node)) continue;
-    node->item->Cells()->notifyHandler = button.handler;
-    node->bindHandler = 1;
-  }
-}
 
 EFI_STATUS BuildAdvancedModePage() {
   PAGE_TABLE_ROW rows[kFrameRowCount + 1] = {};
@@ -156,7 +143,7 @@ EFI_STATUS BuildAdvancedModePage() {
   }
   PAGE_NODE* root = BuildNodeTree(rows, count, FrameKind, AdvancedModeAttributes().data());
   if (root == nullptr) return EFI_OUT_OF_RESOURCES;
-  BindButtons(root);
+  BindButtonHandlers(root, kButtonHandlers);
   // The root hears the page timer, Esc on a form page and every key that no row used: the
   // setup hot keys are reached through it.
   root->bindHandler = 1;
