@@ -147,6 +147,41 @@ def forms_package(package_list):
     raise SystemExit("seeds.py: the board's package list has no forms package")
 
 
+def pictures(Image):
+    """Every format and layout the toolkit's decoder factory takes, from an outside encoder."""
+    ramp = Image.new("RGBA", (19, 7))
+    for y in range(7):
+        for x in range(19):
+            ramp.putpixel((x, y), ((x * 37) % 256, (y * 53) % 256, ((x + y) * 19) % 256, x * 255 // 18))
+    shapes = [("ramp.png", ramp, "PNG", {}), ("ramp_rgb.png", ramp.convert("RGB"), "PNG", {}),
+              ("palette.png", ramp.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=16), "PNG", {}),
+              ("rgb24.bmp", ramp.convert("RGB"), "BMP", {}),
+              ("palette8.bmp", ramp.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=16), "BMP", {})]
+    for name, sampling in (("444", 0), ("422", 1), ("420", 2)):
+        shapes.append((f"smooth{name}.jpg", ramp.convert("RGB"), "JPEG", {"quality": 90, "subsampling": sampling}))
+    shapes.append(("progressive.jpg", ramp.convert("RGB"), "JPEG", {"quality": 90, "progressive": True}))
+    out = {}
+    for name, image, kind, options in shapes:
+        buffer = io.BytesIO()
+        image.save(buffer, kind, **options)
+        out[name] = buffer.getvalue()
+    return out
+
+
+def texts():
+    """Box width, height, wrap mode, caret, size and placement bytes, then UTF-16 text: words to
+    wrap, Cyrillic and CJK, a colour escape in both forms, one cut short, and a lone surrogate."""
+    samples = {"latin": (200, 40, 1, 5, 9, 0, "Boot Option Priorities and the quick brown fox"),
+               "cyrillic": (120, 60, 1, 3, 10, 1, "Параметры загрузки системы"),
+               "cjk": (90, 80, 3, 2, 12, 2, "起動オプションの優先順位と保存"),
+               "escapes": (160, 30, 0, 1, 9, 1, "\x1b[31mred\x1b[0m and \\x1b[32mgreen\\x1b[0m, \x1b[1;33m cut"),
+               "lines": (255, 255, 2, 0, 8, 0, "one\ntwo\tthree\r\nfour")}
+    out = {name: bytes(head) + text.encode("utf-16-le")
+           for name, (*head, text) in samples.items()}
+    out["surrogate"] = bytes((100, 30, 1, 1, 9, 0)) + "ab".encode("utf-16-le") + b"\x00\xd8"
+    return out
+
+
 def from_firmware(firmware):
     generated = firmware / "generated" / "board"
     seeds = {"fuzz_ifr": {"board_forms": forms_package((generated / "board_forms.hii").read_bytes())},
@@ -159,6 +194,7 @@ def from_firmware(firmware):
             buffer = io.BytesIO()
             picture.save(buffer, "JPEG", quality=80, **options)
             seeds.setdefault("fuzz_jpeg", {})[kind] = buffer.getvalue()
+        seeds["fuzz_images"] = pictures(Image)
     except ImportError:
         pass
     driver = (firmware / "flash_driver.efi").read_bytes()
@@ -178,7 +214,8 @@ def main(argv):
              "fuzz_update_index": index_texts(), "fuzz_update_zip": zip_archives(),
              "fuzz_update_pppoe": pppoe_frames(), "fuzz_update_ppp": ppp_streams(),
              "fuzz_config": config_strings(), "fuzz_load_option": load_options(),
-             "fuzz_legacy_order": legacy_orders(), "fuzz_signature_lists": signature_lists()}
+             "fuzz_legacy_order": legacy_orders(), "fuzz_signature_lists": signature_lists(),
+             "fuzz_text_layout": texts()}
     seeds.update(from_firmware(args.firmware))
     for target, inputs in seeds.items():
         folder = args.out / target
