@@ -3,7 +3,7 @@ all of them one after another, or only NAME, each for --seconds. Every target st
 seed inputs that tests/fuzz/seeds.py writes (build/fuzz/seeds/NAME) and keeps what it finds
 new in build/fuzz/corpus/NAME; a crash leaves its input in build/fuzz/findings/NAME and fails
 the command. A finding becomes a row in a host test. --replay runs every seed and corpus input
-once instead of fuzzing (CI does this); --list names the targets."""
+once instead of fuzzing (CI does this); --list names the targets; --build-only builds them."""
 
 import re
 import sys
@@ -21,6 +21,7 @@ def add_arguments(parser):
     parser.add_argument("--seconds", type=int, default=30, help="time for each target (default 30)")
     parser.add_argument("--replay", action="store_true", help="run each seed and corpus input once, no fuzzing")
     parser.add_argument("--list", action="store_true", help="name the targets and stop")
+    parser.add_argument("--build-only", action="store_true", help="build the targets and their seeds, run nothing")
 
 
 def configure():
@@ -82,6 +83,8 @@ def run(args):
     common.step(f"building {' '.join(names)}")
     common.run(["cmake", "--build", str(FUZZ_BUILD), "--target", *names, "--", "-j", common.jobs()])
     seeds = write_seeds()
+    if args.build_only:
+        return
     failed = []
     for name in names:
         corpus = FUZZ_BUILD / "corpus" / name
