@@ -109,8 +109,8 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     for step in ("first-boot defaults", "key codes", "pointer device", "picture resources", "board forms"):
         assert f"board: {step}: done" in log, step
     assert "board: 1024x768 is now the first 1024-wide mode" in log
-    assert "board: text mode 100x31 selectable" in log
-    # Setup keeps its 100x31 grid on a console of that size: the console is in that mode.
+    assert "board: text mode 100x31 set" in log
+    # Setup keeps its 100x31 grid on a console of that size: the board left it in that mode.
     assert re.search(r"board: text console in mode \d+, 100x31$", log, re.M), "setup's text screens use 100x31"
     vars_fd = machine.config.vars
     machine.stop()
