@@ -123,3 +123,14 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     assert store.get("MfgDefaults", DEFAULTS_GUID).data[:4] == b"NVAR"
     assert store.get("PlatformLang").data.rstrip(b"\0") == b"en-US"
     assert not [v.name for v in store.variables() if re.fullmatch(r"Key[0-9A-F]{4}", v.name)]
+
+
+def test_the_dashboard_names_the_disk_on_the_first_sata_port(machine):
+    """The product machine's blank disk on q35's AHCI port 0 is the board's SATA6G_1: the
+    processor's route row for QEMU names that controller."""
+    from test_dashboard import open_dashboard, text_in
+
+    shot = open_dashboard(machine)
+    # "SATA6G_1: QEMU HARDDISK (1.0GB)" runs on past where "SATA6G_2: N/A" ends.
+    assert text_in(shot, 480, 254, 664, 271), "the first port names its drive"
+    assert not text_in(shot, 480, 273, 664, 290), "the second port has none"
