@@ -111,7 +111,8 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     assert "board: 1024x768 is now the first 1024-wide mode" in log
     assert "board: text mode 100x31 set" in log
     # Setup keeps its 100x31 grid on a console of that size: the board left it in that mode.
-    assert re.search(r"board: text console in mode \d+, 100x31$", log, re.M), "setup's text screens use 100x31"
+    assert re.search(r"board: text console in mode \d+, 100x31$", log, re.M), "the board left the console in it"
+    assert re.search(r"setup: POST screen 100x31\b", log), "setup's text screens use 100x31"
     vars_fd = machine.config.vars
     machine.stop()
     store = varstore.VarStore(vars_fd)
