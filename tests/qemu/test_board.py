@@ -66,10 +66,15 @@ def test_keys_and_pointer_events_arrive_through_the_board_protocols(boot):
     machine.move_pointer(width // 4, height // 4)
     match = machine.wait_for_log(r"input: pointer x=(\d+) y=(\d+) event=0", 20, after=mark)
     assert abs(int(match.group(1)) - 256) <= 2 and abs(int(match.group(2)) - 192) <= 2
+    # Held down, the button is code 6 and the driver busy; a click's press and release may meet
+    # in one poll, so the button is held until the probe has seen it.
+    machine.move_pointer(width // 2, height // 2)
     mark = machine.log_mark()
-    machine.click(width // 2, height // 2)
+    machine.qmp.button("left", True)
     match = machine.wait_for_log(r"input: pointer x=(\d+) y=(\d+) event=6 busy=1", 20, after=mark)
     assert abs(int(match.group(1)) - 512) <= 2 and abs(int(match.group(2)) - 384) <= 2
+    mark = machine.log_mark()
+    machine.qmp.button("left", False)
     machine.wait_for_log(r"input: pointer x=\d+ y=\d+ event=0 busy=0", 20, after=mark)
     mark = machine.log_mark()
     machine.wheel(1)
