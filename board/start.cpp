@@ -11,6 +11,7 @@
 #include "board/drivers/board_sensors.h"
 #include "board/drivers/boot_options.h"
 #include "board/drivers/capsule_staging.h"
+#include "board/drivers/connect_controllers.h"
 #include "board/drivers/console_control.h"
 #include "board/drivers/console_modes.h"
 #include "board/drivers/flash_update.h"
@@ -58,8 +59,7 @@ void LogStatus(const char* what, EFI_STATUS status) {
   Log(line);
 }
 
-// The text console's mode as the setup driver will find it: it keeps its 100 x 31 grid only on
-// a console at least that large.
+// The text console's mode as the setup driver will find it.
 void LogTextMode() {
   auto* out = gST->ConOut;
   UINTN columns = 0, rows = 0;
@@ -80,14 +80,6 @@ EFI_DXE_SERVICES* FindDxeServices() {
     }
   }
   return nullptr;
-}
-
-void ConnectAllControllers() {
-  EFI_HANDLE* handles = nullptr;
-  UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &handles))) return;
-  for (UINTN i = 0; i < count; ++i) IgnoreStatus(gBS->ConnectController(handles[i], nullptr, nullptr, TRUE));
-  IgnoreStatus(gBS->FreePool(handles));
 }
 
 // A capsule staged before the reset turns this boot into a flash update (or recovery) boot.
@@ -123,7 +115,7 @@ void PreparePlatform() {
   LogStatus("firmware menu options removed", RemoveFirmwareMenuOptions());
   LogStatus("platform languages " BOARD_LANGUAGE_CODES, SetPlatformLanguages(BOARD_LANGUAGE_CODES));
   LogStatus("screen modes", OfferScreenModes());
-  Log(SetupTextModeSelectable() ? "board: text mode 100x31 selectable\n" : "board: no selectable 100x31 text mode\n");
+  Log(SelectSetupTextMode() ? "board: text mode 100x31 set\n" : "board: no 100x31 text mode to set\n");
   LogTextMode();
   LogStatus("key codes", InstallKeyCodeProtocol());
   LogStatus("pointer device", InstallPointerDevice());

@@ -72,16 +72,10 @@ EFI_STATUS ExtractOne(const VariableInfo& info, const CHAR16* segment, const CHA
     request.Reset(CopyConfigSpan(segment, end));
   } else {
     // The whole variable: the request names no bytes, so it gets the one element for all.
-    CHAR16 tail[32];
-    CHAR16 digits[8];
-    UINTN count = 0;
-    for (UINTN width = info.size; count == 0 || width != 0; width >>= 4) {
-      digits[count++] = u"0123456789abcdef"[width & 0xF];
-    }
+    CHAR16 tail[40];
     UINTN at = 0;
     for (const CHAR16* p = kWholeVariable; *p != 0; ++p) tail[at++] = *p;
-    while (count > 0) tail[at++] = digits[--count];
-    tail[at] = 0;
+    AppendHexNumber(tail + at, info.size);
     request.Reset(BuildConfigHeader(info.guid, info.name, DevicePath(), tail));
   }
   if (!request) return EFI_OUT_OF_RESOURCES;

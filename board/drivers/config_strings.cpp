@@ -41,10 +41,11 @@ CHAR16* AppendText(CHAR16* out, const CHAR16* text) {
   return out;
 }
 
+constexpr CHAR16 kHexDigits[] = u"0123456789abcdef";
+
 CHAR16* AppendHexByte(CHAR16* out, UINT8 byte) {
-  constexpr CHAR16 kDigits[] = u"0123456789abcdef";
-  *out++ = kDigits[byte >> 4];
-  *out++ = kDigits[byte & 0xF];
+  *out++ = kHexDigits[byte >> 4];
+  *out++ = kHexDigits[byte & 0xF];
   return out;
 }
 
@@ -53,6 +54,14 @@ CHAR16* AppendHexByte(CHAR16* out, UINT8 byte) {
 constexpr UINTN kMaxPathSize = 4096;
 
 }  // namespace
+
+CHAR16* AppendHexNumber(CHAR16* out, UINTN value) {
+  UINTN digits = 1;
+  for (UINTN rest = value >> 4; rest != 0; rest >>= 4) ++digits;
+  for (UINTN i = digits; i > 0; --i, value >>= 4) out[i - 1] = kHexDigits[value & 0xF];
+  out[digits] = 0;
+  return out + digits;
+}
 
 UINTN ConfigStringLength(const CHAR16* text) {
   UINTN length = 0;

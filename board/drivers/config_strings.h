@@ -32,3 +32,7 @@ CHAR16* CopyConfigSpan(const CHAR16* begin, const CHAR16* end);
 bool ConfigSegmentHasOffset(const CHAR16* rest, const CHAR16* end);
 
 UINTN ConfigStringLength(const CHAR16* text);
+
+// Writes `value` in lower-case hex digits without leading zeros (0 is "0"), as WIDTH and VALUE
+// elements carry numbers, and a terminator after them; answers where the terminator is.
+CHAR16* AppendHexNumber(CHAR16* out, UINTN value);

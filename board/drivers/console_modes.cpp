@@ -264,10 +264,13 @@ EFI_STATUS SetPlatformLanguages(const char* codes) {
   return gRT->SetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE, kLangAttributes, strlen(first) + 1, first);
 }
 
-bool SetupTextModeSelectable() {
+bool SelectSetupTextMode() {
   auto* out = gST->ConOut;
   if (out == nullptr || out->Mode == nullptr) return false;
-  // Setup takes the first mode of 100 x 31 cells and sets it: that one has to take.
+  // Setup keeps its grid of 100 x 31 cells only on a console that is in a mode of that size (or
+  // larger both ways) when it starts; on a smaller one its text screens shrink to fit. The
+  // firmware leaves the console in whatever mode its own screen size gave, so the board sets
+  // the first mode of that size, the one setup would pick itself.
   INT32 chosen = -1;
   for (INT32 mode = 0; mode < out->Mode->MaxMode && chosen < 0; ++mode) {
     UINTN columns = 0, rows = 0;
@@ -283,7 +286,7 @@ bool SetupTextModeSelectable() {
   const bool taken = out->Mode->Mode == chosen &&
                      !EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows)) &&
                      columns == kSetupColumns && rows == kSetupRows;
-  // The console goes back to its mode: setup chooses for itself when it starts.
-  if (before >= 0 && before != chosen) IgnoreStatus(out->SetMode(out, static_cast<UINTN>(before)));
+  // A console that claims the mode but does not take it goes back to where it was.
+  if (!taken && before >= 0) IgnoreStatus(out->SetMode(out, static_cast<UINTN>(before)));
   return taken;
 }

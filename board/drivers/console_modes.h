@@ -28,6 +28,7 @@ EFI_STATUS OfferScreenModes();
 // and replaces a "PlatformLang" that is none of them by the first.
 EFI_STATUS SetPlatformLanguages(const char* codes);
 
-// Whether the text console's first mode of 100 x 31 cells, which the setup driver's text
-// screens take, can be set: it is set, read back, and the console's mode put back.
-bool SetupTextModeSelectable();
+// Puts the text console into its first mode of 100 x 31 cells, the grid of the setup driver's
+// text screens, and leaves it there. FALSE, with the console's mode as it was, when there is
+// none or the console does not take it.
+bool SelectSetupTextMode();

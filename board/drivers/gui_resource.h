@@ -1,9 +1,10 @@
 #pragma once
 // The board's GUI_RESOURCE_PROTOCOL over a picture archive built into the board image
-// (board/pictures): a header "QPIC", a u32 count, then entries {file GUID, u32 index, u32
-// offset, u32 size} whose offsets count from the archive's start; after them a u32 count of
-// strips {file GUID, u32 first index, u32 frame count}: animations whose frames are the
-// pictures of consecutive indices from the first.
+// (tools/pictures.py packs it from board/pictures and resources/pictures): a header "QPIC",
+// a u32 count, then entries {file GUID, u32 index, u32 offset, u32 size} whose offsets count
+// from the archive's start; after them a u32 count of strips {file GUID, u32 first index,
+// u32 frame count}: animations whose frames are the pictures of consecutive indices from the
+// first.
 
 #include "platform/protocols/gui_resource.h"
 

@@ -177,6 +177,8 @@ POINTER_DEVICE_PROTOCOL gPointerDevice = {1,           Update,  SetLimits,     R
 }  // namespace
 
 EFI_STATUS InstallPointerDevice() {
+  // Each install starts afresh: the board installs once, host tests once per fake firmware.
+  gTablet = Tablet{};
   FindTablet();
   EFI_HANDLE handle = nullptr;
   return gBS->InstallProtocolInterface(&handle, &POINTER_DEVICE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gPointerDevice);

@@ -66,10 +66,15 @@ def test_keys_and_pointer_events_arrive_through_the_board_protocols(boot):
     machine.move_pointer(width // 4, height // 4)
     match = machine.wait_for_log(r"input: pointer x=(\d+) y=(\d+) event=0", 20, after=mark)
     assert abs(int(match.group(1)) - 256) <= 2 and abs(int(match.group(2)) - 192) <= 2
+    # Held down, the button is code 6 and the driver busy; a click's press and release may meet
+    # in one poll, so the button is held until the probe has seen it.
+    machine.move_pointer(width // 2, height // 2)
     mark = machine.log_mark()
-    machine.click(width // 2, height // 2)
+    machine.qmp.button("left", True)
     match = machine.wait_for_log(r"input: pointer x=(\d+) y=(\d+) event=6 busy=1", 20, after=mark)
     assert abs(int(match.group(1)) - 512) <= 2 and abs(int(match.group(2)) - 384) <= 2
+    mark = machine.log_mark()
+    machine.qmp.button("left", False)
     machine.wait_for_log(r"input: pointer x=\d+ y=\d+ event=0 busy=0", 20, after=mark)
     mark = machine.log_mark()
     machine.wheel(1)
@@ -109,9 +114,10 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     for step in ("first-boot defaults", "key codes", "pointer device", "picture resources", "board forms"):
         assert f"board: {step}: done" in log, step
     assert "board: 1024x768 is now the first 1024-wide mode" in log
-    assert "board: text mode 100x31 selectable" in log
-    # Setup keeps its 100x31 grid on a console of that size: the console is in that mode.
-    assert re.search(r"board: text console in mode \d+, 100x31$", log, re.M), "setup's text screens use 100x31"
+    assert "board: text mode 100x31 set" in log
+    # Setup keeps its 100x31 grid on a console of that size: the board left it in that mode.
+    assert re.search(r"board: text console in mode \d+, 100x31$", log, re.M), "the board left the console in it"
+    assert re.search(r"setup: POST screen 100x31\b", log), "setup's text screens use 100x31"
     vars_fd = machine.config.vars
     machine.stop()
     store = varstore.VarStore(vars_fd)
@@ -123,3 +129,14 @@ def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
     assert store.get("MfgDefaults", DEFAULTS_GUID).data[:4] == b"NVAR"
     assert store.get("PlatformLang").data.rstrip(b"\0") == b"en-US"
     assert not [v.name for v in store.variables() if re.fullmatch(r"Key[0-9A-F]{4}", v.name)]
+
+
+def test_the_dashboard_names_the_disk_on_the_first_sata_port(machine):
+    """The product machine's blank disk on q35's AHCI port 0 is the board's SATA6G_1: the
+    processor's route row for QEMU names that controller."""
+    from test_dashboard import open_dashboard, text_in
+
+    shot = open_dashboard(machine)
+    # "SATA6G_1: QEMU HARDDISK (1.0GB)" runs on past where "SATA6G_2: N/A" ends.
+    assert text_in(shot, 480, 254, 664, 271), "the first port names its drive"
+    assert not text_in(shot, 480, 273, 664, 290), "the second port has none"

@@ -2,6 +2,7 @@
 it (IFR by opcode lengths and scopes, the setup data through its offsets, the default images
 as NVAR records), and descriptions with mistakes refused with their line."""
 
+import re
 import shutil
 import struct
 import subprocess
@@ -248,10 +249,18 @@ def test_pages_and_controls_point_into_the_live_package(board):
 
 
 # The front end's default favourites and voltage read-outs name board questions by prompt id.
-DEFAULT_FAVOURITES = [(1946, 10009), (1991, 10009), (1810, 10009), (1814, 10009), (1813, 10009), (1817, 10009),
-                      (1820, 10009), (1909, 10009), (195, 10038), (502, 10010), (2840, 10010), (39, 10015),
-                      (2286, 10015), (37, 10082), (1745, 10082), (1191, 10015)]
 VOLTAGE_READOUTS = [1810, 1909]
+
+
+def default_favourites():
+    """(prompt id, form id) pairs of the front end's default favourites table, as it stands in
+    its source, without the {0, 0} that ends it."""
+    text = (ROOT / "frontend/favourites/favorite_list.cpp").read_text()
+    table = re.search(r"kDefaultFavorites\[\] = \{(.*?)\};", text, re.S)
+    assert table, "the default favourites table is where the test looks for it"
+    pairs = [(int(prompt), int(form)) for prompt, form in re.findall(r"\{(\d+),\s*(\d+)\}", table.group(1))]
+    assert pairs and pairs[-1] == (0, 0)
+    return pairs[:-1]
 
 
 def test_default_favourites_and_readouts_find_their_questions(board):
@@ -263,7 +272,7 @@ def test_default_favourites_and_readouts_find_their_questions(board):
         elif code in QUESTION_OPCODES:
             prompts.setdefault(form, set()).add(u16(package, at + 2))
             kind_of[(form, u16(package, at + 2))] = code
-    missing = [pair for pair in DEFAULT_FAVOURITES if pair[0] not in prompts.get(pair[1], set())]
+    missing = [pair for pair in default_favourites() if pair[0] not in prompts.get(pair[1], set())]
     assert not missing
     assert all(kind_of[(10009, prompt)] == ifr.ONE_OF for prompt in VOLTAGE_READOUTS)
 

@@ -1,9 +1,11 @@
 """Builds the QEMU command line of the board and runs it.
 
 The machine: q35 with 1 GiB, OVMF in pflash (code read-only, a writable vars.fd from the state
-folder), the board as `-kernel` and the setup volume beside it, a USB controller with keyboard
-and tablet, the debug console in the state folder and a QMP socket. No network device unless
-the caller adds one, and then only a private namespace or restricted user networking.
+folder), the board as `-kernel` and the setup volume beside it, a blank SATA disk on q35's own
+AHCI controller (the board's first SATA port, so the dashboard names a drive), a USB controller
+with keyboard and tablet, the debug console in the state folder and a QMP socket. No network
+device unless the caller adds one, and then only a private namespace or restricted user
+networking.
 
     /usr/bin/python3 tools/qemu/launcher.py [--kernel EFI] [--volume FV] [--state DIR] ...
 """
@@ -51,6 +53,8 @@ class Config:
     accel: str | None = None
     memory_mib: int = 1024
     extra: list = field(default_factory=list)
+    # The blank disk on the first AHCI port, for a machine that runs the product (with a volume).
+    sata: bool = True
 
     @property
     def vars(self):
@@ -71,6 +75,14 @@ class Config:
     @property
     def flash(self):
         return self.state / "flash.img"
+
+    @property
+    def sata_image(self):
+        return self.state / "sata.img"
+
+    @property
+    def has_sata(self):
+        return self.sata and self.volume is not None
 
 
 def product_config(state, **options):
@@ -93,9 +105,15 @@ def prepare_state(config):
             raise LaunchError(f"{path} is missing; build it first (./dev build firmware)")
     if config.volume is not None:
         refresh_flash(config)
+    if config.has_sata and not config.sata_image.exists():
+        # Sparse: the disk takes no room on the host until the guest writes to it.
+        with open(config.sata_image, "wb") as image:
+            image.truncate(SATA_SIZE)
 
 
 FLASH_SIZE = 16 << 20
+# 1 GiB, which the dashboard shows as "1.0GB".
+SATA_SIZE = 1 << 30
 
 
 def refresh_flash(config):
@@ -115,8 +133,13 @@ def _volume_args(config):
     # The emulated flash chip: a raw virtio disk that starts with the setup volume.
     if not config.volume:
         return []
-    return ["-drive", f"if=none,id=flash,format=raw,file={config.flash}",
+    args = ["-drive", f"if=none,id=flash,format=raw,file={config.flash}",
             "-device", "virtio-blk-pci,drive=flash"]
+    if config.has_sata:
+        # q35 has its AHCI controller built in at 00:1f.2; ide.0 is its first port.
+        args += ["-drive", f"if=none,id=sata0,format=raw,file={config.sata_image}",
+                 "-device", "ide-hd,drive=sata0,bus=ide.0"]
+    return args
 
 
 def command(config, accel):

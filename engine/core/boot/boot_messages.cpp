@@ -1,10 +1,12 @@
-// The boot options' message boxes, drawn by the engine's text boxes: the note after a
-// deleted option and the box for an image that Secure Boot refused.
+// The boot options' message boxes: the note after a deleted option, shown by whoever holds the
+// POST services' message box, and the box for an image that Secure Boot refused.
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/post/post_calls.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/text/post_boxes.h"
 #include "platform/base/owners.h"
+#include "platform/runtime/services.h"
 #include "string_ids.h"
 
 namespace {
@@ -15,9 +17,15 @@ constexpr UINT8 kViolationBoxStyle = 4;
 
 }  // namespace
 
+// Through the POST services' table, whose message box interactive setup replaces by its own
+// dialog: a text box drawn over the graphical screen would stay there in pieces.
 EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text) {
   UINT8 selection = 0;
-  return RunTextMessageBox(title, text, kOneButtonBox, &selection);
+  auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
+  if (services == nullptr || services->ShowMessageBox == nullptr) {
+    return RunTextMessageBox(title, text, kOneButtonBox, &selection);
+  }
+  return services->ShowMessageBox(title, text, kOneButtonBox, &selection);
 }
 
 EFI_STATUS ShowEngineStringMessage(UINT16 titleId, UINT16 textId) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/owners.h"
@@ -65,6 +66,17 @@ TEST_F(ConfigStringsTest, SegmentsEndAtTheNextVariable) {
   EXPECT_EQ(std::u16string(end), u"&GUID=03&NAME=04&PATH=05");
   EXPECT_EQ(*ConfigSegmentEnd(end + 1), 0);
   EXPECT_FALSE(ConfigSegmentHasOffset(end + 1, end + 1 + ConfigStringLength(end + 1)));
+}
+
+TEST(ConfigHexNumber, WritesTheShortestDigitsAndEndsTheString) {
+  const std::pair<UINTN, std::u16string> rows[] = {
+      {0, u"0"}, {0xF, u"f"}, {0x10, u"10"}, {457, u"1c9"}, {~UINTN{0}, u"ffffffffffffffff"}};
+  for (const auto& [value, text] : rows) {
+    CHAR16 out[20];
+    const CHAR16* end = AppendHexNumber(out, value);
+    EXPECT_EQ(std::u16string(out), text) << value;
+    EXPECT_EQ(end, out + text.size());
+  }
 }
 
 }  // namespace

@@ -144,18 +144,23 @@ TEST_F(ConsoleModesTest, TheLanguageChosenLastOutlivesTheFirmwaresDefaultAtTheNe
 EFI_STATUS EFIAPI RefuseMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN) { return EFI_DEVICE_ERROR; }
 EFI_STATUS EFIAPI IgnoreMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN) { return EFI_SUCCESS; }
 
-TEST_F(ConsoleModesTest, TheSetupTextModeMustTakeWhenSetAndTheConsoleKeepsItsMode) {
+TEST_F(ConsoleModesTest, TheConsoleIsLeftInTheSetupTextModeOnlyWhenItTakesIt) {
   auto* out = gST->ConOut;
   ASSERT_EQ(out->SetMode(out, 0), EFI_SUCCESS);
-  EXPECT_TRUE(SetupTextModeSelectable()) << "the fake's mode 2 is 100 x 31";
-  EXPECT_EQ(out->Mode->Mode, 0) << "put back";
+  EXPECT_TRUE(SelectSetupTextMode());
+  EXPECT_EQ(out->Mode->Mode, 2) << "the fake's mode 2 is 100 x 31; the console stays in it";
+  UINTN columns = 0, rows = 0;
+  ASSERT_EQ(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows), EFI_SUCCESS);
+  EXPECT_EQ(columns * 1000 + rows, 100'031u);
+  EXPECT_TRUE(SelectSetupTextMode()) << "already in it";
   const auto setMode = out->SetMode;
   for (auto replaced : {RefuseMode, IgnoreMode}) {
+    ASSERT_EQ(setMode(out, 0), EFI_SUCCESS);
     out->SetMode = replaced;
-    EXPECT_FALSE(SetupTextModeSelectable());
-    EXPECT_EQ(out->Mode->Mode, 0);
+    EXPECT_FALSE(SelectSetupTextMode());
+    out->SetMode = setMode;
+    EXPECT_EQ(out->Mode->Mode, 0) << "left as it was";
   }
-  out->SetMode = setMode;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "board/drivers/console_control.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
@@ -101,6 +103,58 @@ TEST_F(KeyCodeTest, TheConsoleControlsLockHoldsBackTheKeysAndReportsIt) {
   EXPECT_FALSE(locked());
   ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
   EXPECT_EQ(key.UnicodeChar, u'x') << "the key typed while locked waited";
+}
+
+// Password and hot-key prompts read the protocol from a timer's notify function, at
+// TPL_CALLBACK: each read must be legal there (the fake refuses a RaiseTPL below the current
+// level), hand out one key, the console's or the on-screen keyboard's, and leave the level as
+// it found it.
+struct CallbackPoll {
+  KEY_CODE_PROTOCOL* protocol;
+  FakeEvents* events;
+  std::vector<KEY_CODE_DATA> keys;
+  std::vector<EFI_STATUS> reads;
+  std::vector<EFI_TPL> levels;
+  std::vector<EFI_STATUS> waits;
+};
+
+void EFIAPI PollAtCallback(EFI_EVENT, void* context) {
+  auto& poll = *static_cast<CallbackPoll*>(context);
+  poll.waits.push_back(gBS->CheckEvent(poll.protocol->WaitForKeyCode));
+  KEY_CODE_DATA key{};
+  const EFI_STATUS read = poll.protocol->ReadKeyCode(poll.protocol, &key);
+  poll.reads.push_back(read);
+  if (!EFI_ERROR(read)) poll.keys.push_back(key);
+  poll.levels.push_back(poll.events->CurrentTpl());
+}
+
+TEST_F(KeyCodeTest, APromptPollingAtCallbackLevelGetsEachKeyOnce) {
+  CallbackPoll poll{protocol_, &firmware_.Events(), {}, {}, {}, {}};
+  EFI_EVENT timer = nullptr;
+  ASSERT_EQ(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, PollAtCallback, &poll, &timer), EFI_SUCCESS);
+  constexpr UINT64 kPeriod = 100'000;  // 10 ms in 100 ns units
+  ASSERT_EQ(gBS->SetTimer(timer, TimerPeriodic, kPeriod), EFI_SUCCESS);
+
+  firmware_.ConIn().PushKey(u'+', 0, shift_state::kValid | shift_state::kLeftShift);
+  firmware_.ConIn().PushKey(0, scan_code::kDelete);
+  firmware_.Advance(10'000);
+  firmware_.Advance(10'000);
+  QueueKeyCode(u'7');
+  firmware_.Advance(10'000);
+  firmware_.Advance(10'000);
+  ASSERT_EQ(gBS->CloseEvent(timer), EFI_SUCCESS);
+
+  ASSERT_EQ(poll.keys.size(), 3u);
+  EXPECT_EQ(poll.keys[0].UnicodeChar, u'+');
+  EXPECT_EQ(poll.keys[0].ShiftState, shift_state::kValid);
+  EXPECT_EQ(poll.keys[1].ScanCode, scan_code::kDelete);
+  EXPECT_EQ(poll.keys[2].UnicodeChar, u'7') << "the on-screen keyboard's key";
+  EXPECT_EQ(poll.reads, (std::vector<EFI_STATUS>{EFI_SUCCESS, EFI_SUCCESS, EFI_SUCCESS, EFI_NOT_READY}));
+  EXPECT_EQ(poll.waits[0], EFI_SUCCESS) << "the wait event tells of a typed key";
+  EXPECT_EQ(poll.waits[3], EFI_NOT_READY);
+  for (const EFI_TPL level : poll.levels) EXPECT_EQ(level, TPL_CALLBACK);
+  EXPECT_EQ(firmware_.Events().CurrentTpl(), TPL_APPLICATION);
+  EXPECT_EQ(firmware_.ConIn().Pending(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "board/board_forms.h"
 #include "board/drivers/board_forms.h"
 #include "board/drivers/config_strings.h"
+#include "board/drivers/connect_controllers.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/pointer_device.h"
 #include "platform/base/owners.h"
@@ -45,14 +46,6 @@ void ReportText(const char* label, const CHAR16* text) {
     Report("%s %u: %s", label, static_cast<unsigned>(part++), piece);
   }
   Report("%s end", label);
-}
-
-void ConnectAllControllers() {
-  EFI_HANDLE* handles = nullptr;
-  UINTN count = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &handles))) return;
-  for (UINTN i = 0; i < count; ++i) IgnoreStatus(gBS->ConnectController(handles[i], nullptr, nullptr, TRUE));
-  IgnoreStatus(gBS->FreePool(handles));
 }
 
 void CheckForms() {

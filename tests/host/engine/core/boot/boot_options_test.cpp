@@ -3,6 +3,9 @@
 
 #include "engine/core/boot/boot_options.h"
 
+#include <string>
+
+#include "engine/core/post/post_services.h"
 #include "tests/host/engine/core/boot/boot_fixture.h"
 
 namespace {
@@ -144,6 +147,39 @@ TEST_F(BootTest, DeletingAnOptionChangesTheListAndCachedOrderOnly) {
 
   EXPECT_NE(DeleteBootOption(7), EFI_SUCCESS);
   EXPECT_EQ(gBootOptionCount, 2u);
+}
+
+// Whoever holds the POST services' message box shows the note: in graphical setup that is
+// the front end's dialog, so no text box lands on its screen.
+struct ShownMessage {
+  std::u16string title, text;
+  UINT32 type = 0;
+  int calls = 0;
+};
+ShownMessage gShown;
+EFI_STATUS EFIAPI RecordMessage(const CHAR16* title, const CHAR16* text, UINT32 type, UINT8* selection) {
+  gShown = {title, text, type, gShown.calls + 1};
+  *selection = 0;
+  return EFI_SUCCESS;
+}
+
+TEST_F(BootTest, TheDeletedNoteGoesThroughThePostServicesMessageBox) {
+  POST_SERVICES_PROTOCOL services{};
+  services.ShowMessageBox = RecordMessage;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &services),
+            EFI_SUCCESS);
+  gShown = {};
+  AddBoot(1);
+  AddBoot(2);
+  SetOrder(u"BootOrder", {1, 2});
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  ASSERT_EQ(DeleteBootOption(2), EFI_SUCCESS);
+  EXPECT_EQ(gShown.calls, 1);
+  EXPECT_EQ(gShown.title, u"SUCCESS");
+  EXPECT_EQ(gShown.text, u"Boot Option Deleted Successfully");
+  EXPECT_EQ(gShown.type, 1u) << "one Ok button";
+  ASSERT_EQ(gBS->UninstallProtocolInterface(handle, &POST_SERVICES_PROTOCOL::kGuid, &services), EFI_SUCCESS);
 }
 
 TEST_F(BootTest, LegacyOptionsAreNeverDeleted) {
