@@ -165,6 +165,9 @@ def pictures(Image):
         buffer = io.BytesIO()
         image.save(buffer, kind, **options)
         out[name] = buffer.getvalue()
+    # A text chunk that claims 1.8 GB: the decoder must refuse it, not allocate it.
+    ramp_png = out["ramp.png"]
+    out["text_chunk_too_long.png"] = ramp_png[:33] + struct.pack(">I", 0x70485973) + b"tEXt" + b"Title\0x" * 4
     return out
 
 

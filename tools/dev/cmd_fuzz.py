@@ -14,6 +14,8 @@ import sources
 
 FUZZ_BUILD = common.BUILD / "fuzz"
 FLAGS = "-fsanitize=fuzzer-no-link"
+# No parser needs more for one input: the largest picture a decoder takes is 8192 x 8192 pixels.
+MALLOC_LIMIT = "-malloc_limit_mb=512"
 
 
 def add_arguments(parser):
@@ -63,7 +65,7 @@ def replay(binary, inputs, findings):
     """Runs each input once; returns whether all of them passed."""
     if not inputs:
         return True
-    result = common.run([str(binary), f"-artifact_prefix={findings}/", *map(str, inputs)], check=False, quiet=True)
+    result = common.run([str(binary), MALLOC_LIMIT, f"-artifact_prefix={findings}/", *map(str, inputs)], check=False, quiet=True)
     if result.returncode != 0:
         sys.stdout.write(result.stdout[-20000:])
     return result.returncode == 0
@@ -103,7 +105,7 @@ def run(args):
             continue
         common.step(f"fuzzing {name} for {args.seconds} s")
         result = common.run([str(binary), str(corpus), str(own_seeds),
-                             f"-max_total_time={args.seconds}", f"-artifact_prefix={findings}/",
+                             f"-max_total_time={args.seconds}", MALLOC_LIMIT, f"-artifact_prefix={findings}/",
                              "-print_final_stats=1"], check=False)
         if result.returncode != 0:
             failed.append(name)
