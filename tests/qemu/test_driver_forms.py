@@ -121,9 +121,7 @@ LEAVING_REQUESTS = [
     ("Request Exit", RETURNED, DEFAULT_LEVEL),
     ("Request Form Discard and Exit", FRONT_PAGE, DEFAULT_LEVEL),
     ("Request Form Submit and Exit", FRONT_PAGE, 8),
-    pytest.param("Request Submit", f"{RETURNED}|{RESET}", 8, marks=pytest.mark.xfail(
-        strict=True, reason="under SendForm the save stops at the board's Setup variable, whose form set is not "
-                            "loaded (EFI_INVALID_PARAMETER), and setup shows the error")),
+    ("Request Submit", f"{RETURNED}|{RESET}", 8),
     ("Request Reset", RESET, DEFAULT_LEVEL),
 ]
 
