@@ -827,6 +827,35 @@ TEST_F(DynamicFormSetTest, ARebuiltFormSetTakesBackItsRootLinkAndPrivateRecords)
   EXPECT_EQ(value, kept);
 }
 
+// A form that comes back with as many controls keeps its page number, so the front end keeps
+// its page; one whose controls changed is a new page, and a form after it still takes its own.
+TEST_F(DynamicFormSetTest, ARebuiltFormSetKeepsThePageNumbersOfItsUnchangedForms) {
+  const UINT16 first = PageOf(first_, 1);
+  const UINT16 second = PageOf(first_, 2);
+  const UINT32 pages = PageCount();
+  Update(DriverForms());
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PageOf(first_, 1), first);
+  EXPECT_EQ(PageOf(first_, 2), second);
+  EXPECT_EQ(PageCount(), pages);
+  EXPECT_EQ(PageAt(second)->ParentPage, first);
+  EXPECT_EQ(LinkOnFirstForm()->DestinationPage, second);
+  EXPECT_EQ(RootLinkOf(first_)->DestinationPage, first);
+  for (const CONTROL_RECORD* control : ControlsOf(first_)) {
+    EXPECT_TRUE(control->PageNumber == first || control->PageNumber == second) << control->QuestionId;
+  }
+
+  Update(DriverForms(true));
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  const UINT16 grown = PageOf(first_, 1);
+  EXPECT_EQ(grown, pages);
+  EXPECT_EQ(PageOf(first_, 2), second);
+  EXPECT_EQ(PageCount(), pages + 1);
+  EXPECT_EQ(PageAt(second)->ParentPage, grown);
+  EXPECT_EQ(LinkOnFirstForm()->DestinationPage, second);
+  EXPECT_EQ(RootLinkOf(first_)->DestinationPage, grown);
+}
+
 // The front end as the engine sees it: form pages that hold page records, and the page shown.
 struct FakeFrontEnd {
   UINT16 shownPage = 0;
