@@ -4,10 +4,13 @@ no-submit condition, and publishes and withdraws a second form set while setup r
 RAM disk and iSCSI pages are driven the same way. Judged from outside: the debug log (the
 focus line names the row that has the focus), the screen and the variable store."""
 
+import re
+import time
+
 import pytest
 
 from qemu import launcher, varstore
-from qemu.machine import WaitTimeout
+from qemu.machine import FOCUS_LINE, POLL, WaitTimeout
 from test_main_road import enter_setup
 from test_ovmf_forms import NIC, text_lines
 
@@ -31,6 +34,8 @@ REQUESTS = {"Request Submit": (3, 2), "Request Exit": (4, 3), "Request Reset": (
             "Request Form Apply": (6, 6), "Request Form Discard": (7, 7),
             "Request Form Submit and Exit": (8, 4), "Request Form Discard and Exit": (9, 5)}
 TAB_ADVANCED = (343, 95)
+# Any focus line, named or not: it shows that a key moved the focus.
+FOCUS_MOVED = re.compile(r"setup: focus on ")
 
 
 def driver_machine(boot, mode, extra=()):
@@ -54,6 +59,36 @@ def reach(machine, text):
         except WaitTimeout:
             continue
     raise WaitTimeout(f"no row {text!r} on the page; the focus is on {machine.focused()!r}")
+
+
+def page_rows(machine, limit=60, wait=2.0):
+    """The names of the page's rows, walked once down to its last row and once up to its first.
+    A direction ends where the focus stops moving: two presses in a row that move nothing (one
+    may be dropped while the product is busy), or a row met again."""
+    rows = []
+    machine.settle()
+    for key in ("Down", "Up"):
+        met, still = [], 0
+        for _ in range(limit):
+            mark = machine.log_mark()
+            machine.press(key, changes=False)
+            try:
+                machine.wait_for_log(FOCUS_MOVED.pattern, wait, after=mark)
+            except WaitTimeout:
+                still += 1
+                if still == 2:
+                    break
+                continue
+            still = 0
+            # A move may pass over a row or panel first: the last line of the move counts.
+            time.sleep(POLL)
+            named = FOCUS_LINE.findall(machine.log_text(), mark)
+            name = named[-1] if named else None
+            if name is not None and name in met:
+                break
+            met.append(name)
+        rows += [name for name in met if name is not None and name not in rows]
+    return rows
 
 
 def set_level(machine, value):
@@ -121,9 +156,7 @@ LEAVING_REQUESTS = [
     ("Request Exit", RETURNED, DEFAULT_LEVEL),
     ("Request Form Discard and Exit", FRONT_PAGE, DEFAULT_LEVEL),
     ("Request Form Submit and Exit", FRONT_PAGE, 8),
-    pytest.param("Request Submit", f"{RETURNED}|{RESET}", 8, marks=pytest.mark.xfail(
-        strict=True, reason="under SendForm the save stops at the board's Setup variable, whose form set is not "
-                            "loaded (EFI_INVALID_PARAMETER), and setup shows the error")),
+    ("Request Submit", f"{RETURNED}|{RESET}", 8),
     ("Request Reset", RESET, DEFAULT_LEVEL),
 ]
 
@@ -185,8 +218,8 @@ def extra_action(machine, row, outcome):
 def test_a_form_set_published_and_withdrawn_during_setup_comes_and_goes(boot):
     m = driver_machine(boot, INSTALLED)
     enter_advanced_tab(m)
-    with pytest.raises(WaitTimeout):
-        reach(m, "Board Test Extra")
+    rows = page_rows(m)
+    assert "Board Test Driver" in rows and "Board Test Extra" not in rows, rows
     open_row(m, "Board Test Driver")
     extra_action(m, "Publish Extra Forms", "published")
     back(m)
@@ -199,8 +232,8 @@ def test_a_form_set_published_and_withdrawn_during_setup_comes_and_goes(boot):
     extra_action(m, "Withdraw Extra Forms", "withdrawn")
     back(m)
     m.screenshot(m.config.state / "extra_gone.png")
-    with pytest.raises(WaitTimeout):
-        reach(m, "Board Test Extra")
+    rows = page_rows(m)
+    assert "Board Test Driver" in rows and "Board Test Extra" not in rows, rows
     assert LEFT not in m.log_text()
 
 

@@ -88,6 +88,18 @@ bool Unchanged(UINT32 slot, const VALUE_CACHE_ENTRY& entry) {
   return stored->Size == entry.Size && memcmp(stored->Buffer, entry.Buffer, entry.Size) == 0;
 }
 
+// A store behind the configuration routing is reached through the driver of its form set. While
+// that form set is not loaded (another driver's SendForm shows only its own forms) the record has
+// no HII handle: nothing can route the bytes, and nothing read them from the store either, so the
+// slot holds defaults, which must never go over the settings the store keeps.
+bool WithoutRoute(UINT32 slot) {
+  const VARIABLE_RECORD* variable = GetVariableRecord(slot);
+  if (variable == nullptr || (variable->Flags & (VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NO_WRITE_BACK)) != 0) {
+    return false;
+  }
+  return !IsDirectEfiVariable(slot, variable) && variable->Handle == 0;
+}
+
 void RememberSaved(UINT32 slot, const VALUE_CACHE_ENTRY& entry) {
   VALUE_CACHE_ENTRY* stored = gStoredValues.Entry(slot);
   if (stored == nullptr || entry.Buffer == nullptr) return;
@@ -133,9 +145,9 @@ EFI_STATUS SaveSetupChanges() {
       }
     } else {
       const VALUE_CACHE_ENTRY& entry = gCurrentValues.Entries[slot];
-      // An empty slot has nothing to write, and one that holds what its store held needs no
-      // write.
-      if (entry.Buffer == nullptr || entry.Size == 0 || Unchanged(slot, entry)) continue;
+      // An empty slot has nothing to write, one that holds what its store held needs no write,
+      // and one without a route has no store to write to.
+      if (entry.Buffer == nullptr || entry.Size == 0 || Unchanged(slot, entry) || WithoutRoute(slot)) continue;
       status = WriteVariableByIndex(slot, entry.Buffer, entry.Size);
       if (!EFI_ERROR(status)) RememberSaved(slot, gCurrentValues.Entries[slot]);
     }

@@ -232,6 +232,9 @@ class FormSetParser {
   UINT16 FindPageOfFormId(UINT16 formId);
   UINT32 FindPrivateValueRecord(UINT16 size);
   const UINT8* ParseForm(const UINT8* op);
+  bool TakeRemovedPage(PAGE_RECORD* built, UINTN size);
+  void RenumberPage(UINT16 given, UINT16 taken);
+  bool HeldBySetPage(UINT32 offset);
   const UINT8* ParseFormStatements(const UINT8* form, FormState* form_state);
   EFI_STATUS MakeControl(const UINT8* op, UINT16 type, FormState* form);
   EFI_STATUS MakeCheckRecords(const UINT8* question, UINT16 questionId, UINT8 checkOpcode, FormState* form);
@@ -574,9 +577,12 @@ const UINT8* FormSetParser::ParseForm(const UINT8* op) {
     return nullptr;
   }
   const UINT8* after = ParseFormStatements(op, &form);
-  const auto* built = reinterpret_cast<PAGE_RECORD*>(form.Page.Data);
+  auto* built = reinterpret_cast<PAGE_RECORD*>(form.Page.Data);
   if (built != nullptr) {
-    if (EFI_ERROR(AppendPageRecord(built, form.Page.Used))) state_.Result = EFI_OUT_OF_RESOURCES;
+    if (!(gRebuildingFormSet && TakeRemovedPage(built, form.Page.Used)) &&
+        EFI_ERROR(AppendPageRecord(built, form.Page.Used))) {
+      state_.Result = EFI_OUT_OF_RESOURCES;
+    }
     if (built->ControlCount >= kMaxControlsPerPage) {
       IgnoreStatus(ReportFatalSetupError(u"Reached Fyk Maximum supported Controls"));
     }
@@ -584,6 +590,74 @@ const UINT8* FormSetParser::ParseForm(const UINT8* op) {
   form.Page.Free();
   if (EFI_ERROR(state_.Result) && state_.Result != EFI_ABORTED) return nullptr;
   return after;
+}
+
+// While a form set is rebuilt, a form that comes back with as many controls as before takes its
+// old page's place and number: the front end keeps its page for it, and links into it stay
+// good. A form whose controls changed is a new page.
+bool FormSetParser::TakeRemovedPage(PAGE_RECORD* built, UINTN size) {
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 1; number < pages; ++number) {
+    PAGE_RECORD* removed = PageAt(number);
+    if (removed == nullptr || removed->Handle != kRemovedFormSet || removed->FormId != built->FormId) continue;
+    if (removed->ControlCount != built->ControlCount) return false;
+    const UINT16 given = built->PageNumber;
+    built->PageNumber = static_cast<UINT16>(number);
+    memcpy(removed, built, size);
+    RenumberPage(given, static_cast<UINT16>(number));
+    return true;
+  }
+  return false;
+}
+
+// The form that was given the number `given` has taken `taken`. Nothing was appended, so the
+// forms of this set given later numbers each move down one: in the form-id map, in the set's
+// pages (their parents) and in its controls (their pages and link destinations).
+void FormSetParser::RenumberPage(UINT16 given, UINT16 taken) {
+  const auto moved = [given, taken](UINT16 number) -> UINT16 {
+    if (number == given) return taken;
+    return number > given && number != kNoDestinationPage ? static_cast<UINT16>(number - 1) : number;
+  };
+  for (UINTN i = 0; i < state_.FormIds.Count(); ++i) {
+    state_.FormIds[i].Page = moved(state_.FormIds[i].Page);
+    state_.FormIds[i].Parent = moved(state_.FormIds[i].Parent);
+  }
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 1; number < pages; ++number) {
+    PAGE_RECORD* page = PageAt(number);
+    // Only the set's live pages: a removed page's records may already hold new controls.
+    if (page == nullptr || page->Handle != state_.Handle) continue;
+    page->ParentPage = moved(page->ParentPage);
+    for (UINT32 i = 0; i < page->ControlCount; ++i) {
+      CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
+      if (control == nullptr) continue;
+      control->PageNumber = moved(control->PageNumber);
+      control->DestinationPage = moved(control->DestinationPage);
+    }
+  }
+  // The root page's link into the set.
+  const PAGE_RECORD* root = PageAt(0);
+  for (UINT32 i = 0; root != nullptr && i < root->ControlCount; ++i) {
+    CONTROL_RECORD* link = ControlAtOffset(root->ControlOffsets[i]);
+    if (link != nullptr && link->Handle == state_.Handle && link->Type == CONTROL_TYPE_SUBMENU &&
+        !HeldBySetPage(root->ControlOffsets[i])) {
+      link->DestinationPage = moved(link->DestinationPage);
+    }
+  }
+}
+
+// Whether one of the set's pages holds the control record at `offset` (a record of a link
+// the root page lost may have been taken by a new control).
+bool FormSetParser::HeldBySetPage(UINT32 offset) {
+  const UINT32 pages = PageCount();
+  for (UINT32 number = 1; number < pages; ++number) {
+    const PAGE_RECORD* page = PageAt(number);
+    if (page == nullptr || page->Handle != state_.Handle) continue;
+    for (UINT32 i = 0; i < page->ControlCount; ++i) {
+      if (page->ControlOffsets[i] == offset) return true;
+    }
+  }
+  return false;
 }
 
 const UINT8* FormSetParser::ParseFormStatements(const UINT8* formOp, FormState* form) {

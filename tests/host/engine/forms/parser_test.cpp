@@ -609,6 +609,87 @@ TEST_F(SaveTest, AQuestionThatIsNotAnsweredSavesNothing) {
   EXPECT_EQ(Stored(), (std::vector<UINT8>{1, 0, 5, 0}));
 }
 
+// The board's buffer store "Setup" is slot 0 of the setup data; its form set belongs to the board
+// and the driver's form set shows a level on its own store.
+class SendFormSaveTest : public ParserTest {
+ protected:
+  void SetUp() override {
+    ParserTest::SetUp();
+    VARIABLE_RECORD setup = {};
+    setup.Guid = kStoreGuid;
+    memcpy(setup.Name, u"Setup", 10);
+    setup.Size = 4;
+    UINT32 offset = 0;
+    memcpy(&offset, setupVariables_.data() + 4, 4);
+    memcpy(setupVariables_.data() + offset, &setup, sizeof(setup));
+    ResetTablesToSetupData();
+    firmware_.Variables().Write(u"DriverConfig", kStoreGuid, 7, {1, 0, 5, 0});
+    std::vector<UINT8> name = {'S', 'e', 't', 'u', 'p', 0};
+    board_ = Publish(
+        Cat({FormSet(kPlatformSetupFormSetGuid, kBoardForms), Op(0x24, Cat({Guid(kStoreGuid), U16(2), U16(4), name})),
+             Form(1, 20), Op(0x05, Cat({Question(5, 2, 1), {0, 0, 9, 1}})), End(), End()}));
+    driver_ = Publish(DriverForms());
+    // The board's driver is there to take its store, named by its device path.
+    EFI_HANDLE boardDriver = nullptr;
+    ASSERT_EQ(firmware_.Handles().InstallProtocol(&boardDriver, &EFI_DEVICE_PATH_PROTOCOL::kGuid, path_), EFI_SUCCESS);
+    firmware_.HiiDatabase().Find(board_)->driver = boardDriver;
+    firmware_.ConfigRouting().routeConfig = [this](EFI_CONST_STRING configuration, EFI_STRING* progress) {
+      routed_.emplace_back(configuration);
+      *progress = const_cast<EFI_STRING>(configuration) + routed_.back().size();
+      return EFI_SUCCESS;
+    };
+  }
+  void TearDown() override {
+    gSendFormHandles = nullptr;
+    gSendFormHandleCount = 0;
+    ForgetStoredValues();
+    ParserTest::TearDown();
+  }
+  // Setup entry over the forms loaded, then the level changed and a byte of "Setup" changed
+  // as the board's save-time handlers change it; answers whether the save went through.
+  bool EditAndSave() {
+    EXPECT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+    EXPECT_EQ(LoadDefaultsCaches(), EFI_SUCCESS);
+    EXPECT_EQ(BuildVariableCache(&gStandardDefaults), EFI_SUCCESS);
+    RememberStoredValues();
+    const CONTROL_RECORD* level = nullptr;
+    for (const CONTROL_RECORD* control : ControlsOf(driver_)) {
+      if (control->QuestionId == 8 && control->Type == CONTROL_TYPE_NUMERIC) level = control;
+    }
+    EXPECT_NE(level, nullptr);
+    if (level == nullptr) return false;
+    const UINT8 edited = 33;
+    EXPECT_EQ(WriteCachedValue(level->VariableSlot, 2, 1, &edited), EFI_SUCCESS);
+    const UINT8 adjusted = 2;
+    EXPECT_EQ(WriteCachedValueSilently(0, 1, 1, &adjusted), EFI_SUCCESS);
+    return SaveChanges(nullptr) == TRUE;
+  }
+  static constexpr EFI_GUID kBoardForms = {0x0B0A0D00, 0x1111, 0x2222, {4, 4, 4, 4, 4, 4, 4, 4}};
+  EFI_HII_HANDLE board_ = nullptr;
+  EFI_HII_HANDLE driver_ = nullptr;
+  UINT8 path_[4] = {0x7F, 0xFF, 4, 0};
+  std::vector<std::u16string> routed_;
+};
+
+// Under another driver's SendForm only its forms are loaded: "Setup" has no form set, so
+// nothing read it and nothing can route it. The save writes the caller's store and leaves
+// the board's alone instead of failing on it.
+TEST_F(SendFormSaveTest, UnderSendFormTheCallersStoreIsSavedAndTheBoardsIsLeftAlone) {
+  gSendFormHandles = &driver_;
+  gSendFormHandleCount = 1;
+  EXPECT_TRUE(EditAndSave());
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 33, 0}));
+  EXPECT_TRUE(routed_.empty());
+}
+
+// With the board's forms loaded the same change of "Setup" is routed to its driver.
+TEST_F(SendFormSaveTest, WithTheBoardsFormsLoadedItsStoreIsRouted) {
+  EXPECT_TRUE(EditAndSave());
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 33, 0}));
+  ASSERT_EQ(routed_.size(), 1u);
+  EXPECT_NE(routed_[0].find(u"&VALUE="), std::u16string::npos);
+}
+
 }  // namespace
 
 #include "engine/forms/loading/notifications.h"
@@ -744,6 +825,35 @@ TEST_F(DynamicFormSetTest, ARebuiltFormSetTakesBackItsRootLinkAndPrivateRecords)
   UINT8 value = 0;
   ASSERT_EQ(ReadCachedValue(orphan, 0, 1, &value, FALSE), EFI_SUCCESS);
   EXPECT_EQ(value, kept);
+}
+
+// A form that comes back with as many controls keeps its page number, so the front end keeps
+// its page; one whose controls changed is a new page, and a form after it still takes its own.
+TEST_F(DynamicFormSetTest, ARebuiltFormSetKeepsThePageNumbersOfItsUnchangedForms) {
+  const UINT16 first = PageOf(first_, 1);
+  const UINT16 second = PageOf(first_, 2);
+  const UINT32 pages = PageCount();
+  Update(DriverForms());
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  EXPECT_EQ(PageOf(first_, 1), first);
+  EXPECT_EQ(PageOf(first_, 2), second);
+  EXPECT_EQ(PageCount(), pages);
+  EXPECT_EQ(PageAt(second)->ParentPage, first);
+  EXPECT_EQ(LinkOnFirstForm()->DestinationPage, second);
+  EXPECT_EQ(RootLinkOf(first_)->DestinationPage, first);
+  for (const CONTROL_RECORD* control : ControlsOf(first_)) {
+    EXPECT_TRUE(control->PageNumber == first || control->PageNumber == second) << control->QuestionId;
+  }
+
+  Update(DriverForms(true));
+  ASSERT_EQ(ApplyPackageNotifications(), EFI_SUCCESS);
+  const UINT16 grown = PageOf(first_, 1);
+  EXPECT_EQ(grown, pages);
+  EXPECT_EQ(PageOf(first_, 2), second);
+  EXPECT_EQ(PageCount(), pages + 1);
+  EXPECT_EQ(PageAt(second)->ParentPage, grown);
+  EXPECT_EQ(LinkOnFirstForm()->DestinationPage, second);
+  EXPECT_EQ(RootLinkOf(first_)->DestinationPage, grown);
 }
 
 // The front end as the engine sees it: form pages that hold page records, and the page shown.
