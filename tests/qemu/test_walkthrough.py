@@ -1,7 +1,7 @@
 """Setup as a new user meets it, in English, German and Japanese on a 768-line and a 600-line
 screen: the power-on prompt and its boot device list, the dashboard, every Advanced Mode tab
-and two sub pages, the message, password, change review and edit box dialogs, the language
-list, the fan page and the boot menu. Keys and the pointer share the walk. Each step is judged by the log or the screen before its screenshot is kept in
+and two sub pages, the message, password, change review and edit box dialogs, the settings
+profile page, the language list, the fan page and the boot menu. Keys and the pointer share the walk. Each step is judged by the log or the screen before its screenshot is kept in
 build/walkthrough/LANGUAGE-SIZE/NN-name.png, for a person to look at.
 
 Choosing a language in the list switches the whole screen at once and writes "PlatformLang";
