@@ -443,11 +443,18 @@ void OnCancelled(PAGE_ITEM* item) {
       return;
     case ITEM_FORM_PAGE_FRAME:
       return EscapeFormPage();
+    case ITEM_DIALOG_ROOT:
+      // Esc in the edit box is its Cancel: only the box's loop ends, and the box shows the page
+      // it came from again (the profile dialog that asked for a name stays open).
+      if (FrontEndDialogs().EditBoxText(nullptr) != nullptr) {
+        ui->quitModal = true;
+        return;
+      }
+      [[fallthrough]];
     case ITEM_FAN_DIALOG:
     case ITEM_FAVORITES_PAGE:
     case ITEM_POPUP_OPTIONS:
     case ITEM_LANGUAGE_SELECTOR:
-    case ITEM_DIALOG_ROOT:
     case ITEM_PASSWORD_DIALOG:
       if (gDialogPages.popupListModal) {
         ui->quitModal = true;

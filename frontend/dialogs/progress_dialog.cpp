@@ -55,15 +55,18 @@ void SetRowString(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id) {
   node->RaiseLevel(pending::kText);
 }
 
-void SetTexts(PAGE_NODE* root, const CHAR16* title, const CHAR16* text, UINTN percentage) {
-  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), Str::ProgressBoxTitle, title != nullptr ? title : u"") ==
-                       kNoStringId
-                   ? EFI_OUT_OF_RESOURCES
-                   : EFI_SUCCESS);
-  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), Str::ProgressBoxMessage, text != nullptr ? text : u"") ==
-                       kNoStringId
-                   ? EFI_OUT_OF_RESOURCES
-                   : EFI_SUCCESS);
+void SetBoxString(EFI_STRING_ID id, const CHAR16* text) {
+  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), id, text) == kNoStringId ? EFI_OUT_OF_RESOURCES
+                                                                                        : EFI_SUCCESS);
+}
+
+// An update that brings no title or text keeps those of the opening: a download reports only
+// its percentage, and the box would otherwise lose what it is about after the first step.
+enum class MissingText : UINT8 { Empty, Kept };
+void SetTexts(PAGE_NODE* root, const CHAR16* title, const CHAR16* text, UINTN percentage, MissingText missing) {
+  const bool empty = missing == MissingText::Empty;
+  if (title != nullptr || empty) SetBoxString(Str::ProgressBoxTitle, title != nullptr ? title : u"");
+  if (text != nullptr || empty) SetBoxString(Str::ProgressBoxMessage, text != nullptr ? text : u"");
   SetRowString(root, row::kTitle, Str::ProgressBoxTitle);
   SetRowString(root, row::kText, Str::ProgressBoxMessage);
   gBarValue[0] = static_cast<CHAR16>(percentage & 0xFF);
@@ -115,14 +118,14 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
       if (root == nullptr) return EFI_NOT_READY;
       if (!gOpen) HoldPage(&gShownBefore, PageToReturnTo(root));
       gOpen = true;
-      SetTexts(root, title, text, percentage);
+      SetTexts(root, title, text, percentage, MissingText::Empty);
       SetRowString(root, row::kPercent, Str::Empty);
       SetCursorShown(false);
       ShowOnePass(root);
       return EFI_SUCCESS;
     case ProgressAction::Update: {
       if (root == nullptr) return EFI_NOT_READY;
-      SetTexts(root, title, text, percentage);
+      SetTexts(root, title, text, percentage, MissingText::Kept);
       if (box == nullptr) return EFI_UNSUPPORTED;
       CHAR16 line[kProgressLineChars];
       FormatProgressLine(percentage, line);

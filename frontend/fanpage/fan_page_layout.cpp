@@ -13,6 +13,7 @@ namespace {
 
 namespace n = fan_node;
 
+constexpr INT32 kSideWidth = 144;
 constexpr Style kProfileButton =
     kQuietButton + Size(80, 47) + Align(AlignH::Centre, AlignV::Bottom) + On(Attr::ActivateOnFocus);
 constexpr Style kActionButton = kButton + Size(130, 35);
@@ -28,12 +29,14 @@ constexpr NodeStyle kFanPage[] = {
     {n::Title, kTitleText + kHolder + Box(130, 100, 400, 24) + Align(AlignH::Left)},
     {n::Description,
      kSecondaryText + kHolder + Box(130, 128, 761, 64) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
-    {n::SidePanel, kHolder + Box(133, 239, 128, 332)},
-    {n::OptimizeAll, kButton + Size(128, 30) + Icon(Picture::Optimize, Picture::OptimizeFocused, 18)},
-    {n::SideSeparator, kHolder + Box(0, 38, 128, 1) + Background(Colour::Line)},
+    // The side column is wide enough for "Optimize All" in every language with room to spare:
+    // the button sets its icon and text from its left edge, and the longest text is German.
+    {n::SidePanel, kHolder + Box(117, 239, kSideWidth, 332)},
+    {n::OptimizeAll, kButton + Size(kSideWidth, 30) + Icon(Picture::Optimize, Picture::OptimizeFocused, 18)},
+    {n::SideSeparator, kHolder + Box(0, 38, kSideWidth, 1) + Background(Colour::Line)},
     {n::Divider, kHolder + Box(269, 230, 1, 390) + Background(Colour::Line)},
-    {n::Tabs, kHolder + Box(0, 45, 128, 287) + ListLayout(0, 4) + On(Attr::HighlightEnabled)},
-    {n::Tab, kQuietButton + Size(128, 32)},
+    {n::Tabs, kHolder + Box(0, 45, kSideWidth, 287) + ListLayout(0, 4) + On(Attr::HighlightEnabled)},
+    {n::Tab, kQuietButton + Size(kSideWidth, 32)},
     {n::TypeRow, kHolder + Box(331, 197, 496, 37)},
     // "PWM" and "DC" written over the halves of the pictures.
     {n::TypeSwitch, kBodyText + TextColours(kInteractiveText) + Align(AlignH::Centre, AlignV::Middle) + Selectable() +

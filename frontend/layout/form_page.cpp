@@ -19,6 +19,13 @@ constexpr INT32 kFullWidth = kRowWidth - 32;
 constexpr INT32 kReadoutWidth = 64;
 constexpr INT32 kReadoutStep = kReadoutWidth + 16;
 constexpr Style kRow = kRowPanel + PanelLayout(16, 4, 16, 0);
+// A link, action or password prompt is a button whose frame shows on focus: its text stands 8
+// inside the frame, as a value field's does, not on the frame's edge.
+constexpr Style kPressablePrompt = kQuietButton + Align(AlignH::Left, AlignV::Middle) + One(Attr::MarginX, 8);
+// A link's arrow (24) and the gap before it (16) follow the prompt.
+constexpr INT32 kLinkWidth = kFullWidth - 32;
+// The back row: its arrow (24) and the gap after it (8) come before the button.
+constexpr INT32 kBackWidth = kFullWidth - 32;
 constexpr Style kPrompt = kBodyText + TextColours(kInteractiveText) + kHolder + Size(kPromptWidth, kCell);
 constexpr Style kTitle = kBodyText + kHolder + Foreground(Colour::Accent) + Size(kFullWidth, kCell);
 constexpr Style kValueText = kRowValue + Size(kValueWidth, kCell);
@@ -37,14 +44,16 @@ constexpr NodeStyle kFormPage[] = {
     // A sub-page's first row leads back to its parent.
     {n::BackRow, kRowPanel + kHolder + PanelLayout(16, 8, 8, 0)},
     {n::BackArrow, kHolder + Size(24, 24) + Picture(Picture::Back)},
-    {n::BackButton, kQuietButton + Size(240, kCell) + Align(AlignH::Left, AlignV::Middle) + One(Attr::TextX, 8)},
+    // The path to the page takes the rest of the row, so that a deep one is shown whole.
+    {n::BackButton, kPressablePrompt + Size(kBackWidth, kCell) + One(Attr::TextWidth, kBackWidth)},
     {cell_id::kRow, kRow},
     {r::SubtitleRow, kHolder + Size(kRowWidth, Grid::Control) + PanelLayout(16, 8, 0, 0)},
     {r::DateTimeRow, kRow},
-    {r::LinkRow, kRow},
+    // A link's frame starts 8 further left than the rows' texts, so that its text, 8 inside the
+    // frame, stands where the other prompts stand.
+    {r::LinkRow, kRowPanel + PanelLayout(8, 4, 16, 0)},
     {cell_id::kPrompt, kPrompt},
-    {cell_id::kLinkPrompt, kQuietButton + Size(kFullWidth - 40, kCell) + Align(AlignH::Left, AlignV::Middle) +
-                               One(Attr::TextX, 0) + One(Attr::TextWidth, kFullWidth - 40)},
+    {cell_id::kLinkPrompt, kPressablePrompt + Size(kLinkWidth, kCell) + One(Attr::TextWidth, kLinkWidth)},
     {n::LinkArrow, kHolder + Size(24, 24) + Picture(Picture::Chevron)},
     {cell_id::kSubtitlePrompt, kTitle},
     {r::TypeEightPrompt, kTitle},

@@ -46,6 +46,9 @@ UI_BLOCKS = [BASIC_LATIN, range(0xA0, 0x370), range(0x370, 0x400), range(0x400, 
 # Tables that the merge of two faces cannot join, and that the labels never use.
 UNMERGED_TABLES = ["vmtx", "vhea", "GSUB", "GPOS", "GDEF", "kern", "MATH", "FFTM"]
 FIGURES_EXTRA = [0xB0, 0xB5, 0xB1]  # degree, micro, plus-minus: the readings' units
+# Typographic quotes come from the Latin face: the UI face draws them full width, as in Chinese
+# text, which leaves a gap in "fan’s" or „Manuell“. Only Latin-script strings use them.
+LATIN_QUOTES = set(range(0x2018, 0x2020))
 
 
 def string_characters(ids_path, files, translation_files=()):
@@ -86,7 +89,7 @@ def cut_ui(codepoints, out):
     what both lack."""
     main = out.with_name("ui-main.ttf")
     filler = out.with_name("ui-filler.ttf")
-    gaps = cut(UI_FACE, codepoints, main)
+    gaps = cut(UI_FACE, set(codepoints) - LATIN_QUOTES, main) + sorted(set(codepoints) & LATIN_QUOTES)
     if not gaps:
         main.replace(out)
         return []

@@ -1,7 +1,7 @@
 """Setup as a new user meets it, in English, German and Japanese on a 768-line and a 600-line
 screen: the power-on prompt and its boot device list, the dashboard, every Advanced Mode tab
-and two sub pages, the message, password, change review and edit box dialogs, the language
-list, the fan page and the boot menu. Keys and the pointer share the walk. Each step is judged by the log or the screen before its screenshot is kept in
+and two sub pages, the message, password, change review and edit box dialogs, the settings
+profile page, the language list, the fan page and the boot menu. Keys and the pointer share the walk. Each step is judged by the log or the screen before its screenshot is kept in
 build/walkthrough/LANGUAGE-SIZE/NN-name.png, for a person to look at.
 
 Choosing a language in the list switches the whole screen at once and writes "PlatformLang";
@@ -39,6 +39,7 @@ SECURITY_LINK = (100, 475)  # Main's "Security" row
 SETTINGS_PROFILE_ROW = (100, 315)  # the Tool page's "Settings Profile"
 PASSWORD_ROW = (120, 236)  # the Security page's "Administrator Password" question, below its path
 LANGUAGE_LIST = (384, 55, 584, 279)  # the list drops 3 pixels below the button
+EMPTY_FOLDER_LIST = (560, 240, 960, 620)  # inside the profile page's folder list, clear of its frame
 
 
 def near(pixel, colour, tolerance=6):
@@ -166,13 +167,23 @@ def name_a_profile(walk):
     mark = machine.log_mark()
     walk.click(*SETTINGS_PROFILE_ROW)
     machine.wait_for_log(r"profile: dialog shown, [1-9]\d* USB drives", 30, after=mark)
-    profiles = walk.settle(box=(0, 0, 1024, 768))
+    profiles = walk.keep("profiles", walk.settle(box=(0, 0, 1024, 768)))
+    # The stick holds no profile: the folder list is empty, and as raised as the drive list.
+    pixels = list(crop(profiles, EMPTY_FOLDER_LIST).getdata())
+    assert sum(1 for p in pixels if near(p, PANEL_RAISED, 3)) > 0.9 * len(pixels), "the folder list is not a list"
     machine.press("F2")
     walk.keep("dialog-edit", walk.settle(box=(0, 0, 1024, 768)))
     assert differs(profiles, machine.screenshot(), (0, 0, 1024, 768)), "F2 showed no edit box"
-    # Leaving the box without a name leaves the profile page with it.
+    # Esc cancels the box alone: the profile page is back, and its own Esc asks before leaving.
     machine.press("Escape")
-    machine.wait_for_screen(advanced_mode_shown, 30, "the Tool page after the edit box")
+    machine.wait_for_screen(lambda image: not differs(image, profiles, (0, 88, 1024, 768)), 15,
+                            "the profile page after the edit box")
+    mark = machine.log_mark()
+    machine.press("Escape")
+    machine.wait_for_log(r"setup: message \d+/\d+", 15, after=mark)
+    walk.settle(box=(0, 0, 1024, 768))
+    machine.press("Enter", changes=False)
+    machine.wait_for_screen(advanced_mode_shown, 30, "the Tool page after the profile page")
 
 
 def open_sub_page(walk, before, key, name):

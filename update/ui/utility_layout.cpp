@@ -27,8 +27,10 @@ constexpr Style SecondaryLine(INT32 x, INT32 y, INT32 width) {
   return kSecondaryText + kHolder + Box(x, y, width, kLine);
 }
 constexpr Style Mark(INT32 x, INT32 y, UINT16 icon) { return kHolder + Box(x, y, 24, 24) + Picture(icon); }
+// Both lists wear the dialogs' list frame in every state: an empty folder list that has the focus
+// would otherwise show the bare list's own black fill and white frame.
 constexpr Style kList =
-    kBodyText + kOptionLists + Box(0, 0, 0, kListsHeight) + Background(Colour::PanelRaised) + Selectable();
+    kBodyText + kOptionLists + kListFrame + Box(0, 0, 0, kListsHeight) + Background(Colour::PanelRaised) + Selectable();
 
 constexpr NodeStyle kUtility[] = {
     {u::Root, kScreenPage + Navigation(Nav::Wrap)},

@@ -10,6 +10,7 @@
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
 #include "tests/host/engine/forms/forms_fixture.h"
+#include "toolkit/runtime/ui_system.h"
 
 namespace {
 
@@ -125,8 +126,11 @@ class RecordingDialogs final : public CFrontEndDialogs {
  public:
   void Confirm(CONFIRMATION which, EXIT_ACTION action) override { confirmations.push_back({which, action}); }
   void AppendPasswordCharacter(PAGE_ITEM*, CHAR16 character) override { typed.push_back(character); }
+  CHAR16* EditBoxText(UINT32*) override { return editBoxOpen ? editBox : nullptr; }
   std::vector<std::pair<CONFIRMATION, EXIT_ACTION>> confirmations;
   std::u16string typed;
+  bool editBoxOpen = false;
+  CHAR16 editBox[4] = {};
 };
 
 class RecordingPages final : public CFrontEndPages {
@@ -188,6 +192,26 @@ TEST_F(BridgeDialogsTest, EscOnATabAsksAndOnASubPageGoesUp) {
       EXPECT_EQ(pages_.shown[0], reinterpret_cast<PAGE_NODE*>(UINTN{c.parent}));
     }
   }
+}
+
+// Esc in the edit box ends the box's own loop and leaves the page shown to the box, which
+// shows the page it came from (a dialog that asked for a name). Without a box, Esc on a
+// dialog root shows the page the user works on and ends no loop.
+TEST_F(BridgeDialogsTest, EscInTheEditBoxEndsOnlyItsLoop) {
+  CUISystem* ui = CUISystem::Instance();
+  PAGE_ITEM root = {};
+  root.itemClass = ItemClass::FrontEnd;
+  root.kind = ITEM_DIALOG_ROOT;
+  const WIDGET_EVENT esc = WIDGET_EVENT::Of(WidgetEventCode::Cancelled);
+  for (const bool open : {true, false}) {
+    dialogs_.editBoxOpen = open;
+    gDialogPages.popupListModal = false;
+    ui->quitModal = false;
+    HandleWidgetEvent(&root, &esc, nullptr);
+    EXPECT_EQ(ui->quitModal, open) << open;
+    EXPECT_TRUE(dialogs_.confirmations.empty());
+  }
+  ui->quitModal = false;
 }
 
 // A password item passes printable characters and Backspace to its dialog; anything else is

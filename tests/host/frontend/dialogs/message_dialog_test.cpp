@@ -10,6 +10,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/util/memory.h"
 #include "frontend/dialogs/popup_list_dialog.h"
+#include "frontend/dialogs/progress_dialog.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/item_text.h"
 #include "frontend/model/refresh.h"
@@ -68,7 +69,9 @@ class MessageDialogTest : public FormsTest {
                        {Str::Enabled, u"Enabled"},
                        {Str::Disabled, u"Disabled"},
                        {Str::ButtonYes, u"Yes"},
-                       {Str::ButtonNo, u"No"}};
+                       {Str::ButtonNo, u"No"},
+                       {Str::ProgressBoxTitle, u"Title"},
+                       {Str::ProgressBoxMessage, u"Text"}};
     const auto list = WritePackageList(kOwnStringsGuid, {WriteStringPackage(strings)});
     auto* database = firmware_.HiiDatabase().Protocol();
     ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
@@ -282,3 +285,30 @@ TEST_F(SaveActionTest, TheReviewLogsOnlyWhatWasSaved) {
 }
 
 }  // namespace
+
+// A download opens the progress box with its title and text and then reports only percentages:
+// each step keeps what the box is about, and its line tells the step.
+TEST_F(MessageDialogTest, AProgressStepWithoutTextsKeepsTheTitleAndTextOfTheOpening) {
+  const auto shown = [](EFI_STRING_ID id) {
+    CHAR16* text = GetLocalizedString(EngineStringsHandle(), id, nullptr);
+    std::u16string copy = text != nullptr ? text : u"";
+    IgnoreStatus(FreePoolAndClear(&text));
+    return copy;
+  };
+  void* box = nullptr;
+  ASSERT_EQ(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), u"PEXU Network", u"Downloading", 0, &box),
+            EFI_SUCCESS);
+  for (const UINTN percent : {UINTN{10}, UINTN{73}}) {
+    ASSERT_EQ(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), nullptr, nullptr, percent, &box),
+              EFI_SUCCESS);
+    EXPECT_EQ(shown(Str::ProgressBoxTitle), u"PEXU Network");
+    EXPECT_EQ(shown(Str::ProgressBoxMessage), u"Downloading");
+    EXPECT_EQ(static_cast<UINTN>(ProgressBarValue()[0]), percent);
+  }
+  // A new opening without texts is a new box: nothing of the last one stays.
+  ASSERT_EQ(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Close), nullptr, nullptr, 0, &box), EFI_SUCCESS);
+  ASSERT_EQ(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), nullptr, nullptr, 0, &box), EFI_SUCCESS);
+  EXPECT_EQ(shown(Str::ProgressBoxTitle), u"");
+  ASSERT_EQ(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Close), nullptr, nullptr, 0, &box), EFI_SUCCESS);
+  FreeNodeTree(&gDialogPages.progressDialog);
+}
