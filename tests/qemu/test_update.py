@@ -282,6 +282,24 @@ def test_the_update_method_page_takes_each_way(boot, tmp_path):
 
 
 @pytest.mark.deadline(400)
+def test_esc_on_the_update_method_page_goes_back_to_the_utility(boot, tmp_path):
+    stick = tmp_path / "stick"
+    stick.mkdir()
+    (stick / "NOISE.CAP").write_bytes(b"not an image")
+    state = tmp_path / "state"
+    machine = start_updater(boot, state, stick)
+    method = machine.screenshot()
+    machine.press("esc", changes=False)
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) != ACCENT, 30, "the utility")
+    machine.wait_for_change(method, 10, "the method page gone")
+    machine.screenshot().save(state / "after_esc.png")
+    # The utility took the key, not a setup page behind it: its own Esc asks to leave it.
+    press_and_log(machine, "esc", r"setup: message 591/563")
+    assert "update: updating from a storage device" not in machine.log_text()
+    assert "update: updating over the internet" not in machine.log_text()
+
+
+@pytest.mark.deadline(400)
 def test_the_updater_refuses_a_random_file_and_leaves_the_flash_as_it_was(boot, tmp_path):
     stick = tmp_path / "stick"
     stick.mkdir()

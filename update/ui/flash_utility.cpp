@@ -108,6 +108,11 @@ struct UTILITY_STATE {
   bool usbPresent = false;
   PAGE_NODE* returnPage = nullptr;
   PAGE_ITEM* returnFocus = nullptr;
+  // While the utility runs it is the page that dialogs, Esc and Cancel return to; the form
+  // page it took that place from comes back when it is left.
+  bool returnsHere = false;
+  PAGE_NODE* formPage = nullptr;
+  PAGE_ITEM* formFocus = nullptr;
 };
 UTILITY_STATE gUtility;
 
@@ -342,7 +347,29 @@ PAGE_NODE* BuildFlashUtilityPages() {
   return root;
 }
 
+// The utility becomes the page to return to, focused where its work starts.
+void ReturnToUtility() {
+  if (gUtility.root == nullptr) return;
+  if (!gUtility.returnsHere) {
+    gUtility.formPage = gFormPages.currentFormPage;
+    gUtility.formFocus = gFormPages.focusItem;
+    gUtility.returnsHere = true;
+  }
+  gFormPages.currentFormPage = gUtility.root;
+  gFormPages.focusItem = NodeItem(gUtility.root, gUtility.usbPresent ? u::DriveList : u::Internet);
+}
+
+void RestoreFormPage() {
+  if (!gUtility.returnsHere) return;
+  gFormPages.currentFormPage = gUtility.formPage;
+  gFormPages.focusItem = gUtility.formFocus;
+  gUtility.returnsHere = false;
+  gUtility.formPage = nullptr;
+  gUtility.formFocus = nullptr;
+}
+
 void FreeUtility() {
+  RestoreFormPage();
   CloseUpdateMethodPage();
   gUtility.browser.Clear();
   if (gUtility.root != nullptr) FreeDialogTree(&gUtility.root);
@@ -403,6 +430,7 @@ void ConfirmExitFlashUtility() {
     gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   }
   CloseUpdateMethodPage();
+  RestoreFormPage();
   PAGE_NODE* back = gUtility.returnPage;
   PAGE_ITEM* focus = gUtility.returnFocus;
   gUtility.returnPage = nullptr;
@@ -440,6 +468,7 @@ EFI_STATUS RunFlashUtility() {
   PAGE_NODE* current = CurrentPage();
   gUtility.returnPage = current != gUtility.root ? current : nullptr;
   gUtility.returnFocus = gFormPages.focusItem;
+  ReturnToUtility();
   if (gUtility.usbPresent) {
     ListUpdateFolder();
   } else {
