@@ -612,6 +612,9 @@ void OnCredentialEntered(PAGE_ITEM* item, void* value) {
 // The download's progress box: its 0.1-second timer only marks the box as due, and the box
 // is drawn between received segments.
 constexpr UINT64 kProgressPeriod = 1'000'000;  // 0.1 s in 100 ns units
+// The box takes its title and text again with every update: both are given each time.
+constexpr const CHAR16* kProgressTitle = u"PEXU Network";
+constexpr const CHAR16* kProgressText = u"Downloading file from the internet...";
 struct DOWNLOAD_PROGRESS {
   void* box = nullptr;
   EFI_EVENT timer = nullptr;
@@ -631,15 +634,15 @@ void DrawDownloadProgress() {
   const UINTN percent = static_cast<UINTN>((received > total ? total : received) * 100 / total);
   if (percent == gProgress.shown) return;
   gProgress.shown = percent;
-  IgnoreStatus(
-      UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), nullptr, nullptr, percent, &gProgress.box));
+  IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), kProgressTitle, kProgressText, percent,
+                                    &gProgress.box));
 }
 
 void ShowDownloadProgress(bool show) {
   if (show) {
     gProgress = {};
-    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), u"PEXU Network",
-                                      u"Downloading file from the internet...", 0, &gProgress.box));
+    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), kProgressTitle, kProgressText, 0,
+                                      &gProgress.box));
     IgnoreStatus(CreateTimerEvent(&gProgress.timer, DownloadProgressNotify, nullptr, TimerPeriodic, kProgressPeriod,
                                   TPL_CALLBACK));
     gDownloadPollHook = DrawDownloadProgress;
