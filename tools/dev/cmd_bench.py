@@ -67,6 +67,7 @@ AWAITED = re.compile(r"HTTP response awaited at time stamp " + STAMP)
 RECEIVED = re.compile(r"HTTP body of (\d+) bytes received at time stamp " + STAMP)
 PROBE_BODY = re.compile(r"net probe: body of (\d+) bytes from time stamp (\d+) to (\d+)")
 DOWNLOAD_DEADLINE = 600
+DOWNLOAD_RUNS = 3
 
 
 def add_arguments(parser):
@@ -172,7 +173,8 @@ def _download_ticks(log, size):
 def _download(folder):
     """The updater's download of a 16 MiB archive with its progress box over the same download
     by a bare TCP4 receive loop (the network probe: no box, nothing drawn between segments),
-    both against the namespace's servers that the network tests use."""
+    both against the namespace's servers that the network tests use. The machine is shared with
+    other work, so each side is taken DOWNLOAD_RUNS times and its quickest run counts."""
     sys.path.insert(0, str(common.ROOT / "tests" / "qemu"))
     import test_network as net  # noqa: E402  the tests' namespace, servers and key paths
     from qemu import netns  # noqa: E402
@@ -184,26 +186,30 @@ def _download(folder):
     server = net.update_server(folder, [4100], image)
     archive = (folder / "www" / "Z2" / "bios" / "Q4100.zip").stat().st_size
 
-    probe = launcher.Config(state=folder / "probe", kernel=net.PROBE, display="none")
-    launcher.prepare_state(probe)
-    server.run_qemu(launcher.command(probe, launcher.accelerator()), timeout=DOWNLOAD_DEADLINE)
-    bare = _download_ticks(probe.debug_log.read_text(errors="replace"), archive)
+    bare = []
+    for run in range(DOWNLOAD_RUNS):
+        probe = launcher.Config(state=folder / f"probe{run}", kernel=net.PROBE, display="none")
+        launcher.prepare_state(probe)
+        server.run_qemu(launcher.command(probe, launcher.accelerator()), timeout=DOWNLOAD_DEADLINE)
+        bare.append(_download_ticks(probe.debug_log.read_text(errors="replace"), archive))
 
     state = folder / "state"
     net.enable_the_stack(server, state)
-    machine = net.boot_in_namespace(server, state)
-    try:
-        net.connect_by_dhcp(machine, state)
-        machine.wait_for_log(r"update: index \S+: 0x0, newest 4100", 120)
-        mark = len(machine.log_text())
-        machine.press("enter", changes=False)
-        machine.wait_for_log(rf"HTTP body of {archive} bytes received", DOWNLOAD_DEADLINE, after=mark)
-        shown = machine.log_text()
-    finally:
-        machine.stop()
-    boxed = _download_ticks(shown, archive)
-    common.step(f"download of {archive} bytes: with the progress box {boxed} ticks, bare loop {bare} ticks")
-    return {"download_over_raw_tcp": boxed / bare, "download_bytes": archive}
+    boxed = []
+    for _ in range(DOWNLOAD_RUNS):
+        machine = net.boot_in_namespace(server, state, [("EnterQivUpdate", net.ENTER_UPDATE, b"\x01")])
+        try:
+            net.connect_by_dhcp(machine, state)
+            machine.wait_for_log(r"update: index \S+: 0x0, newest 4100", 120)
+            mark = len(machine.log_text())
+            machine.press("enter", changes=False)
+            machine.wait_for_log(rf"HTTP body of {archive} bytes received", DOWNLOAD_DEADLINE, after=mark)
+            boxed.append(_download_ticks(machine.log_text()[mark:], archive))
+        finally:
+            machine.stop()
+    common.step(f"download of {archive} bytes in time-stamp ticks: with the progress box {sorted(boxed)}, "
+                f"bare loop {sorted(bare)}")
+    return {"download_over_raw_tcp": min(boxed) / min(bare), "download_bytes": archive}
 
 
 def run(args):
