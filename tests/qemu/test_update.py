@@ -25,6 +25,9 @@ NV_BS = 3
 # A spot of the update-method page's Next button, in the accent colour only on that page.
 METHOD_NEXT = (530, 466)
 ACCENT = (0x1C, 0xEC, 0xFE)
+# A spot of the flashing progress bar, under the help heading, and the ground around it.
+PROGRESS_BAR = (100, 487)
+GROUND = (0x10, 0x14, 0x18)
 
 
 def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
@@ -277,7 +280,9 @@ def test_the_update_method_page_takes_each_way(boot, tmp_path):
     # takes it, and the utility's drive list has the focus.
     press_and_log(machine, "enter", r"update: update method 1 chosen")
     press_and_log(machine, "enter", r"update: updating from a storage device")
-    machine.screenshot().save(state / "storage.png")
+    shot = machine.screenshot()
+    shot.save(state / "storage.png")
+    assert shot.convert("RGB").getpixel(PROGRESS_BAR) == GROUND, "no progress bar before a write"
     assert machine.log_text().count("update: update method page shown") == 1
 
 

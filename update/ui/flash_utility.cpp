@@ -150,14 +150,12 @@ void ShowNewFirmwareInfo(const FLASH_UPDATE_INFO& info) {
   RaiseNode(u::FileInfo, pending::kRebuild);
 }
 
-void ShowUtility(UINT32 focusNode) {
-  if (gUtility.root == nullptr) return;
-  ShowPage(gUtility.root, focusNode != 0 ? NodeItem(gUtility.root, focusNode) : nullptr);
-}
-
-// The bar is hidden (and sent behind the lists) until a write starts.
+// The bar is hidden (and sent behind the lists) until a write starts. Showing the page refreshes
+// its widgets' states, which makes the bar visible again: the mode is applied after every show.
 enum class ProgressMode { Shown, Hidden };
+ProgressMode gProgressMode = ProgressMode::Hidden;
 void SetFlashProgressMode(ProgressMode mode) {
+  gProgressMode = mode;
   PAGE_NODE* node = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::ProgressBar) : nullptr;
   CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
   if (render == nullptr) return;
@@ -169,11 +167,18 @@ void SetFlashProgressMode(ProgressMode mode) {
   }
 }
 
+void ShowUtility(UINT32 focusNode) {
+  if (gUtility.root == nullptr) return;
+  ShowPage(gUtility.root, focusNode != 0 ? NodeItem(gUtility.root, focusNode) : nullptr);
+  SetFlashProgressMode(gProgressMode);
+}
+
 // Shows the page and lets the loop run once, so that it is drawn before the write goes on.
 void ShowUtilityOnePass() {
   if (gUtility.root == nullptr) return;
   RunNested([] {
     ShowPage(gUtility.root, nullptr);
+    SetFlashProgressMode(gProgressMode);
     CUISystem* ui = CUISystem::Instance();
     ui->quitModal = false;
     IgnoreStatus(ui->RunOnce(true) ? EFI_SUCCESS : EFI_NOT_READY);
