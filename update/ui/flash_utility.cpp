@@ -19,17 +19,18 @@
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/key_code.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
-#include "toolkit/tree/render_node.h"
 #include "update/flash/capsule_hob.h"
 #include "update/flash/update_flow.h"
 #include "update/profile/folder_path.h"
 #include "update/profile/listing_line.h"
 #include "update/ui/file_browser.h"
 #include "update/ui/internet_update.h"
+#include "update/ui/network_stack.h"
 #include "update/ui/page_text.h"
 #include "update/ui/update_method.h"
 #include "update/ui/utility_layout.h"
@@ -39,13 +40,11 @@ namespace {
 
 namespace u = utility_node;
 
-constexpr UINT16 kScanEscape = 0x17;
 constexpr UINTN kPathLineChars = kMaxFolderPath + 64;
 // "Setup" bytes of the notice before an update.
 constexpr UINTN kSetupEncryptionOffset = 13;
 constexpr UINTN kSetupEncryptionSuspendedOffset = 18;
 constexpr UINT8 kEnterUpdateClear = 0;
-constexpr UINT32 kEnterUpdateAttributes = 0x3;
 
 constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, u::Root, u::Root},
@@ -156,15 +155,7 @@ enum class ProgressMode { Shown, Hidden };
 ProgressMode gProgressMode = ProgressMode::Hidden;
 void SetFlashProgressMode(ProgressMode mode) {
   gProgressMode = mode;
-  PAGE_NODE* node = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::ProgressBar) : nullptr;
-  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
-  if (render == nullptr) return;
-  render->SetVisible(mode == ProgressMode::Shown);
-  if (mode == ProgressMode::Shown) {
-    render->BringToFront();
-  } else {
-    render->SendToBack();
-  }
+  ShowNodeInFront(gUtility.root, u::ProgressBar, mode == ProgressMode::Shown);
 }
 
 void ShowUtility(UINT32 focusNode) {
@@ -424,7 +415,7 @@ void FlashUtilityFileSelected(PAGE_ITEM* item, void* value) {
 }
 
 void OnFlashUtilityKey(PAGE_ITEM*, void*) {
-  if (CUISystem::Instance()->CurrentKey().ScanCode == kScanEscape) ConfirmExitFlashUtility();
+  if (CUISystem::Instance()->CurrentKey().ScanCode == scan_code::kEscape) ConfirmExitFlashUtility();
 }
 
 void OnFlashUtilityExitButton(PAGE_ITEM*) { ConfirmExitFlashUtility(); }

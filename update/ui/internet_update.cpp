@@ -21,7 +21,6 @@
 #include "platform/uefi/ip4.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
-#include "toolkit/tree/render_node.h"
 #include "toolkit/widgets/base/control.h"
 #include "update/net/http_state.h"
 #include "update/net/ip_text.h"
@@ -205,17 +204,7 @@ UINT32 KindOf(const PAGE_TABLE_ROW& row) {
   return row.stringId != 0 ? ITEM_STRING_LINE : ITEM_NONE;
 }
 
-void SetShown(UINT32 nodeId, bool shown) {
-  PAGE_NODE* node = gNet.root != nullptr ? FindNodeById(gNet.root, nodeId) : nullptr;
-  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
-  if (render == nullptr) return;
-  render->SetVisible(shown);
-  if (shown) {
-    render->BringToFront();
-  } else {
-    render->SendToBack();
-  }
-}
+void SetShown(UINT32 nodeId, bool shown) { ShowNodeInFront(gNet.root, nodeId, shown); }
 
 // Shows one panel with one of its items focused and hides the others.
 void FocusNetworkItem(UINT32 panel, UINT32 focus) {
