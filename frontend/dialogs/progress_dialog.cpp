@@ -1,8 +1,11 @@
 #include "frontend/dialogs/progress_dialog.h"
 
+#include <string.h>
+
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
+#include "engine/core/util/strings.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
@@ -55,20 +58,43 @@ void SetRowString(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id) {
   node->RaiseLevel(pending::kText);
 }
 
-void SetBoxString(EFI_STRING_ID id, const CHAR16* text) {
-  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), id, text) == kNoStringId ? EFI_OUT_OF_RESOURCES
-                                                                                        : EFI_SUCCESS);
+// A label's text as last written. Updates come many times a second while a caller works (a
+// download): writing the same strings and laying their labels out again each time would take
+// that time from the work, so a repeated text is left as it is.
+struct SHOWN_TEXT {
+  static constexpr UINTN kChars = 128;
+  CHAR16 text[kChars] = {};
+  bool known = false;
+};
+SHOWN_TEXT gShownTitle;
+SHOWN_TEXT gShownMessage;
+
+bool Remember(SHOWN_TEXT& shown, const CHAR16* text) {
+  UINTN length = 0;
+  while (text[length] != 0 && length < SHOWN_TEXT::kChars) ++length;
+  if (length == SHOWN_TEXT::kChars) return false;  // too long to compare: always written
+  memcpy(shown.text, text, (length + 1) * sizeof(CHAR16));
+  return true;
 }
 
-// An update that brings no title or text keeps those of the opening: a download reports only
+void SetLabel(PAGE_NODE* root, UINT32 rowId, EFI_STRING_ID id, SHOWN_TEXT& shown, const CHAR16* text) {
+  if (shown.known && CompareString(shown.text, text) == 0) return;
+  const bool written = SetHiiStringAllLanguages(EngineStringsHandle(), id, text) != kNoStringId;
+  shown.known = written && Remember(shown, text);
+  SetRowString(root, rowId, id);
+}
+
+// An update that brings no title or text keeps those of the opening: a download may report only
 // its percentage, and the box would otherwise lose what it is about after the first step.
 enum class MissingText : UINT8 { Empty, Kept };
 void SetTexts(PAGE_NODE* root, const CHAR16* title, const CHAR16* text, UINTN percentage, MissingText missing) {
   const bool empty = missing == MissingText::Empty;
-  if (title != nullptr || empty) SetBoxString(Str::ProgressBoxTitle, title != nullptr ? title : u"");
-  if (text != nullptr || empty) SetBoxString(Str::ProgressBoxMessage, text != nullptr ? text : u"");
-  SetRowString(root, row::kTitle, Str::ProgressBoxTitle);
-  SetRowString(root, row::kText, Str::ProgressBoxMessage);
+  if (title != nullptr || empty) {
+    SetLabel(root, row::kTitle, Str::ProgressBoxTitle, gShownTitle, title != nullptr ? title : u"");
+  }
+  if (text != nullptr || empty) {
+    SetLabel(root, row::kText, Str::ProgressBoxMessage, gShownMessage, text != nullptr ? text : u"");
+  }
   gBarValue[0] = static_cast<CHAR16>(percentage & 0xFF);
   if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->RaiseLevel(pending::kValue);
 }
@@ -93,6 +119,8 @@ void ShowOnePass(PAGE_NODE* root) {
 
 PAGE_NODE* BuildProgressDialog() {
   FreeDialogTree(&gDialogPages.progressDialog);
+  gShownTitle.known = false;
+  gShownMessage.known = false;
   gDialogPages.progressDialog =
       BuildNodeTree(kRows, sizeof(kRows) / sizeof(kRows[0]), KindOf, ProgressDialogAttributes().data());
   if (PAGE_NODE* root = gDialogPages.progressDialog) {
@@ -118,6 +146,8 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
       if (root == nullptr) return EFI_NOT_READY;
       if (!gOpen) HoldPage(&gShownBefore, PageToReturnTo(root));
       gOpen = true;
+      gShownTitle.known = false;
+      gShownMessage.known = false;
       SetTexts(root, title, text, percentage, MissingText::Empty);
       SetRowString(root, row::kPercent, Str::Empty);
       SetCursorShown(false);

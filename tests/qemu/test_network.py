@@ -2,6 +2,7 @@
 namespace: DHCP, a DNS lookup, the update index and a zip download over HTTP."""
 
 import io
+import random
 import re
 import subprocess
 import sys
@@ -441,3 +442,37 @@ def test_a_pppoe_connection_that_cannot_be_made_fails_with_its_message(tmp_path,
     assert (state / "flash.img").read_bytes() == before
     logs = (state / "debug.log").read_text(errors="replace") + (state / "serial.log").read_text(errors="replace")
     assert "s3cret" not in logs and "x9Fq7" not in logs
+
+
+# The download's progress box: its title row, its text row and the start of its bar.
+PROGRESS_TITLE = (312, 300, 440, 324)
+PROGRESS_TEXT = (296, 350, 560, 374)
+PROGRESS_BAR_START = (300, 440)
+
+
+def bright_pixels(shot, box):
+    rgb = shot.convert("RGB")
+    x0, y0, x1, y1 = box
+    return sum(1 for x in range(x0, x1) for y in range(y0, y1) if min(rgb.getpixel((x, y))) > 200)
+
+
+@pytest.mark.deadline(600)
+def test_the_download_box_keeps_its_title_and_text_while_it_counts(tmp_path):
+    # Incompressible and large, so the box is on the screen for a while.
+    image = random.Random(5).randbytes(16 << 20)
+    server = update_server(tmp_path, [4100], image)
+    state, machine = booted_after_enabling(server, tmp_path)
+    try:
+        connect_by_dhcp(machine, state)
+        machine.wait_for_log(r"update: index \S+: 0x0, newest 4100", 120)
+        mark = len(machine.log_text())
+        machine.press("enter", changes=False)
+        machine.wait_for_log(r"HTTP response awaited", 60, after=mark)
+        # Once the bar has counted, the box has been updated at least once.
+        counted = machine.wait_for_screen(
+            lambda shot: shot.convert("RGB").getpixel(PROGRESS_BAR_START)[0] > 200, 60, "the bar counting")
+        counted.save(state / "downloading.png")
+        assert bright_pixels(counted, PROGRESS_TITLE) > 50, "the box's title"
+        assert bright_pixels(counted, PROGRESS_TEXT) > 50, "the box's text"
+    finally:
+        machine.stop()

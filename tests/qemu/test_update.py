@@ -25,6 +25,9 @@ NV_BS = 3
 # A spot of the update-method page's Next button, in the accent colour only on that page.
 METHOD_NEXT = (530, 466)
 ACCENT = (0x1C, 0xEC, 0xFE)
+# A spot of the flashing progress bar, under the help heading, and the ground around it.
+PROGRESS_BAR = (100, 487)
+GROUND = (0x10, 0x14, 0x18)
 
 
 def capsule(tmp_path, version, model=MODEL, driver=launcher.FIRMWARE / "flash_driver.efi"):
@@ -277,8 +280,28 @@ def test_the_update_method_page_takes_each_way(boot, tmp_path):
     # takes it, and the utility's drive list has the focus.
     press_and_log(machine, "enter", r"update: update method 1 chosen")
     press_and_log(machine, "enter", r"update: updating from a storage device")
-    machine.screenshot().save(state / "storage.png")
+    shot = machine.screenshot()
+    shot.save(state / "storage.png")
+    assert shot.convert("RGB").getpixel(PROGRESS_BAR) == GROUND, "no progress bar before a write"
     assert machine.log_text().count("update: update method page shown") == 1
+
+
+@pytest.mark.deadline(400)
+def test_esc_on_the_update_method_page_goes_back_to_the_utility(boot, tmp_path):
+    stick = tmp_path / "stick"
+    stick.mkdir()
+    (stick / "NOISE.CAP").write_bytes(b"not an image")
+    state = tmp_path / "state"
+    machine = start_updater(boot, state, stick)
+    method = machine.screenshot()
+    machine.press("esc", changes=False)
+    machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) != ACCENT, 30, "the utility")
+    machine.wait_for_change(method, 10, "the method page gone")
+    machine.screenshot().save(state / "after_esc.png")
+    # The utility took the key, not a setup page behind it: its own Esc asks to leave it.
+    press_and_log(machine, "esc", r"setup: message 591/563")
+    assert "update: updating from a storage device" not in machine.log_text()
+    assert "update: updating over the internet" not in machine.log_text()
 
 
 @pytest.mark.deadline(400)

@@ -4,6 +4,7 @@ measure is not built yet is listed as not measured, with what it waits for; it i
 a made-up figure. docs/budgets.md records the figures and how they are taken."""
 
 import json
+import random
 import re
 import sys
 import tempfile
@@ -42,7 +43,6 @@ WAITING = {
     "page_open_blends": FORMS_60,
     "rows_1000_over_100": "1000-row and 100-row forms on the reference board",
     "pool_growth_bytes": "a scripted round of 200 page changes and dialogs in the host run",
-    "download_over_raw_tcp": "a QEMU run of the updater's download beside a bare TCP4 receive loop",
 }
 
 # The host run of the whole graphical setup: an optimised tree without sanitizers, apart from
@@ -58,6 +58,16 @@ RATE = re.compile(r"board: (\d+) time stamps a second")
 DISPATCHING = re.compile(r"board: dispatching the setup volume at time stamp " + STAMP)
 PAYLOAD = re.compile(r"payload: started at time stamp " + STAMP)
 POWER_ON_DEADLINE = 300
+
+# The download's measure: one archive of this size served by the namespace's HTTP server, fetched
+# by the updater with its progress box and by the network probe's bare receive loop. Both runs
+# log when the response is awaited and when its last byte came, in time-stamp counter units.
+DOWNLOAD_BYTES = 16 * MIB
+AWAITED = re.compile(r"HTTP response awaited at time stamp " + STAMP)
+RECEIVED = re.compile(r"HTTP body of (\d+) bytes received at time stamp " + STAMP)
+PROBE_BODY = re.compile(r"net probe: body of (\d+) bytes from time stamp (\d+) to (\d+)")
+DOWNLOAD_DEADLINE = 600
+DOWNLOAD_RUNS = 3
 
 
 def add_arguments(parser):
@@ -145,6 +155,63 @@ def _power_on(folder):
     return {"power_on_share": ours / ovmf, "power_on_ours_seconds": ours, "power_on_ovmf_seconds": ovmf}
 
 
+def _download_ticks(log, size):
+    """Time-stamp ticks from the request of the `size`-byte body to its last byte, from the debug
+    log of the updater or of the network probe."""
+    for found in PROBE_BODY.finditer(log):
+        if int(found.group(1)) == size and int(found.group(3)) > int(found.group(2)):
+            return int(found.group(3)) - int(found.group(2))
+    awaited = None
+    for line in log.splitlines():
+        if found := AWAITED.search(line):
+            awaited = int(found.group(1))
+        elif (found := RECEIVED.search(line)) and int(found.group(1)) == size and awaited is not None:
+            return int(found.group(2)) - awaited
+    raise common.DevError(f"no {size}-byte body between two time stamps in the debug log")
+
+
+def _download(folder):
+    """The updater's download of a 16 MiB archive with its progress box over the same download
+    by a bare TCP4 receive loop (the network probe: no box, nothing drawn between segments),
+    both against the namespace's servers that the network tests use. The machine is shared with
+    other work, so each side is taken DOWNLOAD_RUNS times and its quickest run counts."""
+    sys.path.insert(0, str(common.ROOT / "tests" / "qemu"))
+    import test_network as net  # noqa: E402  the tests' namespace, servers and key paths
+    from qemu import netns  # noqa: E402
+
+    if not netns.available():
+        raise common.DevError("the download measure needs unshare, ip, dnsmasq and lighttpd")
+    # Incompressible, so the archive that travels is as large as the member.
+    image = random.Random(16).randbytes(DOWNLOAD_BYTES - 256)
+    server = net.update_server(folder, [4100], image)
+    archive = (folder / "www" / "Z2" / "bios" / "Q4100.zip").stat().st_size
+
+    bare = []
+    for run in range(DOWNLOAD_RUNS):
+        probe = launcher.Config(state=folder / f"probe{run}", kernel=net.PROBE, display="none")
+        launcher.prepare_state(probe)
+        server.run_qemu(launcher.command(probe, launcher.accelerator()), timeout=DOWNLOAD_DEADLINE)
+        bare.append(_download_ticks(probe.debug_log.read_text(errors="replace"), archive))
+
+    state = folder / "state"
+    net.enable_the_stack(server, state)
+    boxed = []
+    for _ in range(DOWNLOAD_RUNS):
+        machine = net.boot_in_namespace(server, state, [("EnterQivUpdate", net.ENTER_UPDATE, b"\x01")])
+        try:
+            net.connect_by_dhcp(machine, state)
+            machine.wait_for_log(r"update: index \S+: 0x0, newest 4100", 120)
+            mark = len(machine.log_text())
+            machine.press("enter", changes=False)
+            machine.wait_for_log(rf"HTTP body of {archive} bytes received", DOWNLOAD_DEADLINE, after=mark)
+            boxed.append(_download_ticks(machine.log_text()[mark:], archive))
+        finally:
+            machine.stop()
+    common.step(f"download of {archive} bytes in time-stamp ticks: with the progress box {sorted(boxed)}, "
+                f"bare loop {sorted(bare)}")
+    return {"download_over_raw_tcp": min(boxed) / min(bare), "download_bytes": archive}
+
+
 def run(args):
     cmd_build.build(("firmware",))
     measured = _sizes()
@@ -152,6 +219,8 @@ def run(args):
     if not args.no_qemu:
         with tempfile.TemporaryDirectory(prefix="bench-") as folder:
             measured.update(_power_on(Path(folder)))
+        with tempfile.TemporaryDirectory(prefix="bench-") as folder:
+            measured.update(_download(Path(folder)))
     over = []
     for key, (limit, what) in BUDGETS.items():
         if key in measured:

@@ -6,6 +6,7 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
+#include "platform/hardware/hardware.h"
 #include "platform/runtime/debug.h"
 #include "update/net/http_response.h"
 #include "update/net/http_state.h"
@@ -103,7 +104,9 @@ EFI_STATUS HttpState::Transmit(size_t length) {
 }
 
 EFI_STATUS HttpState::ReceiveResponse(UINT8** body, UINTN* size) {
-  DebugPrint("HTTP ReceiveFile1\n");
+  responseAwaitedAt = ReadTimeStamp();
+  lastByteAt = 0;
+  DebugPrint("HTTP response awaited at time stamp %llu\n", static_cast<unsigned long long>(responseAwaitedAt));
   auto* receiver = new (std::nothrow) http::ResponseReceiver(zip::kMaxMemberSize);
   if (receiver == nullptr) return EFI_OUT_OF_RESOURCES;
   EFI_STATUS status = EFI_SUCCESS;
@@ -137,7 +140,14 @@ EFI_STATUS HttpState::ReceiveResponse(UINT8** body, UINTN* size) {
     gProgressReceived = receiver->ReceivedSize();
     if (gDownloadPollHook != nullptr) gDownloadPollHook();
     if (outcome == http::Outcome::NeedMore) continue;
-    if (outcome != http::Outcome::Complete) DebugPrint("HTTP response refused, code %d\n", receiver->StatusCode());
+    if (outcome == http::Outcome::Complete) {
+      lastByteAt = ReadTimeStamp();
+      DebugPrint("HTTP body of %llu bytes received at time stamp %llu\n",
+                 static_cast<unsigned long long>(receiver->ReceivedSize()),
+                 static_cast<unsigned long long>(lastByteAt));
+    } else {
+      DebugPrint("HTTP response refused, code %d\n", receiver->StatusCode());
+    }
     status = StatusOf(outcome);
     break;
   }

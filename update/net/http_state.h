@@ -25,6 +25,10 @@ class HttpState {
   EFI_IPv4_ADDRESS stationAddress{};
   EFI_IPv4_ADDRESS subnetMask{};
   update_index::Index index{};
+  // When the last response was awaited and when its last byte came, in time-stamp counter
+  // ticks: a download is timed by these alone.
+  UINT64 responseAwaitedAt = 0;
+  UINT64 lastByteAt = 0;
 
   NetChild<EFI_TCP4_PROTOCOL> tcp;
   EFI_TCP4_CONFIG_DATA config{};

@@ -19,17 +19,18 @@
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/key_code.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
-#include "toolkit/tree/render_node.h"
 #include "update/flash/capsule_hob.h"
 #include "update/flash/update_flow.h"
 #include "update/profile/folder_path.h"
 #include "update/profile/listing_line.h"
 #include "update/ui/file_browser.h"
 #include "update/ui/internet_update.h"
+#include "update/ui/network_stack.h"
 #include "update/ui/page_text.h"
 #include "update/ui/update_method.h"
 #include "update/ui/utility_layout.h"
@@ -39,13 +40,11 @@ namespace {
 
 namespace u = utility_node;
 
-constexpr UINT16 kScanEscape = 0x17;
 constexpr UINTN kPathLineChars = kMaxFolderPath + 64;
 // "Setup" bytes of the notice before an update.
 constexpr UINTN kSetupEncryptionOffset = 13;
 constexpr UINTN kSetupEncryptionSuspendedOffset = 18;
 constexpr UINT8 kEnterUpdateClear = 0;
-constexpr UINT32 kEnterUpdateAttributes = 0x3;
 
 constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, u::Root, u::Root},
@@ -108,6 +107,11 @@ struct UTILITY_STATE {
   bool usbPresent = false;
   PAGE_NODE* returnPage = nullptr;
   PAGE_ITEM* returnFocus = nullptr;
+  // While the utility runs it is the page that dialogs, Esc and Cancel return to; the form
+  // page it took that place from comes back when it is left.
+  bool returnsHere = false;
+  PAGE_NODE* formPage = nullptr;
+  PAGE_ITEM* formFocus = nullptr;
 };
 UTILITY_STATE gUtility;
 
@@ -145,23 +149,19 @@ void ShowNewFirmwareInfo(const FLASH_UPDATE_INFO& info) {
   RaiseNode(u::FileInfo, pending::kRebuild);
 }
 
+// The bar is hidden (and sent behind the lists) until a write starts. Showing the page refreshes
+// its widgets' states, which makes the bar visible again: the mode is applied after every show.
+enum class ProgressMode { Shown, Hidden };
+ProgressMode gProgressMode = ProgressMode::Hidden;
+void SetFlashProgressMode(ProgressMode mode) {
+  gProgressMode = mode;
+  ShowNodeInFront(gUtility.root, u::ProgressBar, mode == ProgressMode::Shown);
+}
+
 void ShowUtility(UINT32 focusNode) {
   if (gUtility.root == nullptr) return;
   ShowPage(gUtility.root, focusNode != 0 ? NodeItem(gUtility.root, focusNode) : nullptr);
-}
-
-// The bar is hidden (and sent behind the lists) until a write starts.
-enum class ProgressMode { Shown, Hidden };
-void SetFlashProgressMode(ProgressMode mode) {
-  PAGE_NODE* node = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::ProgressBar) : nullptr;
-  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
-  if (render == nullptr) return;
-  render->SetVisible(mode == ProgressMode::Shown);
-  if (mode == ProgressMode::Shown) {
-    render->BringToFront();
-  } else {
-    render->SendToBack();
-  }
+  SetFlashProgressMode(gProgressMode);
 }
 
 // Shows the page and lets the loop run once, so that it is drawn before the write goes on.
@@ -169,6 +169,7 @@ void ShowUtilityOnePass() {
   if (gUtility.root == nullptr) return;
   RunNested([] {
     ShowPage(gUtility.root, nullptr);
+    SetFlashProgressMode(gProgressMode);
     CUISystem* ui = CUISystem::Instance();
     ui->quitModal = false;
     IgnoreStatus(ui->RunOnce(true) ? EFI_SUCCESS : EFI_NOT_READY);
@@ -342,7 +343,29 @@ PAGE_NODE* BuildFlashUtilityPages() {
   return root;
 }
 
+// The utility becomes the page to return to, focused where its work starts.
+void ReturnToUtility() {
+  if (gUtility.root == nullptr) return;
+  if (!gUtility.returnsHere) {
+    gUtility.formPage = gFormPages.currentFormPage;
+    gUtility.formFocus = gFormPages.focusItem;
+    gUtility.returnsHere = true;
+  }
+  gFormPages.currentFormPage = gUtility.root;
+  gFormPages.focusItem = NodeItem(gUtility.root, gUtility.usbPresent ? u::DriveList : u::Internet);
+}
+
+void RestoreFormPage() {
+  if (!gUtility.returnsHere) return;
+  gFormPages.currentFormPage = gUtility.formPage;
+  gFormPages.focusItem = gUtility.formFocus;
+  gUtility.returnsHere = false;
+  gUtility.formPage = nullptr;
+  gUtility.formFocus = nullptr;
+}
+
 void FreeUtility() {
+  RestoreFormPage();
   CloseUpdateMethodPage();
   gUtility.browser.Clear();
   if (gUtility.root != nullptr) FreeDialogTree(&gUtility.root);
@@ -392,7 +415,7 @@ void FlashUtilityFileSelected(PAGE_ITEM* item, void* value) {
 }
 
 void OnFlashUtilityKey(PAGE_ITEM*, void*) {
-  if (CUISystem::Instance()->CurrentKey().ScanCode == kScanEscape) ConfirmExitFlashUtility();
+  if (CUISystem::Instance()->CurrentKey().ScanCode == scan_code::kEscape) ConfirmExitFlashUtility();
 }
 
 void OnFlashUtilityExitButton(PAGE_ITEM*) { ConfirmExitFlashUtility(); }
@@ -403,6 +426,7 @@ void ConfirmExitFlashUtility() {
     gRT->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
   }
   CloseUpdateMethodPage();
+  RestoreFormPage();
   PAGE_NODE* back = gUtility.returnPage;
   PAGE_ITEM* focus = gUtility.returnFocus;
   gUtility.returnPage = nullptr;
@@ -440,6 +464,7 @@ EFI_STATUS RunFlashUtility() {
   PAGE_NODE* current = CurrentPage();
   gUtility.returnPage = current != gUtility.root ? current : nullptr;
   gUtility.returnFocus = gFormPages.focusItem;
+  ReturnToUtility();
   if (gUtility.usbPresent) {
     ListUpdateFolder();
   } else {

@@ -21,7 +21,6 @@
 #include "platform/uefi/ip4.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
-#include "toolkit/tree/render_node.h"
 #include "toolkit/widgets/base/control.h"
 #include "update/net/http_state.h"
 #include "update/net/ip_text.h"
@@ -205,17 +204,7 @@ UINT32 KindOf(const PAGE_TABLE_ROW& row) {
   return row.stringId != 0 ? ITEM_STRING_LINE : ITEM_NONE;
 }
 
-void SetShown(UINT32 nodeId, bool shown) {
-  PAGE_NODE* node = gNet.root != nullptr ? FindNodeById(gNet.root, nodeId) : nullptr;
-  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
-  if (render == nullptr) return;
-  render->SetVisible(shown);
-  if (shown) {
-    render->BringToFront();
-  } else {
-    render->SendToBack();
-  }
-}
+void SetShown(UINT32 nodeId, bool shown) { ShowNodeInFront(gNet.root, nodeId, shown); }
 
 // Shows one panel with one of its items focused and hides the others.
 void FocusNetworkItem(UINT32 panel, UINT32 focus) {
@@ -612,6 +601,9 @@ void OnCredentialEntered(PAGE_ITEM* item, void* value) {
 // The download's progress box: its 0.1-second timer only marks the box as due, and the box
 // is drawn between received segments.
 constexpr UINT64 kProgressPeriod = 1'000'000;  // 0.1 s in 100 ns units
+// The box takes its title and text again with every update: both are given each time.
+constexpr const CHAR16* kProgressTitle = u"PEXU Network";
+constexpr const CHAR16* kProgressText = u"Downloading file from the internet...";
 struct DOWNLOAD_PROGRESS {
   void* box = nullptr;
   EFI_EVENT timer = nullptr;
@@ -631,15 +623,15 @@ void DrawDownloadProgress() {
   const UINTN percent = static_cast<UINTN>((received > total ? total : received) * 100 / total);
   if (percent == gProgress.shown) return;
   gProgress.shown = percent;
-  IgnoreStatus(
-      UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), nullptr, nullptr, percent, &gProgress.box));
+  IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Update), kProgressTitle, kProgressText, percent,
+                                    &gProgress.box));
 }
 
 void ShowDownloadProgress(bool show) {
   if (show) {
     gProgress = {};
-    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), u"PEXU Network",
-                                      u"Downloading file from the internet...", 0, &gProgress.box));
+    IgnoreStatus(UpdateProgressDialog(static_cast<UINTN>(ProgressAction::Open), kProgressTitle, kProgressText, 0,
+                                      &gProgress.box));
     IgnoreStatus(CreateTimerEvent(&gProgress.timer, DownloadProgressNotify, nullptr, TimerPeriodic, kProgressPeriod,
                                   TPL_CALLBACK));
     gDownloadPollHook = DrawDownloadProgress;

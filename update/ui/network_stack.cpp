@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr UINT32 kEnterUpdateAttributes = 0x3;
-
 struct HELD_VARIABLE {
   PoolPtr<UINT8> data;
   UINTN size = 0;

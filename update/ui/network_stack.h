@@ -12,6 +12,9 @@ inline constexpr UINTN kNetworkStackSize = 8;
 inline constexpr UINTN kSetupNetworkOffset = 431;
 inline constexpr UINT8 kSetupNetworkEnabled = 6;
 
+// "EnterQivUpdate" is written non-volatile with boot-service access.
+inline constexpr UINT32 kEnterUpdateAttributes = 0x3;
+
 enum class StackAnswer { Enabled, Declined, NotChanged };
 
 // TRUE when the stack is on. Otherwise asks (through `ask`) and, on Yes, turns it on, asks

@@ -12,6 +12,7 @@
 #include "platform/base/owners.h"
 #include "platform/protocols/flash_update.h"
 #include "platform/runtime/services.h"
+#include "toolkit/tree/render_node.h"
 #include "update/profile/folder_path.h"
 
 namespace {
@@ -94,6 +95,18 @@ void FillOptionList(PAGE_ITEM* item, CHAR16** lines, UINT64 count) {
 void RaiseNodeLevel(PAGE_NODE* root, UINT32 nodeId, UINT8 level) {
   if (root == nullptr) return;
   if (PAGE_NODE* node = FindNodeById(root, nodeId)) node->RaiseLevel(level);
+}
+
+void ShowNodeInFront(PAGE_NODE* root, UINT32 nodeId, bool shown) {
+  PAGE_NODE* node = root != nullptr ? FindNodeById(root, nodeId) : nullptr;
+  CRenderNode* render = node != nullptr ? node->RenderNode() : nullptr;
+  if (render == nullptr) return;
+  render->SetVisible(shown);
+  if (shown) {
+    render->BringToFront();
+  } else {
+    render->SendToBack();
+  }
 }
 
 PAGE_ITEM* NodeItem(PAGE_NODE* root, UINT32 nodeId) {

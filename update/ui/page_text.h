@@ -49,6 +49,9 @@ void FillOptionList(PAGE_ITEM* item, CHAR16** lines, UINT64 count);
 // Marks the node of the tree with that id for the next refresh.
 void RaiseNodeLevel(PAGE_NODE* root, UINT32 nodeId, UINT8 level);
 PAGE_ITEM* NodeItem(PAGE_NODE* root, UINT32 nodeId);
+// Shows the node of the tree with that id in front of its siblings, or hides it behind them;
+// nothing while it has no widget.
+void ShowNodeInFront(PAGE_NODE* root, UINT32 nodeId, bool shown);
 // The list of the tree with that node id becomes a bound option list with its function.
 void BindOptionList(PAGE_NODE* root, UINT32 nodeId, ItemValueHandler listFunction);
 

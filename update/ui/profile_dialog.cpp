@@ -39,7 +39,6 @@ constexpr UINTN kNameChars = 20;
 constexpr UINT32 kHiddenPageFlag = 0x20;
 constexpr UINT64 kRemovedPageHandle = ~UINT64{0};
 constexpr UINT32 kControlKeys = shift_state::kLeftControl | shift_state::kRightControl;
-constexpr EFI_GUID kBoardFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 
 constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, p::Root, p::Root},
@@ -219,13 +218,11 @@ void SaveSettingsListing() {
   TellWritten(written, path);
 }
 
-// Pages without forms, removed and hidden pages, and those of the board's own form set are not
-// listed.
+// Pages without forms and removed and hidden pages are not listed. The board's own form set is:
+// it holds most of what a listing of the current settings is for.
 bool IsListedPage(const PAGE_RECORD& page) {
-  if (page.Handle == 0 || page.Handle == kRemovedPageHandle || page.FormId == 0 || (page.Flags & kHiddenPageFlag) != 0)
-    return false;
-  const PAGE_ID_RECORD* id = GetPageIdRecord(page.PageIdIndex);
-  return id == nullptr || id->FormSetGuid != kBoardFormSet;
+  return page.Handle != 0 && page.Handle != kRemovedPageHandle && page.FormId != 0 &&
+         (page.Flags & kHiddenPageFlag) == 0;
 }
 
 PAGE_NODE* BuildProfileDialogTree() {

@@ -1,6 +1,6 @@
 // The settings listing of the profile dialog over engine tables built as the parser builds
-// them: every shown setting of every listed page with its current value as text; hidden pages
-// and the pages of the board's own form set are left out.
+// them: every shown setting of every listed page with its current value as text, the board's
+// own form set's among them; hidden pages are left out.
 
 #include <string>
 #include <utility>
@@ -74,7 +74,7 @@ class SettingsListingTest : public FormsTest {
   UINT32 slot_ = 0;
 };
 
-TEST_F(SettingsListingTest, ListsSettingsWithTheirValuesButNotHiddenPagesNorTheBoardsOwn) {
+TEST_F(SettingsListingTest, ListsSettingsWithTheirValuesAndTheBoardsOwnButNotHiddenPages) {
   AddOneOf(0, u"Fast Boot");
   AddNumeric(1, u"Ratio", 0x00);
   AddNumeric(1, u"Ratio (hex)", 0x20);
@@ -85,7 +85,7 @@ TEST_F(SettingsListingTest, ListsSettingsWithTheirValuesButNotHiddenPagesNorTheB
   AddPage(10006, 0, kBoardPages);
   JoinTables();
   const std::vector<std::pair<std::u16string, std::u16string>> expected = {
-      {u"Fast Boot", u"On"}, {u"Ratio", u"42"}, {u"Ratio (hex)", u"2a"}};
+      {u"Fast Boot", u"On"}, {u"Ratio", u"42"}, {u"Ratio (hex)", u"2a"}, {u"Board Setting", u"Off"}};
   EXPECT_EQ(Collect(), expected);
 }
 

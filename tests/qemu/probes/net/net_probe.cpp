@@ -104,6 +104,10 @@ bool Run(EFI_HANDLE image) {
     UINT32 crc = 0;
     if (!EFI_ERROR(status)) IgnoreStatus(gBS->CalculateCrc32(rom, size, &crc));
     Report("net probe: download %s %llu bytes crc %08x", Name(status), static_cast<unsigned long long>(size), crc);
+    // The bare receive loop's timing: nothing is drawn between its segments.
+    Report("net probe: body of %llu bytes from time stamp %llu to %llu",
+           static_cast<unsigned long long>(http->downloadSize),
+           static_cast<unsigned long long>(http->responseAwaitedAt), static_cast<unsigned long long>(http->lastByteAt));
     passed = !EFI_ERROR(status);
     // Failures on the same connection: each ends with its status, and the next request works.
     status = gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, kHost, "/Z2/bios/corrupt.zip", TRUE, FALSE, &rom,
