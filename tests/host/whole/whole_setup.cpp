@@ -126,7 +126,7 @@ WholeSetup::~WholeSetup() {
   firmware_.Pool().KeepAll();
 }
 
-void WholeSetup::Start() {
+void WholeSetup::Start(const std::function<void()>& beforeEntry, EFI_STATUS* entry) {
   ASSERT_FALSE(started_);
   started_ = true;
   ASSERT_EQ(screen_.Install(), EFI_SUCCESS);
@@ -152,7 +152,13 @@ void WholeSetup::Start() {
   for (const VolumeFile& font : kFontFiles) {
     firmware_.Volume().AddSection(font.guid, EFI_SECTION_RAW, ReadWholeFile(font.path));
   }
-  ASSERT_EQ(SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable()), EFI_SUCCESS);
+  if (beforeEntry) beforeEntry();
+  const EFI_STATUS status = SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable());
+  if (entry != nullptr) {
+    *entry = status;
+    return;
+  }
+  ASSERT_EQ(status, EFI_SUCCESS);
 }
 
 const WholeStepCost* WholeSetup::Cost(const std::string& name) const {

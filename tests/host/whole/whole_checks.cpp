@@ -1,0 +1,71 @@
+#include "tests/host/whole/whole_checks.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+
+std::u16string OptionName(UINT16 number) {
+  char name[16];
+  snprintf(name, sizeof(name), "Boot%04X", number);
+  return std::u16string(name, name + 8);
+}
+
+}  // namespace
+
+std::vector<UINT16> StoredBootOrder(const FakeVariables& variables) {
+  std::vector<UINT16> order;
+  const auto stored = variables.Read(u"BootOrder", kGlobalVariable);
+  if (!stored) return order;
+  for (size_t i = 0; i + 1 < stored->data.size(); i += 2)
+    order.push_back(static_cast<UINT16>(stored->data[i] | stored->data[i + 1] << 8));
+  return order;
+}
+
+std::string BootOrderFault(const FakeVariables& variables) {
+  const auto stored = variables.Read(u"BootOrder", kGlobalVariable);
+  if (!stored) return {};
+  if (stored->data.size() % 2 != 0) return "BootOrder has an odd size";
+  std::set<UINT16> seen;
+  for (UINT16 number : StoredBootOrder(variables)) {
+    if (!seen.insert(number).second) return "BootOrder lists " + std::to_string(number) + " twice";
+    if (!variables.Read(OptionName(number), kGlobalVariable))
+      return "BootOrder lists " + std::to_string(number) + ", which has no Boot####";
+  }
+  return {};
+}
+
+void WriteBootOptions(FakeVariables& variables, UINT16 count) {
+  std::vector<UINT8> order;
+  for (UINT16 number = 0; number < count; ++number) {
+    std::vector<UINT8> option = {1, 0, 0, 0, 24, 0};  // active; the path's length
+    for (char16_t c : std::u16string(u"Disk ") + static_cast<char16_t>(u'A' + number)) {
+      option.push_back(static_cast<UINT8>(c));
+      option.push_back(0);
+    }
+    option.insert(option.end(), {0, 0});
+    // A vendor hardware node whose GUID tells the disks apart, then the end node.
+    option.insert(option.end(), {1, 4, 20, 0, static_cast<UINT8>(number), 0x5A, 0x1E, 0xD1});
+    option.insert(option.end(), 12, 0x44);
+    option.insert(option.end(), {0x7F, 0xFF, 4, 0});
+    variables.Write(OptionName(number), kGlobalVariable, 7, option);
+    order.push_back(static_cast<UINT8>(number));
+    order.push_back(0);
+  }
+  variables.Write(u"BootOrder", kGlobalVariable, 7, order);
+}
+
+std::vector<std::string> MessagesShown(const FakeFirmware& firmware) {
+  std::vector<std::string> shown;
+  const std::string mark = "setup: message ";
+  for (const std::string& line : const_cast<FakeFirmware&>(firmware).StatusCodes().DebugLines()) {
+    if (line.rfind(mark, 0) != 0) continue;
+    const std::string ids = line.substr(mark.size());
+    shown.push_back(ids.substr(0, ids.find(',')));
+  }
+  return shown;
+}
