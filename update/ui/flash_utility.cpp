@@ -415,6 +415,8 @@ void ConfirmExitFlashUtility() {
   CUISystem::Instance()->quit = true;
 }
 
+void ReleaseFlashUtility() { FreeUtility(); }
+
 EFI_STATUS RunFlashUtility() {
   FreeUtility();
   gUtility.usbPresent = !EFI_ERROR(RefreshVolumeList()) && gVolumeList.volumeCount != 0;

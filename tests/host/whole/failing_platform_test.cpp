@@ -46,19 +46,17 @@ bool IsBootOption(std::u16string_view name, std::u16string_view prefix) {
                      [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
 }
 
-// The records a save writes after the settings: its log, the favourites and the front page's
-// layout. A store that refuses them changes nothing saved.
+// The records a save writes after the settings: the count of saves, its log, the favourites
+// and the front page's layout. A store that refuses them changes nothing saved.
 bool IsRecordOfTheSave(std::u16string_view name) {
-  return name == kEventLogName || name == kFavoritesVariable || name == kDeleteAllVariable ||
-         name == kFrontPageLayoutName;
+  return name == u"SetUpdateCountVar" || name == kEventLogName || name == kFavoritesVariable ||
+         name == kDeleteAllVariable || name == kFrontPageLayoutName;
 }
 
 // Everything a save may write: the setup's own variables, the options' active bits, the
 // orders and the legacy groups, and its records.
 std::set<std::u16string> VariablesTheSaveNames() {
-  // The count of saves that the engine keeps beside them.
-  std::set<std::u16string> names = {u"BootOrder",    u"DriverOrder",       u"LegacyDevOrder",
-                                    u"DisabledDevs", u"SetUpdateCountVar", kRoutedName};
+  std::set<std::u16string> names = {u"BootOrder", u"DriverOrder", u"LegacyDevOrder", u"DisabledDevs", kRoutedName};
   for (UINT32 s = 0; s < gCurrentValues.Count; ++s) {
     if (const VARIABLE_RECORD* v = GetVariableRecord(s)) names.insert(std::u16string(v->Name));
   }
@@ -122,6 +120,13 @@ std::vector<std::string> WildWrites(const Snapshot& before, const Snapshot& afte
   return wild;
 }
 
+// Three disks, each with nothing to load.
+struct Disks {
+  FakeFileVolume disks[3] = {FakeFileVolume(FakeFileVolume::Bus::Sata), FakeFileVolume(FakeFileVolume::Bus::Sata),
+                             FakeFileVolume(FakeFileVolume::Bus::Sata)};
+  std::vector<const FakeFileVolume*> All() const { return {&disks[0], &disks[1], &disks[2]}; }
+};
+
 bool Shown(const std::vector<std::string>& messages, EFI_STRING_ID title) {
   const std::string prefix = std::to_string(title) + "/";
   return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
@@ -147,7 +152,8 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
     return gRT->SetVariable(const_cast<CHAR16*>(kRoutedName), const_cast<EFI_GUID*>(&kRoutedGuid), 3,
                             chars * sizeof(CHAR16), const_cast<CHAR16*>(configuration));
   };
-  ASSERT_NO_FATAL_FAILURE(setup.Start([&] { WriteBootOptions(variables, 3); }));
+  const Disks disks;
+  ASSERT_NO_FATAL_FAILURE(setup.Start([&] { WriteBootOptions(setup.Firmware(), disks.All()); }));
   Snapshot before;
   std::vector<UINT16> oldOrder, newOrder;
   std::set<std::u16string> named;
@@ -223,8 +229,10 @@ class MissingProtocolTest : public ::testing::TestWithParam<OptionalProtocol> {}
 TEST_P(MissingProtocolTest, SetupOpensAndAnswersWithoutIt) {
   const EFI_GUID guid = GetParam().guid;
   WholeSetup setup;
+  const Disks disks;
   FakeHandles& handles = setup.Firmware().Handles();
   ASSERT_NO_FATAL_FAILURE(setup.Start([&] {
+    WriteBootOptions(setup.Firmware(), disks.All());
     for (EFI_HANDLE handle : handles.HandlesWith(guid))
       ASSERT_EQ(handles.UninstallProtocol(handle, &guid, *handles.InterfaceOf(handle, guid)), EFI_SUCCESS);
   }));
@@ -279,8 +287,10 @@ TEST_P(PoolFailureTest, NoCrashNoHangAndAValidBootOrder) {
     });
   };
   EFI_STATUS entry = EFI_SUCCESS;
+  const Disks disks;
   ASSERT_NO_FATAL_FAILURE(setup.Start(
       [&] {
+        WriteBootOptions(setup.Firmware(), disks.All());
         if (failure.road == Road::Entry) pool.FailNth(failure.nth);
       },
       &entry));

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <set>
 
+#include <gtest/gtest.h>
+
+#include "tests/fake/device_paths.h"
+
 namespace {
 
 constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
@@ -39,24 +43,24 @@ std::string BootOrderFault(const FakeVariables& variables) {
   return {};
 }
 
-void WriteBootOptions(FakeVariables& variables, UINT16 count) {
+void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVolume*>& disks) {
   std::vector<UINT8> order;
-  for (UINT16 number = 0; number < count; ++number) {
-    std::vector<UINT8> option = {1, 0, 0, 0, 24, 0};  // active; the path's length
+  for (UINT16 number = 0; number < disks.size(); ++number) {
+    const auto path = DevicePathBytes(static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
+        *firmware.Handles().InterfaceOf(disks[number]->Handle(), EFI_DEVICE_PATH_PROTOCOL::kGuid)));
+    ASSERT_TRUE(path.has_value());
+    std::vector<UINT8> option = {1, 0, 0, 0, static_cast<UINT8>(path->size()), static_cast<UINT8>(path->size() >> 8)};
     for (char16_t c : std::u16string(u"Disk ") + static_cast<char16_t>(u'A' + number)) {
       option.push_back(static_cast<UINT8>(c));
       option.push_back(0);
     }
     option.insert(option.end(), {0, 0});
-    // A vendor hardware node whose GUID tells the disks apart, then the end node.
-    option.insert(option.end(), {1, 4, 20, 0, static_cast<UINT8>(number), 0x5A, 0x1E, 0xD1});
-    option.insert(option.end(), 12, 0x44);
-    option.insert(option.end(), {0x7F, 0xFF, 4, 0});
-    variables.Write(OptionName(number), kGlobalVariable, 7, option);
+    option.insert(option.end(), path->begin(), path->end());
+    firmware.Variables().Write(OptionName(number), kGlobalVariable, 7, option);
     order.push_back(static_cast<UINT8>(number));
     order.push_back(0);
   }
-  variables.Write(u"BootOrder", kGlobalVariable, 7, order);
+  firmware.Variables().Write(u"BootOrder", kGlobalVariable, 7, order);
 }
 
 std::vector<std::string> MessagesShown(const FakeFirmware& firmware) {

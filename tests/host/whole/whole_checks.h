@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/fake/file_volume.h"
 #include "tests/host/whole/whole_setup.h"
 
 // Empty when "BootOrder" is absent or an even-sized list of distinct numbers each of which has
 // its Boot#### variable; else what is wrong with it.
 std::string BootOrderFault(const FakeVariables& variables);
 std::vector<UINT16> StoredBootOrder(const FakeVariables& variables);
-// Boot0000 to Boot(count - 1), active, each on a vendor device of its own, in that order in
-// "BootOrder": the options a machine with disks has.
-void WriteBootOptions(FakeVariables& variables, UINT16 count);
+// An active Boot#### for each disk, numbered from 0 in the order given, and "BootOrder" in
+// that order: the options a machine with these disks has.
+void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVolume*>& disks);
 
 // The title and text string ids of every message dialog shown since the debug lines were
 // last cleared, as "title/text".
