@@ -36,11 +36,13 @@ constexpr UINT16 kScanDown = 0x02;
 constexpr UINT16 kScanRight = 0x03;
 constexpr UINT16 kScanEsc = 0x17;
 
-// A variable the setup reads: by its name and vendor, whether the board stored it or not.
+// A variable the setup reads: by its name and vendor, whether the board stored it or not, and
+// the attributes it has when the platform makes it.
 struct ReadVariable {
   const char* test;
   const CHAR16* name;
   EFI_GUID guid;
+  UINT32 attributes = 7;
 };
 const ReadVariable kReadVariables[] = {
     {"Setup", kSetupName, kSetupVariableGuid},
@@ -56,7 +58,7 @@ const ReadVariable kReadVariables[] = {
     {"PlatformLangCodes", u"PlatformLangCodes", kGlobalVariable},
     {"LegacyDevOrder", u"LegacyDevOrder", kLegacyDevOrderGuid},
     {"BootFlow", kBootFlowName, kBootFlowGuid},
-    {"EnterQivUpdate", kEnterUpdateName, kEnterUpdateGuid},
+    {"EnterQivUpdate", kEnterUpdateName, kEnterUpdateGuid, 3},
     {"MyFav", kFavoritesVariable, kFavoritesVariableGuid},
     {"FPLayoutOrder", kFrontPageLayoutName, kFrontPageLayoutGuid},
     {"BiosEventLog", kEventLogName, kEventLogGuid},
@@ -140,7 +142,7 @@ TEST_P(CorruptStorageTest, SetupStillOpensAndAnswers) {
       [&] {
         WriteBootOptions(setup.Firmware(), {&disks[0], &disks[1]});
         const auto stored = variables.Read(variable.name, variable.guid);
-        const UINT32 attributes = stored ? stored->attributes : 7;
+        const UINT32 attributes = stored ? stored->attributes : variable.attributes;
         const UINT64 seed = std::hash<std::string>{}(variable.test);
         bytes = Damaged(stored ? stored->data : std::vector<UINT8>{}, corruption.damage, seed);
         variables.Write(variable.name, variable.guid, attributes, bytes);
@@ -170,9 +172,14 @@ TEST_P(CorruptStorageTest, SetupStillOpensAndAnswers) {
   EXPECT_GE(setup.Cost("entry")->pixelsSent, 1024u * 768u) << "setup drew no whole frame";
   EXPECT_TRUE(opened) << "no setup page was shown";
   EXPECT_EQ(updater, AsksForTheUpdater(variable, bytes));
+  if (updater) {
+    const auto request = variables.Read(variable.name, variable.guid);
+    EXPECT_TRUE(!request || request->data != std::vector<UINT8>{1}) << "the update request was not cleared";
+  }
   // Without a save the order stays as stored; a valid one stays valid.
   EXPECT_EQ(StoredBootOrder(variables), storedOrder);
   if (orderBefore.empty()) EXPECT_EQ(BootOrderFault(variables), "");
+  EXPECT_GT(PowerOnBootAttempts(), 0u) << "the machine no longer boots over a damaged " << variable.test;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachVariable, CorruptStorageTest, ::testing::ValuesIn(Corruptions()), [](const auto& info) {

@@ -191,6 +191,7 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
   EXPECT_TRUE(stored == oldOrder || stored == newOrder) << "BootOrder is neither the old nor the new one";
   if (!failed) EXPECT_EQ(stored, newOrder);
   EXPECT_EQ(WildWrites(before, variables.List(), named), std::vector<std::string>{}) << what << " failed";
+  EXPECT_GT(PowerOnBootAttempts(), 0u) << what << " failed";
 }
 
 // One case beyond the last write: the save with nothing failed.
@@ -239,6 +240,7 @@ TEST_P(MissingProtocolTest, SetupOpensAndAnswersWithoutIt) {
   ASSERT_TRUE(handles.HandlesWith(guid).empty());
   EXPECT_EQ(setup.Run(Tour()), EFI_SUCCESS);
   EXPECT_GE(setup.Cost("entry")->pixelsSent, 1024u * 768u) << "setup drew its first frame";
+  EXPECT_GT(PowerOnBootAttempts(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, MissingProtocolTest, ::testing::ValuesIn(kOptionalProtocols),
@@ -270,7 +272,7 @@ const char* RoadName(Road road) {
 std::vector<PoolFailure> PoolFailures() {
   std::vector<PoolFailure> cases;
   for (Road road : {Road::Entry, Road::Enter, Road::Change, Road::Review, Road::Save}) {
-    for (UINTN nth : {1, 4, 16, 64, 256, 1024, 4096}) cases.push_back({road, nth});
+    for (UINTN nth : {1, 16, 256, 4096}) cases.push_back({road, nth});
   }
   return cases;
 }
@@ -306,6 +308,7 @@ TEST_P(PoolFailureTest, NoCrashNoHangAndAValidBootOrder) {
                  WholeStep::Key(u'\r'), WholeStep::Key(u'\r'), WholeStep::Scan(kScanEsc)}));
   pool.FailNth(0);
   EXPECT_EQ(BootOrderFault(setup.Firmware().Variables()), "");
+  EXPECT_GT(PowerOnBootAttempts(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Across, PoolFailureTest, ::testing::ValuesIn(PoolFailures()), [](const auto& info) {

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/post/post_flow.h"
+#include "engine/forms/frontend_calls.h"
+#include "platform/runtime/services.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/fake/device_paths.h"
@@ -12,6 +16,17 @@
 namespace {
 
 constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+
+UINTN gLoadAttempts = 0;
+
+EFI_STATUS EFIAPI CountLoad(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, void*, UINTN, EFI_HANDLE* image) {
+  ++gLoadAttempts;
+  if (image != nullptr) *image = nullptr;
+  return EFI_NOT_FOUND;
+}
+
+// When nothing boots the flow opens setup again; here that ends the flow instead.
+EFI_STATUS NoSetupAfterBoot() { return EFI_UNSUPPORTED; }
 
 std::u16string OptionName(UINT16 number) {
   char name[16];
@@ -46,9 +61,11 @@ std::string BootOrderFault(const FakeVariables& variables) {
 void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVolume*>& disks) {
   std::vector<UINT8> order;
   for (UINT16 number = 0; number < disks.size(); ++number) {
-    const auto path = DevicePathBytes(static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
+    auto path = DevicePathBytes(static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
         *firmware.Handles().InterfaceOf(disks[number]->Handle(), EFI_DEVICE_PATH_PROTOCOL::kGuid)));
     ASSERT_TRUE(path.has_value());
+    // The disk's path without its end node, which the option's list of paths needs.
+    path->insert(path->end(), {0x7F, 0xFF, 4, 0});
     std::vector<UINT8> option = {1, 0, 0, 0, static_cast<UINT8>(path->size()), static_cast<UINT8>(path->size() >> 8)};
     for (char16_t c : std::u16string(u"Disk ") + static_cast<char16_t>(u'A' + number)) {
       option.push_back(static_cast<UINT8>(c));
@@ -61,6 +78,19 @@ void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVo
     order.push_back(0);
   }
   firmware.Variables().Write(u"BootOrder", kGlobalVariable, 7, order);
+}
+
+UINTN PowerOnBootAttempts() {
+  gLoadAttempts = 0;
+  gBS->LoadImage = CountLoad;
+  // A power-on after the session: nothing asks for setup.
+  gEnterSetup = 0;
+  gStayInSetup = 0;
+  const auto setup = gFrontEnd.RunGraphicalSetup;
+  gFrontEnd.RunGraphicalSetup = NoSetupAfterBoot;
+  IgnoreStatus(RunPostAndBoot());
+  gFrontEnd.RunGraphicalSetup = setup;
+  return gLoadAttempts;
 }
 
 std::vector<std::string> MessagesShown(const FakeFirmware& firmware) {

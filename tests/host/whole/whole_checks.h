@@ -17,6 +17,11 @@ std::vector<UINT16> StoredBootOrder(const FakeVariables& variables);
 // that order: the options a machine with these disks has.
 void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVolume*>& disks);
 
+// Runs the power-on flow with no key pressed and the stored time-out on the fake clock; the
+// count of images it tried to load (nothing loads, so the flow moves from one option to the
+// next). Setup, which the flow opens again when nothing boots, is not entered.
+UINTN PowerOnBootAttempts();
+
 // The title and text string ids of every message dialog shown since the debug lines were
 // last cleared, as "title/text".
 std::vector<std::string> MessagesShown(const FakeFirmware& firmware);
