@@ -21,6 +21,7 @@
 #include "platform/protocols/board_info.h"
 #include "platform/protocols/fan_data.h"
 #include "platform/protocols/gui_resource.h"
+#include "platform/protocols/pointer_device.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "tests/host/whole/whole_checks.h"
@@ -240,6 +241,23 @@ TEST_P(MissingProtocolTest, SetupOpensAndAnswersWithoutIt) {
   ASSERT_TRUE(handles.HandlesWith(guid).empty());
   EXPECT_EQ(setup.Run(Tour()), EFI_SUCCESS);
   EXPECT_GE(setup.Cost("entry")->pixelsSent, 1024u * 768u) << "setup drew its first frame";
+  EXPECT_GT(PowerOnBootAttempts(), 0u);
+}
+
+// The pointer device is no option: without it setup is not shown and says so, and the
+// machine boots as before.
+TEST(MissingPointerTest, SetupIsNotShownAndTheMachineBoots) {
+  WholeSetup setup;
+  const Disks disks;
+  FakeHandles& handles = setup.Firmware().Handles();
+  const EFI_GUID guid = POINTER_DEVICE_PROTOCOL::kGuid;
+  ASSERT_NO_FATAL_FAILURE(setup.Start([&] {
+    WriteBootOptions(setup.Firmware(), disks.All());
+    for (EFI_HANDLE handle : handles.HandlesWith(guid))
+      ASSERT_EQ(handles.UninstallProtocol(handle, &guid, *handles.InterfaceOf(handle, guid)), EFI_SUCCESS);
+  }));
+  EXPECT_EQ(setup.Run(Tour()), EFI_NOT_FOUND);
+  EXPECT_EQ(setup.Screen().PixelsSent(), 0u);
   EXPECT_GT(PowerOnBootAttempts(), 0u);
 }
 
