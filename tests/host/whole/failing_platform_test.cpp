@@ -1,7 +1,7 @@
 // The whole setup over a platform that fails under it: a variable store that refuses one
 // write of a save, protocols the board leaves out, and a pool that runs dry once. The setup
 // says so (a message or a status), never reports a save it did not make, keeps "BootOrder" a
-// valid list, writes nothing a save does not name.
+// valid list, writes nothing a save does not name, and the machine still boots.
 
 #include <string.h>
 
@@ -195,7 +195,7 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
   EXPECT_GT(PowerOnBootAttempts(), 0u) << what << " failed";
 }
 
-// One case beyond the last write: the save with nothing failed.
+// The cases beyond the last write are the save with nothing failed.
 INSTANTIATE_TEST_SUITE_P(EachWrite, SaveWriteFailureTest, ::testing::Range<UINTN>(1, kMostSaveWrites));
 
 // The board's optional protocols: each may be missing on another board, and setup opens and
