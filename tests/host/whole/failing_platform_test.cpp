@@ -214,8 +214,7 @@ const OptionalProtocol kOptionalProtocols[] = {
 
 // Visits the tabs, opens a page and comes back, the fan page and the other mode.
 std::vector<WholeStep> Tour() {
-  std::vector<WholeStep> steps;
-  for (int i = 0; i < 7; ++i) steps.push_back(WholeStep::Scan(kScanRight));
+  std::vector<WholeStep> steps(7, WholeStep::Scan(kScanRight));
   steps.push_back(WholeStep::Scan(kScanDown));
   steps.push_back(WholeStep::Key(u'\r'));
   steps.push_back(WholeStep::Scan(kScanEsc));

@@ -60,11 +60,11 @@ std::string BootOrderFault(const FakeVariables& variables) {
 
 void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVolume*>& disks) {
   std::vector<UINT8> order;
-  for (UINT16 number = 0; number < disks.size(); ++number) {
+  for (size_t number = 0; number < disks.size(); ++number) {
     auto path = DevicePathBytes(static_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
         *firmware.Handles().InterfaceOf(disks[number]->Handle(), EFI_DEVICE_PATH_PROTOCOL::kGuid)));
     ASSERT_TRUE(path.has_value());
-    // The disk's path without its end node, which the option's list of paths needs.
+    // The disk's path comes without its end node; the option's path list ends with one.
     path->insert(path->end(), {0x7F, 0xFF, 4, 0});
     std::vector<UINT8> option = {1, 0, 0, 0, static_cast<UINT8>(path->size()), static_cast<UINT8>(path->size() >> 8)};
     for (char16_t c : std::u16string(u"Disk ") + static_cast<char16_t>(u'A' + number)) {
@@ -73,7 +73,7 @@ void WriteBootOptions(FakeFirmware& firmware, const std::vector<const FakeFileVo
     }
     option.insert(option.end(), {0, 0});
     option.insert(option.end(), path->begin(), path->end());
-    firmware.Variables().Write(OptionName(number), kGlobalVariable, 7, option);
+    firmware.Variables().Write(OptionName(static_cast<UINT16>(number)), kGlobalVariable, 7, option);
     order.push_back(static_cast<UINT8>(number));
     order.push_back(0);
   }
