@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/boot/boot_options.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
@@ -65,8 +66,8 @@ std::set<std::u16string> VariablesTheSaveNames() {
 }
 
 // Several settings changed in the cache as their pages would change them, and the boot order
-// turned round; the order the save should store goes to `order`.
-void ChangeSettingsAndBootOrder(std::vector<UINT16>* order) {
+// dragged into `order`, which puts the disabled last option first and so enables it.
+void ChangeSettingsAndBootOrder(const std::vector<UINT16>& order) {
   int changed = 0;
   for (UINT32 s = 0; s < gCurrentValues.Count && changed < 3; ++s) {
     if (s == slot::kPlatformLanguage || s == slot::kUserDefaults || s == slot::kPasswords || s == slot::kBootOrder ||
@@ -81,14 +82,16 @@ void ChangeSettingsAndBootOrder(std::vector<UINT16>* order) {
     ++changed;
   }
   ASSERT_EQ(changed, 3);
-  UINTN size = 0;
-  UINT16* cached = static_cast<UINT16*>(GetCachedVariableCopy(slot::kBootOrder, &size));
-  ASSERT_NE(cached, nullptr);
-  order->assign(cached, cached + size / 2);
-  IgnoreStatus(FreePoolAndClear(&cached));
-  ASSERT_GE(order->size(), 2u);
-  std::reverse(order->begin(), order->end());
-  ASSERT_EQ(WriteCachedValue(slot::kBootOrder, 0, order->size() * 2, order->data()), EFI_SUCCESS);
+  ASSERT_EQ(WriteCachedValue(slot::kBootOrder, 0, order.size() * 2, order.data()), EFI_SUCCESS);
+}
+
+// The last disk's option made inactive, as the user disabled it earlier.
+void DisableOption(FakeVariables& variables, std::u16string_view name) {
+  constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
+  auto option = variables.Read(name, kGlobalVariable);
+  ASSERT_TRUE(option.has_value());
+  option->data[0] = 0;
+  variables.Write(name, kGlobalVariable, option->attributes, option->data);
 }
 
 const FakeVariables::Variable* Find(const Snapshot& store, const FakeVariables::Variable& v) {
@@ -136,7 +139,7 @@ bool Shown(const std::vector<std::string>& messages, EFI_STRING_ID title) {
 // Writes one save makes on the board's pages: the three settings, the options' attributes,
 // the boot order, the legacy groups and the save's records, with room to spare. Each case
 // checks that the save made fewer, so that every write is tried.
-constexpr UINTN kMostSaveWrites = 12;
+constexpr UINTN kMostSaveWrites = 15;
 
 class SaveWriteFailureTest : public ::testing::TestWithParam<UINTN> {};
 
@@ -154,12 +157,19 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
                             chars * sizeof(CHAR16), const_cast<CHAR16*>(configuration));
   };
   const Disks disks;
-  ASSERT_NO_FATAL_FAILURE(setup.Start([&] { WriteBootOptions(setup.Firmware(), disks.All()); }));
+  ASSERT_NO_FATAL_FAILURE(setup.Start([&] {
+    WriteBootOptions(setup.Firmware(), disks.All());
+    DisableOption(variables, u"Boot0002");
+  }));
+  // The power-on flow loads the options before it enters setup; the fixture enters setup
+  // directly.
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
   Snapshot before;
-  std::vector<UINT16> oldOrder, newOrder;
+  std::vector<UINT16> oldOrder;
+  const std::vector<UINT16> newOrder = {2, 0, 1};
   std::set<std::u16string> named;
   bool stillOpen = false;
-  ASSERT_EQ(setup.Run({WholeStep::Call([&] { ChangeSettingsAndBootOrder(&newOrder); }, "change"),
+  ASSERT_EQ(setup.Run({WholeStep::Call([&] { ChangeSettingsAndBootOrder(newOrder); }, "change"),
                        WholeStep::Scan(kScanF10, "review"),
                        WholeStep::Call(
                            [&] {
@@ -175,7 +185,7 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
             EFI_SUCCESS);
   variables.FailNthWrite(0, EFI_SUCCESS);
   const std::vector<std::u16string> writes = variables.WriteLog();
-  ASSERT_GE(writes.size(), 5u) << "the save wrote the settings and the boot order";
+  ASSERT_GE(writes.size(), 6u) << "the save wrote the settings, an option's active bit and the boot order";
   ASSERT_LT(writes.size(), kMostSaveWrites) << "raise kMostSaveWrites so that every write is failed once";
 
   const bool failed = n <= writes.size();
