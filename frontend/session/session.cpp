@@ -319,6 +319,8 @@ void CleanupSetupSession() {
   delete gPointer;
   gPointer = nullptr;
   ResetPageDisplay();
+  // A session left from the update utility (by its exit, or a reset request) still holds it.
+  ReleaseFlashUtility();
   DetachSessionPageTrees();
   CRootComponent::Instance()->Teardown();
   ForgetSessionWidgets();

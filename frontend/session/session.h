@@ -45,6 +45,9 @@ void CaptureEnginePostOperations();
 
 // The update utility, over the setup pages or in their place.
 EFI_STATUS RunFlashUtility();
+// Frees what the utility holds (its page, file listing and drive list) when the session ends
+// with it open.
+void ReleaseFlashUtility();
 
 // Fills the engine's calls up into the front end (at driver start).
 void InstallFrontEndCalls();

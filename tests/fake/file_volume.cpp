@@ -168,11 +168,13 @@ EFI_STATUS EFIAPI FakeFileVolume::Read(EFI_FILE_PROTOCOL* self, UINTN* size, voi
     return status;
   }
   const auto& bytes = volume.files.at(file.path);
-  const UINTN count = file.position >= bytes.size() ? 0 : std::min<UINTN>(*size, bytes.size() - file.position);
-  memcpy(buffer, bytes.data() + file.position, count);
+  const UINTN wanted = file.position >= bytes.size() ? 0 : std::min<UINTN>(*size, bytes.size() - file.position);
+  const bool pulledBefore = file.volume->Pulled();
+  const UINTN count = file.volume->Allow(wanted);
+  if (count != 0) memcpy(buffer, bytes.data() + file.position, count);
   file.position += count;
   *size = count;
-  return EFI_SUCCESS;
+  return count < wanted || pulledBefore ? EFI_DEVICE_ERROR : EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI FakeFileVolume::Write(EFI_FILE_PROTOCOL* self, UINTN* size, const void* buffer) {
@@ -180,12 +182,21 @@ EFI_STATUS EFIAPI FakeFileVolume::Write(EFI_FILE_PROTOCOL* self, UINTN* size, co
   if (file.folder) return EFI_UNSUPPORTED;
   if (!file.writable) return EFI_ACCESS_DENIED;
   auto& bytes = file.volume->files[file.path];
-  const UINTN count = std::min(*size, file.volume->writeLimit);
+  const UINTN wanted = std::min(*size, file.volume->writeLimit);
+  const bool pulledBefore = file.volume->Pulled();
+  const UINTN count = file.volume->Allow(wanted);
   if (bytes.size() < file.position + count) bytes.resize(file.position + count);
-  memcpy(bytes.data() + file.position, buffer, count);
+  if (count != 0) memcpy(bytes.data() + file.position, buffer, count);
   file.position += count;
   *size = count;
-  return EFI_SUCCESS;
+  return count < wanted || pulledBefore ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+}
+
+UINTN FakeFileVolume::Allow(UINTN wanted) {
+  const UINT64 left = Pulled() ? 0 : pulledAfterBytes - moved_;
+  const UINTN count = static_cast<UINTN>(std::min<UINT64>(wanted, left));
+  moved_ += count;
+  return count;
 }
 
 EFI_STATUS EFIAPI FakeFileVolume::SetPosition(EFI_FILE_PROTOCOL* self, UINT64 position) {

@@ -30,6 +30,10 @@ class FakeFileVolume {
   bool openVolumeFails = false;
   // A write stores at most this many bytes and reports that count, as a full drive does.
   UINTN writeLimit = std::numeric_limits<UINTN>::max();
+  // The drive is pulled once this many file bytes have been read and written in all: the
+  // transfer under way moves only what was left and fails, as does every one after it.
+  UINT64 pulledAfterBytes = std::numeric_limits<UINT64>::max();
+  UINT64 BytesMoved() const { return moved_; }
   size_t OpenFiles() const { return open_.size(); }
   EFI_HANDLE Handle() const { return handle_; }
 
@@ -61,7 +65,12 @@ class FakeFileVolume {
     EFI_SIMPLE_FILE_SYSTEM_PROTOCOL protocol{};
     FakeFileVolume* owner = nullptr;
   } fileSystem_;
+  // What a transfer of `wanted` bytes may move before the drive goes, counted as moved.
+  UINTN Allow(UINTN wanted);
+  bool Pulled() const { return moved_ >= pulledAfterBytes; }
+
   UINT64 volumeBytes_;
+  UINT64 moved_ = 0;
   DevicePathBuilder path_;
   EFI_HANDLE handle_ = nullptr;
   std::map<File*, std::unique_ptr<File>> open_;

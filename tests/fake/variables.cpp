@@ -102,6 +102,7 @@ EFI_STATUS FakeVariables::Set(const CHAR16* name, const EFI_GUID* guid, UINT32 a
   if ((attributes & EFI_VARIABLE_RUNTIME_ACCESS) && !(attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS)) {
     return EFI_INVALID_PARAMETER;
   }
+  writeLog_.emplace_back(name);
   if (const auto failure = InjectedFailure()) return *failure;
   const auto found = FindVariable(name, *guid);
   const bool append = (attributes & kVariableAppendWrite) != 0;

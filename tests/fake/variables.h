@@ -43,6 +43,9 @@ class FakeVariables {
     failNth_ = status;
   }
   UINTN WritesAttempted() const { return writes_; }
+  // The name of every SetVariable that reached the store's checks, failed ones included.
+  const std::vector<std::u16string>& WriteLog() const { return writeLog_; }
+  void ClearWriteLog() { writeLog_.clear(); }
 
   static FakeVariables& Active();
 
@@ -55,5 +58,6 @@ class FakeVariables {
   EFI_STATUS failNth_ = EFI_SUCCESS;
   UINTN failCountdown_ = 0;
   UINTN writes_ = 0;
+  std::vector<std::u16string> writeLog_;
   FakeVariables* previous_;
 };

@@ -439,6 +439,8 @@ void ConfirmExitFlashUtility() {
   CUISystem::Instance()->quit = true;
 }
 
+void ReleaseFlashUtility() { FreeUtility(); }
+
 EFI_STATUS RunFlashUtility() {
   FreeUtility();
   gUtility.usbPresent = !EFI_ERROR(RefreshVolumeList()) && gVolumeList.volumeCount != 0;

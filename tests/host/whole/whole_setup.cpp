@@ -23,6 +23,7 @@
 #include "frontend/save/review_dialog.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
+#include "tests/host/engine/core/boot/boot_fixture.h"
 #include "toolkit/runtime/ui_system.h"
 
 extern const UINT8 kBoardPictures[];
@@ -126,7 +127,7 @@ WholeSetup::~WholeSetup() {
   firmware_.Pool().KeepAll();
 }
 
-void WholeSetup::Start() {
+void WholeSetup::Start(const std::function<void()>& beforeEntry, EFI_STATUS* entry) {
   ASSERT_FALSE(started_);
   started_ = true;
   ASSERT_EQ(screen_.Install(), EFI_SUCCESS);
@@ -140,6 +141,13 @@ void WholeSetup::Start() {
   EFI_HII_HANDLE forms = nullptr;
   ASSERT_EQ(InstallBoardForms(&forms), EFI_SUCCESS);
   ASSERT_EQ(InstallBoardSensors(), EFI_SUCCESS);
+  // The platform's collation, which the boot options' names are matched with.
+  static boot_test::FakeCollation collation;
+  collation.protocol.MetaiMatch = boot_test::FakeCollation::Match;
+  EFI_HANDLE collationHandle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&collationHandle, &EFI_UNICODE_COLLATION_PROTOCOL::kGuid2,
+                                          EFI_NATIVE_INTERFACE, &collation.protocol),
+            EFI_SUCCESS);
 
   // The setup volume: the driver's strings on its image, the board's pre-parsed pages in its
   // file, and the fonts.
@@ -152,7 +160,13 @@ void WholeSetup::Start() {
   for (const VolumeFile& font : kFontFiles) {
     firmware_.Volume().AddSection(font.guid, EFI_SECTION_RAW, ReadWholeFile(font.path));
   }
-  ASSERT_EQ(SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable()), EFI_SUCCESS);
+  if (beforeEntry) beforeEntry();
+  const EFI_STATUS status = SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable());
+  if (entry != nullptr) {
+    *entry = status;
+    return;
+  }
+  ASSERT_EQ(status, EFI_SUCCESS);
 }
 
 const WholeStepCost* WholeSetup::Cost(const std::string& name) const {

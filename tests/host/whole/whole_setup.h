@@ -69,8 +69,10 @@ class WholeSetup {
 
   // Installs what the board installs before the setup driver starts, then runs the driver's
   // entry over its own strings and the board's setup data and fonts. Fails the test when a
-  // part does not start.
-  void Start();
+  // part does not start. `beforeEntry` runs just before the driver's entry (to take a
+  // protocol away, or to arm a failure); with `entry` the entry's status goes there instead
+  // of being required to succeed.
+  void Start(const std::function<void()>& beforeEntry = {}, EFI_STATUS* entry = nullptr);
   // Enters the graphical setup as the power-on flow does on DEL and feeds it `script`; after
   // the last step the session is closed and this returns. Costs are kept per step; the entry
   // itself is recorded under "entry".
