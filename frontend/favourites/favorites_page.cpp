@@ -133,9 +133,11 @@ PAGE_NODE* NewEntryNode(CONTROL_RECORD* control, W widget, UINT32 nodeId, ItemVa
   return node;
 }
 
-// Gives the new nodes under `parent` their widgets once the page is on screen.
+// Gives the new nodes under `parent` their widgets once the page is on screen; the page
+// stays the one shown, with its focus list.
 void ShowNewNodes(PAGE_NODE* parent) {
   if (gPage.root == nullptr || gPage.root->widget == nullptr || parent == nullptr) return;
+  MarkPageFreshlyShown();
   CreateNodeWidgets(parent);
   BindNodeWidgets(parent, 1);
   BindNodeWidgets(parent, 2);
@@ -524,6 +526,7 @@ void RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle) {
     CreateNodeWidgets(list);
     BindNodeWidgets(list, 1);
     BindNodeWidgets(list, 2);
+    MarkPageFreshlyShown();
   }
   MarkNodeTreeForRefresh(list);
 }

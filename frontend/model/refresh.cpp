@@ -100,6 +100,8 @@ void UpdateKeyboard(PAGE_NODE* node) {
 
 PAGE_NODE* CurrentPage() { return gDisplay.currentPage; }
 
+void MarkPageFreshlyShown() { gDisplay.freshPage = true; }
+
 void ResetPageDisplay() {
   if (gDisplay.timerRegistered && CTimerService::Instance() != nullptr) {
     CTimerService::Instance()->RemoveTimer(gDisplay.timerSlot);
@@ -138,6 +140,8 @@ void ApplyNodeUpdates(PAGE_NODE* root) {
         return true;
     }
   });
+  // A page marked as freshly shown is so for this one pass.
+  gDisplay.freshPage = false;
 }
 
 void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
@@ -147,21 +151,21 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
     tooltip->SendToBack();
     tooltip->RequestLayout();
   }
-  gDisplay.freshPage = false;
+  bool fresh = true;
   CRenderNode* existing = FindPageRenderNode(node);
   if (existing != nullptr) {
     existing->BringToFront();
-    gDisplay.freshPage = node->item != gDisplay.lastPageItem;
+    fresh = node->item != gDisplay.lastPageItem;
   } else {
     CreateNodeWidgets(node);
     BindNodeWidgets(node, 1);
-    gDisplay.freshPage = true;
   }
   CUISystem* ui = CUISystem::Instance();
-  if (gDisplay.freshPage) {
+  if (fresh) {
     ui->CancelPointerCapture();
     ui->ClearFocusables();
   }
+  gDisplay.freshPage = fresh;
   ApplyNodeUpdates(node);
   MovePageTimer(node);
   if (focusItem != nullptr) {
@@ -172,11 +176,10 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
     if (CKeyListener* listener = ui->KeyListener(i)) listener->EnsureFocus();
   }
   CRenderNode* render = node->RenderNode();
-  if (existing != nullptr && gDisplay.freshPage && render != nullptr) render->Invalidate();
+  if (existing != nullptr && fresh && render != nullptr) render->Invalidate();
   UpdateKeyboard(node);
   screen->SetDefaultKeyTarget(render);
   gDisplay.currentPage = node;
-  gDisplay.freshPage = false;
   gDisplay.lastPageItem = node->item;
 }
 

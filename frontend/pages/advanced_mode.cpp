@@ -365,17 +365,6 @@ void OnTab(PAGE_ITEM* item, void*) {
   gAdvancedMode.lastNavigationItem = item;
 }
 
-// A row that had to be rebuilt empties the whole focus list, the frame's tabs and buttons
-// with it; they are offered again, as a page shown afresh has them. Form pages other than the
-// shown one stay out: their rows come back when their page does.
-void RegisterFrameFocusables(PAGE_NODE* shown) {
-  ForEachPreOrder(gAdvancedMode.root, [shown](PAGE_NODE* node) {
-    if (node->nodeId == n::FormPage && node != shown) return false;
-    if (node->widget != nullptr) node->widget->RegisterFocusable();
-    return true;
-  });
-}
-
 void FocusFirstOf(PAGE_NODE* page) {
   CRenderNode* render = page->RenderNode();
   if (render == nullptr || render->GetFirstChild() == nullptr) return;
@@ -555,13 +544,15 @@ void GoToFormPageNode(PAGE_NODE* page) {
   MarkNodeTreeForRefresh(page);
   const bool rowsRebuilt = RebuildFormPage(page, page->item->Page());
   RestyleRebuiltRows(page);
+  // The page comes up inside the root, which stays the page shown: a rebuilt row must not
+  // empty the focus list of the frame's tabs and buttons.
+  MarkPageFreshlyShown();
   if (page->widget == nullptr) {
     CreateNodeWidgets(page);
     BindNodeWidgets(page, 1);
     BindNodeWidgets(page, 2);
   }
   ApplyNodeUpdates(gAdvancedMode.root);
-  RegisterFrameFocusables(page);
   gAdvancedMode.previousPage = gFormPages.currentControlList;
   gFormPages.currentControlList = page;
   if (CRenderNode* render = page->RenderNode()) {
