@@ -553,7 +553,8 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
       }
       return;
     case static_cast<UINT32>(WidgetEventCode::FocusMovedToItem):
-      gFormPages.focusItem = static_cast<PAGE_ITEM*>(value);
+      // A widget without an item would name every node that has none.
+      if (IsItemData(static_cast<PAGE_ITEM*>(value))) gFormPages.focusItem = static_cast<PAGE_ITEM*>(value);
       return;
     case static_cast<UINT32>(WidgetEventCode::EditInput):
       if (hasItem && item->IsFrontEnd() && item->kind >= ITEM_DATE_YEAR && item->kind <= ITEM_TIME_SECOND) {

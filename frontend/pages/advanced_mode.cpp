@@ -147,6 +147,9 @@ EFI_STATUS BuildAdvancedModePage() {
   // The root hears the page timer, Esc on a form page and every key that no row used: the
   // setup hot keys are reached through it.
   root->bindHandler = 1;
+  // The frame reports each move of the focus among the form pages' rows: the row focused last
+  // is the one a dialog gives the focus back to when it closes.
+  if (PAGE_NODE* frame = FindNodeById(root, n::PageFrame)) frame->bindHandler = 1;
   gAdvancedMode.root = root;
   gFormPages.advancedRoot = root;
   return EFI_SUCCESS;
