@@ -329,10 +329,11 @@ void JumpToFavorite(PAGE_ITEM* item) {
   PAGE_NODE* advanced = gFormPages.advancedRoot;
   if (control == nullptr || advanced == nullptr) return;
   CFrontEndPages& pages = FrontEndPages();
+  ShowPage(advanced, nullptr);
+  // A page not visited yet is built on the way.
+  pages.GoToFormPageIndex(control->PageNumber);
   PAGE_NODE* formPage = pages.FindFormPageNode(control->PageNumber);
   if (formPage == nullptr) return;
-  ShowPage(advanced, nullptr);
-  pages.GoToFormPage(formPage, nullptr);
   PAGE_NODE* found = nullptr;
   ForEachPreOrder(formPage, [&](PAGE_NODE* node) {
     if (found == nullptr && HasItem(node) && node->item->IsEngine() && node->item->kind == ITEM_CONTROL_ROW &&
