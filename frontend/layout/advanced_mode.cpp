@@ -40,7 +40,7 @@ constexpr NodeStyle kAdvancedMode[] = {
     // The UI face: the line's word "Version" is translated, and the monospaced face has only Latin.
     {n::VersionLine, kSecondaryText + kHolder + Box(40, 724, 416, Grid::Control)},
     {n::PageFrame, Box(16, 72, 752, 640) + One(Attr::Clip, 1)},
-    {n::Tabs, Box(8, 4, 736, Grid::Control) + ListLayout(0, 4) + On(Attr::ActivateOnMove)},
+    {n::Tabs, Box(8, 4, 736, Grid::Control) + ListLayout(0, 4) + On(Attr::ActivateOnMove) + On(Attr::HighlightEnabled)},
     {n::FormArea, Box(0, 56, 752, 464) + One(Attr::Clip, 1)},
     {n::HelpDivider, kHolder + Box(16, 528, 720, 1) + Picture(Picture::DividerHorizontal)},
     {n::Help, kSecondaryText + kHolder + Box(16, 536, 720, 96) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},

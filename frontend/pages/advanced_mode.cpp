@@ -430,6 +430,17 @@ bool RestoreRememberedFocus(PAGE_NODE* page) {
   return true;
 }
 
+// The tab strip marks the tab the shown page belongs to, however the page was reached (a
+// link, a favourite, a step back), and Left and Right go on from that tab.
+void MarkShownTab(PAGE_NODE* tab) {
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  CRenderNode* strip = tabs != nullptr ? tabs->RenderNode() : nullptr;
+  CRenderNode* render = tab != nullptr ? tab->RenderNode() : nullptr;
+  if (strip == nullptr || render == nullptr || strip->GetLinkedNode() == render) return;
+  strip->SetLinkedNode(render);
+  strip->HighlightFirstLinked();
+}
+
 }  // namespace
 
 EFI_STATUS InitAdvancedMode() {
@@ -498,9 +509,9 @@ void HideFormPages() {
   }
 }
 
-void SelectFormTab(UINT16 pageNumber) {
+PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
   PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
-  if (tabs == nullptr) return;
+  if (tabs == nullptr) return nullptr;
   UINT16 formId = kFavoritesFormId;
   if (!gAdvancedMode.linkFlag) {
     // Up through the parents to the page that hangs off the menu page (a bounded walk: a
@@ -508,7 +519,7 @@ void SelectFormTab(UINT16 pageNumber) {
     UINT16 at = pageNumber;
     for (UINT32 steps = 0; steps < PageCount(); ++steps) {
       const PAGE_RECORD* page = PageAt(at);
-      if (page == nullptr) return;
+      if (page == nullptr) return nullptr;
       formId = page->FormId;
       if (page->ParentPage == gAdvancedMode.menuPage || page->ParentPage == 0) break;
       at = page->ParentPage;
@@ -519,8 +530,9 @@ void SelectFormTab(UINT16 pageNumber) {
     auto* record = static_cast<TAB_RECORD*>(tab->item->record);
     if (record->formId16 != formId) continue;
     record->showPage = pageNumber;
-    return;
+    return tab;
   }
+  return nullptr;
 }
 
 void GoToFormPageIndex(UINT16 pageNumber) {
@@ -541,7 +553,7 @@ void GoToFormPageIndex(UINT16 pageNumber) {
 void GoToFormPageNode(PAGE_NODE* page) {
   if (page == nullptr || !HasItem(page) || gAdvancedMode.root == nullptr) return;
   HideFormPages();
-  SelectFormTab(page->item->enginePageId);
+  MarkShownTab(SelectFormTab(page->item->enginePageId));
   gFormPages.focusItem = page->item;
   gFormPages.currentEnginePage = page->item->enginePageId;
   MarkNodeTreeForRefresh(page);

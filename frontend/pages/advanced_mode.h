@@ -44,7 +44,8 @@ PAGE_NODE* FindFormPageById(UINT32 formId);
 void GoToFormPageIndex(UINT16 pageNumber);
 void GoToFormPageNode(PAGE_NODE* page);
 void HideFormPages();
-void SelectFormTab(UINT16 pageNumber);
+// Stores the page as the one its tab shows; answers that tab, or none.
+PAGE_NODE* SelectFormTab(UINT16 pageNumber);
 void SelectInitialTab(UINT32 formId);
 // The control rows' handler: the help panel follows the focus.
 void ShowFormHelpText(PAGE_ITEM* item, void* value, UINT32 code, const WIDGET_EVENT* event);
