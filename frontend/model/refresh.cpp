@@ -15,6 +15,7 @@
 #include "toolkit/text/text_label.h"
 #include "toolkit/tree/component.h"
 #include "toolkit/tree/compositor.h"
+#include "toolkit/tree/focus.h"
 #include "toolkit/widgets/base/control.h"
 
 namespace {
@@ -96,6 +97,17 @@ void UpdateKeyboard(PAGE_NODE* node) {
   }
 }
 
+// A widget made anew takes the pointer's hover with it when the pointer is over it. A hover
+// elsewhere stays, so that the pointer's leaving still reaches that widget (a tab the pointer
+// pressed would otherwise keep its hover look after the pointer has gone).
+void ForgetHoverInside(const PAGE_NODE* node) {
+  const CPointerRouter* router = CPointerRouter::Existing();
+  CRenderNode* hover = router != nullptr ? router->HoverNode() : nullptr;
+  CRenderNode* render = node->RenderNode();
+  if (hover == nullptr || render == nullptr) return;
+  if (hover == render || render->IsAncestorOf(hover)) CUISystem::Instance()->ResetPointerHover();
+}
+
 }  // namespace
 
 PAGE_NODE* CurrentPage() { return gDisplay.currentPage; }
@@ -130,7 +142,7 @@ void ApplyNodeUpdates(PAGE_NODE* root) {
         return true;
       case pending::kRebuild:
         if (!gDisplay.freshPage) CUISystem::Instance()->ClearFocusables();
-        CUISystem::Instance()->ResetPointerHover();
+        ForgetHoverInside(node);
         DetachNodeWidget(node);
         CreateNodeWidgets(node);
         BindNodeWidgets(node, 1);
