@@ -18,10 +18,12 @@ constexpr Style Tool(INT32 width, UINT16 icon, UINT16 focused) {
          On(Attr::ReportHover);
 }
 constexpr INT32 kTabWidth = 88;
-// Tabs stand on the strip's raised band: at rest they are the band, hovered a shade lighter.
+// Tabs stand on the strip's raised band: at rest they are the band, hovered a shade lighter;
+// the tab of the page shown has its name in the accent.
 constexpr Style kTab = kQuietButton +
                        Fills({Colour::PanelRaised, Colour::FocusFill, Colour::Line, Colour::PanelRaised}) +
-                       Borders({Colour::PanelRaised, Colour::Accent, Colour::Line, Colour::PanelRaised});
+                       Borders({Colour::PanelRaised, Colour::Accent, Colour::Line, Colour::PanelRaised}) +
+                       One(Attr::ButtonTextColor, Colour::Accent);
 constexpr Style kDividerVertical = kHolder + Size(1, Grid::Control) + Picture(Picture::DividerVertical);
 
 // Readings stand two to a line, label over value; an odd last one takes the whole line.
