@@ -171,6 +171,19 @@ void SetDateOrTime(CONTROL_RECORD* control, PAGE_ITEM* item, const EFI_TIME* val
   RefreshAfterEngineCallback();
 }
 
+// The page that lists the options shows them again after one was deleted. In Advanced Mode
+// the current form page is the root, whose record is no engine page: the form page shown in it
+// is visited again, which makes its lists anew in the page's own look and keeps the focus.
+void RedrawOptionsPage() {
+  PAGE_NODE* page = gFormPages.currentFormPage;
+  if (page == nullptr || !HasItem(page)) return;
+  if (page == gFormPages.advancedRoot) {
+    FrontEndPages().GoToFormPage(gFormPages.currentControlList, nullptr);
+  } else if (page->item->IsEngine() && page->item->kind == ITEM_FORM_PAGE) {
+    RedrawControlNode(page, page->item->Page());
+  }
+}
+
 bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   UINT32 index = 0;
   memcpy(&index, value, sizeof(index));
@@ -195,9 +208,7 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
     } else {
       DeleteDriverOption(static_cast<UINT16>(chosen));
     }
-    if (PAGE_NODE* page = gFormPages.currentFormPage; page != nullptr && HasItem(page)) {
-      RedrawControlNode(page, page->item->Page());
-    }
+    RedrawOptionsPage();
   }
   if (gFormPages.refreshAll) {
     gFormPages.refreshAll = false;
