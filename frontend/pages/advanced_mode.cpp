@@ -155,6 +155,21 @@ EFI_STATUS BuildAdvancedModePage() {
   return EFI_SUCCESS;
 }
 
+}  // namespace
+
+// The engine's tables are made anew when a driver changes its forms: the menu page is looked
+// up in the tables of the moment, never kept from the first build.
+UINT16 RefreshMenuPage() {
+  for (UINT32 i = 0; i < PageCount(); ++i) {
+    const PAGE_RECORD* page = PageAt(i);
+    if (page != nullptr && page->FormId == kMenuFormId && page->Handle != kRemovedFormSet)
+      gAdvancedMode.menuPage = static_cast<UINT16>(i);
+  }
+  return gAdvancedMode.menuPage;
+}
+
+namespace {
+
 bool IsTab(const PAGE_RECORD* page, UINT16 menuPage) {
   return page->Handle != kNoFormSet && page->FormId != kMenuFormId &&
          (page->ParentPage == menuPage || page->ParentPage == 0) && (page->Flags & PAGE_FLAG_NOT_A_TAB) == 0;
@@ -186,10 +201,7 @@ PAGE_NODE* NewTab(const PAGE_RECORD* page) {
 void BuildMenuTabRow() {
   PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
   if (tabs == nullptr) return;
-  for (UINT32 i = 0; i < PageCount(); ++i) {
-    const PAGE_RECORD* page = PageAt(i);
-    if (page != nullptr && page->FormId == kMenuFormId) gAdvancedMode.menuPage = static_cast<UINT16>(i);
-  }
+  IgnoreStatus(RefreshMenuPage() != 0 ? EFI_SUCCESS : EFI_NOT_FOUND);
   for (UINT32 i = 0; i < PageCount(); ++i) {
     const PAGE_RECORD* page = PageAt(i);
     if (page == nullptr || !IsTab(page, gAdvancedMode.menuPage)) continue;
@@ -310,7 +322,7 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   AppendChildNode(area, formPage);
   AppendChildNode(formPage, title);
   AppendChildNode(formPage, list);
-  if (page->ParentPage != 0 && page->ParentPage != gAdvancedMode.menuPage) IgnoreStatus(AddFormBackRow(list, page));
+  if (page->ParentPage != 0 && page->ParentPage != RefreshMenuPage()) IgnoreStatus(AddFormBackRow(list, page));
   BuildPageControlRows(list, page);
   if (page->FormId == kFavoritesFormId) AppendFavoriteRows(list);
   DropRowsWithoutQuestion(list);
@@ -514,6 +526,7 @@ PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
   if (tabs == nullptr) return nullptr;
   UINT16 formId = kFavoritesFormId;
   if (!gAdvancedMode.linkFlag) {
+    const UINT16 menuPage = RefreshMenuPage();
     // Up through the parents to the page that hangs off the menu page (a bounded walk: a
     // parent loop in the engine's tables must not hold the screen).
     UINT16 at = pageNumber;
@@ -521,7 +534,7 @@ PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
       const PAGE_RECORD* page = PageAt(at);
       if (page == nullptr) return nullptr;
       formId = page->FormId;
-      if (page->ParentPage == gAdvancedMode.menuPage || page->ParentPage == 0) break;
+      if (page->ParentPage == menuPage || page->ParentPage == 0) break;
       at = page->ParentPage;
     }
   }

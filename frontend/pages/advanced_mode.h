@@ -37,6 +37,8 @@ struct ADVANCED_MODE_STATE {
 extern ADVANCED_MODE_STATE gAdvancedMode;
 
 EFI_STATUS InitAdvancedMode();
+// The page index of the menu page, whose children are the tabs, in the engine's tables now.
+UINT16 RefreshMenuPage();
 void BuildFormPages(UINT32 first, UINT32 end);
 PAGE_NODE* FindFormPageNode(UINT16 pageNumber);
 PAGE_NODE* FindFormPageById(UINT32 formId);
