@@ -453,6 +453,59 @@ void MarkShownTab(PAGE_NODE* tab) {
   strip->HighlightFirstLinked();
 }
 
+// A form page whose engine page has gone (its form set withdrawn, or its number given to another
+// form) stands for nothing.
+bool StandsForNothing(const PAGE_NODE* page) {
+  const PAGE_RECORD* record = HasItem(page) ? page->item->Page() : nullptr;
+  return record == nullptr || record->Handle == kNoFormSet || record->Handle == kRemovedFormSet;
+}
+
+void DropListedPage(PAGE_NODE** pages, UINT32* count, const PAGE_NODE* page) {
+  UINT32 kept = 0;
+  for (UINT32 i = 0; i < *count; ++i) {
+    if (pages[i] != page) pages[kept++] = pages[i];
+  }
+  *count = kept;
+}
+
+// Nothing may name the page once it is freed: the lists, the pages shown before, the focus and
+// navigation items inside it, and the tabs that would show it again.
+void ForgetFormPage(PAGE_NODE* page) {
+  DropListedPage(gFormPages.dynamicPages, &gFormPages.dynamicPageCount, page);
+  DropListedPage(gFormPages.fixedPages, &gFormPages.fixedPageCount, page);
+  if (gFormPages.currentControlList == page) gFormPages.currentControlList = nullptr;
+  if (gAdvancedMode.previousPage == page) gAdvancedMode.previousPage = nullptr;
+  if (gFormPages.focusItem != nullptr && FindNodeByItem(gFormPages.focusItem, page) != nullptr)
+    gFormPages.focusItem = nullptr;
+  if (gAdvancedMode.lastNavigationItem != nullptr && FindNodeByItem(gAdvancedMode.lastNavigationItem, page) != nullptr)
+    gAdvancedMode.lastNavigationItem = nullptr;
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  for (PAGE_NODE* tab = tabs != nullptr ? tabs->firstChild : nullptr; tab != nullptr; tab = tab->nextSibling) {
+    if (!HasItem(tab) || tab->item->kind != ITEM_FORM_LINK) continue;
+    auto* record = static_cast<TAB_RECORD*>(tab->item->record);
+    if (record->showPage == page->item->enginePageId) record->showPage = record->ownPage;
+  }
+}
+
+// The form pages that stand for nothing leave the tree and are freed; freeing a tree clears
+// the holds on its nodes. The page about to be shown, and one the screen or the bridge still
+// shows on its own, wait for a later visit.
+void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
+  PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
+  if (area == nullptr) return;
+  for (PAGE_NODE* page = area->firstChild; page != nullptr;) {
+    PAGE_NODE* next = page->nextSibling;
+    if (page->nodeId == n::FormPage && page != keep && page != CurrentPage() && page != gFormPages.currentFormPage &&
+        StandsForNothing(page)) {
+      ForgetFormPage(page);
+      DetachNodeWidget(page);
+      RemoveChildNode(area, page);
+      FreePageTree(page);
+    }
+    page = next;
+  }
+}
+
 }  // namespace
 
 EFI_STATUS InitAdvancedMode() {
@@ -497,8 +550,7 @@ PAGE_NODE* FindFormPageNode(UINT16 pageNumber) {
   if (area == nullptr) return nullptr;
   for (PAGE_NODE* page = area->firstChild; page != nullptr; page = page->nextSibling) {
     if (page->nodeId != n::FormPage || !HasItem(page)) continue;
-    const PAGE_RECORD* record = page->item->Page();
-    if (record != nullptr && record->Handle == kRemovedFormSet) continue;
+    if (StandsForNothing(page)) continue;
     if (page->item->enginePageId == pageNumber) return page;
   }
   return nullptr;
@@ -549,6 +601,7 @@ PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
 }
 
 void GoToFormPageIndex(UINT16 pageNumber) {
+  ReleaseRemovedFormPages(nullptr);
   PAGE_NODE* page = FindFormPageNode(pageNumber);
   if (page == nullptr) {
     BuildFormPages(pageNumber, pageNumber + 1U);
@@ -565,6 +618,7 @@ void GoToFormPageIndex(UINT16 pageNumber) {
 
 void GoToFormPageNode(PAGE_NODE* page) {
   if (page == nullptr || !HasItem(page) || gAdvancedMode.root == nullptr) return;
+  ReleaseRemovedFormPages(page);
   HideFormPages();
   MarkShownTab(SelectFormTab(page->item->enginePageId));
   gFormPages.focusItem = page->item;
