@@ -201,7 +201,7 @@ PAGE_NODE* NewTab(const PAGE_RECORD* page) {
 void BuildMenuTabRow() {
   PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
   if (tabs == nullptr) return;
-  IgnoreStatus(RefreshMenuPage() != 0 ? EFI_SUCCESS : EFI_NOT_FOUND);
+  RefreshMenuPage();
   for (UINT32 i = 0; i < PageCount(); ++i) {
     const PAGE_RECORD* page = PageAt(i);
     if (page == nullptr || !IsTab(page, gAdvancedMode.menuPage)) continue;
