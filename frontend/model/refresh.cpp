@@ -122,7 +122,10 @@ void ResetPageDisplay() {
 }
 
 void ApplyNodeUpdates(PAGE_NODE* root) {
-  if (root == nullptr) return;
+  if (root == nullptr) {
+    gDisplay.freshPage = false;
+    return;
+  }
   ForEachPreOrder(root, [](PAGE_NODE* node) {
     const UINT8 level = node->pendingLevel;
     node->pendingLevel = pending::kNone;
