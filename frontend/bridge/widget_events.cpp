@@ -209,6 +209,11 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
       DeleteDriverOption(static_cast<UINT16>(chosen));
     }
     RedrawOptionsPage();
+    // The engine said so in a box of the text console, drawn over the screen where no widget
+    // of the page may paint again: the whole page is painted anew.
+    if (PAGE_NODE* shown = CurrentPage(); shown != nullptr && shown->RenderNode() != nullptr) {
+      shown->RenderNode()->Invalidate();
+    }
   }
   if (gFormPages.refreshAll) {
     gFormPages.refreshAll = false;
