@@ -208,6 +208,7 @@ def test_hot_keys_ask_their_questions_and_escape_leaves_advanced_mode(machine):
     machine.wait_for_log(r'setup: focus on "', 10, after=step)
     settle(machine)
     assert machine.focused(step) == "Security", machine.focused(step)
+    machine.screenshot(machine.config.state / "focus_after_questions.png")
     # Shift+F10 is no hot key: nothing is asked, nothing reviewed.
     step = machine.log_mark()
     machine.press("Shift+F10", changes=False)
