@@ -171,6 +171,19 @@ void SetDateOrTime(CONTROL_RECORD* control, PAGE_ITEM* item, const EFI_TIME* val
   RefreshAfterEngineCallback();
 }
 
+// The page that lists the options shows them again after one was deleted. In Advanced Mode
+// the current form page is the root, whose record is no engine page: the form page shown in it
+// is visited again, which makes its lists anew in the page's own look and keeps the focus.
+void RedrawOptionsPage() {
+  PAGE_NODE* page = gFormPages.currentFormPage;
+  if (page == nullptr || !HasItem(page)) return;
+  if (page == gFormPages.advancedRoot) {
+    FrontEndPages().GoToFormPage(gFormPages.currentControlList, nullptr);
+  } else if (page->item->IsEngine() && page->item->kind == ITEM_FORM_PAGE) {
+    RedrawControlNode(page, page->item->Page());
+  }
+}
+
 bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   UINT32 index = 0;
   memcpy(&index, value, sizeof(index));
@@ -195,8 +208,11 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
     } else {
       DeleteDriverOption(static_cast<UINT16>(chosen));
     }
-    if (PAGE_NODE* page = gFormPages.currentFormPage; page != nullptr && HasItem(page)) {
-      RedrawControlNode(page, page->item->Page());
+    RedrawOptionsPage();
+    // The engine said so in a box of the text console, drawn over the screen where no widget
+    // of the page may paint again: the whole page is painted anew.
+    if (PAGE_NODE* shown = CurrentPage(); shown != nullptr && shown->RenderNode() != nullptr) {
+      shown->RenderNode()->Invalidate();
     }
   }
   if (gFormPages.refreshAll) {
@@ -560,7 +576,8 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
       }
       return;
     case static_cast<UINT32>(WidgetEventCode::FocusMovedToItem):
-      gFormPages.focusItem = static_cast<PAGE_ITEM*>(value);
+      // A widget without an item would name every node that has none.
+      if (IsItemData(static_cast<PAGE_ITEM*>(value))) gFormPages.focusItem = static_cast<PAGE_ITEM*>(value);
       return;
     case static_cast<UINT32>(WidgetEventCode::EditInput):
       if (hasItem && item->IsFrontEnd() && item->kind >= ITEM_DATE_YEAR && item->kind <= ITEM_TIME_SECOND) {

@@ -133,9 +133,11 @@ PAGE_NODE* NewEntryNode(CONTROL_RECORD* control, W widget, UINT32 nodeId, ItemVa
   return node;
 }
 
-// Gives the new nodes under `parent` their widgets once the page is on screen.
+// Gives the new nodes under `parent` their widgets once the page is on screen; the page
+// stays the one shown, with its focus list.
 void ShowNewNodes(PAGE_NODE* parent) {
   if (gPage.root == nullptr || gPage.root->widget == nullptr || parent == nullptr) return;
+  MarkPageFreshlyShown();
   CreateNodeWidgets(parent);
   BindNodeWidgets(parent, 1);
   BindNodeWidgets(parent, 2);
@@ -327,10 +329,11 @@ void JumpToFavorite(PAGE_ITEM* item) {
   PAGE_NODE* advanced = gFormPages.advancedRoot;
   if (control == nullptr || advanced == nullptr) return;
   CFrontEndPages& pages = FrontEndPages();
+  ShowPage(advanced, nullptr);
+  // A page not visited yet is built on the way.
+  pages.GoToFormPageIndex(control->PageNumber);
   PAGE_NODE* formPage = pages.FindFormPageNode(control->PageNumber);
   if (formPage == nullptr) return;
-  ShowPage(advanced, nullptr);
-  pages.GoToFormPage(formPage, nullptr);
   PAGE_NODE* found = nullptr;
   ForEachPreOrder(formPage, [&](PAGE_NODE* node) {
     if (found == nullptr && HasItem(node) && node->item->IsEngine() && node->item->kind == ITEM_CONTROL_ROW &&
@@ -524,6 +527,7 @@ void RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle) {
     CreateNodeWidgets(list);
     BindNodeWidgets(list, 1);
     BindNodeWidgets(list, 2);
+    MarkPageFreshlyShown();
   }
   MarkNodeTreeForRefresh(list);
 }

@@ -18,10 +18,12 @@ constexpr Style Tool(INT32 width, UINT16 icon, UINT16 focused) {
          On(Attr::ReportHover);
 }
 constexpr INT32 kTabWidth = 88;
-// Tabs stand on the strip's raised band: at rest they are the band, hovered a shade lighter.
+// Tabs stand on the strip's raised band: at rest they are the band, hovered a shade lighter;
+// the tab of the page shown has its name in the accent.
 constexpr Style kTab = kQuietButton +
                        Fills({Colour::PanelRaised, Colour::FocusFill, Colour::Line, Colour::PanelRaised}) +
-                       Borders({Colour::PanelRaised, Colour::Accent, Colour::Line, Colour::PanelRaised});
+                       Borders({Colour::PanelRaised, Colour::Accent, Colour::Line, Colour::PanelRaised}) +
+                       One(Attr::ButtonTextColor, Colour::Accent);
 constexpr Style kDividerVertical = kHolder + Size(1, Grid::Control) + Picture(Picture::DividerVertical);
 
 // Readings stand two to a line, label over value; an odd last one takes the whole line.
@@ -40,7 +42,7 @@ constexpr NodeStyle kAdvancedMode[] = {
     // The UI face: the line's word "Version" is translated, and the monospaced face has only Latin.
     {n::VersionLine, kSecondaryText + kHolder + Box(40, 724, 416, Grid::Control)},
     {n::PageFrame, Box(16, 72, 752, 640) + One(Attr::Clip, 1)},
-    {n::Tabs, Box(8, 4, 736, Grid::Control) + ListLayout(0, 4) + On(Attr::ActivateOnMove)},
+    {n::Tabs, Box(8, 4, 736, Grid::Control) + ListLayout(0, 4) + On(Attr::ActivateOnMove) + On(Attr::HighlightEnabled)},
     {n::FormArea, Box(0, 56, 752, 464) + One(Attr::Clip, 1)},
     {n::HelpDivider, kHolder + Box(16, 528, 720, 1) + Picture(Picture::DividerHorizontal)},
     {n::Help, kSecondaryText + kHolder + Box(16, 536, 720, 96) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},

@@ -836,6 +836,10 @@ bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
     if (EFI_ERROR(GetPageControl(record->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
     gOptionDeletionPage = control->VariableSlot == kDeleteBootSlot || control->VariableSlot == kDeleteDriverSlot2;
     if (!IsListTemplate(control)) {
+      // A record without question bytes of its own (a check of the form) has no row on the
+      // page: counting it would start the search for a list's rows one row early, and the
+      // list, not found there, would be built a second time beside the old one.
+      if (control->OpcodeBytes() == nullptr) continue;
       if (cursor != nullptr) cursor = cursor->nextSibling;
       continue;
     }

@@ -15,6 +15,7 @@
 #include "toolkit/text/text_label.h"
 #include "toolkit/tree/component.h"
 #include "toolkit/tree/compositor.h"
+#include "toolkit/tree/focus.h"
 #include "toolkit/widgets/base/control.h"
 
 namespace {
@@ -96,9 +97,22 @@ void UpdateKeyboard(PAGE_NODE* node) {
   }
 }
 
+// A widget made anew takes the pointer's hover with it when the pointer is over it. A hover
+// elsewhere stays, so that the pointer's leaving still reaches that widget (a tab the pointer
+// pressed would otherwise keep its hover look after the pointer has gone).
+void ForgetHoverInside(const PAGE_NODE* node) {
+  const CPointerRouter* router = CPointerRouter::Existing();
+  CRenderNode* hover = router != nullptr ? router->HoverNode() : nullptr;
+  CRenderNode* render = node->RenderNode();
+  if (hover == nullptr || render == nullptr) return;
+  if (hover == render || render->IsAncestorOf(hover)) CUISystem::Instance()->ResetPointerHover();
+}
+
 }  // namespace
 
 PAGE_NODE* CurrentPage() { return gDisplay.currentPage; }
+
+void MarkPageFreshlyShown() { gDisplay.freshPage = true; }
 
 void ResetPageDisplay() {
   if (gDisplay.timerRegistered && CTimerService::Instance() != nullptr) {
@@ -108,7 +122,10 @@ void ResetPageDisplay() {
 }
 
 void ApplyNodeUpdates(PAGE_NODE* root) {
-  if (root == nullptr) return;
+  if (root == nullptr) {
+    gDisplay.freshPage = false;
+    return;
+  }
   ForEachPreOrder(root, [](PAGE_NODE* node) {
     const UINT8 level = node->pendingLevel;
     node->pendingLevel = pending::kNone;
@@ -128,7 +145,7 @@ void ApplyNodeUpdates(PAGE_NODE* root) {
         return true;
       case pending::kRebuild:
         if (!gDisplay.freshPage) CUISystem::Instance()->ClearFocusables();
-        CUISystem::Instance()->ResetPointerHover();
+        ForgetHoverInside(node);
         DetachNodeWidget(node);
         CreateNodeWidgets(node);
         BindNodeWidgets(node, 1);
@@ -138,6 +155,8 @@ void ApplyNodeUpdates(PAGE_NODE* root) {
         return true;
     }
   });
+  // A page marked as freshly shown is so for this one pass.
+  gDisplay.freshPage = false;
 }
 
 void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
@@ -147,21 +166,21 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
     tooltip->SendToBack();
     tooltip->RequestLayout();
   }
-  gDisplay.freshPage = false;
+  bool fresh = true;
   CRenderNode* existing = FindPageRenderNode(node);
   if (existing != nullptr) {
     existing->BringToFront();
-    gDisplay.freshPage = node->item != gDisplay.lastPageItem;
+    fresh = node->item != gDisplay.lastPageItem;
   } else {
     CreateNodeWidgets(node);
     BindNodeWidgets(node, 1);
-    gDisplay.freshPage = true;
   }
   CUISystem* ui = CUISystem::Instance();
-  if (gDisplay.freshPage) {
+  if (fresh) {
     ui->CancelPointerCapture();
     ui->ClearFocusables();
   }
+  gDisplay.freshPage = fresh;
   ApplyNodeUpdates(node);
   MovePageTimer(node);
   if (focusItem != nullptr) {
@@ -172,11 +191,10 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
     if (CKeyListener* listener = ui->KeyListener(i)) listener->EnsureFocus();
   }
   CRenderNode* render = node->RenderNode();
-  if (existing != nullptr && gDisplay.freshPage && render != nullptr) render->Invalidate();
+  if (existing != nullptr && fresh && render != nullptr) render->Invalidate();
   UpdateKeyboard(node);
   screen->SetDefaultKeyTarget(render);
   gDisplay.currentPage = node;
-  gDisplay.freshPage = false;
   gDisplay.lastPageItem = node->item;
 }
 

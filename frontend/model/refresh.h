@@ -5,6 +5,11 @@
 #include "frontend/model/page_node.h"
 
 void ApplyNodeUpdates(PAGE_NODE* node);
+// For a page that comes up without ShowPage (a form page inside Advanced Mode, a list given new
+// entries): the next ApplyNodeUpdates keeps the focus list the screen has, also where it
+// rebuilds a widget, and offers it every widget of the tree it walks, as ShowPage does for a
+// page shown afresh.
+void MarkPageFreshlyShown();
 // Brings the page's widget to the front (making it when it has none), applies its updates,
 // moves the page timer to it and focuses the focus item's widget when one is given.
 void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem);

@@ -147,10 +147,28 @@ EFI_STATUS BuildAdvancedModePage() {
   // The root hears the page timer, Esc on a form page and every key that no row used: the
   // setup hot keys are reached through it.
   root->bindHandler = 1;
+  // The frame reports each move of the focus among the form pages' rows: the row focused last
+  // is the one a dialog gives the focus back to when it closes.
+  if (PAGE_NODE* frame = FindNodeById(root, n::PageFrame)) frame->bindHandler = 1;
   gAdvancedMode.root = root;
   gFormPages.advancedRoot = root;
   return EFI_SUCCESS;
 }
+
+}  // namespace
+
+// The engine's tables are made anew when a driver changes its forms: the menu page is looked
+// up in the tables of the moment, never kept from the first build.
+UINT16 RefreshMenuPage() {
+  for (UINT32 i = 0; i < PageCount(); ++i) {
+    const PAGE_RECORD* page = PageAt(i);
+    if (page != nullptr && page->FormId == kMenuFormId && page->Handle != kRemovedFormSet)
+      gAdvancedMode.menuPage = static_cast<UINT16>(i);
+  }
+  return gAdvancedMode.menuPage;
+}
+
+namespace {
 
 bool IsTab(const PAGE_RECORD* page, UINT16 menuPage) {
   return page->Handle != kNoFormSet && page->FormId != kMenuFormId &&
@@ -183,10 +201,7 @@ PAGE_NODE* NewTab(const PAGE_RECORD* page) {
 void BuildMenuTabRow() {
   PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
   if (tabs == nullptr) return;
-  for (UINT32 i = 0; i < PageCount(); ++i) {
-    const PAGE_RECORD* page = PageAt(i);
-    if (page != nullptr && page->FormId == kMenuFormId) gAdvancedMode.menuPage = static_cast<UINT16>(i);
-  }
+  RefreshMenuPage();
   for (UINT32 i = 0; i < PageCount(); ++i) {
     const PAGE_RECORD* page = PageAt(i);
     if (page == nullptr || !IsTab(page, gAdvancedMode.menuPage)) continue;
@@ -307,7 +322,7 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   AppendChildNode(area, formPage);
   AppendChildNode(formPage, title);
   AppendChildNode(formPage, list);
-  if (page->ParentPage != 0 && page->ParentPage != gAdvancedMode.menuPage) IgnoreStatus(AddFormBackRow(list, page));
+  if (page->ParentPage != 0 && page->ParentPage != RefreshMenuPage()) IgnoreStatus(AddFormBackRow(list, page));
   BuildPageControlRows(list, page);
   if (page->FormId == kFavoritesFormId) AppendFavoriteRows(list);
   DropRowsWithoutQuestion(list);
@@ -363,17 +378,6 @@ void OnTab(PAGE_ITEM* item, void*) {
     RefreshFavoriteRows(FindNodeById(shown, n::ControlList), RestyleRow);
   GoToFormPageIndex(static_cast<UINT16>(record->showPage));
   gAdvancedMode.lastNavigationItem = item;
-}
-
-// A row that had to be rebuilt empties the whole focus list, the frame's tabs and buttons
-// with it; they are offered again, as a page shown afresh has them. Form pages other than the
-// shown one stay out: their rows come back when their page does.
-void RegisterFrameFocusables(PAGE_NODE* shown) {
-  ForEachPreOrder(gAdvancedMode.root, [shown](PAGE_NODE* node) {
-    if (node->nodeId == n::FormPage && node != shown) return false;
-    if (node->widget != nullptr) node->widget->RegisterFocusable();
-    return true;
-  });
 }
 
 void FocusFirstOf(PAGE_NODE* page) {
@@ -438,6 +442,70 @@ bool RestoreRememberedFocus(PAGE_NODE* page) {
   return true;
 }
 
+// The tab strip marks the tab the shown page belongs to, however the page was reached (a
+// link, a favourite, a step back), and Left and Right go on from that tab.
+void MarkShownTab(PAGE_NODE* tab) {
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  CRenderNode* strip = tabs != nullptr ? tabs->RenderNode() : nullptr;
+  CRenderNode* render = tab != nullptr ? tab->RenderNode() : nullptr;
+  if (strip == nullptr || render == nullptr || strip->GetLinkedNode() == render) return;
+  strip->SetLinkedNode(render);
+  strip->HighlightFirstLinked();
+}
+
+// A form page whose engine page has gone (its form set withdrawn, or its number given to another
+// form) stands for nothing.
+bool StandsForNothing(const PAGE_NODE* page) {
+  const PAGE_RECORD* record = HasItem(page) ? page->item->Page() : nullptr;
+  return record == nullptr || record->Handle == kNoFormSet || record->Handle == kRemovedFormSet;
+}
+
+void DropListedPage(PAGE_NODE** pages, UINT32* count, const PAGE_NODE* page) {
+  UINT32 kept = 0;
+  for (UINT32 i = 0; i < *count; ++i) {
+    if (pages[i] != page) pages[kept++] = pages[i];
+  }
+  *count = kept;
+}
+
+// Nothing may name the page once it is freed: the lists, the pages shown before, the focus and
+// navigation items inside it, and the tabs that would show it again.
+void ForgetFormPage(PAGE_NODE* page) {
+  DropListedPage(gFormPages.dynamicPages, &gFormPages.dynamicPageCount, page);
+  DropListedPage(gFormPages.fixedPages, &gFormPages.fixedPageCount, page);
+  if (gFormPages.currentControlList == page) gFormPages.currentControlList = nullptr;
+  if (gAdvancedMode.previousPage == page) gAdvancedMode.previousPage = nullptr;
+  if (gFormPages.focusItem != nullptr && FindNodeByItem(gFormPages.focusItem, page) != nullptr)
+    gFormPages.focusItem = nullptr;
+  if (gAdvancedMode.lastNavigationItem != nullptr && FindNodeByItem(gAdvancedMode.lastNavigationItem, page) != nullptr)
+    gAdvancedMode.lastNavigationItem = nullptr;
+  PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
+  for (PAGE_NODE* tab = tabs != nullptr ? tabs->firstChild : nullptr; tab != nullptr; tab = tab->nextSibling) {
+    if (!HasItem(tab) || tab->item->kind != ITEM_FORM_LINK) continue;
+    auto* record = static_cast<TAB_RECORD*>(tab->item->record);
+    if (record->showPage == page->item->enginePageId) record->showPage = record->ownPage;
+  }
+}
+
+// The form pages that stand for nothing leave the tree and are freed; freeing a tree clears
+// the holds on its nodes. The page about to be shown, and one the screen or the bridge still
+// shows on its own, wait for a later visit.
+void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
+  PAGE_NODE* area = FindNodeById(gAdvancedMode.root, n::FormArea);
+  if (area == nullptr) return;
+  for (PAGE_NODE* page = area->firstChild; page != nullptr;) {
+    PAGE_NODE* next = page->nextSibling;
+    if (page->nodeId == n::FormPage && page != keep && page != CurrentPage() && page != gFormPages.currentFormPage &&
+        StandsForNothing(page)) {
+      ForgetFormPage(page);
+      DetachNodeWidget(page);
+      RemoveChildNode(area, page);
+      FreePageTree(page);
+    }
+    page = next;
+  }
+}
+
 }  // namespace
 
 EFI_STATUS InitAdvancedMode() {
@@ -482,8 +550,7 @@ PAGE_NODE* FindFormPageNode(UINT16 pageNumber) {
   if (area == nullptr) return nullptr;
   for (PAGE_NODE* page = area->firstChild; page != nullptr; page = page->nextSibling) {
     if (page->nodeId != n::FormPage || !HasItem(page)) continue;
-    const PAGE_RECORD* record = page->item->Page();
-    if (record != nullptr && record->Handle == kRemovedFormSet) continue;
+    if (StandsForNothing(page)) continue;
     if (page->item->enginePageId == pageNumber) return page;
   }
   return nullptr;
@@ -506,19 +573,20 @@ void HideFormPages() {
   }
 }
 
-void SelectFormTab(UINT16 pageNumber) {
+PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
   PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
-  if (tabs == nullptr) return;
+  if (tabs == nullptr) return nullptr;
   UINT16 formId = kFavoritesFormId;
   if (!gAdvancedMode.linkFlag) {
+    const UINT16 menuPage = RefreshMenuPage();
     // Up through the parents to the page that hangs off the menu page (a bounded walk: a
     // parent loop in the engine's tables must not hold the screen).
     UINT16 at = pageNumber;
     for (UINT32 steps = 0; steps < PageCount(); ++steps) {
       const PAGE_RECORD* page = PageAt(at);
-      if (page == nullptr) return;
+      if (page == nullptr) return nullptr;
       formId = page->FormId;
-      if (page->ParentPage == gAdvancedMode.menuPage || page->ParentPage == 0) break;
+      if (page->ParentPage == menuPage || page->ParentPage == 0) break;
       at = page->ParentPage;
     }
   }
@@ -527,11 +595,13 @@ void SelectFormTab(UINT16 pageNumber) {
     auto* record = static_cast<TAB_RECORD*>(tab->item->record);
     if (record->formId16 != formId) continue;
     record->showPage = pageNumber;
-    return;
+    return tab;
   }
+  return nullptr;
 }
 
 void GoToFormPageIndex(UINT16 pageNumber) {
+  ReleaseRemovedFormPages(nullptr);
   PAGE_NODE* page = FindFormPageNode(pageNumber);
   if (page == nullptr) {
     BuildFormPages(pageNumber, pageNumber + 1U);
@@ -548,20 +618,23 @@ void GoToFormPageIndex(UINT16 pageNumber) {
 
 void GoToFormPageNode(PAGE_NODE* page) {
   if (page == nullptr || !HasItem(page) || gAdvancedMode.root == nullptr) return;
+  ReleaseRemovedFormPages(page);
   HideFormPages();
-  SelectFormTab(page->item->enginePageId);
+  MarkShownTab(SelectFormTab(page->item->enginePageId));
   gFormPages.focusItem = page->item;
   gFormPages.currentEnginePage = page->item->enginePageId;
   MarkNodeTreeForRefresh(page);
   const bool rowsRebuilt = RebuildFormPage(page, page->item->Page());
   RestyleRebuiltRows(page);
+  // The page comes up inside the root, which stays the page shown: a rebuilt row must not
+  // empty the focus list of the frame's tabs and buttons.
+  MarkPageFreshlyShown();
   if (page->widget == nullptr) {
     CreateNodeWidgets(page);
     BindNodeWidgets(page, 1);
     BindNodeWidgets(page, 2);
   }
   ApplyNodeUpdates(gAdvancedMode.root);
-  RegisterFrameFocusables(page);
   gAdvancedMode.previousPage = gFormPages.currentControlList;
   gFormPages.currentControlList = page;
   if (CRenderNode* render = page->RenderNode()) {

@@ -37,6 +37,8 @@ struct ADVANCED_MODE_STATE {
 extern ADVANCED_MODE_STATE gAdvancedMode;
 
 EFI_STATUS InitAdvancedMode();
+// The page index of the menu page, whose children are the tabs, in the engine's tables now.
+UINT16 RefreshMenuPage();
 void BuildFormPages(UINT32 first, UINT32 end);
 PAGE_NODE* FindFormPageNode(UINT16 pageNumber);
 PAGE_NODE* FindFormPageById(UINT32 formId);
@@ -44,7 +46,8 @@ PAGE_NODE* FindFormPageById(UINT32 formId);
 void GoToFormPageIndex(UINT16 pageNumber);
 void GoToFormPageNode(PAGE_NODE* page);
 void HideFormPages();
-void SelectFormTab(UINT16 pageNumber);
+// Stores the page as the one its tab shows; answers that tab, or none.
+PAGE_NODE* SelectFormTab(UINT16 pageNumber);
 void SelectInitialTab(UINT32 formId);
 // The control rows' handler: the help panel follows the focus.
 void ShowFormHelpText(PAGE_ITEM* item, void* value, UINT32 code, const WIDGET_EVENT* event);

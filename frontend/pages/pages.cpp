@@ -30,7 +30,7 @@ class CPages final : public CFrontEndPages {
   void RefreshEasyModePanels(PAGE_ITEM* item) override { ::RefreshEasyModePanels(item); }
   const ATTRIBUTE_SET_ENTRY* EngineRowAttributes() override { return FormPageAttributes().data(); }
   EFI_STATUS SaveFrontPageLayout() override { return ::SaveFrontPageLayout(); }
-  UINT16 MenuPageIndex() override { return gAdvancedMode.menuPage; }
+  UINT16 MenuPageIndex() override { return RefreshMenuPage(); }
   bool FollowCachedLanguage() override { return ::FollowCachedLanguage(); }
 };
 

@@ -15,6 +15,7 @@ from qemu import launcher, screen, usbdisk, varstore
 from test_main_road import click, enter_setup, settle
 
 PAYLOAD = launcher.FIRMWARE / "payload.efi"
+SHOTS = launcher.ROOT / "build" / "shots"
 GRUB = Path("/usr/lib/grub/x86_64-efi/monolithic/grubx64.efi")
 
 ACTIVE, HIDDEN = 0x1, 0x8
@@ -295,6 +296,8 @@ def test_restore_and_delete_are_setup_edits_that_its_save_keeps(boot, tmp_path):
     # Setup says so in a box of one button.
     machine.press("Enter", changes=False)
     settle(machine)
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    machine.screenshot(SHOTS / "boot_tab_after_delete.png")
     machine.press("F10", changes=False)
     machine.wait_for_log(r"setup: change review lists \d+ lines", 20, after=mark)
     reset = machine.log_mark()

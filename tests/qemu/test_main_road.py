@@ -190,6 +190,8 @@ def test_a_change_reverted_lists_nothing_and_saves_nothing(machine):
 def test_hot_keys_ask_their_questions_and_escape_leaves_advanced_mode(machine):
     mark = enter_setup(machine)
     start = setup_bytes(machine)
+    machine.focus_row("Owner Name")
+    settle(machine)
     for key, action in (("F1", HELP), ("F2", LOAD_PREVIOUS), ("F5", LOAD_DEFAULTS)):
         step = machine.log_mark()
         machine.press(key, changes=False)
@@ -199,6 +201,14 @@ def test_hot_keys_ask_their_questions_and_escape_leaves_advanced_mode(machine):
         settle(machine)
         assert machine.log_text()[step:].count("setup: question") == 1, key
         assert "answered" not in machine.log_text()[step:], key
+    # The focus came back to the row the questions were asked over: one Up goes to the row
+    # above it.
+    step = machine.log_mark()
+    machine.press("Up", changes=False)
+    machine.wait_for_log(r'setup: focus on "', 10, after=step)
+    settle(machine)
+    assert machine.focused(step) == "Security", machine.focused(step)
+    machine.screenshot(machine.config.state / "focus_after_questions.png")
     # Shift+F10 is no hot key: nothing is asked, nothing reviewed.
     step = machine.log_mark()
     machine.press("Shift+F10", changes=False)
