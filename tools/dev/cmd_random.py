@@ -145,7 +145,7 @@ class QemuRun:
         self.shots = shots
         self.events_log = events_log
         self.entries = 0
-        self.saves = 0
+        self.resets = 0
         self.outside_resets = 0
         self.answered = 0
         self.last_shot = None
@@ -200,13 +200,14 @@ class QemuRun:
     # --- setup ----------------------------------------------------------------------------
 
     def enter_setup(self, after):
-        """From a power-on flow that started after `after`: DEL at its wait, then the pages."""
+        """From a power-on flow that started after `after`: DEL at its wait, then the pages. An
+        event sent while the machine restarted may have asked for setup already."""
         self.machine.wait_for_log(WAIT_STARTED, 180, after=after)
-        mark = self.machine.log_mark()
-        self.machine.press("Delete", changes=False)
-        self.machine.wait_for(lambda: PASSWORD_PROMPT.search(self.log_since(mark))
-                              or re.search(PAGES_ENTERED, self.log_since(mark)), 150, "setup's pages or a password prompt")
-        if PASSWORD_PROMPT.search(self.log_since(mark)):
+        if not re.search(PAGES_ENTERED, self.log_since(after)):
+            self.machine.press("Delete", changes=False)
+        self.machine.wait_for(lambda: PASSWORD_PROMPT.search(self.log_since(after))
+                              or re.search(PAGES_ENTERED, self.log_since(after)), 150, "setup's pages or a password prompt")
+        if PASSWORD_PROMPT.search(self.log_since(after)):
             raise AssertionError("setup asks for a password that the random stream set; it cannot be entered again")
         self.entries += 1
         self.mark = self.machine.log_mark()
@@ -216,7 +217,7 @@ class QemuRun:
         """After setup was left (the match of its line): whatever follows, into setup again."""
         start = self.mark + left.end()
         if left.group(1) != "0":
-            self.saves += 1
+            self.resets += 1
         end = time.monotonic() + 40
         while time.monotonic() < end:
             text = self.log_since(start)
@@ -267,7 +268,7 @@ class QemuRun:
                 if left:
                     self.back_into_setup(left)
                 else:
-                    self.saves += 1
+                    self.resets += 1
                     self.enter_setup(self.mark + reset.start())
                 silent = 0
                 continue
@@ -346,7 +347,7 @@ def run_qemu(seed, count):
     sent = sum(1 for line in (folder / "events.txt").read_text().splitlines() if not line.startswith("#"))
     print(f"seed {seed}: {sent} of {count} events in {elapsed:.0f} s ({sent / max(elapsed, 1):.2f} a second), "
           f"{qemu_run.answered} of them answered on the screen or in the log, "
-          f"{qemu_run.entries} setup entries, {qemu_run.saves} resets by setup, {qemu_run.outside_resets} from "
+          f"{qemu_run.entries} setup entries, {qemu_run.resets} resets from inside, {qemu_run.outside_resets} from "
           f"outside; deepest stack use {deepest} of {STACK_LIMIT} bytes allowed", flush=True)
     if failure:
         print(f"seed {seed}: FAILED: {failure}", flush=True)
