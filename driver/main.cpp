@@ -4,7 +4,26 @@
 #include "platform/runtime/debug.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
+#include "platform/runtime/stack_gauge.h"
 #include "platform/uefi/loaded_image.h"
+
+namespace {
+
+// The power-on flow's signal, which any driver may listen to, that setup has ended.
+constexpr EFI_GUID kSetupEndedSignal = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
+
+void EFIAPI OnSetupEnded(EFI_EVENT, void*) { ReportStackUse(); }
+
+void ReportWhenSetupEnds() {
+  EFI_EVENT event = nullptr;
+  void* registration = nullptr;
+  if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnSetupEnded, nullptr, &event))) return;
+  if (EFI_ERROR(gBS->RegisterProtocolNotify(&kSetupEndedSignal, event, &registration))) {
+    IgnoreStatus(gBS->CloseEvent(event));
+  }
+}
+
+}  // namespace
 
 EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
   // For turning a fault address into a source line.
@@ -12,5 +31,15 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* systemTable) {
     DebugPrint("image setup loaded at 0x%llx\n",
                static_cast<unsigned long long>(reinterpret_cast<UINTN>(image->ImageBase)));
   }
-  return SetupEngineEntryPoint(imageHandle, systemTable);
+  // The deepest stack use from here on, the power-on flow and setup included, goes to the
+  // debug log. The setup screen is built before setup's own signals, so the gauge starts here.
+  const bool gauged = StartStackGauge();
+  const EFI_STATUS status = SetupEngineEntryPoint(imageHandle, systemTable);
+  // A driver that fails is unloaded, and leaves neither a timer nor a notification behind.
+  if (EFI_ERROR(status)) {
+    StopStackGauge();
+  } else if (gauged) {
+    ReportWhenSetupEnds();
+  }
+  return status;
 }

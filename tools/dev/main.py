@@ -17,7 +17,7 @@ COMMANDS = {
     "lint": "check formatting, include direction, clang-tidy and the Python tools",
     "fuzz": "run the fuzzers of the parsers of outside bytes",
     "bench": "measure the budgets and write build/bench.json",
-    "random": "random use of the whole setup on the host, under the sanitizers",
+    "random": "random use of the whole setup on the host, under the sanitizers, or in QEMU (--qemu)",
     "capsule": "build an update image (.CAP) of the firmware with a given version",
     "shots": "renew the pictures of docs/ from a walkthrough of setup in QEMU",
 }
