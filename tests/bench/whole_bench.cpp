@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/bench/bench_rows.h"
 #include "tests/bench/screen_audit.h"
 #include "tests/host/whole/whole_setup.h"
 #include "toolkit/gfx/bitmap.h"
@@ -23,7 +24,24 @@ namespace {
 
 constexpr UINT16 kScanDown = 0x02;
 constexpr UINT16 kScanF7 = 0x11;
+constexpr UINT16 kScanUp = 0x01;
+constexpr UINT16 kScanRight = 0x03;
+constexpr UINT16 kScanF10 = 0x14;
+constexpr UINT16 kScanEsc = 0x17;
+constexpr CHAR16 kEnter = u'\r';
 constexpr double kMib = 1024.0 * 1024.0;
+// The bench's forms, as tests/bench/bench_forms.py writes them.
+struct BenchForm {
+  const char* title;
+  int rows;
+};
+constexpr BenchForm kForms[] = {{"Sixty Rows", 60}, {"A Hundred Rows", 100}, {"A Thousand Rows", 1000}};
+constexpr int kOpens = 3;
+// Each round changes the page twice and opens two dialogs: 200 of them.
+constexpr int kRounds = 50;
+constexpr int kWarmRounds = 5;
+
+std::string OpenStep(int rows, int time) { return "open_" + std::to_string(rows) + "_" + std::to_string(time); }
 
 // The median of many blends: a translucent picture over an opaque one, the whole screen.
 double BlendSeconds() {
@@ -57,14 +75,118 @@ void WriteScreen(const FakeGraphicsOutput& screen, const std::string& path) {
   fclose(file);
 }
 
+// The steps from the dashboard to the first row of the bench's form set (Advanced Mode, the
+// "Advanced" tab, its link to other drivers' pages, which opens the only one there).
+void AppendToBenchMenu(std::vector<WholeStep>& script, WholeSetup& setup) {
+  script.push_back(WholeStep::Wait(2'000'000));
+  script.push_back(WholeStep::Scan(kScanF7));
+  script.push_back(WholeStep::Wait(2'000'000));
+  script.push_back(WholeStep::Scan(kScanRight));
+  script.push_back(WholeStep::Scan(kScanRight));
+  script.push_back(WholeStep::Wait(1'000'000));
+  AppendReach(script, setup, "Driver Settings", kScanDown, 40);
+  script.push_back(WholeStep::Key(kEnter));
+  script.push_back(WholeStep::Wait(2'000'000));
+  // The page opens on its back row.
+  AppendReach(script, setup, kForms[0].title, kScanDown, 5);
+}
+
+// Each form opened kOpens times from the bench's menu, as steps "open_<rows>_<time>": the
+// first opening builds the form's page, the later ones show it again.
+void AppendOpens(std::vector<WholeStep>& script, WholeSetup& setup, const WholeStep& shotAfter) {
+  for (int time = 0; time < kOpens; ++time) {
+    for (int form = 0; form < 3; ++form) {
+      AppendReach(script, setup, kForms[form].title, form == 0 ? kScanUp : kScanDown, 5);
+      script.push_back(WholeStep::Key(kEnter, 0, OpenStep(kForms[form].rows, time)));
+      script.push_back(WholeStep::Wait(1'000'000));
+      if (time == 0 && form == 0) script.push_back(shotAfter);
+      script.push_back(WholeStep::Scan(kScanEsc));
+      script.push_back(WholeStep::Wait(1'000'000));
+    }
+  }
+}
+
+// One round of two page changes and two dialogs: the 60-row form opened, the list of a one-of
+// on it, the save dialog, and back to the menu.
+void AppendRound(std::vector<WholeStep>& script, WholeSetup& setup) {
+  AppendReach(script, setup, kForms[0].title, kScanUp, 5);
+  script.push_back(WholeStep::Key(kEnter));
+  script.push_back(WholeStep::Wait(500'000));
+  AppendReach(script, setup, "Choice 0", kScanDown, 3);
+  for (const UINT16 scanCode : {UINT16{0}, kScanF10}) {
+    script.push_back(WholeStep::Key(scanCode == 0 ? kEnter : 0, scanCode));
+    script.push_back(WholeStep::Wait(500'000));
+    script.push_back(WholeStep::Scan(kScanEsc));
+    script.push_back(WholeStep::Wait(500'000));
+  }
+  script.push_back(WholeStep::Scan(kScanEsc));
+  script.push_back(WholeStep::Wait(500'000));
+}
+
+// The long forms and the rounds of page changes and dialogs, in a setup of their own: the
+// bench's form set is read at entry, which the entry's own figure must not pay for.
+int RowsBench(double blend, const std::string& shots) {
+  WholeSetup setup;
+  if (EFI_ERROR(InstallBenchRows())) {
+    fprintf(stderr, "the bench's form set could not be installed\n");
+    return 1;
+  }
+  setup.Start();
+  ScreenAudit audit(setup, {});
+  std::vector<WholeStep> script;
+  AppendToBenchMenu(script, setup);
+  AppendOpens(script, setup, WholeStep::Call([&setup, &shots] {
+                if (!shots.empty()) WriteScreen(setup.Screen(), shots + "/rows_60.ppm");
+              }));
+  // What is filled once is filled by the first rounds, and the glyph cache, which keeps every
+  // glyph drawn, by an hour in which the clocks show every digit they will show.
+  for (int i = 0; i < kWarmRounds; ++i) AppendRound(script, setup);
+  script.push_back(WholeStep::Wait(3'600'000'000));
+  AppendRound(script, setup);
+  HeldBytes before, after;
+  script.push_back(WholeStep::Call([&] { before = HeldNow(setup); }));
+  for (int i = 0; i < kRounds; ++i) AppendRound(script, setup);
+  script.push_back(WholeStep::Call([&] { after = HeldNow(setup); }));
+  if (EFI_ERROR(setup.Run(std::move(script)))) {
+    fprintf(stderr, "the setup session failed\n");
+    return 1;
+  }
+  const auto blends = [&](int rows, int time) {
+    const WholeStepCost* cost = setup.Cost(OpenStep(rows, time));
+    return cost != nullptr && blend > 0 ? audit.SecondsToLastOwnBlt(*cost) / blend : -1.0;
+  };
+  // The first opening is what a user waits for; the middle of the later ones is printed beside.
+  const auto again = [&](int rows) {
+    std::vector<double> figures;
+    for (int time = 1; time < kOpens; ++time) figures.push_back(blends(rows, time));
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+  };
+  printf("blend_seconds %.9f\n", blend);
+  printf("page_open_blends %.3f\n", blends(60, 0));
+  printf("rows_100_open_blends %.3f\n", blends(100, 0));
+  printf("rows_1000_open_blends %.3f\n", blends(1000, 0));
+  printf("rows_1000_over_100 %.3f\n", blends(1000, 0) / blends(100, 0));
+  printf("page_open_again_blends %.3f\n", again(60));
+  printf("rows_1000_over_100_again %.3f\n", again(1000) / again(100));
+  const auto growth = [](UINT64 from, UINT64 to) { return static_cast<long long>(to) - static_cast<long long>(from); };
+  printf("pool_growth_bytes %lld\n", growth(before.pool, after.pool));
+  printf("heap_growth_bytes %lld\n", growth(before.heap, after.heap));
+  printf("heap_in_use_mib %.3f\n", after.heap / kMib);
+  return ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string shots;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (strcmp(argv[i], "--screens") == 0) shots = argv[i + 1];
+  bool rows = false;
+  for (int i = 1; i < argc; ++i) {
+    if (i + 1 < argc && strcmp(argv[i], "--screens") == 0) shots = argv[i + 1];
+    if (strcmp(argv[i], "--rows") == 0) rows = true;
   }
   const double blend = BlendSeconds();
+  if (rows) return RowsBench(blend, shots);
   WholeSetup setup;
   setup.Start();
   // The clock, the readings and the animated icons change by themselves; the budgets for an
@@ -81,6 +203,9 @@ int main(int argc, char** argv) {
       },
       "full_repaint");
   std::vector<WholeStep> script = {
+      WholeStep::Call([] {
+        if (getenv("ENTRY_ONLY")) _exit(0);
+      }),
       WholeStep::Wait(2'000'000, "settle"),
       shot("entry"),
       WholeStep::Scan(kScanDown, "focus_move"),

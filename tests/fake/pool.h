@@ -47,6 +47,9 @@ class FakePool {
   // test ends.
   void KeepAll();
   bool IsLive(const void* buffer) const { return live_.contains(buffer); }
+  // Drops the record of freed addresses, which only tells a double free from a foreign one
+  // (both still fail): a measure of what the product holds takes it out of the host heap.
+  void ForgetFreed() { freed_.clear(); }
   UINTN SizeOf(const void* buffer) const;
   UINTN LiveCount() const;
   UINTN LiveBytes() const;

@@ -1,6 +1,7 @@
 #include "toolkit/gfx/bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace gfx {
@@ -21,14 +22,16 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height) {
   // Cairo keeps strides in an int; the screen is 1024 wide, so this only refuses garbage.
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  auto* pixels = new (std::nothrow) std::uint32_t[count]();
+  // Zeroed by the allocator: memory fresh from the system is zero already and is not written
+  // twice, nor touched before it is drawn on.
+  auto* pixels = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
   if (pixels == nullptr) return nullptr;
   auto* bitmap = new (std::nothrow) Bitmap(pixels, width, height);
-  if (bitmap == nullptr) delete[] pixels;
+  if (bitmap == nullptr) std::free(pixels);
   return std::unique_ptr<Bitmap>(bitmap);
 }
 
-Bitmap::~Bitmap() { delete[] pixels_; }
+Bitmap::~Bitmap() { std::free(pixels_); }
 
 bool Bitmap::MeasureOpaque() const {
   const std::size_t count = static_cast<std::size_t>(width_) * height_;

@@ -358,6 +358,8 @@ void CRenderNode::UpdateSurface() {
     // What the screen shows of this node, when it is known: a surface that only this pass has
     // drawn into since it was made. Rendering it again to the same pixels changes nothing.
     const bool known = surface_ && !surfaceHandedOut_;
+    // A surface made now starts out cleared.
+    const bool fresh = !surface_;
     bool same = false;
     if (MakeSurface()) {
       gfx::Canvas& canvas = *surface_->canvas;
@@ -365,7 +367,7 @@ void CRenderNode::UpdateSurface() {
       PixelScratch before;
       if (known) before.Take(*surface_->bitmap);
       if (!keepContent_) {
-        surface_->bitmap->Erase(0);
+        if (!fresh) surface_->bitmap->Erase(0);
         canvas.MarkDirty();
       }
       canvas.Save();

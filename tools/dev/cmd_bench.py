@@ -37,19 +37,15 @@ BUDGETS = {
     "volume_mib": (6, "the whole volume, uncompressed"),
 }
 
-# What the measures that are not built yet wait for.
-FORMS_60 = "a 60-row form on the reference board (none of its forms has 60 rows)"
-WAITING = {
-    "page_open_blends": FORMS_60,
-    "rows_1000_over_100": "1000-row and 100-row forms on the reference board",
-    "pool_growth_bytes": "a scripted round of 200 page changes and dialogs in the host run",
-}
-
 # The host run of the whole graphical setup: an optimised tree without sanitizers, apart from
 # the host tests' build.
 BENCH_BUILD = common.BUILD / "bench"
 HOST_KEYS = ("setup_entry_blends", "focus_move_blends", "full_repaint_blends", "pointer_move_pixels", "idle_pixels",
              "peak_pool_mib", "blend_seconds", "pointer_move_live_pixels", "idle_live_pixels")
+# The second run, with the bench's own form set of long forms (`whole_bench --rows`).
+ROWS_KEYS = ("page_open_blends", "rows_100_open_blends", "rows_1000_open_blends", "rows_1000_over_100",
+             "page_open_again_blends", "rows_1000_over_100_again", "pool_growth_bytes", "heap_growth_bytes",
+             "heap_in_use_mib", "blend_seconds")
 
 BOOT_TIMEOUT_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
 STAMP = r"(\d+)"
@@ -86,15 +82,25 @@ def _host_run():
     common.step("building bench")
     common.run(["cmake", "--build", str(BENCH_BUILD), "--target", "whole_bench", "--", "-j", common.jobs()])
     program = BENCH_BUILD / "tests" / "bench" / "whole_bench"
-    output = common.run([str(program)], quiet=True).stdout
+    figures = _figures([str(program)], HOST_KEYS)
+    rows = _figures([str(program), "--rows"], ROWS_KEYS)
+    rows["rows_blend_seconds"] = rows.pop("blend_seconds")
+    figures.update(rows)
+    return figures
+
+
+def _figures(command, keys):
+    """The "key value" lines that one run of whole_bench printed for `keys`."""
+    output = common.run(command, quiet=True).stdout
     figures = {}
     for line in output.splitlines():
         key, _, value = line.partition(" ")
-        if key in HOST_KEYS:
+        if key in keys:
             figures[key] = float(value)
-    missing = [key for key in HOST_KEYS if key not in figures]
+    missing = [key for key in keys if key not in figures]
     if missing:
-        raise common.DevError(f"whole_bench printed no {' '.join(missing)}:\n{output[-4000:]}")
+        run = " ".join(command[1:]) or "the default run"
+        raise common.DevError(f"whole_bench ({run}) printed no {' '.join(missing)}:\n{output[-4000:]}")
     return figures
 
 
@@ -230,8 +236,7 @@ def run(args):
                 over.append(key)
             print(f"{key:24} {value:10.3f}  (at most {limit})  {verdict}")
         else:
-            reason = WAITING.get(key, "left out by --no-qemu")
-            print(f"{key:24} {'-':>10}  (at most {limit})  not measured: {what}; waits for {reason}")
+            print(f"{key:24} {'-':>10}  (at most {limit})  not measured: {what}; left out by --no-qemu")
     (common.BUILD / "bench.json").write_text(json.dumps(measured, indent=2, sort_keys=True) + "\n")
     common.step(f"wrote {common.BUILD / 'bench.json'}")
     if over:

@@ -179,6 +179,7 @@ const WholeStepCost* WholeSetup::Cost(const std::string& name) const {
 EFI_STATUS WholeSetup::Run(std::vector<WholeStep> script) {
   script_ = std::move(script);
   costs_.clear();
+  costs_.reserve(script_.size() + 1);  // the record of a long run does not grow the heap as it goes
   fed_ = 0;
   closingRounds_ = 0;
   const UINT64 generation = ++generation_;
