@@ -256,7 +256,9 @@ def test_walkthrough(boot, language, size, tmp_path):
     walk.keep("dialog-password", machine.wait_for_screen(lambda image: differs(image, security, (232, 200, 792, 560)),
                                                          10, "the password dialog"))
     machine.press("Escape", changes=False)
-    machine.wait_for_screen(lambda image: not differs(image, security, (232, 200, 792, 560)), 10,
+    # The row that opened the dialog has the focus again, so only the place below the rows is
+    # compared with the page as it was.
+    machine.wait_for_screen(lambda image: not differs(image, security, (232, 290, 792, 560)), 10,
                             "the Security page again")
     machine.press("Escape", changes=False)
     machine.wait_for_screen(lambda image: differs(image, security, FORM_COLUMN), 10, "the Main page again")
