@@ -185,7 +185,14 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
   MovePageTimer(node);
   if (focusItem != nullptr) {
     PAGE_NODE* focus = FindNodeByItem(focusItem, node);
-    if (focus != nullptr && focus->widget != nullptr) ui->SetFocus(focus->widget->GetNode());
+    CRenderNode* target = focus != nullptr && focus->widget != nullptr ? focus->widget->GetNode() : nullptr;
+    // A page's own item stands for the page: its first row takes the focus, not whatever comes
+    // first on the screen (the tab strip, whose mark would then leave the page shown).
+    if (target != nullptr && focus->firstChild != nullptr) {
+      CRenderNode* first = target->FindNextFocusable(target);
+      if (first != nullptr && target->IsAncestorOf(first)) target = first;
+    }
+    if (target != nullptr) ui->SetFocus(target);
   }
   for (int i = 0; i < CUISystem::kListenerSlots; ++i) {
     if (CKeyListener* listener = ui->KeyListener(i)) listener->EnsureFocus();
