@@ -273,6 +273,12 @@ void ChooseLanguage(UINT16 line) {
   PAGE_NODE* page = gFormPages.currentFormPage;
   if (page == nullptr) return;
   const PAGE_ITEM* focus = page == gFormPages.advancedRoot ? gAdvancedMode.lastNavigationItem : gFormPages.focusItem;
+  if (focus == nullptr && page == gFormPages.advancedRoot) {
+    // No tab was used yet: the tab of the page shown, not the strip's first, so that the focus
+    // and the strip's mark name the page on screen.
+    PAGE_NODE* tab = SelectFormTab(gFormPages.currentEnginePage);
+    if (tab != nullptr && HasItem(tab)) focus = tab->item;
+  }
   ShowPage(page, focus);
   RetextCurrentPage();
 }

@@ -116,8 +116,8 @@ def test_f2_puts_back_the_language_loaded_at_entry_and_main_shows_it(boot):
     back = walk.keep("after-f2", walk.settle())
     assert platform_language(machine) == "en-US"
     # The readings beside the monitor's labels change by the second; the form's prompts do not.
-    # After the language list the focus, and the strip's mark with it, is on the first tab: the
-    # tabs after Main are compared.
+    # After the language list the focus frames the tab of the page shown (Main): the tabs after
+    # it are compared.
     for box, what in (((210, 76, 768, 116), "the tabs"), ((504, 724, 1008, 764), "the footer"),
                       ((40, 140, 440, 530), "Main's prompts")):
         assert not differs(english, back, box, pixels=50), f"{what} are not English again"

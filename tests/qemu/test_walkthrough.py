@@ -337,6 +337,6 @@ def test_choosing_german_switches_the_screen_at_once_and_outlives_the_reset(boot
     machine.wait_for_screen(advanced_mode_shown, 30, "Advanced Mode after the reset")
     machine.move_pointer(900, 4)
     again = walk.keep("german-after-reset", walk.settle())
-    # The first two tabs are left out: before the reset the focus, and the strip's mark with it,
-    # was on the first tab; now the focus is on a row and the mark on Main.
+    # Main's tab and the one before it are left out: before the reset the focus framed Main's
+    # tab, now it is on a row.
     assert not differs(german, again, (210, 76, 768, 116), pixels=50), "the tabs are still German"
