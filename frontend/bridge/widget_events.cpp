@@ -356,10 +356,16 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       return;
     }
     case ITEM_FRONT_BLOCK_ORDER: {
-      const auto* list = static_cast<const OPTION_LIST_RECORD*>(value);
-      if (list != nullptr && gFormPages.blockOrder != nullptr) {
-        const UINTN count = list->Count < gFormPages.blockCount ? list->Count : gFormPages.blockCount;
-        memcpy(gFormPages.blockOrder, list->Entries, count * sizeof(UINT16));
+      // The list reports the blocks' table indexes in their dropped order; the next save
+      // stores them.
+      const auto* dropped = static_cast<const ITEM_ORDER*>(value);
+      if (dropped != nullptr && dropped->Ids != nullptr && dropped->Count != 0) {
+        if (gFormPages.blockOrder == nullptr) {
+          gFormPages.blockOrder = PoolAllocZeroArray<UINT16>(dropped->Count);
+          gFormPages.blockCount = gFormPages.blockOrder != nullptr ? static_cast<UINT16>(dropped->Count) : 0;
+        }
+        const UINTN count = dropped->Count < gFormPages.blockCount ? dropped->Count : gFormPages.blockCount;
+        if (gFormPages.blockOrder != nullptr) memcpy(gFormPages.blockOrder, dropped->Ids, count * sizeof(UINT16));
       }
       Cell1(item);
       return;

@@ -17,6 +17,7 @@
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
 #include "platform/runtime/services.h"
+#include "toolkit/widgets/containers/scroll_container.h"
 
 namespace {
 
@@ -198,6 +199,23 @@ void FrontEndText(PAGE_ITEM* item, void** text, UINT32* length) {
       record->valueHandler(item, &chosen);
       if (chosen == 0xFFFF) chosen = 0;
       Bytes(&chosen, sizeof(chosen), text, length);
+      return;
+    }
+    case ITEM_FRONT_BLOCK_ORDER: {
+      // The block list's value: the blocks' table indexes in their order, after the list
+      // header in one buffer. The container gives each block its index, and reports the
+      // indexes back in their new order after a drag.
+      const UINTN count = gFormPages.blockOrder != nullptr ? gFormPages.blockCount : 0;
+      const UINTN size = sizeof(ITEM_ID_LIST) + (count == 0 ? 1 : count) * sizeof(UINT16);
+      auto* list = static_cast<ITEM_ID_LIST*>(PoolAllocZero(size));
+      if (list == nullptr) return;
+      auto* ids = reinterpret_cast<UINT16*>(list + 1);
+      if (count != 0) memcpy(ids, gFormPages.blockOrder, count * sizeof(UINT16));
+      list->Kind = kItemIdListKind;
+      list->Count = static_cast<UINT8>(count);
+      list->Ids = ids;
+      *text = list;
+      *length = static_cast<UINT32>(size);
       return;
     }
     case ITEM_BOOT_ORDER_ENTRY: {

@@ -199,6 +199,7 @@ EFI_STATUS EnterSetupPages() {
     // The run ends with the error: the empty page shows nothing to work with.
     if (EFI_ERROR(status)) {
       DebugPrint("setup: setup pages not entered: %s\n", StatusToText(status));
+      gSetupEntry.failure = status;
       CUISystem::Instance()->quit = true;
       return status;
     }

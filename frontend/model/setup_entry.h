@@ -10,6 +10,7 @@ struct SETUP_ENTRY_STATE {
   bool snapshotTaken = false;
   UINT8 languageSnapshot[20] = {};  // the remembered language slot at entry
   UINT32 startPageId = 0;
+  EFI_STATUS failure = EFI_SUCCESS;  // why an entry ended the run; the run answers with it
 };
 extern SETUP_ENTRY_STATE gSetupEntry;
 

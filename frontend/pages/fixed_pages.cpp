@@ -31,6 +31,8 @@ constexpr UINT32 kBootOrderEntryRow = 0;
 constexpr EFI_GUID kShellFile = {0xC57AD6B7, 0x0515, 0x40A8, {0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37}};
 constexpr EFI_GUID kGlobalVariableGuid = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 
+// The two draggable lists' handler: what a drop changes is kept by the event handler.
+void ReturnZero(PAGE_ITEM*) {}
 void ReenterSetupPages(PAGE_ITEM*) { IgnoreStatus(EnterSetupPages()); }
 void QuitMainLoop(PAGE_ITEM*) { CUISystem::Instance()->quit = true; }
 void ShowBootPage(PAGE_ITEM*) { ShowPage(gFixedPages.bootPage, nullptr); }
@@ -63,7 +65,7 @@ constexpr VALUE_TYPE kText = VALUE_TYPE::String;
 constexpr PAGE_TABLE_ROW kFrontRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 0, 40, front_node::Root},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 40, 41, front_node::Background},
-    {nullptr, 0, 0, static_cast<VALUE_TYPE>(202), WIDGET_TYPE::ScrollContainer, 40, 42, front_node::Blocks},
+    {ReturnZero, 0, 0, static_cast<VALUE_TYPE>(202), WIDGET_TYPE::ScrollContainer, 40, 42, front_node::Blocks},
     {nullptr, 0, Str::FrontPageFooter, kText, WIDGET_TYPE::ValueLabel, 40, 43, front_node::Footer},
     {nullptr, 0, Str::FrontPageHeading, kText, WIDGET_TYPE::ValueLabel, 40, 44, front_node::Heading},
     {ReenterSetupPages, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Button, 42, 45, front_node::EnterSetup},
@@ -95,7 +97,7 @@ constexpr PAGE_TABLE_ROW kBootRows[] = {
     {nullptr, 0, Str::BootPageHeading, kText, WIDGET_TYPE::ValueLabel, 50, 53, boot_node::Heading},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::VerticalList, 50, 54, boot_node::Header},
     {nullptr, 0, Str::BootPageOrder, kText, WIDGET_TYPE::Button, 54, 55, boot_node::HeaderButton},
-    {nullptr, 0, 0, static_cast<VALUE_TYPE>(202), WIDGET_TYPE::ScrollContainer, 50, 56, boot_node::Order},
+    {ReturnZero, 0, 0, static_cast<VALUE_TYPE>(202), WIDGET_TYPE::ScrollContainer, 50, 56, boot_node::Order},
 };
 
 UINT32 BootKind(const PAGE_TABLE_ROW& row) {

@@ -257,7 +257,7 @@ EFI_STATUS RunSetupSession() {
   SetWidgetHost(&gHost);
   auto* resources = LocateProtocol<GUI_RESOURCE_PROTOCOL>();
   if (resources != nullptr) IgnoreStatus(resources->OpenResourceFile(&SETUP_RESOURCE_FILE_GUID));
-  RunFrontEnd();
+  const EFI_STATUS status = RunFrontEnd();
   if (resources != nullptr) IgnoreStatus(resources->CloseResourceFile(&SETUP_RESOURCE_FILE_GUID));
   ClearScreen(gop);
   CleanupSetupSession();
@@ -266,10 +266,10 @@ EFI_STATUS RunSetupSession() {
     gSetupEntry.initialised = false;
   }
   if (gResetRequired != 0) ResetNow();
-  return EFI_SUCCESS;
+  return status;
 }
 
-void RunFrontEnd() {
+EFI_STATUS RunFrontEnd() {
   CRootComponent* root = CRootComponent::Instance();
   root->Build(gScreenWidth, gScreenHeight);
   CDirtyRegionManager* compositor = CDirtyRegionManager::Instance();
@@ -294,6 +294,7 @@ void RunFrontEnd() {
     gEnterSetup = 1;
   }
   gPostStatus = kPostStatusFrontEnd;
+  gSetupEntry.failure = EFI_SUCCESS;
   const std::optional<UINT32> bootMode = ReadBootMode();
   if (bootMode == static_cast<UINT32>(BootMode::FlashUpdate) || bootMode == static_cast<UINT32>(BootMode::Recovery)) {
     IgnoreStatus(RunFlashUtility());
@@ -301,10 +302,12 @@ void RunFrontEnd() {
     IgnoreStatus(EnterSetupPages());
   }
   if (UpdateRequested()) IgnoreStatus(RunFlashUtility());
-  ui->Run();
+  // Without the engine's tables there is only the empty page: the run ends with the error.
+  if (!EFI_ERROR(gSetupEntry.failure)) ui->Run();
   DebugPrint("setup: graphical setup left, reset %u\n", gResetRequired);
   if (gReplaced.replaced) RestorePostOperations();
   gReplaced = {};
+  return gSetupEntry.failure;
 }
 
 void CleanupSetupSession() {

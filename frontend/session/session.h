@@ -20,7 +20,8 @@ EFI_STATUS EnterGraphicalSetup();
 // Once per boot, before the first setup screen.
 EFI_STATUS PrepareGraphicalSetupScreen();
 EFI_STATUS RunSetupSession();
-void RunFrontEnd();
+// One run of the front end; an error when the setup pages could not be entered.
+EFI_STATUS RunFrontEnd();
 void CleanupSetupSession();
 // Sets the first graphics mode 1024 pixels wide; leaves the mode when none is.
 void SelectGopMode1024(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop);
