@@ -24,9 +24,11 @@
 #include "board/drivers/pppoe_link.h"
 #include "board/drivers/screen_keyboard.h"
 #include "board/drivers/sick_driver.h"
+#include "board/drivers/system_information.h"
 #include "board/drivers/test_forms_driver.h"
 #include "board/drivers/user_password.h"
 #include "board/volume.h"
+#include "build_settings.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/post_services_entry.h"
 #include "platform/runtime/entry.h"
@@ -91,6 +93,10 @@ void TakeCapsuleAcrossReset() {
   Log(line);
 }
 
+// The firmware in flash, as its flash driver names it.
+FlashIdentity gRunning;
+char gRunningVersion[24];
+
 // The flash driver of the firmware in flash, which names that firmware until an update
 // image brings its own.
 void InstallResidentFlashDriver() {
@@ -98,14 +104,30 @@ void InstallResidentFlashDriver() {
   const bool updated = ReadFlashIdentity(&identity);
   EFI_HANDLE handle = nullptr;
   LogStatus("flash driver", InstallFlashUpdate(&handle, updated ? &identity : nullptr));
+  gRunning = updated ? identity : BuiltFlashIdentity();
+  snprintf(gRunningVersion, sizeof(gRunningVersion), "%s.%s", gRunning.versionMajor, gRunning.versionMinor);
   if (updated) {
     char line[128];
-    snprintf(line, sizeof(line), "board: firmware %s version %s.%s of %s\n", identity.model, identity.versionMajor,
-             identity.versionMinor, identity.date);
+    snprintf(line, sizeof(line), "board: firmware %s version %s of %s\n", identity.model, gRunningVersion,
+             identity.date);
     Log(line);
   } else {
     Log("board: firmware as built\n");
   }
+}
+
+// Known once the flash driver and the sensors are in.
+SystemInformation RunningSystem() {
+  return {kBoardModel, gRunningVersion, gRunning.date, BoardProcessorName(), BoardMemoryMb()};
+}
+
+void LogSystemInformation(EFI_HII_HANDLE forms) {
+  const SystemInformation system = RunningSystem();
+  char line[160];
+  snprintf(line, sizeof(line), "board: main page shows version %s of %s, %s, %u MB\n", system.firmwareVersion,
+           system.buildDate, system.processor, static_cast<unsigned>(system.memoryMb));
+  Log(line);
+  LogStatus("system information", ShowSystemInformation(forms, system));
 }
 
 // What the setup driver expects of the platform before it starts: variables, consoles,
@@ -135,6 +157,7 @@ void PreparePlatform() {
   LogStatus("test driver", InstallTestFormsDriver());
   LogStatus("health driver count", WriteHealthDriverCount());
   LogStatus("board sensors and monitor", InstallBoardSensors());
+  LogSystemInformation(forms);
   const EFI_STATUS cards = MarkNetworkCards();
   if (cards != EFI_NOT_FOUND) LogStatus("network cards marked", cards);
   const EFI_STATUS link = InstallPppoeLinkLayer();
@@ -196,7 +219,9 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
     return EFI_SUCCESS;
   }
   // The platform's own line on the POST screen, behind the logo until TAB shows the text.
-  LogStatus("POST message shown", post->PrintPostMessage(u"QX570 AURORA, 1024 MB memory\r\n"));
+  CHAR16 message[96];
+  FormatPostMessage(RunningSystem(), message, sizeof(message) / sizeof(message[0]));
+  LogStatus("POST message shown", post->PrintPostMessage(message));
   const EFI_STATUS shown = ShowTestDriverFormsAtStart();
   if (shown != EFI_NOT_STARTED) LogStatus("test driver's forms shown", shown);
   Log("board: running the power-on flow\n");

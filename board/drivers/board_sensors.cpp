@@ -242,6 +242,9 @@ EFI_STATUS Install(const EFI_GUID* guid, void* interface) {
 
 }  // namespace
 
+UINT32 BoardMemoryMb() { return gClocks.MemorySizeMb; }
+const char* BoardProcessorName() { return gProcessorName; }
+
 INT32 BoardCpuTemperatureTenths(UINT64 ms) { return 440 + Wave(ms, 47000, 40) + Wave(ms, 7000, 8); }
 INT32 BoardTemperatureTenths(UINT64 ms) { return 360 + Wave(ms, 90000, 20); }
 

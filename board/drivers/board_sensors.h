@@ -7,6 +7,11 @@
 
 EFI_STATUS InstallBoardSensors();
 
+// What the sensors' installation measured: the memory in the map, in MB, and the processor's
+// brand string.
+UINT32 BoardMemoryMb();
+const char* BoardProcessorName();
+
 // The simulated machine at a time, in tenths of a degree and mV; exposed for the tests.
 INT32 BoardCpuTemperatureTenths(UINT64 milliseconds);
 INT32 BoardTemperatureTenths(UINT64 milliseconds);

@@ -139,22 +139,23 @@ bool ReadFlashIdentity(FlashIdentity* identity) {
   return memcmp(identity->magic, kFlashIdentityMagic, sizeof(kFlashIdentityMagic)) == 0 && FieldsTerminated(*identity);
 }
 
-EFI_STATUS InstallFlashUpdate(EFI_HANDLE* handle, const FlashIdentity* running) {
+FlashIdentity BuiltFlashIdentity() {
   FlashIdentity identity{};
-  if (running != nullptr) {
-    identity = *running;
-  } else {
-    // The build's version is one string ("1.00"); its two parts are split at the dot.
-    memcpy(identity.magic, kFlashIdentityMagic, sizeof(identity.magic));
-    CopyField(identity.model, sizeof(identity.model), kBoardModel);
-    const char* dot = strchr(kFirmwareVersion, '.');
-    const size_t majorLength = dot != nullptr ? static_cast<size_t>(dot - kFirmwareVersion) : strlen(kFirmwareVersion);
-    CopyField(identity.versionMajor,
-              majorLength + 1 < sizeof(identity.versionMajor) ? majorLength + 1 : sizeof(identity.versionMajor),
-              kFirmwareVersion);
-    CopyField(identity.versionMinor, sizeof(identity.versionMinor), dot != nullptr ? dot + 1 : "");
-    CopyField(identity.date, sizeof(identity.date), kFirmwareDate);
-  }
+  // The build's version is one string ("1.00"); its two parts are split at the dot.
+  memcpy(identity.magic, kFlashIdentityMagic, sizeof(identity.magic));
+  CopyField(identity.model, sizeof(identity.model), kBoardModel);
+  const char* dot = strchr(kFirmwareVersion, '.');
+  const size_t majorLength = dot != nullptr ? static_cast<size_t>(dot - kFirmwareVersion) : strlen(kFirmwareVersion);
+  CopyField(identity.versionMajor,
+            majorLength + 1 < sizeof(identity.versionMajor) ? majorLength + 1 : sizeof(identity.versionMajor),
+            kFirmwareVersion);
+  CopyField(identity.versionMinor, sizeof(identity.versionMinor), dot != nullptr ? dot + 1 : "");
+  CopyField(identity.date, sizeof(identity.date), kFirmwareDate);
+  return identity;
+}
+
+EFI_STATUS InstallFlashUpdate(EFI_HANDLE* handle, const FlashIdentity* running) {
+  const FlashIdentity identity = running != nullptr ? *running : BuiltFlashIdentity();
   gDriver.info.modeWord = &gDriver.modeWord;
   gDriver.info.remaining = &gDriver.remaining;
   gDriver.info.errorText = "";

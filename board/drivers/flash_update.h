@@ -13,3 +13,6 @@ EFI_STATUS InstallFlashUpdate(EFI_HANDLE* handle, const FlashIdentity* running);
 
 // The identity of the firmware in the flash chip, when an update wrote one.
 bool ReadFlashIdentity(FlashIdentity* identity);
+
+// The identity of the firmware as built: its model, version and date from the build settings.
+FlashIdentity BuiltFlashIdentity();

@@ -8,10 +8,49 @@ constexpr UINT32 kShiftKeys = shift_state::kLeftShift | shift_state::kRightShift
 constexpr CHAR16 kFirstPrintable = 0x20;
 
 bool gInputLocked = false;
-// One key from the on-screen keyboard, set from its timer.
-volatile CHAR16 gQueuedKey = 0;
+
+// Keys from the on-screen keyboard, filled from its timer and emptied by reads, both at
+// TPL_NOTIFY. A click faster than the reader waits here rather than replacing the last.
+class QueuedKeys {
+ public:
+  bool Push(CHAR16 character) {
+    if (count_ == kRoom) return false;
+    keys_[(first_ + count_) % kRoom] = character;
+    ++count_;
+    return true;
+  }
+  CHAR16 Take() {
+    if (count_ == 0) return 0;
+    const CHAR16 character = keys_[first_];
+    first_ = (first_ + 1) % kRoom;
+    --count_;
+    return character;
+  }
+  bool Empty() const { return count_ == 0; }
+  void Clear() { first_ = count_ = 0; }
+
+ private:
+  static constexpr UINTN kRoom = 16;
+  CHAR16 keys_[kRoom] = {};
+  UINTN first_ = 0;
+  UINTN count_ = 0;
+};
+QueuedKeys gQueuedKeys;
+
+KEY_CODE_PROTOCOL gKeyCode = {nullptr, nullptr, nullptr};
+
+// The wait event is the console's: a queued key signals it, so that a reader waiting for a
+// key wakes for a typed one too. Checking the event clears it, so it is signalled again for
+// each key still queued after a read.
+void SignalWaitingReader() {
+  if (gKeyCode.WaitForKeyCode != nullptr) IgnoreStatus(gBS->SignalEvent(gKeyCode.WaitForKeyCode));
+}
 
 EFI_STATUS EFIAPI ResetKeyCode(KEY_CODE_PROTOCOL*, BOOLEAN extendedVerification) {
+  // A reset drops the keys typed ahead, the on-screen keyboard's with the console's.
+  const EFI_TPL tpl = gBS->RaiseTPL(TPL_NOTIFY);
+  gQueuedKeys.Clear();
+  gBS->RestoreTPL(tpl);
   if (auto* ex = HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle)) {
     return ex->Reset(ex, extendedVerification);
   }
@@ -22,8 +61,8 @@ EFI_STATUS EFIAPI ReadKeyCode(KEY_CODE_PROTOCOL*, KEY_CODE_DATA* key) {
   if (key == nullptr) return EFI_INVALID_PARAMETER;
   if (gInputLocked) return EFI_NOT_READY;
   const EFI_TPL tpl = gBS->RaiseTPL(TPL_NOTIFY);
-  const CHAR16 queued = gQueuedKey;
-  gQueuedKey = 0;
+  const CHAR16 queued = gQueuedKeys.Take();
+  if (queued != 0 && !gQueuedKeys.Empty()) SignalWaitingReader();
   gBS->RestoreTPL(tpl);
   if (queued != 0) {
     *key = KEY_CODE_DATA{};
@@ -41,8 +80,6 @@ EFI_STATUS EFIAPI ReadKeyCode(KEY_CODE_PROTOCOL*, KEY_CODE_DATA* key) {
   return EFI_SUCCESS;
 }
 
-KEY_CODE_PROTOCOL gKeyCode = {ResetKeyCode, ReadKeyCode, nullptr};
-
 }  // namespace
 
 KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key) {
@@ -59,6 +96,9 @@ KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key) {
 
 EFI_STATUS InstallKeyCodeProtocol() {
   auto* ex = HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle);
+  gQueuedKeys.Clear();
+  gKeyCode.Reset = ResetKeyCode;
+  gKeyCode.ReadKeyCode = ReadKeyCode;
   gKeyCode.WaitForKeyCode = ex != nullptr ? ex->WaitForKeyEx : gST->ConIn->WaitForKey;
   EFI_HANDLE handle = gST->ConsoleInHandle;
   return gBS->InstallProtocolInterface(&handle, &KEY_CODE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gKeyCode);
@@ -66,4 +106,9 @@ EFI_STATUS InstallKeyCodeProtocol() {
 
 void SetKeyInputLocked(bool locked) { gInputLocked = locked; }
 
-void QueueKeyCode(CHAR16 character) { gQueuedKey = character; }
+void QueueKeyCode(CHAR16 character) {
+  if (character == 0) return;
+  const EFI_TPL tpl = gBS->RaiseTPL(TPL_NOTIFY);
+  if (gQueuedKeys.Push(character)) SignalWaitingReader();
+  gBS->RestoreTPL(tpl);
+}

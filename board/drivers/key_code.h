@@ -13,7 +13,8 @@ KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key);
 // Installs the protocol on the console-in handle of the system table.
 EFI_STATUS InstallKeyCodeProtocol();
 
-// A key typed on the board's on-screen keyboard: handed out before the console's next key.
+// A key typed on the board's on-screen keyboard: queued (a few are kept, in order) and handed
+// out before the console's next key; the wait event is signalled for it.
 void QueueKeyCode(CHAR16 character);
 
 // While the console input is locked (console control), no key is handed out.

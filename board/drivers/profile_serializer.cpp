@@ -43,17 +43,41 @@ UINT32 ProcessorFamily() {
   return base == 0xF ? base + ((eax >> 20) & 0xFF) : base;
 }
 
-INTN Save(UINTN* size, void** buffer) {
-  UINTN settingsSize = 0;
+// The settings as the pages show them: setup's cached bytes, with the changes not yet saved,
+// or the stored variable when setup keeps no cache of it.
+struct LiveSettings {
+  UINT8* cached = nullptr;
+  UINTN size = 0;
   UINT32 attributes = 0;
+};
+
+bool FindLiveSettings(LiveSettings* live) {
   const EFI_GUID guid = board_forms::kSetupGuid;
-  if (gRT->GetVariable(u"Setup", &guid, &attributes, &settingsSize, nullptr) != EFI_BUFFER_TOO_SMALL ||
-      settingsSize == 0 || settingsSize > kMaxSettings) {
-    return kNotApplied;
+  void* cached = nullptr;
+  if (SetupCachedVariable(u"Setup", guid, &cached, &live->size)) {
+    live->cached = static_cast<UINT8*>(cached);
+    return true;
   }
+  live->size = 0;
+  return gRT->GetVariable(u"Setup", &guid, &live->attributes, &live->size, nullptr) == EFI_BUFFER_TOO_SMALL;
+}
+
+INTN Save(UINTN* size, void** buffer) {
+  LiveSettings live;
+  if (!FindLiveSettings(&live) || live.size == 0 || live.size > kMaxSettings) return kNotApplied;
+  UINTN settingsSize = live.size;
   const UINTN total = sizeof(ProfileHeader) + settingsSize;
   UINT8* settings = gSaved + sizeof(ProfileHeader);
-  if (EFI_ERROR(gRT->GetVariable(u"Setup", &guid, &attributes, &settingsSize, settings))) return kNotApplied;
+  if (live.cached != nullptr) {
+    memcpy(settings, live.cached, settingsSize);
+  } else {
+    const EFI_GUID guid = board_forms::kSetupGuid;
+    UINT32 attributes = 0;
+    if (EFI_ERROR(gRT->GetVariable(u"Setup", &guid, &attributes, &settingsSize, settings)) ||
+        settingsSize != live.size) {
+      return kNotApplied;
+    }
+  }
   ProfileHeader header{};
   memcpy(header.magic, kMagic, sizeof(kMagic));
   strncpy(header.model, kBoardModel, sizeof(header.model) - 1);
@@ -80,14 +104,16 @@ INTN Load(UINTN size, const void* buffer) {
   if (strcmp(header.model, kBoardModel) != 0) return kOtherModel;
   if (header.family != ProcessorFamily()) return kOtherFamily;
   // Only a profile of the settings' current size fits the forms that lay them out.
-  UINTN currentSize = 0;
-  UINT32 attributes = 0;
-  const EFI_GUID guid = board_forms::kSetupGuid;
-  if (gRT->GetVariable(u"Setup", &guid, &attributes, &currentSize, nullptr) != EFI_BUFFER_TOO_SMALL ||
-      currentSize != header.size) {
-    return kOtherModel;
+  LiveSettings live;
+  if (!FindLiveSettings(&live) || live.size != header.size) return kOtherModel;
+  // Into setup's cache, so that the pages show the profile and a save stores it, as with
+  // any other change; NVRAM only while setup keeps no cache.
+  if (live.cached != nullptr) {
+    memcpy(live.cached, settings, header.size);
+    return 0;
   }
-  const EFI_STATUS status = gRT->SetVariable(u"Setup", &guid, attributes, header.size, settings);
+  const EFI_GUID guid = board_forms::kSetupGuid;
+  const EFI_STATUS status = gRT->SetVariable(u"Setup", &guid, live.attributes, header.size, settings);
   return EFI_ERROR(status) ? kNotApplied : 0;
 }
 

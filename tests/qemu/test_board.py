@@ -108,9 +108,14 @@ DEFAULTS_GUID = "4599D26F-1A11-49B8-B91F-858745CFF824"
 
 
 def test_the_board_prepares_the_platform_for_the_setup_driver(boot):
-    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv")
+    # Not the launcher's usual 1024 MiB, so that the Main page's memory is seen to be measured.
+    machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv", extra=("-m", "1536"))
     machine.wait_for_log(r"board: console control: done", 120)
     log = machine.log_text()
+    shown = re.search(r"board: main page shows version (\S+) of (\S+), (.+), (\d+) MB$", log, re.M)
+    assert shown and shown.group(1, 2, 4) == ("1.00", "12/29/2026", "1536"), "the firmware as built, the memory as given"
+    assert shown.group(3) and shown.group(3) != "x86-64 (emulated)", "the processor's brand string"
+    assert "board: system information: done" in log
     for step in ("first-boot defaults", "key codes", "pointer device", "picture resources", "board forms"):
         assert f"board: {step}: done" in log, step
     assert "board: 1024x768 is now the first 1024-wide mode" in log

@@ -126,6 +126,14 @@ def test_a_saved_profile_brings_a_changed_setting_back_through_the_save(boot, tm
     assert setup_bytes(machine)[BACKUP_SLOT] == 0
 
     open_profile_dialog(machine)
+    # A profile saved now holds what the screen shows, the change not yet saved included.
+    mark = machine.log_mark()
+    machine.press("F2")
+    machine.type_text("PEND")
+    machine.press("Enter", changes=False)
+    message(machine, SAVED_TITLE, r"\d+", mark)
+    machine.press("Enter", changes=False)
+    settle(machine)
     mark = machine.log_mark()
     assert load_first_profile(machine).group(1) == "2", "the profile loaded"
     message(machine, PROFILE_TITLE, LOADED, mark)
@@ -153,6 +161,7 @@ def test_a_saved_profile_brings_a_changed_setting_back_through_the_save(boot, tm
     assert settings_size == len(before) == len(saved) - 52
     assert saved[52:52 + BACKUP_SLOT + 1] == before[:BACKUP_SLOT + 1]
     assert crc == zlib.crc32(saved[52:])
+    assert (stick / "PEND.CMO").read_bytes()[52 + BACKUP_SLOT] == 1, "the pending change is in the later profile"
 
 
 @pytest.mark.parametrize("name, data, answer, reason", [

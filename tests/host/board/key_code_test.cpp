@@ -105,6 +105,38 @@ TEST_F(KeyCodeTest, TheConsoleControlsLockHoldsBackTheKeysAndReportsIt) {
   EXPECT_EQ(key.UnicodeChar, u'x') << "the key typed while locked waited";
 }
 
+// The on-screen keyboard can type twice between two reads: both keys come out, in order and
+// ahead of the console's, and a reader that waits on the event wakes for each.
+TEST_F(KeyCodeTest, OnScreenKeysQueueInOrderAndSignalTheWaitEvent) {
+  QueueKeyCode(u'a');
+  QueueKeyCode(u'b');
+  KEY_CODE_DATA key{};
+  for (const CHAR16 expected : {u'a', u'b'}) {
+    EXPECT_EQ(gBS->CheckEvent(protocol_->WaitForKeyCode), EFI_SUCCESS) << "before " << static_cast<char>(expected);
+    ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+    EXPECT_EQ(key.UnicodeChar, expected);
+  }
+  EXPECT_EQ(gBS->CheckEvent(protocol_->WaitForKeyCode), EFI_NOT_READY) << "no key is left to wake for";
+  QueueKeyCode(u'd');
+  firmware_.ConIn().PushKey(u'c');
+  for (const CHAR16 expected : {u'd', u'c'}) {
+    ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+    EXPECT_EQ(key.UnicodeChar, expected);
+  }
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY);
+
+  // A full queue keeps the keys it has rather than overwriting them; a reset drops them.
+  for (int i = 0; i < 40; ++i) QueueKeyCode(static_cast<CHAR16>(u'A' + i % 26));
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_SUCCESS);
+    EXPECT_EQ(key.UnicodeChar, static_cast<CHAR16>(u'A' + i));
+  }
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY);
+  QueueKeyCode(u'z');
+  ASSERT_EQ(protocol_->Reset(protocol_, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(protocol_->ReadKeyCode(protocol_, &key), EFI_NOT_READY);
+}
+
 // Password and hot-key prompts read the protocol from a timer's notify function, at
 // TPL_CALLBACK: each read must be legal there (the fake refuses a RaiseTPL below the current
 // level), hand out one key, the console's or the on-screen keyboard's, and leave the level as

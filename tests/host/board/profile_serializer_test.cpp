@@ -7,6 +7,7 @@
 
 #include "board/board_forms.h"
 #include "tests/fake/firmware_test.h"
+#include "tests/host/board/cached_variables.h"
 
 namespace {
 
@@ -78,6 +79,37 @@ TEST_F(ProfileSerializerTest, ForeignOrDamagedProfilesAreRefusedAndChangeNothing
     EXPECT_EQ(Load(profile), row.result);
     EXPECT_EQ(Settings(), changed);
   }
+}
+
+// While setup runs, a profile is what the pages show, changes not yet saved included, and a
+// loaded one becomes such a change: NVRAM keeps its bytes until the user saves.
+TEST_F(ProfileSerializerTest, WhileSetupRunsProfilesComeFromAndGoToItsCache) {
+  const Bytes stored = Settings();
+  CachedVariables cache;
+  ASSERT_TRUE(cache.Installed());
+  Bytes edited = stored;
+  edited[20] = 0x42;
+  Bytes& cached = cache.Add(u"Setup", board_forms::kSetupGuid, edited);
+  const Bytes profile = Saved();
+  ASSERT_EQ(profile.size(), 52 + stored.size());
+  EXPECT_EQ(Bytes(profile.begin() + 52, profile.end()), edited) << "the unsaved change is in the profile";
+
+  cached[20] = 0x07;
+  cached[30] = 0x08;
+  ASSERT_EQ(Load(profile), 0);
+  EXPECT_EQ(cached, edited);
+  EXPECT_EQ(Settings(), stored) << "NVRAM waits for the user's save";
+
+  // A profile of another size fits neither the cache nor the forms.
+  Bytes longer = profile;
+  longer.push_back(0);
+  UINT32 crc = 0;
+  ASSERT_EQ(gBS->CalculateCrc32(longer.data() + 52, longer.size() - 52, &crc), EFI_SUCCESS);
+  const UINT32 size = static_cast<UINT32>(longer.size() - 52);
+  memcpy(longer.data() + 44, &size, sizeof(size));
+  memcpy(longer.data() + 48, &crc, sizeof(crc));
+  EXPECT_EQ(Load(longer), -2);
+  EXPECT_EQ(cached, edited);
 }
 
 }  // namespace
