@@ -31,9 +31,25 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height) {
   return std::unique_ptr<Bitmap>(bitmap);
 }
 
+std::unique_ptr<Bitmap> Bitmap::CreateDeferred(int width, int height, std::unique_ptr<PixelSource> source) {
+  if (!source) return nullptr;
+  // The pixels are had now, so that a picture that exists can always be drawn; memory fresh
+  // from the system is not touched until the source writes it.
+  auto bitmap = Create(width, height);
+  if (bitmap) bitmap->source_ = std::move(source);
+  return bitmap;
+}
+
 Bitmap::~Bitmap() { std::free(pixels_); }
 
+void Bitmap::Fill() const {
+  // Taken first: the source reads and writes the picture through its ordinary calls.
+  const std::unique_ptr<PixelSource> source = std::move(source_);
+  source->Fill(const_cast<Bitmap&>(*this));
+}
+
 bool Bitmap::MeasureOpaque() const {
+  Filled();
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
   for (std::size_t i = 0; i < count; ++i) {
     if ((pixels_[i] >> 24) != 0xFF) return false;
@@ -68,6 +84,7 @@ void Bitmap::MeasureContent() {
 }
 
 void Bitmap::Erase(std::uint32_t premultiplied) {
+  Filled();
   std::fill(pixels_, pixels_ + static_cast<std::size_t>(width_) * height_, premultiplied);
   content_ = Whole();
 }
