@@ -12,6 +12,9 @@ namespace gfx {
 
 bool IsPng(std::span<const std::uint8_t> bytes);
 std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes);
+// Reads only the header now and decodes the rest when the pixels are first needed. The bytes
+// are copied. A body that turns out not to decode leaves the picture transparent.
+std::unique_ptr<Bitmap> DecodePngDeferred(std::span<const std::uint8_t> bytes);
 
 bool IsBmp(std::span<const std::uint8_t> bytes);
 // Uncompressed 1-, 4-, 8-, 24- and 32-bit pictures, bottom-up or top-down.

@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <algorithm>
 #include <new>
 
 #include "toolkit/gfx/decode.h"
@@ -26,35 +27,88 @@ bool ChunksFit(std::span<const std::uint8_t> bytes) {
   return true;  // a stream cut inside a chunk header fails in libpng's own read
 }
 
-}  // namespace
-
-std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
-  if (!IsPng(bytes) || !ChunksFit(bytes)) return nullptr;
-  png_image image = {};
+// Reads the header: false when the bytes are no PNG this decoder takes, or too large.
+bool BeginRead(std::span<const std::uint8_t> bytes, png_image& image) {
+  if (!IsPng(bytes) || !ChunksFit(bytes)) return false;
+  image = {};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
   // Pictures beyond the screen's size many times over are refused before any pixel memory.
   if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192) {
     png_image_free(&image);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+// Decodes the rest of the picture into a transparent bitmap of the header's size. libpng frees
+// the image's state on every way out of the read.
+bool FinishRead(png_image& image, Bitmap& bitmap) {
   image.format = PNG_FORMAT_BGRA;
+  if (!png_image_finish_read(&image, nullptr, bitmap.Pixels(), bitmap.StrideBytes(), nullptr)) return false;
+  // libpng hands out straight alpha; the toolkit draws premultiplied.
+  std::uint32_t* pixels = bitmap.Pixels();
+  const std::size_t count = static_cast<std::size_t>(bitmap.Width()) * bitmap.Height();
+  bool opaque = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t& p = pixels[i];
+    if ((p >> 24) != 0xFF) opaque = false;
+    p = Premultiply(p);
+  }
+  bitmap.SetOpaque(opaque);
+  return true;
+}
+
+// A copy of the bytes: the picture may outlive whoever handed them over.
+class PngSource final : public PixelSource {
+ public:
+  static std::unique_ptr<PngSource> Create(std::span<const std::uint8_t> bytes) {
+    auto source = std::unique_ptr<PngSource>(new (std::nothrow) PngSource);
+    if (!source) return nullptr;
+    source->bytes_ = std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes.size()]);
+    if (!source->bytes_) return nullptr;
+    std::copy(bytes.begin(), bytes.end(), source->bytes_.get());
+    source->size_ = bytes.size();
+    return source;
+  }
+
+  void Fill(Bitmap& target) override {
+    png_image image;
+    if (!BeginRead({bytes_.get(), size_}, image)) return;
+    if (!FinishRead(image, target)) {
+      // Whatever rows were written are wiped: a picture that fails to decode shows nothing.
+      target.Erase(0);
+      target.SetOpaque(false);
+    }
+  }
+
+ private:
+  PngSource() = default;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Bitmap> DecodePng(std::span<const std::uint8_t> bytes) {
+  png_image image;
+  if (!BeginRead(bytes, image)) return nullptr;
   auto bitmap = Bitmap::Create(static_cast<int>(image.width), static_cast<int>(image.height));
   if (!bitmap) {
     png_image_free(&image);
     return nullptr;
   }
-  if (!png_image_finish_read(&image, nullptr, bitmap->Pixels(), bitmap->StrideBytes(), nullptr)) return nullptr;
-  // libpng hands out straight alpha; the toolkit draws premultiplied.
-  const std::size_t count = static_cast<std::size_t>(bitmap->Width()) * bitmap->Height();
-  bool opaque = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t& p = bitmap->Pixels()[i];
-    if ((p >> 24) != 0xFF) opaque = false;
-    p = Premultiply(p);
-  }
-  bitmap->SetOpaque(opaque);
+  if (!FinishRead(image, *bitmap)) return nullptr;
   return bitmap;
+}
+
+std::unique_ptr<Bitmap> DecodePngDeferred(std::span<const std::uint8_t> bytes) {
+  png_image image;
+  if (!BeginRead(bytes, image)) return nullptr;
+  const int width = static_cast<int>(image.width);
+  const int height = static_cast<int>(image.height);
+  png_image_free(&image);
+  return Bitmap::CreateDeferred(width, height, PngSource::Create(bytes));
 }
 
 }  // namespace gfx

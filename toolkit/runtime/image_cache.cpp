@@ -170,7 +170,8 @@ std::unique_ptr<gfx::Bitmap> LoadImageSectionFromFirmwareVolume(const EFI_GUID& 
   } else {
     status = provider->GetImage(&file, index, &buffer, &size);
   }
-  // The buffer is the provider's.
+  // The buffer is the provider's. The pages built at entry name every screen's background, of
+  // which the first frame shows one: each is decoded when it is first drawn.
   if (EFI_ERROR(status) || buffer == nullptr || size == 0) return nullptr;
-  return DecodeImage({static_cast<const std::uint8_t*>(buffer), size});
+  return DecodeImageOnFirstUse({static_cast<const std::uint8_t*>(buffer), size});
 }

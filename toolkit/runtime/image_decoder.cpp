@@ -53,3 +53,10 @@ std::unique_ptr<gfx::Bitmap> DecodeImage(std::span<const std::uint8_t> bytes) {
   if (!decoder) return nullptr;
   return decoder->Decode(bytes);
 }
+
+std::unique_ptr<gfx::Bitmap> DecodeImageOnFirstUse(std::span<const std::uint8_t> bytes) {
+  auto decoder = ImageDecoderFactory(bytes);
+  if (!decoder) return nullptr;
+  if (decoder->GetFormat() == CImageDecoder::Format::Png) return gfx::DecodePngDeferred(bytes);
+  return decoder->Decode(bytes);
+}

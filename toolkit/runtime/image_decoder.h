@@ -27,3 +27,6 @@ std::unique_ptr<CImageDecoder> BmpDecoderFactory(std::span<const std::uint8_t> b
 std::unique_ptr<CImageDecoder> ImageDecoderFactory(std::span<const std::uint8_t> bytes);
 // Picks a decoder and decodes: nothing when the chosen decoder fails.
 std::unique_ptr<gfx::Bitmap> DecodeImage(std::span<const std::uint8_t> bytes);
+// The same, except that a PNG is only checked and sized now and decoded when it is first drawn
+// (the bytes are copied); a PNG whose body then fails shows nothing.
+std::unique_ptr<gfx::Bitmap> DecodeImageOnFirstUse(std::span<const std::uint8_t> bytes);

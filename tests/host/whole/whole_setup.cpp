@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -55,10 +54,20 @@ EFI_STATUS EFIAPI LoadNothing(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, vo
   return EFI_NOT_FOUND;
 }
 
+// One read of the file's size: the fonts and the package list are megabytes, and a character
+// iterator over them costs a noticeable share of every test case under the sanitizers.
 std::vector<UINT8> ReadWholeFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "cannot read " << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+    return {};
+  }
+  std::vector<UINT8> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    ADD_FAILURE() << "cannot read the whole of " << path;
+  }
+  return bytes;
 }
 
 }  // namespace

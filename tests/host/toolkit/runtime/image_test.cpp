@@ -115,6 +115,35 @@ TEST_F(ImageTest, DamagedPicturesFailWithoutReadingOutsideTheirBytes) {
   }
 }
 
+TEST_F(ImageTest, APngDecodedOnFirstUseIsThePictureDecodedAtOnce) {
+  const auto bytes = Fixture("ramp.png");
+  auto now = DecodeImage(bytes);
+  auto later = DecodeImageOnFirstUse(bytes);
+  ASSERT_TRUE(now);
+  ASSERT_TRUE(later);
+  ASSERT_EQ(later->Width(), now->Width());
+  ASSERT_EQ(later->Height(), now->Height());
+  EXPECT_EQ(later->IsOpaque(), now->IsOpaque());
+  const size_t count = static_cast<size_t>(now->Width()) * now->Height();
+  EXPECT_EQ(std::memcmp(later->Pixels(), now->Pixels(), count * 4), 0);
+
+  // A body damaged past the header is only found when the pixels are read: the picture keeps
+  // its size and shows nothing, where decoding at once refuses it.
+  auto damaged = bytes;
+  const std::string text(damaged.begin(), damaged.end());
+  const size_t idat = text.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  damaged[idat + 8] ^= 0x5A;
+  EXPECT_FALSE(DecodeImage(damaged));
+  auto shown = DecodeImageOnFirstUse(damaged);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->Width(), now->Width());
+  EXPECT_FALSE(shown->IsOpaque());
+  for (size_t i = 0; i < count; ++i) ASSERT_EQ(shown->Pixels()[i], 0u) << "pixel " << i;
+  // Bytes that are no picture at all are still refused at once.
+  EXPECT_FALSE(DecodeImageOnFirstUse({bytes.data(), 20}));
+}
+
 TEST_F(ImageTest, TheFactoryChoosesByContent) {
   struct Case {
     std::vector<std::uint8_t> bytes;
