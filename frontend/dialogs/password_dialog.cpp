@@ -193,7 +193,7 @@ void PasswordDialogOk(PAGE_ITEM*) {
   switch (result) {
     case PasswordCheckResult::Stored:
       gPassword.open = false;
-      if (gFormPages.currentFormPage != nullptr) RefreshFormControls(gFormPages.currentFormPage);
+      RefreshShownFormControls();
       return ReturnToCurrentPage();
     case PasswordCheckResult::AskClear:
       return ShowMessageDialogPage(*MessageBoxDescriptor(MessageBoxRow::ClearOldPassword), exit_action::kClearPassword);
@@ -217,7 +217,7 @@ void ClearInstalledPassword() {
     return ShowMessageDialogPage(*MessageBoxDescriptor(MessageBoxRow::InvalidPassword), exit_action::kRetryPassword);
   }
   gPassword.open = false;
-  if (gFormPages.currentFormPage != nullptr) RefreshFormControls(gFormPages.currentFormPage);
+  RefreshShownFormControls();
   ReturnToCurrentPage();
 }
 

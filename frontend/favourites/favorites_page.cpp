@@ -383,6 +383,8 @@ PAGE_NODE* BuildFavoritesPage() {
   return gPage.root;
 }
 
+PAGE_NODE* FavoritesPageRoot() { return gPage.root; }
+
 void LoadFavorites() {
   EnterFavorites();
   if (BuildFavoritesPage() == nullptr) return;

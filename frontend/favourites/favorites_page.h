@@ -7,6 +7,8 @@
 #include "frontend/model/page_node.h"
 
 PAGE_NODE* BuildFavoritesPage();
+// The page while it exists.
+PAGE_NODE* FavoritesPageRoot();
 // The button's handler: without a pointer event it opens the page.
 void OpenFavoritesPage(PAGE_ITEM* item, void* pointerEvent);
 // The F3 hot key: opens the page from Advanced Mode only.

@@ -319,14 +319,17 @@ void RefreshAfterEngineCallback() {
   if (gFormPages.refreshAll) {
     RefreshEnginePages();
     gFormPages.refreshAll = false;
-  } else if (page != nullptr) {
-    if (page == gFormPages.advancedRoot) {
-      RefreshFormControls(gFormPages.currentControlList);
-    } else {
-      RefreshFormControls(page->firstChild);
-    }
+  } else {
+    RefreshShownFormControls();
   }
   ApplyNodeUpdates(page);
+}
+
+void RefreshShownFormControls() {
+  PAGE_NODE* page = gFormPages.currentFormPage;
+  if (page == nullptr) return;
+  // Advanced Mode is a frame around its form pages: the rows are those of the page inside it.
+  RefreshFormControls(page == gFormPages.advancedRoot ? gFormPages.currentControlList : page->firstChild);
 }
 
 CHAR16* BuildFormTitlePath(UINT16 pageNumber) {

@@ -25,6 +25,8 @@ void DetachSessionPageTrees();
 void RefreshControlRow(PAGE_NODE* row, bool textToo);
 void RefreshFormControls(PAGE_NODE* node);
 void RefreshAfterEngineCallback();
+// The control rows of the form page the user works on (not yet applied).
+void RefreshShownFormControls();
 PAGE_NODE* FindControlListNode(PAGE_NODE* node);
 // "Parent\Child" titles of the engine page and its ancestors (new pool string); none for page 0.
 CHAR16* BuildFormTitlePath(UINT16 pageNumber);

@@ -1,8 +1,11 @@
 #include "frontend/pages/pages.h"
 
 #include "frontend/dashboard/dashboard.h"
+#include "frontend/fanpage/fan_page.h"
+#include "frontend/favourites/favorites_page.h"
 #include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/refresh.h"
 #include "frontend/pages/advanced_mode.h"
 #include "frontend/pages/fixed_pages.h"
 #include "frontend/pages/panels.h"
@@ -32,7 +35,16 @@ class CPages final : public CFrontEndPages {
   EFI_STATUS SaveFrontPageLayout() override { return ::SaveFrontPageLayout(); }
   UINT16 MenuPageIndex() override { return RefreshMenuPage(); }
   bool FollowCachedLanguage() override { return ::FollowCachedLanguage(); }
+  void RefreshMainPages() override;
 };
+
+// Values that changed under every page at once (defaults, previous values, a discard): each
+// tree that shows engine values takes them again at its next update.
+void CPages::RefreshMainPages() {
+  for (PAGE_NODE* page : {gFormPages.advancedRoot, gFixedPages.easyModePage, FanPageRoot(), FavoritesPageRoot()}) {
+    if (page != nullptr) MarkNodeTreeForRefresh(page);
+  }
+}
 
 CPages gPages;
 

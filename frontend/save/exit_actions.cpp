@@ -1,6 +1,8 @@
 #include "frontend/save/exit_actions.h"
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/hooks/hooks.h"
+#include "engine/core/post/post_hooks.h"
 #include "engine/core/text/setup_hot_keys.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
@@ -71,9 +73,9 @@ void WritePendingBootOrder() {
   gDraggedOrders.bootOrderSize = 0;
 }
 
+// A board may take the defaults over through its hook; the standard ones load otherwise.
 void LoadOptimizedDefaults() {
-  LoadValuesFromCache(gStandardDefaults, nullptr);
-  FrontEndPages().RefreshMainPages();
+  RunHookWithArgs(HOOK_LOAD_DEFAULTS, LoadDefaultsHandler, &gStandardDefaults, 0);
   RefreshEnginePages();
   ReturnToCurrentPage();
 }
@@ -105,7 +107,6 @@ void Yes(UINT32 action) {
       return ReturnToCurrentPage();
     case kRestoreUserDefaults:
       RestoreUserDefaults();
-      FrontEndPages().RefreshMainPages();
       RefreshEnginePages();
       return ReturnToCurrentPage();
     case kResetWithoutSaving:
@@ -122,7 +123,7 @@ void Yes(UINT32 action) {
     case kEngineMessage:
       gMessageDialogResult = 0;
       CUISystem::Instance()->quitModal = true;
-      if (gFormPages.currentFormPage != nullptr) RefreshFormControls(gFormPages.currentFormPage);
+      RefreshShownFormControls();
       return;
     case kMainPageSave:
       return ShowFrontPage();

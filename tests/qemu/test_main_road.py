@@ -235,6 +235,30 @@ def test_hot_keys_ask_their_questions_and_escape_leaves_advanced_mode(machine):
 
 
 @pytest.mark.deadline(300)
+def test_f5_shows_the_default_on_the_page_at_once(machine):
+    # The TPM switch is on by default; off then on again leaves it focused as it will be after
+    # the question, so that only its position tells the shots apart.
+    enter_setup(machine)
+    click(machine, TAB_ADVANCED)
+    click(machine, TPM_OFF_HALF)
+    click(machine, TPM_ON_HALF)
+    default = away(machine).crop(TPM_SWITCH)
+    click(machine, TPM_OFF_HALF)
+    edited = away(machine).crop(TPM_SWITCH)
+    assert screen.differs(default, edited), "the switch went off"
+    step = machine.log_mark()
+    machine.press("F5", changes=False)
+    question_asked(machine, LOAD_DEFAULTS, step)
+    settle(machine)
+    machine.press("Enter", changes=False)
+    answered(machine, LOAD_DEFAULTS, "yes", step)
+    shot = settle(machine)
+    machine.screenshot(machine.config.state / "main_road_defaults.png")
+    assert advanced_mode_shown(shot), "the page stays"
+    assert not screen.differs(default, shot.crop(TPM_SWITCH)), "the switch shows the default"
+
+
+@pytest.mark.deadline(300)
 def test_the_first_key_after_f7_acts(machine):
     # The first time F7 leaves the dashboard, Right shows the next tab at once; back on the
     # dashboard and in again, Down moves the focus at once.
@@ -261,8 +285,15 @@ def test_the_first_key_after_f7_acts(machine):
 TAB_MAIN, TAB_ADVANCED, TAB_EXIT = (160, 95), (343, 95), (711, 95)
 OWNER_NAME_FIELD, SERIAL_PORT_BASE_FIELD = (600, 516), (600, 476)
 TPM_OFF_HALF, TPM_ON_HALF = (510, 396), (476, 396)
+TPM_SWITCH = (440, 380, 560, 412)
 SERIAL_PORT_FIELD, FIRST_OPTION = (600, 436), (520, 467)
 EXIT_ROW_Y = {1: 155, 2: 195, 3: 235, 4: 275, 5: 315, 6: 355, 7: 395, 9: 435, 10: 475}
+
+
+def away(machine):
+    """The screen with the pointer out of the rows' way."""
+    machine.move_pointer(900, 700)
+    return settle(machine)
 
 
 def click(machine, place):
