@@ -630,6 +630,8 @@ void GoToFormPageNode(PAGE_NODE* page) {
   // empty the focus list of the frame's tabs and buttons.
   MarkPageFreshlyShown();
   if (page->widget == nullptr) {
+    // Each row's new size would arrange the whole list again: the rows settle once, at the end.
+    const ArrangeHold hold;
     CreateNodeWidgets(page);
     BindNodeWidgets(page, 1);
     BindNodeWidgets(page, 2);

@@ -704,7 +704,7 @@ void CRenderNode::SetWidth(INT32 width) {
   if (width != old) InvalidateIfShown(this);
   width_ = width;
   GeometryChanged();
-  if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
+  RunArrangement(Notice::kQuiet);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (width != old) FreeSurface();
   ApplyAlignment();
@@ -723,7 +723,7 @@ void CRenderNode::SetHeight(INT32 height) {
   if (height != old) InvalidateIfShown(this);
   height_ = height;
   GeometryChanged();
-  if (layoutManager_ != nullptr) layoutManager_->Arrange(this);
+  RunArrangement(Notice::kQuiet);
   if (parent_ != nullptr) parent_->ArrangeChildren();
   if (height != old) FreeSurface();
   ApplyAlignment();
@@ -774,17 +774,84 @@ void CRenderNode::ApplyAlignment() {
   }
 }
 
+namespace {
+
+UINT32 gArrangeHolds = 0;
+CRenderNode* gHeldNodes = nullptr;
+
+}  // namespace
+
+ArrangeHold::ArrangeHold() { ++gArrangeHolds; }
+
+ArrangeHold::~ArrangeHold() {
+  if (gArrangeHolds > 1) {
+    --gArrangeHolds;
+    return;
+  }
+  // The hold stays on while the queue drains, so what a node's arrangement asks of its parent
+  // joins the queue instead of running at once; the last hold ends when the queue is empty.
+  while (gHeldNodes != nullptr) {
+    CRenderNode* node = gHeldNodes;
+    gHeldNodes = node->heldNext_;
+    node->heldNext_ = nullptr;
+    node->RunHeldArrangement();
+    node->Release();
+  }
+  gArrangeHolds = 0;
+}
+
+bool CRenderNode::DeferArrangement(bool arrange, Notice notice, bool size) {
+  if (gArrangeHolds == 0 || heldRunning_) return false;
+  heldArrange_ = heldArrange_ || arrange;
+  heldNotice_ = heldNotice_ || notice == Notice::kArranged;
+  heldSize_ = heldSize_ || size;
+  if (!heldQueued_) {
+    heldQueued_ = true;
+    AddRef();
+    heldNext_ = gHeldNodes;
+    gHeldNodes = this;
+  }
+  return true;
+}
+
+void CRenderNode::RunHeldArrangement() {
+  const bool arrange = heldArrange_;
+  const Notice notice = heldNotice_ ? Notice::kArranged : Notice::kQuiet;
+  const bool size = heldSize_;
+  heldQueued_ = heldArrange_ = heldNotice_ = heldSize_ = false;
+  heldRunning_ = true;
+  if (arrange || notice == Notice::kArranged) {
+    // Arranged first, so the size is taken from where the children end up.
+    sizeAgain_ = sizeAgain_ || size;
+    RunArrangement(notice);
+  } else if (size) {
+    SizeToChildren();
+  }
+  heldRunning_ = false;
+}
+
 void CRenderNode::Relayout(bool arrange) {
+  if (DeferArrangement(arrange, Notice::kQuiet, true)) return;
+  // A child moved by this node's own pass: size once when the pass is over, not per child.
+  if (arranging_) {
+    sizeAgain_ = true;
+    if (arrange) arrangeAgain_ = true;
+    return;
+  }
   SizeToChildren();
   // Resizing holds this node while it runs; its callers hold it too.
   if (arrange) ArrangeChildren();  // NOLINT(clang-analyzer-cplusplus.NewDelete)
 }
 
-void CRenderNode::ArrangeChildren() {
+void CRenderNode::ArrangeChildren() { RunArrangement(Notice::kArranged); }
+
+void CRenderNode::RunArrangement(Notice notice) {
   if (arranging_) {
     arrangeAgain_ = true;
     return;
   }
+  if (layoutManager_ == nullptr && notice == Notice::kQuiet) return;
+  if (DeferArrangement(true, notice, false)) return;
   NodeHold hold(this);
   arranging_ = true;
   // Moving a child re-enters here; a bounded number of further passes settles the rows
@@ -795,7 +862,12 @@ void CRenderNode::ArrangeChildren() {
     if (!arrangeAgain_) break;
   }
   arranging_ = false;
-  Notify(node_event::kArranged);
+  if (sizeAgain_) {
+    sizeAgain_ = false;
+    // A new size arranges this node once more, where every child already is.
+    SizeToChildren();
+  }
+  if (notice == Notice::kArranged) Notify(node_event::kArranged);
 }
 
 void CRenderNode::SizeToChildren() {

@@ -76,6 +76,19 @@ class NodeHold {
   CRenderNode* node_;
 };
 
+// While one is alive, no node arranges or sizes itself to its children: each node asked to
+// queues once, and when the last hold ends every queued node does so once, the latest asked
+// first, so rows settle before the list that holds them. Making and binding a long page this
+// way costs one pass over its rows, where each row's new size would otherwise arrange all of
+// them again. Positions and sizes read meanwhile are those from before the hold.
+class ArrangeHold {
+ public:
+  ArrangeHold();
+  ~ArrangeHold();
+  ArrangeHold(const ArrangeHold&) = delete;
+  ArrangeHold& operator=(const ArrangeHold&) = delete;
+};
+
 struct COffscreenSurface {
   std::unique_ptr<gfx::Bitmap> bitmap;
   std::unique_ptr<gfx::Canvas> canvas;
@@ -311,6 +324,13 @@ class CRenderNode {
   // The owner hears the notice; a node without one passes it up with `pass`, when given.
   void OfferPointer(PointerNotice notice, PointerPass pass, INT32 x, INT32 y, UINT32 flags, CRenderNode* hit);
   void Unlink(CRenderNode* child);
+  enum class Notice : UINT8 { kQuiet, kArranged };
+  // One pass of the layout manager over the children; re-entry while it runs becomes "run again".
+  void RunArrangement(Notice notice);
+  // Under an arrangement hold: note what this node owes and queue it; false when no hold applies.
+  bool DeferArrangement(bool arrange, Notice notice, bool size);
+  void RunHeldArrangement();
+  friend class ArrangeHold;
   void SetDrawingFlag(bool& flag, bool value);
   bool MakeSurface();
   // This subtree is about to hold a surface: it and its ancestors are no longer bare.
@@ -357,6 +377,15 @@ class CRenderNode {
   // Re-entry of ArrangeChildren while the layout manager runs becomes "run again".
   bool arranging_ = false;
   bool arrangeAgain_ = false;
+  // A child's move asked for this node's size while the pass ran.
+  bool sizeAgain_ = false;
+  // What an arrangement hold owes this node; the queue holds a reference.
+  bool heldQueued_ = false;
+  bool heldArrange_ = false;
+  bool heldNotice_ = false;
+  bool heldSize_ = false;
+  bool heldRunning_ = false;
+  CRenderNode* heldNext_ = nullptr;
 
   INT32 id_ = 0;
   INT32 x_ = 0;
