@@ -777,7 +777,10 @@ void CRenderNode::ApplyAlignment() {
 namespace {
 
 UINT32 gArrangeHolds = 0;
-CRenderNode* gHeldNodes = nullptr;
+// Queued in the order asked: a list asked for by each of its rows in turn waits at the end,
+// behind them all, and arranges once.
+CRenderNode* gHeldFirst = nullptr;
+CRenderNode* gHeldLast = nullptr;
 
 }  // namespace
 
@@ -790,9 +793,10 @@ ArrangeHold::~ArrangeHold() {
   }
   // The hold stays on while the queue drains, so what a node's arrangement asks of its parent
   // joins the queue instead of running at once; the last hold ends when the queue is empty.
-  while (gHeldNodes != nullptr) {
-    CRenderNode* node = gHeldNodes;
-    gHeldNodes = node->heldNext_;
+  while (gHeldFirst != nullptr) {
+    CRenderNode* node = gHeldFirst;
+    gHeldFirst = node->heldNext_;
+    if (gHeldFirst == nullptr) gHeldLast = nullptr;
     node->heldNext_ = nullptr;
     node->RunHeldArrangement();
     node->Release();
@@ -808,8 +812,12 @@ bool CRenderNode::DeferArrangement(bool arrange, Notice notice, bool size) {
   if (!heldQueued_) {
     heldQueued_ = true;
     AddRef();
-    heldNext_ = gHeldNodes;
-    gHeldNodes = this;
+    if (gHeldLast != nullptr) {
+      gHeldLast->heldNext_ = this;
+    } else {
+      gHeldFirst = this;
+    }
+    gHeldLast = this;
   }
   return true;
 }

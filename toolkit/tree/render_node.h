@@ -77,10 +77,11 @@ class NodeHold {
 };
 
 // While one is alive, no node arranges or sizes itself to its children: each node asked to
-// queues once, and when the last hold ends every queued node does so once, the latest asked
-// first, so rows settle before the list that holds them. Making and binding a long page this
-// way costs one pass over its rows, where each row's new size would otherwise arrange all of
-// them again. Positions and sizes read meanwhile are those from before the hold.
+// queues once, and when the last hold ends the queued nodes do so in the order asked. What
+// that asks of a parent joins the end of the queue, behind the rows still waiting, so a list
+// arranges once after its rows have settled. Making and binding a long page this way costs a
+// pass or two over its rows, where each row's new size would otherwise arrange all of them
+// again. Positions and sizes read meanwhile are those from before the hold.
 class ArrangeHold {
  public:
   ArrangeHold();

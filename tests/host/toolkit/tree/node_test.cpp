@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/host/toolkit/toolkit_test.h"
 #include "toolkit/tree/component.h"
 #include "toolkit/tree/focus.h"
@@ -199,6 +201,82 @@ TEST_F(NodeTest, ReenteredArrangementRunsAgainInsteadOfRecursing) {
   EXPECT_LE(layout->passes, 4);
   EXPECT_EQ(list->GetLastChild()->GetY(), 598);
   layout->Release();
+}
+
+// A list that sizes itself to its rows; each row sizes itself to its one inner box.
+struct RowList {
+  CRenderNode* list = nullptr;
+  StackLayout* layout = new StackLayout;
+  std::vector<CRenderNode*> inner;
+
+  RowList(CRenderNode* parent, int rows) {
+    list = Box(parent, 0, 0, 100, 0);
+    list->SetAutoHeight(true);
+    list->SetLayoutManager(layout);
+    for (int i = 0; i < rows; ++i) {
+      CRenderNode* row = Box(list, 0, 0, 100, 4);
+      row->SetAutoHeight(true);
+      inner.push_back(Box(row, 0, 0, 100, 4));
+    }
+  }
+  ~RowList() { layout->Release(); }
+  RowList(const RowList&) = delete;
+  RowList& operator=(const RowList&) = delete;
+
+  // Binding: each row grows, as a row does when its text arrives.
+  void Grow() {
+    for (size_t i = 0; i < inner.size(); ++i) inner[i]->SetHeight(static_cast<INT32>(5 + i % 3));
+  }
+  std::vector<INT32> Tops() const {
+    std::vector<INT32> tops;
+    for (CRenderNode* row = list->GetFirstChild(); row != nullptr; row = row->GetNextSibling()) {
+      tops.push_back(row->GetY());
+    }
+    return tops;
+  }
+};
+
+TEST_F(NodeTest, HeldArrangementSettlesOnceWhereUnheldOneSettles) {
+  RowList plain(root_, 200);
+  plain.layout->passes = 0;
+  plain.Grow();
+  const int plainPasses = plain.layout->passes;
+
+  RowList held(root_, 200);
+  held.layout->passes = 0;
+  {
+    const ArrangeHold hold;
+    held.Grow();
+    {
+      const ArrangeHold inner;  // an inner hold ends without running anything
+      held.Grow();
+    }
+    EXPECT_EQ(held.layout->passes, 0);
+    EXPECT_EQ(held.list->GetLastChild()->GetHeight(), 4);  // sizes too wait for the hold's end
+  }
+  EXPECT_GT(plainPasses, 200);  // without a hold each row's growth arranges the list again
+  EXPECT_LE(held.layout->passes, 3);
+  EXPECT_EQ(held.Tops(), plain.Tops());
+  EXPECT_EQ(held.list->GetHeight(), plain.list->GetHeight());
+  EXPECT_EQ(held.list->GetLastChild()->GetAbsY(), plain.list->GetLastChild()->GetAbsY());
+
+  // Once the hold is over, arrangement runs at once again.
+  held.inner[0]->SetHeight(40);
+  EXPECT_EQ(held.list->GetFirstChild()->GetNextSibling()->GetY(), 40);
+}
+
+TEST_F(NodeTest, NodeRemovedUnderAHoldLivesUntilItsArrangementRan) {
+  RowList rows(root_, 3);
+  NodeRef first(rows.list->GetFirstChild());
+  {
+    const ArrangeHold hold;
+    rows.Grow();
+    rows.list->RemoveChild(first.Get());
+    EXPECT_TRUE(first);  // its growth queued it, and the queue keeps it
+  }
+  EXPECT_FALSE(first);  // let go once its arrangement ran
+  EXPECT_EQ(rows.list->GetFirstChild()->GetY(), 0);
+  EXPECT_EQ(rows.list->GetHeight(), 6 + 7);
 }
 
 TEST_F(NodeTest, ComponentsLiveAsLongAsTheirNodes) {
