@@ -828,7 +828,7 @@ void CRenderNode::RunHeldArrangement() {
   const bool size = heldSize_;
   heldQueued_ = heldArrange_ = heldNotice_ = heldSize_ = false;
   heldRunning_ = true;
-  if (arrange || notice == Notice::kArranged) {
+  if (notice == Notice::kArranged || (arrange && layoutManager_ != nullptr)) {
     // Arranged first, so the size is taken from where the children end up.
     sizeAgain_ = sizeAgain_ || size;
     RunArrangement(notice);
@@ -839,7 +839,7 @@ void CRenderNode::RunHeldArrangement() {
 }
 
 void CRenderNode::Relayout(bool arrange) {
-  if (DeferArrangement(arrange, Notice::kQuiet, true)) return;
+  if (DeferArrangement(arrange, arrange ? Notice::kArranged : Notice::kQuiet, true)) return;
   // A child moved by this node's own pass: size once when the pass is over, not per child.
   if (arranging_) {
     sizeAgain_ = true;
