@@ -11,7 +11,9 @@ PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "post" / "post_probe.e
 
 def answer(machine, shown, keys, result):
     machine.wait_for_log(re.escape(f"post probe: {shown} shown"), 60)
-    machine.wait_for_screen(lambda image: True, 1)
+    # The line comes before the box is drawn: a key's screen change is judged against the box
+    # once it stands, not against a half-drawn one (the next box would then look unchanged).
+    machine.settle(quiet=0.5)
     for key in keys:
         # A key that the box refuses changes nothing on the screen.
         refused = key.startswith("!")
