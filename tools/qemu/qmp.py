@@ -51,7 +51,12 @@ class Qmp:
                 raise QmpError(f"no QMP at {self.path} within {deadline:.0f} s: {last}")
             time.sleep(0.05)
         self._socket = sock
-        greeting = self._read_message(time.monotonic() + self.timeout)
+        self._buffer = b""
+        # An event (a RESUME of the machine starting) can come before the greeting: skip events.
+        ends = time.monotonic() + self.timeout
+        greeting = self._read_message(ends)
+        while "event" in greeting and "QMP" not in greeting:
+            greeting = self._read_message(ends)
         if "QMP" not in greeting:
             raise QmpError(f"unexpected QMP greeting: {greeting}")
         self.command("qmp_capabilities")
