@@ -21,18 +21,7 @@ using namespace whole_script;
 class DeleteOptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::pair<UINT16, const char16_t*> options[] = {{0x21, u"Alpha"}, {0x22, u"Beta"}, {0x23, u"Gamma"}};
-    std::vector<UINT8> order;
-    for (const auto& [number, name] : options) {
-      const auto path = boot_test::FilePath(std::u16string(u"\\") + name + u".efi");
-      CHAR16 variable[9];
-      FormatStringN(variable, 9, u"Boot%04X", number);
-      setup_.Firmware().Variables().Write(variable, EFI_GLOBAL_VARIABLE, 7,
-                                          boot_test::LoadOption(kLoadOptionActive, name, path));
-      order.push_back(static_cast<UINT8>(number));
-      order.push_back(0);
-    }
-    setup_.Firmware().Variables().Write(u"BootOrder", EFI_GLOBAL_VARIABLE, 7, order);
+    whole_script::WriteAlphaBetaGamma(setup_.Firmware().Variables());
     ASSERT_NO_FATAL_FAILURE(setup_.Start());
     collation_.protocol.MetaiMatch = boot_test::FakeCollation::Match;
     EFI_HANDLE handle = nullptr;

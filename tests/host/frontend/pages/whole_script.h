@@ -44,6 +44,22 @@ inline std::vector<WholeStep> ToAdvancedMode() {
   return script;
 }
 
+// Three active boot options, Alpha, Beta and Gamma (Boot0021 to Boot0023, in that order), each
+// with a file path of its own name.
+inline void WriteAlphaBetaGamma(FakeVariables& variables) {
+  const std::pair<UINT16, const char16_t*> options[] = {{0x21, u"Alpha"}, {0x22, u"Beta"}, {0x23, u"Gamma"}};
+  std::vector<UINT8> order;
+  for (const auto& [number, name] : options) {
+    const auto path = boot_test::FilePath(std::u16string(u"\\") + name + u".efi");
+    CHAR16 variable[9];
+    FormatStringN(variable, 9, u"Boot%04X", number);
+    variables.Write(variable, EFI_GLOBAL_VARIABLE, 7, boot_test::LoadOption(kLoadOptionActive, name, path));
+    order.push_back(static_cast<UINT8>(number));
+    order.push_back(0);
+  }
+  variables.Write(u"BootOrder", EFI_GLOBAL_VARIABLE, 7, order);
+}
+
 }  // namespace whole_script
 
 // The whole setup with three active boot options, Alpha, Beta and Gamma (Boot0021 to Boot0023,
@@ -62,18 +78,7 @@ class WholeSetupWithBootOptions : public ::testing::Test {
     gBS->LoadImage = boot_test::FakeImages::Load;
     gBS->StartImage = boot_test::FakeImages::Start;
     gBS->UnloadImage = boot_test::FakeImages::Unload;
-    const std::pair<UINT16, const char16_t*> options[] = {{0x21, u"Alpha"}, {0x22, u"Beta"}, {0x23, u"Gamma"}};
-    std::vector<UINT8> order;
-    for (const auto& [number, name] : options) {
-      const auto path = boot_test::FilePath(std::u16string(u"\\") + name + u".efi");
-      CHAR16 variable[9];
-      FormatStringN(variable, 9, u"Boot%04X", number);
-      setup_.Firmware().Variables().Write(variable, EFI_GLOBAL_VARIABLE, 7,
-                                          boot_test::LoadOption(kLoadOptionActive, name, path));
-      order.push_back(static_cast<UINT8>(number));
-      order.push_back(0);
-    }
-    setup_.Firmware().Variables().Write(u"BootOrder", EFI_GLOBAL_VARIABLE, 7, order);
+    whole_script::WriteAlphaBetaGamma(setup_.Firmware().Variables());
     ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
   }
   void TearDown() override {
