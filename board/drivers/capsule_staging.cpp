@@ -6,12 +6,12 @@
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/hob.h"
 
 namespace {
 
 constexpr char kStagingMagic[8] = {'Q', 'I', 'V', 'S', 'T', 'A', 'G', 'E'};
 constexpr UINT32 kMaxCapsule = 4u << 20;
-constexpr EFI_GUID kHobListGuid = {0x7739F24C, 0x93D7, 0x11D4, {0x9A, 0x3A, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
 
 // PI 1.8, volume 3, chapter 5.
 constexpr UINT16 kHobHandoff = 0x0001;
@@ -48,7 +48,7 @@ std::optional<size_t> HobListLength(const UINT8* list) {
 EFI_STATUS PublishHobList(UINT32 bootMode, const void* capsule, UINT32 capsuleLength) {
   const UINT8* old = nullptr;
   for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
-    if (gST->ConfigurationTable[i].VendorGuid == kHobListGuid)
+    if (gST->ConfigurationTable[i].VendorGuid == EFI_HOB_LIST_GUID)
       old = static_cast<const UINT8*>(gST->ConfigurationTable[i].VendorTable);
   }
   if (old == nullptr) return EFI_NOT_FOUND;
@@ -72,7 +72,7 @@ EFI_STATUS PublishHobList(UINT32 bootMode, const void* capsule, UINT32 capsuleLe
   }
   const HobHeader end = {kHobEnd, sizeof(HobHeader), 0};
   memcpy(list + at, &end, sizeof(end));
-  return gBS->InstallConfigurationTable(&kHobListGuid, list);
+  return gBS->InstallConfigurationTable(&EFI_HOB_LIST_GUID, list);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/util/platform_lookup.h"
 #include "platform/base/byte_reader.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/hob.h"
 #include "update/image/image_format.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::optional<std::span<const UINT8>> UpdateImageIn(std::span<const UINT8> capsu
 
 EFI_STATUS FindUpdateCapsuleInHob(const UINT8** image, UINTN* size) {
   const EFI_GUID outer = ExpectedOuterGuid();
-  const void* hob = FindConfigTable(&kHobListGuid);
+  const void* hob = FindConfigTable(&EFI_HOB_LIST_GUID);
   if (hob == nullptr) return EFI_NOT_FOUND;
   while (!EFI_ERROR(FindNextCapsuleHob(&hob))) {
     // A capsule HOB too short for its own fields says nothing about where a capsule lies.

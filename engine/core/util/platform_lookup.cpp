@@ -52,7 +52,7 @@ void* FindConfigTable(const EFI_GUID* guid) {
 }
 
 std::optional<UINT32> ReadBootMode() {
-  const auto* hob = static_cast<const UINT8*>(FindConfigTable(&kHobListGuid));
+  const auto* hob = static_cast<const UINT8*>(FindConfigTable(&EFI_HOB_LIST_GUID));
   if (hob == nullptr) return std::nullopt;
   ByteReader header(hob, kHandoffHobMinimum);
   const auto type = header.Read<UINT16>();

@@ -3,10 +3,8 @@
 
 #include <optional>
 
+#include "platform/uefi/hob.h"
 #include "platform/uefi/types.h"
-
-// The configuration table that holds the PI hand-off block list.
-inline constexpr EFI_GUID kHobListGuid = {0x7739F24C, 0x93D7, 0x11D4, {0x9A, 0x3A, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
 
 // The boot modes (PI 1.8, volume 1) that open the updater.
 enum class BootMode : UINT32 {

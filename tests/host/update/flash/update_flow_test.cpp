@@ -260,7 +260,7 @@ class CapsuleHobTest : public FirmwareTest {
     Put16(end, 0, 0xFFFF);
     Put16(end, 2, 8);
     Append(hobs_, end);
-    ASSERT_EQ(gBS->InstallConfigurationTable(&kHobListGuid, hobs_.data()), EFI_SUCCESS);
+    ASSERT_EQ(gBS->InstallConfigurationTable(&EFI_HOB_LIST_GUID, hobs_.data()), EFI_SUCCESS);
   }
   static Bytes Outer(const EFI_GUID& guid, const Bytes& payload) {
     Bytes out(28, 0);
