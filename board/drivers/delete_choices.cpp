@@ -4,6 +4,7 @@
 
 #include "board/board_forms.h"
 #include "board/drivers/boot_options.h"
+#include "board/drivers/form_languages.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
@@ -79,12 +80,18 @@ struct ChoiceTexts {
 };
 ChoiceTexts gBootTexts, gDriverTexts;
 
+// A row's text is a boot option's name, the same in every language: a rewrite that reached
+// only one language would leave the others naming the option that had the row before.
 EFI_STATUS SetChoiceText(EFI_HII_STRING_PROTOCOL* strings, ChoiceTexts& texts, UINTN row, const CHAR16* text) {
-  if (texts.ids[row] != 0 &&
-      !EFI_ERROR(strings->SetString(strings, texts.forms, texts.ids[row], "en-US", text, nullptr))) {
-    return EFI_SUCCESS;
-  }
-  return strings->NewString(strings, texts.forms, &texts.ids[row], "en-US", nullptr, text, nullptr);
+  const bool known = texts.ids[row] != 0 &&
+                     !EFI_ERROR(strings->SetString(strings, texts.forms, texts.ids[row], "en-US", text, nullptr));
+  if (!known)
+    RETURN_IF_ERROR(strings->NewString(strings, texts.forms, &texts.ids[row], "en-US", nullptr, text, nullptr));
+  const EFI_STRING_ID id = texts.ids[row];
+  IgnoreStatus(ForEachFormLanguage(strings, texts.forms, [&](const CHAR8* language) {
+    return strings->SetString(strings, texts.forms, id, language, text, nullptr);
+  }));
+  return EFI_SUCCESS;
 }
 
 UINTN Choices(LoadOptionKind kind, EFI_HII_STRING_PROTOCOL* strings, EFI_HII_HANDLE forms, OneOfChoice* out) {

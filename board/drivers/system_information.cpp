@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/base/owners.h"
+#include "board/drivers/form_languages.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -59,27 +59,8 @@ EFI_STATUS SetInLanguage(EFI_HII_STRING_PROTOCOL* strings, EFI_HII_HANDLE forms,
 EFI_STATUS ShowSystemInformation(EFI_HII_HANDLE forms, const SystemInformation& info) {
   auto* strings = LocateProtocol<EFI_HII_STRING_PROTOCOL>();
   if (strings == nullptr || forms == nullptr) return EFI_NOT_READY;
-  UINTN size = 0;
-  if (strings->GetLanguages(strings, forms, nullptr, &size) != EFI_BUFFER_TOO_SMALL || size == 0) {
-    return EFI_NOT_FOUND;
-  }
-  PoolPtr<CHAR8> languages;
-  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, size + 1, reinterpret_cast<void**>(languages.Out())));
-  RETURN_IF_ERROR(strings->GetLanguages(strings, forms, languages.Get(), &size));
-  languages.Get()[size] = 0;
-  // "en-US;de-DE;...": each code in turn, cut out in place.
-  EFI_STATUS result = EFI_SUCCESS;
-  for (CHAR8* code = languages.Get(); *code != 0;) {
-    CHAR8* end = code;
-    while (*end != 0 && *end != ';') ++end;
-    const bool last = *end == 0;
-    *end = 0;
-    const EFI_STATUS status = SetInLanguage(strings, forms, code, info);
-    if (EFI_ERROR(status)) result = status;
-    if (last) break;
-    code = end + 1;
-  }
-  return result;
+  return ForEachFormLanguage(strings, forms,
+                             [&](const CHAR8* language) { return SetInLanguage(strings, forms, language, info); });
 }
 
 void FormatPostMessage(const SystemInformation& info, CHAR16* line, UINTN count) {

@@ -143,6 +143,15 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
   const auto textsAfter = OptionField(RegisteredForms(hii), board_forms::kQuestionDelBootOptionOption, 2);
   ASSERT_EQ(textsAfter.size(), 2u);
   EXPECT_EQ(textsAfter[1], textsBefore[1]) << "a refresh rewrites its rows' strings instead of adding new ones";
+  // The row now names Boot0001 in every language the forms carry, not only in English.
+  auto* strings = LocateProtocol<EFI_HII_STRING_PROTOCOL>();
+  ASSERT_NE(strings, nullptr);
+  for (const char* language : {"en-US", "de-DE", "ja-JP"}) {
+    CHAR16 text[32] = {};
+    UINTN size = sizeof(text);
+    ASSERT_EQ(strings->GetString(strings, language, hii, textsAfter[1], text, &size, nullptr), EFI_SUCCESS) << language;
+    EXPECT_EQ(std::u16string(text), u"Disk A") << language;
+  }
   value.u16 = 4;
   EXPECT_EQ(access->Callback(access, browser_action::kChanged, board_forms::kQuestionDelBootOptionOption,
                              ifr_type::kNumber16, &value, &request),
