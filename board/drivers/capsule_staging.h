@@ -7,9 +7,10 @@
 //
 //   staging area: "QIVSTAGE", u32 boot mode, u32 capsule length, then the capsule
 
+#include "board/drivers/flash_disk.h"
 #include "platform/uefi/types.h"
 
-inline constexpr UINT64 kCapsuleStagingOffset = 8ull << 20;
+inline constexpr UINT64 kCapsuleStagingOffset = kFlashFirmwareRegion;
 
 // EFI_NOT_FOUND when nothing is staged; the boot mode staged in *bootMode otherwise.
 EFI_STATUS TakeStagedCapsule(UINT32* bootMode);

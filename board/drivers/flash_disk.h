@@ -4,6 +4,10 @@
 #include "platform/base/owners.h"
 #include "platform/uefi/block_io.h"
 
+// The firmware's volumes lie in the chip's first 8 MiB; what follows is the board's own
+// (the capsule staging area). An update writes only the firmware's part.
+inline constexpr UINT64 kFlashFirmwareRegion = 8ull << 20;
+
 struct FlashDisk {
   EFI_BLOCK_IO_PROTOCOL* io = nullptr;
   UINT64 blockSize = 0;

@@ -26,6 +26,11 @@ bool FieldsTerminated(const FlashIdentity& identity) {
          memchr(identity.date, 0, sizeof(identity.date)) != nullptr;
 }
 
+// The bytes an image may fill: the firmware's region, or the whole chip when it is smaller.
+UINT64 FirmwareRegionSize(const FlashDisk& disk) {
+  return disk.size < kFlashFirmwareRegion ? disk.size : kFlashFirmwareRegion;
+}
+
 struct FlashDriver {
   FLASH_UPDATE_PROTOCOL protocol{};
   FLASH_UPDATE_INFO info{};
@@ -65,7 +70,9 @@ EFI_STATUS CheckFlashImage(const void* image, FlashIdentity* identity, const Fla
   }
   if (strcmp(identity->model, kBoardModel) != 0) return Refuse("The image is for another board model");
   if (identity->contentsLength != fields.imageSize - kFlashHeaderSize) return Refuse("The image's length is wrong");
-  if (disk != nullptr && identity->contentsLength > disk->size) return Refuse("The image is larger than the flash");
+  if (disk != nullptr && identity->contentsLength > FirmwareRegionSize(*disk)) {
+    return Refuse("The image is larger than the flash");
+  }
   UINT32 crc = 0;
   const UINT8* contents = static_cast<const UINT8*>(image) + kFlashHeaderSize;
   if (EFI_ERROR(gBS->CalculateCrc32(contents, identity->contentsLength, &crc)) || crc != identity->contentsCrc32) {

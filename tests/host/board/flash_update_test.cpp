@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/drivers/flash_disk.h"
 #include "build_settings.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/block_io.h"
@@ -59,8 +60,8 @@ FlashIdentity Identity(const char* model, const char* major) {
 }
 
 // An update image: the setup volume (8 KiB) and an update volume whose identity names it.
-Bytes UpdateImage(const char* model = kBoardModel) {
-  Bytes contents(3 * 4096, 0x5A);
+Bytes UpdateImage(const char* model = kBoardModel, size_t contentsSize = 3 * 4096) {
+  Bytes contents(contentsSize, 0x5A);
   PutVolume(contents, 0, 8192);
   PutVolume(contents, 8192, 4096);
   const FlashIdentity named = Identity(model, "41");
@@ -149,6 +150,20 @@ TEST_F(FlashUpdateTest, RefusedImagesLeaveTheChipAsItWas) {
     EXPECT_NE(flash_->UpdateFirmware(image.data(), CountProgress, kFlashUpdateFlags, flash_), EFI_SUCCESS);
     EXPECT_EQ(chip_.bytes, before);
   }
+}
+
+TEST_F(FlashUpdateTest, AnImageReachingIntoTheStagingAreaIsRefused) {
+  // A chip with room behind the firmware's 8 MiB, where the board stages capsules.
+  chip_.bytes.assign(kFlashFirmwareRegion + (1 << 20), 0xFF);
+  PutVolume(chip_.bytes, 0, 8192);
+  chip_.media.LastBlock = chip_.bytes.size() / kBlock - 1;
+  const Bytes before = chip_.bytes;
+  const Bytes tooLong = UpdateImage(kBoardModel, kFlashFirmwareRegion + 4096);
+  EXPECT_NE(flash_->UpdateFirmware(tooLong.data(), CountProgress, kFlashUpdateFlags, flash_), EFI_SUCCESS);
+  EXPECT_STREQ(flash_->info->errorText, "The image is larger than the flash");
+  EXPECT_EQ(chip_.bytes, before);
+  const Bytes filling = UpdateImage(kBoardModel, kFlashFirmwareRegion);
+  EXPECT_EQ(flash_->UpdateFirmware(filling.data(), CountProgress, kFlashUpdateFlags, flash_), EFI_SUCCESS);
 }
 
 TEST_F(FlashUpdateTest, AWriteTheChipRefusesIsAFailureInTheDriversWords) {
