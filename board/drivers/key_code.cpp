@@ -8,6 +8,8 @@ constexpr UINT32 kShiftKeys = shift_state::kLeftShift | shift_state::kRightShift
 constexpr CHAR16 kFirstPrintable = 0x20;
 
 bool gInputLocked = false;
+// The lock keys' state at the last key read, which tells which lock a bare report toggled.
+UINT8 gLastToggle = 0;
 
 // Keys from the on-screen keyboard, filled from its timer and emptied by reads, both at
 // TPL_NOTIFY. A click faster than the reader waits here rather than replacing the last.
@@ -76,13 +78,14 @@ EFI_STATUS EFIAPI ReadKeyCode(KEY_CODE_PROTOCOL*, KEY_CODE_DATA* key) {
     // A console without the extended protocol reports no shift state at all.
     RETURN_IF_ERROR(gST->ConIn->ReadKeyStroke(gST->ConIn, &data.Key));
   }
-  *key = KeyCodeFromKeyData(data);
+  *key = KeyCodeFromKeyData(data, gLastToggle);
+  if ((data.KeyState.KeyToggleState & toggle_state::kValid) != 0) gLastToggle = data.KeyState.KeyToggleState;
   return EFI_SUCCESS;
 }
 
 }  // namespace
 
-KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key) {
+KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key, UINT8 previousToggle) {
   KEY_CODE_DATA out{};
   out.ScanCode = key.Key.ScanCode;
   out.UnicodeChar = key.Key.UnicodeChar;
@@ -91,12 +94,23 @@ KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key) {
   if ((out.ShiftState & shift_state::kValid) != 0 && out.UnicodeChar >= kFirstPrintable) {
     out.ShiftState &= ~kShiftKeys;
   }
+  const UINT8 toggled = static_cast<UINT8>(out.ToggleState ^ previousToggle);
+  if (out.ScanCode == 0 && out.UnicodeChar == 0 && (out.ToggleState & toggle_state::kValid) != 0) {
+    if ((toggled & toggle_state::kCapsLock) != 0) {
+      out.PhysicalKey = physical_key::kCapsLock;
+    } else if ((toggled & toggle_state::kNumLock) != 0) {
+      out.PhysicalKey = physical_key::kNumLock;
+    } else if ((toggled & toggle_state::kScrollLock) != 0) {
+      out.PhysicalKey = physical_key::kScrollLock;
+    }
+  }
   return out;
 }
 
 EFI_STATUS InstallKeyCodeProtocol() {
   auto* ex = HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(gST->ConsoleInHandle);
   gQueuedKeys.Clear();
+  gLastToggle = 0;
   gKeyCode.Reset = ResetKeyCode;
   gKeyCode.ReadKeyCode = ReadKeyCode;
   gKeyCode.WaitForKeyCode = ex != nullptr ? ex->WaitForKeyEx : gST->ConIn->WaitForKey;

@@ -7,8 +7,10 @@
 #include "platform/uefi/simple_text.h"
 
 // The record for one console key. Printable characters come without Shift bits, since the
-// character already says what Shift did ('+' is '+' whichever key made it).
-KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key);
+// character already says what Shift did ('+' is '+' whichever key made it). A bare lock key
+// (no scan code, no character, a lock toggled since `previousToggle`) names its physical key,
+// the UEFI EFI_KEY value of Caps, Num or Scroll Lock; other records leave it 0.
+KEY_CODE_DATA KeyCodeFromKeyData(const EFI_KEY_DATA& key, UINT8 previousToggle);
 
 // Installs the protocol on the console-in handle of the system table.
 EFI_STATUS InstallKeyCodeProtocol();

@@ -59,9 +59,20 @@ inline constexpr UINT32 kValid = 0x80000000;
 }  // namespace shift_state
 
 namespace toggle_state {
+inline constexpr UINT8 kScrollLock = 0x01;
+inline constexpr UINT8 kNumLock = 0x02;
+inline constexpr UINT8 kCapsLock = 0x04;
 // The driver also reports presses of bare shift and lock keys.
 inline constexpr UINT8 kKeyStateExposed = 0x40;
+inline constexpr UINT8 kValid = 0x80;
 }  // namespace toggle_state
+
+// The physical keys (UEFI EFI_KEY) that a record may name.
+namespace physical_key {
+inline constexpr UINT32 kCapsLock = 31;
+inline constexpr UINT32 kNumLock = 85;
+inline constexpr UINT32 kScrollLock = 103;
+}  // namespace physical_key
 
 struct KEY_CODE_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0x0ADFB62D, 0xFF74, 0x484C, {0x89, 0x44, 0xF8, 0x5C, 0x4B, 0xEA, 0x87, 0xA8}};

@@ -41,11 +41,40 @@ TEST(KeyCodeFromKeyData, PrintableCharactersLoseOnlyTheirShiftBits) {
   };
   for (const Row& row : rows) {
     const EFI_KEY_DATA key = {{row.scan, row.character}, {row.shift, 0x40}};
-    const KEY_CODE_DATA out = KeyCodeFromKeyData(key);
+    const KEY_CODE_DATA out = KeyCodeFromKeyData(key, 0x40);
     EXPECT_EQ(out.ShiftState, row.expected) << "character " << static_cast<int>(row.character) << " scan " << row.scan;
     EXPECT_EQ(out.UnicodeChar, row.character);
     EXPECT_EQ(out.ScanCode, row.scan);
     EXPECT_EQ(out.ToggleState, 0x40);
+  }
+}
+
+TEST(KeyCodeFromKeyData, ABareLockKeyNamesThePhysicalKeyItToggled) {
+  struct Row {
+    UINT16 scan;
+    CHAR16 character;
+    UINT8 before;
+    UINT8 after;
+    UINT32 expected;
+  };
+  const UINT8 exposed = toggle_state::kValid | toggle_state::kKeyStateExposed;
+  const Row rows[] = {
+      {0, 0, exposed, exposed | toggle_state::kCapsLock, physical_key::kCapsLock},
+      {0, 0, exposed | toggle_state::kCapsLock, exposed, physical_key::kCapsLock},
+      {0, 0, exposed | toggle_state::kCapsLock, exposed | toggle_state::kCapsLock | toggle_state::kNumLock,
+       physical_key::kNumLock},
+      {0, 0, exposed | toggle_state::kNumLock, exposed | toggle_state::kNumLock | toggle_state::kScrollLock,
+       physical_key::kScrollLock},
+      // A bare Shift press toggles nothing; a key with a character is no lock key.
+      {0, 0, exposed, exposed, 0},
+      {0, u'a', exposed, exposed | toggle_state::kCapsLock, 0},
+      // Without the valid bit the toggle state says nothing.
+      {0, 0, 0, toggle_state::kCapsLock, 0},
+  };
+  for (const Row& row : rows) {
+    const EFI_KEY_DATA key = {{row.scan, row.character}, {shift_state::kValid, row.after}};
+    EXPECT_EQ(KeyCodeFromKeyData(key, row.before).PhysicalKey, row.expected)
+        << "from " << int{row.before} << " to " << int{row.after};
   }
 }
 
