@@ -2,9 +2,7 @@
 
 #include "platform/runtime/services.h"
 
-namespace {
 EFI_STATUS_CODE_PROTOCOL* gStatusCodeProtocol = nullptr;
-}  // namespace
 
 EFI_STATUS SignalProtocolEvent(const EFI_GUID* guid) {
   EFI_HANDLE handle = nullptr;

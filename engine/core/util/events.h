@@ -17,6 +17,8 @@ void CloseEventAndClear(EFI_EVENT* event);
 // Notify function that sets the byte that context points to to 1.
 void EFIAPI SetByteFlagCallback(EFI_EVENT event, void* context);
 
+// The status-code protocol, located once and kept.
+extern EFI_STATUS_CODE_PROTOCOL* gStatusCodeProtocol;
 EFI_STATUS LocateStatusCodeProtocol();
 // Reports (type, value) with instance 0 and no caller id or data.
 EFI_STATUS SendStatusCode(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_VALUE value);

@@ -14,6 +14,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/setup/setup_data.h"
+#include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/browser/form_browser.h"
@@ -55,7 +56,12 @@ class EntryTest : public FirmwareTest {
     gSetupData = nullptr;
     gEngineHiiHandle = nullptr;
     gCurrentLanguage[0] = 0;
+    // Located in this test's firmware, which goes with the test.
     gHiiConfigRouting = nullptr;
+    gHiiDatabase = nullptr;
+    gHiiString = nullptr;
+    gHiiFont = nullptr;
+    gStatusCodeProtocol = nullptr;
   }
 };
 

@@ -28,6 +28,8 @@ void IgnoreCache(const CHAR8*) {}
 class HiiStringsTest : public FirmwareTest {
  protected:
   void SetUp() override {
+    // Located in an earlier test's firmware, which went with that test.
+    gHiiFont = nullptr;
     gCurrentLanguage[0] = 0;
     IgnoreCache(GetPlatformLanguage(TRUE));
     const auto list =

@@ -13,6 +13,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
+#include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/expr/evaluator.h"
@@ -96,6 +97,7 @@ class FormsTest : public FirmwareTest {
     gHiiString = nullptr;
     gHiiConfigRouting = nullptr;
     gHiiFont = nullptr;
+    gStatusCodeProtocol = nullptr;
     gCurrentPage = 0;
     gValuesChanged = 0;
     gResetRequired = 0;
