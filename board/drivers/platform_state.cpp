@@ -31,7 +31,9 @@ void EFIAPI Prepare() {
   if (gState.SetupRequested != 0) Log("board: the settings were lost; setup is offered\n");
 }
 
-EFI_STATUS EFIAPI Applies(POST_PLATFORM_STATE_PROTOCOL* state) { return state == &gState ? EFI_SUCCESS : EFI_UNSUPPORTED; }
+EFI_STATUS EFIAPI Applies(POST_PLATFORM_STATE_PROTOCOL* state) {
+  return state == &gState ? EFI_SUCCESS : EFI_UNSUPPORTED;
+}
 
 void Print(const CHAR16* text) {
   if (gST->ConOut != nullptr) IgnoreStatus(gST->ConOut->OutputString(gST->ConOut, const_cast<CHAR16*>(text)));
@@ -62,8 +64,9 @@ bool WaitForKey(EFI_INPUT_KEY* key) {
 EFI_STATUS EFIAPI AskForSetup(UINT8* enter) {
   if (enter == nullptr) return EFI_INVALID_PARAMETER;
   *enter = 0;
-  Print(u"The board's settings were lost and its defaults are in use.\r\n"
-        u"Press F1 to enter setup, or any other key to boot.\r\n");
+  Print(
+      u"The board's settings were lost and its defaults are in use.\r\n"
+      u"Press F1 to enter setup, or any other key to boot.\r\n");
   Log("board: asking whether to enter setup\n");
   EFI_INPUT_KEY key{};
   if (WaitForKey(&key) && key.ScanCode == kScanF1 && key.UnicodeChar == 0) *enter = 1;

@@ -18,9 +18,9 @@ EFI_STATUS InstallResetRequest(UINT32 memoryMb, void (*log)(const char* line)) {
   UINT32 recorded = 0;
   UINTN size = sizeof(recorded);
   UINT32 attributes = 0;
-  const bool known = !EFI_ERROR(gRT->GetVariable(kBoardMemorySizeName, &kBoardResetRequestGuid, &attributes, &size,
-                                                 &recorded)) &&
-                     size == sizeof(recorded);
+  const bool known =
+      !EFI_ERROR(gRT->GetVariable(kBoardMemorySizeName, &kBoardResetRequestGuid, &attributes, &size, &recorded)) &&
+      size == sizeof(recorded);
   gResetRequest = {0, static_cast<UINT8>(EfiResetCold)};
   gHandle = nullptr;
   if (!known || recorded != memoryMb) {

@@ -45,7 +45,8 @@ EFI_STATUS TakeSelfTestRequest(void (*log)(const char* line)) {
   UINT8 request[16] = {};
   UINTN size = sizeof(request);
   UINT32 attributes = 0;
-  const EFI_STATUS found = gRT->GetVariable(kBoardSelfTestBootName, &kBoardSpecialBootGuid, &attributes, &size, request);
+  const EFI_STATUS found =
+      gRT->GetVariable(kBoardSelfTestBootName, &kBoardSpecialBootGuid, &attributes, &size, request);
   if (found == EFI_NOT_FOUND) return EFI_NOT_FOUND;
   // Taken once whatever follows: a request that cannot be deleted must not repeat for ever.
   IgnoreStatus(gRT->SetVariable(kBoardSelfTestBootName, &kBoardSpecialBootGuid, 0, 0, nullptr));
