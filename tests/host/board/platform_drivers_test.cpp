@@ -21,8 +21,12 @@
 #include "engine/core/post/platform_request.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_hooks.h"
+#include "engine/core/util/device_path.h"
 #include "platform/protocols/platform_extensions.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/block_io.h"
+#include "platform/uefi/device_path.h"
+#include "tests/fake/file_volume.h"
 #include "tests/fake/firmware_test.h"
 
 namespace {
@@ -114,6 +118,52 @@ TEST_F(PlatformDriversTest, ARegisteredBootManagerFolderFillsTheRecord) {
   EXPECT_EQ(extension->GetBootManagerRecord(fresh), EFI_NOT_FOUND);
   EXPECT_EQ(fresh[0], 0);
   EXPECT_FALSE(extension->LaunchBootManager());
+}
+
+int gStartedImages = 0;
+std::vector<std::u16string> gLoadedFiles;
+EFI_STATUS EFIAPI LoadFile(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL* path, void*, UINTN, EFI_HANDLE* image) {
+  // The file path node follows the volume's own path.
+  for (const EFI_DEVICE_PATH_PROTOCOL* node = path; !IsEndNode(node); node = NextNode(node)) {
+    if (node->Type == device_path::kMedia && node->SubType == device_path::kMediaFilePath) {
+      gLoadedFiles.emplace_back(reinterpret_cast<const char16_t*>(reinterpret_cast<const UINT8*>(node) + 4));
+    }
+  }
+  *image = reinterpret_cast<EFI_HANDLE>(0x1234);
+  return EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI StartFile(EFI_HANDLE, UINTN*, CHAR16**) {
+  ++gStartedImages;
+  return EFI_SUCCESS;
+}
+
+TEST_F(PlatformDriversTest, TheSetupDriverStartsTheRegisteredBootManagerFromAFixedDisk) {
+  FakeFileVolume disk(FakeFileVolume::Bus::Sata);
+  disk.folders = {u"\\EFI", u"\\EFI\\QivOS", u"\\EFI\\QivOS\\Boot"};
+  disk.files[u"\\EFI\\QivOS\\Boot\\bootmgfw.efi"] = {0x4D, 0x5A};
+  EFI_BLOCK_IO_MEDIA media{};
+  media.MediaPresent = TRUE;
+  EFI_BLOCK_IO_PROTOCOL blockIo{};
+  blockIo.Media = &media;
+  EFI_HANDLE handle = disk.Handle();
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&handle, &EFI_BLOCK_IO_PROTOCOL::kGuid, &blockIo), EFI_SUCCESS);
+  gBS->LoadImage = LoadFile;
+  gBS->StartImage = StartFile;
+  gLoadedFiles.clear();
+  gStartedImages = 0;
+  ASSERT_EQ(InstallPlatformHooks(Record), EFI_SUCCESS);
+
+  LaunchBootmgfwFile();  // none registered
+  EXPECT_EQ(gStartedImages, 0);
+  const std::u16string folder = u"QivOS";
+  std::vector<UINT8> bytes(folder.size() * 2);
+  memcpy(bytes.data(), folder.data(), bytes.size());
+  firmware_.Variables().Write(kOsBootManagerName, kBoardPlatformHooksGuid, 7, bytes);
+  LaunchBootmgfwFile();
+  EXPECT_EQ(gStartedImages, 1);
+  ASSERT_EQ(gLoadedFiles.size(), 1u);
+  EXPECT_NE(gLoadedFiles[0].find(u"QivOS\\Boot\\bootmgfw.efi"), std::u16string::npos);
+  EXPECT_TRUE(Logged("the registered boot manager is to start first"));
 }
 
 TEST_F(PlatformDriversTest, OnlyAChangedMemorySizeMakesTheSetupDriverReset) {
