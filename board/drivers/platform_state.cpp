@@ -65,7 +65,7 @@ EFI_STATUS EFIAPI AskForSetup(UINT8* enter) {
   if (enter == nullptr) return EFI_INVALID_PARAMETER;
   *enter = 0;
   Print(
-      u"The board's settings were lost and its defaults are in use.\r\n"
+      u"\r\nThe board's settings were lost and its defaults are in use.\r\n"
       u"Press F1 to enter setup, or any other key to boot.\r\n");
   Log("board: asking whether to enter setup\n");
   EFI_INPUT_KEY key{};

@@ -23,11 +23,13 @@ EFI_STATUS InstallResetRequest(UINT32 memoryMb, void (*log)(const char* line)) {
       size == sizeof(recorded);
   gResetRequest = {0, static_cast<UINT8>(EfiResetCold)};
   gHandle = nullptr;
-  if (!known || recorded != memoryMb) {
+  // An amount that could not be measured says nothing about the modules.
+  const bool changed = memoryMb != 0 && (!known || recorded != memoryMb);
+  if (changed) {
     // A failed write asks again at the next start, which is the safe side.
     IgnoreStatus(gRT->SetVariable(kBoardMemorySizeName, &kBoardResetRequestGuid, kNvBsRt, sizeof(memoryMb), &memoryMb));
   }
-  if (known && recorded != memoryMb) {
+  if (changed && known) {
     gResetRequest.ResetNeeded = 1;
     if (log != nullptr) {
       char line[112];

@@ -193,6 +193,12 @@ TEST_F(PlatformDriversTest, OnlyAChangedMemorySizeMakesTheSetupDriverReset) {
     Uninstall(RESET_REQUEST_PROTOCOL::kGuid);
   }
   EXPECT_TRUE(Logged("memory changed from 512 to 1024 MB"));
+  // A size that could not be measured neither asks for a reset nor replaces the record.
+  const size_t before = firmware_.Control().Resets().size();
+  ASSERT_EQ(InstallResetRequest(0, Record), EFI_SUCCESS);
+  ResetIfRequested();
+  EXPECT_EQ(firmware_.Control().Resets().size(), before);
+  EXPECT_EQ(Variable(kBoardMemorySizeName, kBoardResetRequestGuid), (std::vector<UINT8>{0x00, 0x04, 0, 0}));
 }
 
 TEST_F(PlatformDriversTest, ASelfTestRequestIsTakenOnceAndTheBootReportsItsChecks) {
