@@ -20,10 +20,15 @@
 #include "board/drivers/legacy_bios.h"
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/network_markers.h"
+#include "board/drivers/platform_hooks.h"
+#include "board/drivers/platform_state.h"
 #include "board/drivers/pointer_device.h"
 #include "board/drivers/pppoe_link.h"
+#include "board/drivers/reset_request.h"
 #include "board/drivers/screen_keyboard.h"
 #include "board/drivers/sick_driver.h"
+#include "board/drivers/signature_hash.h"
+#include "board/drivers/special_boot.h"
 #include "board/drivers/system_information.h"
 #include "board/drivers/test_forms_driver.h"
 #include "board/drivers/user_password.h"
@@ -157,6 +162,13 @@ void PreparePlatform() {
   LogStatus("test driver", InstallTestFormsDriver());
   LogStatus("health driver count", WriteHealthDriverCount());
   LogStatus("board sensors and monitor", InstallBoardSensors());
+  LogStatus("reset request", InstallResetRequest(BoardMemoryMb(), Log));
+  LogStatus("platform hooks", InstallPlatformHooks(Log));
+  LogStatus("platform state", InstallPlatformState(Log));
+  LogStatus("special boot", InstallSpecialBoot(Log));
+  const EFI_STATUS selfTest = TakeSelfTestRequest(Log);
+  if (selfTest != EFI_NOT_FOUND) LogStatus("self-test boot request", selfTest);
+  LogStatus("signature hash", InstallSignatureHash());
   LogSystemInformation(forms);
   const EFI_STATUS cards = MarkNetworkCards();
   if (cards != EFI_NOT_FOUND) LogStatus("network cards marked", cards);

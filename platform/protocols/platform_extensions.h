@@ -91,6 +91,8 @@ struct PCR_BITMAP_PROTOCOL {
 };
 
 // Hashes pieces of data with the algorithm its GUID names.
+inline constexpr EFI_GUID kSha256HashAlgorithmGuid = {
+    0x51AA59DE, 0xFDF2, 0x4EA3, {0xBC, 0x63, 0x87, 0x5F, 0xB7, 0x84, 0x2E, 0xE9}};
 struct SIGNATURE_HASH_PROTOCOL {
   static constexpr EFI_GUID kGuid = {0x5F87BA17, 0x957D, 0x433D, {0x9E, 0x15, 0xC0, 0xE7, 0xC8, 0x79, 0x88, 0x99}};
 
@@ -100,3 +102,51 @@ struct SIGNATURE_HASH_PROTOCOL {
   (SIGNATURE_HASH_PROTOCOL* self, const EFI_GUID* algorithm, UINTN pieceCount, const UINT8* const* pieces,
    const UINTN* sizes, UINT8* digest);
 };
+
+// Another driver's protocol, called in place of a launch on the single-boot flow ("BootFlow" 7).
+struct SPECIAL_BOOT_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0x30CB7768, 0xECDE, 0x445A, {0xBA, 0xAC, 0x66, 0x54, 0x45, 0x09, 0x55, 0x22}};
+
+  EFI_STATUS(EFIAPI* Boot)();
+};
+
+// A platform driver's addition to the POST hot keys, polled with the setup driver's own.
+struct POST_HOTKEY_EXTENSION_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0xC7D5F90C, 0x142D, 0x4378, {0x9C, 0xEA, 0x50, 0x99, 0x9C, 0x88, 0x39, 0x13}};
+
+  EFI_STATUS(EFIAPI* CheckHotKeys)(UINTN reserved);
+};
+
+// The boot flow that the power-on flow reads from "BootFlow" (u32, boot-service access only),
+// and "CMOSfailflag" (2 bytes), whose byte 1 says that the platform's settings were lost.
+inline constexpr EFI_GUID kBootFlowVariableGuid = {
+    0xEF152FB4, 0x7B2F, 0x427D, {0xBD, 0xB4, 0x7E, 0x0A, 0x05, 0x82, 0x6E, 0x64}};
+inline constexpr EFI_GUID kCmosFailFlagVariableGuid = {
+    0xC89DC9C7, 0x5105, 0x472C, {0xA7, 0x43, 0xB1, 0x62, 0x1E, 0x14, 0x2B, 0x41}};
+inline constexpr UINT32 kSpecialBootFlow = 7;
+
+// Other drivers' say in the power-on flow: a platform-state driver and a setup-request driver
+// may ask for interactive setup (after a failed memory or CMOS check, say). Only the members
+// and bytes the setup driver uses are fixed; the rest of their interfaces are those drivers' own.
+struct POST_PLATFORM_STATE_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0x3EBBF3E6, 0x455B, 0x4526, {0x86, 0x45, 0xAE, 0x5D, 0xF3, 0x27, 0xFB, 0xCD}};
+  UINT8 State;
+  UINT8 SetupRequested;
+  UINT8 RecoveryRequested;
+  UINT8 Reserved[5];
+  void* Reserved1;
+  void* Reserved2;
+  void* Reserved3;
+  void(EFIAPI* Prepare)();
+};
+static_assert(offsetof(POST_PLATFORM_STATE_PROTOCOL, SetupRequested) == 1);
+static_assert(offsetof(POST_PLATFORM_STATE_PROTOCOL, Prepare) == 4 * sizeof(void*));
+
+struct POST_SETUP_REQUEST_PROTOCOL {
+  static constexpr EFI_GUID kGuid = {0xE9B69347, 0x0A01, 0x43BE, {0x99, 0xC1, 0x85, 0xC0, 0xE1, 0x46, 0xD4, 0xE0}};
+  EFI_STATUS(EFIAPI* Applies)(POST_PLATFORM_STATE_PROTOCOL* state);
+  EFI_STATUS(EFIAPI* AskForSetup)(UINT8* enter);
+};
+
+// The value that AskForSetup answers for "enter setup".
+inline constexpr EFI_STATUS kSetupRequestEnter = EFI_STATUS{0x88000001};

@@ -4,6 +4,7 @@
 // starts a UEFI image, with fall-backs for short-form hard-drive paths, USB class and WWID
 // paths and removable media. When it returns, the caller tries its next option.
 
+#include "platform/protocols/platform_extensions.h"
 #include "platform/uefi/device_path.h"
 #include "platform/uefi/types.h"
 
@@ -18,15 +19,9 @@ inline constexpr EFI_GUID kShellProtocolGuid = {
     0x6302D008, 0x7F9B, 0x4F30, {0x87, 0xAC, 0x60, 0xC9, 0xFE, 0xF5, 0xDA, 0x4E}};
 inline constexpr EFI_GUID kShellInterfaceGuid = {
     0x47C7B223, 0xC42A, 0x11D2, {0x8E, 0x57, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
-inline constexpr EFI_GUID kSpecialBootProtocolGuid = {
-    0x30CB7768, 0xECDE, 0x445A, {0xBA, 0xAC, 0x66, 0x54, 0x45, 0x09, 0x55, 0x22}};
+inline constexpr EFI_GUID kSpecialBootProtocolGuid = SPECIAL_BOOT_PROTOCOL::kGuid;
 inline constexpr EFI_GUID kDiskIoProtocolGuid = {
     0xCE345171, 0xBA0B, 0x11D2, {0x8E, 0x4F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
-
-// Another driver's protocol, called in place of a launch on the single-boot flow.
-struct SPECIAL_BOOT_PROTOCOL {
-  EFI_STATUS(EFIAPI* Boot)();
-};
 
 // Status codes of a launch (PI: software class, DXE boot-service driver subclass).
 inline constexpr UINT32 kStatusProgress = 0x00000001;

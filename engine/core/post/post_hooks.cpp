@@ -27,6 +27,7 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
 #include "platform/protocols/hdd_security.h"
+#include "platform/protocols/platform_extensions.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -88,12 +89,6 @@ void ForEachMatchingPage(std::span<const START_PAGE_FILTER> filters, Change chan
     }
   }
 }
-
-// A platform driver's addition to the POST hot keys.
-struct POST_HOTKEY_EXTENSION_PROTOCOL {
-  static constexpr EFI_GUID kGuid = {0xC7D5F90C, 0x142D, 0x4378, {0x9C, 0xEA, 0x50, 0x99, 0x9C, 0x88, 0x39, 0x13}};
-  EFI_STATUS(EFIAPI* CheckHotKeys)(UINTN reserved);
-};
 
 // The setup prompt's switch; 0 when "Setup" is missing or has another size.
 UINT8 SetupPromptSwitch() {

@@ -1,0 +1,90 @@
+#include "board/drivers/sha256.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr UINT32 kRounds[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+constexpr UINT32 Rotate(UINT32 value, int bits) { return (value >> bits) | (value << (32 - bits)); }
+
+UINT32 ReadBigEndian(const UINT8* bytes) {
+  return (UINT32{bytes[0]} << 24) | (UINT32{bytes[1]} << 16) | (UINT32{bytes[2]} << 8) | UINT32{bytes[3]};
+}
+
+}  // namespace
+
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Compress(const UINT8* block) {
+  UINT32 w[64];
+  for (int i = 0; i < 16; ++i) w[i] = ReadBigEndian(block + 4 * i);
+  for (int i = 16; i < 64; ++i) {
+    const UINT32 s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const UINT32 s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+  }
+  UINT32 a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+  UINT32 e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  for (int i = 0; i < 64; ++i) {
+    const UINT32 t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
+    const UINT32 t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  state_[0] += a;
+  state_[1] += b;
+  state_[2] += c;
+  state_[3] += d;
+  state_[4] += e;
+  state_[5] += f;
+  state_[6] += g;
+  state_[7] += h;
+}
+
+void Sha256::Add(std::span<const UINT8> data) {
+  bytes_ += data.size();
+  while (!data.empty()) {
+    const UINTN take = data.size() < sizeof(block_) - used_ ? data.size() : sizeof(block_) - used_;
+    memcpy(block_ + used_, data.data(), take);
+    used_ += take;
+    data = data.subspan(take);
+    if (used_ == sizeof(block_)) {
+      Compress(block_);
+      used_ = 0;
+    }
+  }
+}
+
+void Sha256::Finish(UINT8 digest[kSha256Size]) {
+  const UINT64 bits = bytes_ * 8;
+  const UINT8 one = 0x80;
+  Add({&one, 1});
+  const UINT8 zero = 0;
+  while (used_ != sizeof(block_) - sizeof(bits)) Add({&zero, 1});
+  UINT8 length[sizeof(bits)];
+  for (UINTN i = 0; i < sizeof(bits); ++i) length[i] = static_cast<UINT8>(bits >> (56 - 8 * i));
+  Add(length);
+  for (int i = 0; i < 8; ++i) {
+    digest[4 * i] = static_cast<UINT8>(state_[i] >> 24);
+    digest[4 * i + 1] = static_cast<UINT8>(state_[i] >> 16);
+    digest[4 * i + 2] = static_cast<UINT8>(state_[i] >> 8);
+    digest[4 * i + 3] = static_cast<UINT8>(state_[i]);
+  }
+}
