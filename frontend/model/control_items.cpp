@@ -365,18 +365,28 @@ UINT16 EntryCount(UINT32 slot) {
   return count;
 }
 
-bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
+// An entry's copy names its own prompt: the string id in the copy's opcode.
+bool SetPromptId(CONTROL_RECORD* copy, UINT16 id) {
   auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-  const UINT16 promptId = ifr::QuestionPrompt(op);
+  if (id == kNoStringId || op == nullptr || ifr::OpLength(op) < 4) return false;
+  memcpy(op + 2, &id, sizeof(id));
+  return true;
+}
+
+// The text becomes a new string of the copy's package, and the copy's prompt.
+bool SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
+  if (text == nullptr) return false;
+  return SetPromptId(copy, AddStringToAllLanguages(HandleOf(copy->Handle), text));
+}
+
+bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
+  const UINT16 promptId = ifr::QuestionPrompt(copy->OpcodeBytes());
   CHAR16* prompt = promptId != 0 ? GetLocalizedString(HandleOf(copy->Handle), promptId, nullptr) : nullptr;
   CHAR16* text = FormatEntryPrompt(prompt != nullptr ? prompt : u" ", number);
   IgnoreStatus(FreePoolAndClear(&prompt));
-  if (text == nullptr) return false;
-  const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(copy->Handle), text);
+  const bool set = SetPrompt(copy, text);
   IgnoreStatus(FreePoolAndClear(&text));
-  if (id == 0xFFFF || ifr::OpLength(op) < 4) return false;
-  memcpy(op + 2, &id, sizeof(id));
-  return true;
+  return set;
 }
 
 void SetOneOfVarOffset(CONTROL_RECORD* copy, UINT16 specialIndex) {
@@ -524,14 +534,6 @@ const BOOT_OPTION_RECORD* NthLegacyOption(UINT16 index, UINT16* deviceType) {
   return nullptr;
 }
 
-void SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
-  if (text == nullptr) return;
-  const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(copy->Handle), text);
-  if (id == 0xFFFF) return;
-  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-  if (op != nullptr && ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
-}
-
 // The index-th engine page that asks for a default parent and has a form set.
 PAGE_RECORD* NthDefaultParentPage(UINT16 index) {
   UINT16 seen = 0;
@@ -573,8 +575,7 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
         UINT16 prompt = 0;
         memcpy(&prompt, list + at + 8, sizeof(prompt));
         memcpy(&copy->HelpStringId, list + at + 10, sizeof(copy->HelpStringId));
-        auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-        if (ifr::OpLength(op) >= 4) memcpy(op + 2, &prompt, sizeof(prompt));
+        IgnoreStatus(SetPromptId(copy, prompt) ? EFI_SUCCESS : EFI_NOT_FOUND);
       }
       IgnoreStatus(FreePoolAndClear(&list));
       return;
@@ -612,8 +613,7 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       const UINT16 id = UpdateHddSecurityVariable(index);
       if (id == 0) return;
       WriteHddSecurityState(index);
-      auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-      if (ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
+      IgnoreStatus(SetPromptId(copy, id) ? EFI_SUCCESS : EFI_NOT_FOUND);
       return;
     }
     case SPECIAL_KIND_HEALTH_DRIVER: {
