@@ -109,8 +109,8 @@ bool BindField(PAGE_NODE* field) {
 
 bool BindPasswordFields(PAGE_NODE* root) {
   CEnginePasswordTarget target = Target();
-  // A drive is asked through its own driver; without one nothing counts as installed.
-  gPassword.installed = !target.IsDrive() && target.HasStoredPassword();
+  // A drive answers through its own driver whether its password can be checked.
+  gPassword.installed = target.HasStoredPassword();
   for (UINT32 id : {row::kCurrent, row::kNew, row::kConfirm}) {
     PAGE_NODE* field = FindNodeById(root, id);
     if (field == nullptr || !BindField(field)) return false;

@@ -4,17 +4,13 @@
 
 #include "engine/core/util/strings.h"
 
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/security/hdd_security.h"
 #include "engine/forms/security/password.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
-
-namespace {
-// The driver's CHANGING callback.
-constexpr UINT32 kCallbackChanging = 1;
-}  // namespace
 
 CEnginePasswordTarget::CEnginePasswordTarget(const CONTROL_RECORD* control)
     : control_(control),
@@ -63,12 +59,16 @@ EFI_STATUS CEnginePasswordTarget::Store(const CHAR16* text, UINTN length) {
   if (value.Get() == nullptr) return EFI_OUT_OF_RESOURCES;
   memcpy(value.Get(), text, length * sizeof(CHAR16));
   // A drive password goes to the drive; every other control answers unsupported there.
-  const EFI_STATUS drive = SetHddPasswordFromControl(control_, value.Get());
-  if (IsDrive() || drive != EFI_UNSUPPORTED) return drive;
-  Encode(value.Get(), width_);
-  RETURN_IF_ERROR(WriteCachedValue(control_->VariableSlot, offset_, width_, value.Get()));
+  EFI_STATUS status = SetHddPasswordFromControl(control_, value.Get());
+  if (!IsDrive() && status == EFI_UNSUPPORTED) {
+    Encode(value.Get(), width_);
+    status = WriteCachedValue(control_->VariableSlot, offset_, width_, value.Get());
+  }
+  // The drive may have taken the change, or part of it: the pages show what it reports now.
+  RefreshHddSecurityState();
+  RETURN_IF_ERROR(status);
   if ((control_->Flags & CONTROL_FLAG_INTERACTIVE) != 0) {
-    IgnoreStatus(InvokeQuestionCallback(control_, control_->QuestionId, 0, kCallbackChanging));
+    IgnoreStatus(InvokeQuestionCallback(control_, control_->QuestionId, 0, CALLBACK_KIND_CHANGING));
   }
   return EFI_SUCCESS;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/choices.h"
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/ifr/ifr.h"
@@ -40,7 +41,6 @@ bool gOptionDeletionPage = false;
 namespace {
 
 constexpr UINT32 kListEntriesSlot = 4;  // the form-set list that kind-3 entries read
-constexpr UINT32 kDriveSecuritySlot = 6;
 constexpr UINT32 kBootOrderSlot = 7;
 constexpr UINT32 kDeleteBootSlot = 9;
 constexpr UINT32 kDeleteBootSlot2 = 10;
@@ -113,6 +113,15 @@ bool HasRow(const CONTROL_RECORD* control) {
       return false;
     default:
       return true;
+  }
+}
+
+// An engine cell stands for the row's control; a read-out keeps its own record, which names it.
+void PointCellAt(PAGE_ITEM* item, CONTROL_RECORD* control) {
+  if (item->kind == ITEM_BOARD_INFO_LINE) {
+    static_cast<READOUT_RECORD*>(item->record)->control = control;
+  } else {
+    item->record = control;
   }
 }
 
@@ -356,18 +365,28 @@ UINT16 EntryCount(UINT32 slot) {
   return count;
 }
 
-bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
+// An entry's copy names its own prompt: the string id in the copy's opcode.
+bool SetPromptId(CONTROL_RECORD* copy, UINT16 id) {
   auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-  const UINT16 promptId = ifr::QuestionPrompt(op);
+  if (id == kNoStringId || op == nullptr || ifr::OpLength(op) < 4) return false;
+  memcpy(op + 2, &id, sizeof(id));
+  return true;
+}
+
+// The text becomes a new string of the copy's package, and the copy's prompt.
+bool SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
+  if (text == nullptr) return false;
+  return SetPromptId(copy, AddStringToAllLanguages(HandleOf(copy->Handle), text));
+}
+
+bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
+  const UINT16 promptId = ifr::QuestionPrompt(copy->OpcodeBytes());
   CHAR16* prompt = promptId != 0 ? GetLocalizedString(HandleOf(copy->Handle), promptId, nullptr) : nullptr;
   CHAR16* text = FormatEntryPrompt(prompt != nullptr ? prompt : u" ", number);
   IgnoreStatus(FreePoolAndClear(&prompt));
-  if (text == nullptr) return false;
-  const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(copy->Handle), text);
+  const bool set = SetPrompt(copy, text);
   IgnoreStatus(FreePoolAndClear(&text));
-  if (id == 0xFFFF || ifr::OpLength(op) < 4) return false;
-  memcpy(op + 2, &id, sizeof(id));
-  return true;
+  return set;
 }
 
 void SetOneOfVarOffset(CONTROL_RECORD* copy, UINT16 specialIndex) {
@@ -400,7 +419,7 @@ void RepointRow(PAGE_NODE* row, CONTROL_RECORD* copy) {
   row->item->record = copy;
   row->item->ownsControlCopy = true;
   for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
-    if (HasItem(cell) && cell->item->IsEngine()) cell->item->record = copy;
+    if (HasItem(cell) && cell->item->IsEngine()) PointCellAt(cell->item, copy);
   }
 }
 
@@ -515,14 +534,6 @@ const BOOT_OPTION_RECORD* NthLegacyOption(UINT16 index, UINT16* deviceType) {
   return nullptr;
 }
 
-void SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
-  if (text == nullptr) return;
-  const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(copy->Handle), text);
-  if (id == 0xFFFF) return;
-  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-  if (op != nullptr && ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
-}
-
 // The index-th engine page that asks for a default parent and has a form set.
 PAGE_RECORD* NthDefaultParentPage(UINT16 index) {
   UINT16 seen = 0;
@@ -564,8 +575,7 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
         UINT16 prompt = 0;
         memcpy(&prompt, list + at + 8, sizeof(prompt));
         memcpy(&copy->HelpStringId, list + at + 10, sizeof(copy->HelpStringId));
-        auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-        if (ifr::OpLength(op) >= 4) memcpy(op + 2, &prompt, sizeof(prompt));
+        IgnoreStatus(SetPromptId(copy, prompt) ? EFI_SUCCESS : EFI_NOT_FOUND);
       }
       IgnoreStatus(FreePoolAndClear(&list));
       return;
@@ -602,11 +612,8 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
     case SPECIAL_KIND_HDD_SECURITY: {
       const UINT16 id = UpdateHddSecurityVariable(index);
       if (id == 0) return;
-      IDE_SECURITY_CONFIG status = {};
-      GetHddSecurityStatus(&status, index);
-      IgnoreStatus(WriteCachedValue(kDriveSecuritySlot, 0, sizeof(status), &status));
-      auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
-      if (ifr::OpLength(op) >= 4) memcpy(op + 2, &id, sizeof(id));
+      WriteHddSecurityState(index);
+      IgnoreStatus(SetPromptId(copy, id) ? EFI_SUCCESS : EFI_NOT_FOUND);
       return;
     }
     case SPECIAL_KIND_HEALTH_DRIVER: {
@@ -773,52 +780,113 @@ void FreePageTree(PAGE_NODE* root) {
   FreeNodeTree(&tree);
 }
 
+namespace {
+
+// Whether the row stood for this control before the tables were made anew. The row's old
+// record is still readable here: the old page block is freed only after the rebinding.
+bool RowStandsFor(const PAGE_NODE* row, const CONTROL_RECORD* control) {
+  const CONTROL_RECORD* old = row->item->Control();
+  return old != nullptr && old->Type == control->Type && old->QuestionId == control->QuestionId &&
+         old->VariableSlot == control->VariableSlot;
+}
+
+void RepointEngineRow(PAGE_NODE* row, CONTROL_RECORD* control) {
+  row->item->record = control;
+  for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
+    if (HasItem(cell) && cell->item->IsEngine()) PointCellAt(cell->item, control);
+  }
+}
+
+PAGE_NODE* NextControlRow(PAGE_NODE* row) {
+  while (row != nullptr && (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW || !row->item->IsEngine())) {
+    row = row->nextSibling;
+  }
+  return row;
+}
+
+// Walks the page's new controls and the list's rows together and points each row at its
+// control; false when they no longer pair up (rows left over, controls without a row, a row
+// of another question).
+bool RepointRows(PAGE_NODE* list, const PAGE_RECORD* page) {
+  PAGE_NODE* row = list->firstChild;
+  if (row != nullptr && row->nodeId == cell_id::kListHeader) {
+    for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
+      if (HasItem(cell) && cell->item->kind == ITEM_FORM_TITLE_PATH) cell->item->Cells()->cell0 = page->PageNumber;
+    }
+    row = row->nextSibling;
+  }
+  UINT32 count = 0;
+  if (EFI_ERROR(GetPageControlCount(page->PageNumber, &count))) return false;
+  for (UINT32 i = 0; i < count; ++i) {
+    CONTROL_RECORD* control = nullptr;
+    if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
+    // The page was built without rows for records that have no opcode of their own (a
+    // question's checks): the rows that stand are matched with the controls that made them.
+    if (!IsListTemplate(control) && control->OpcodeBytes() == nullptr) continue;
+    row = NextControlRow(row);
+    if (IsListTemplate(control)) {
+      // The run of the list's copies must be re-pointed whole, and nothing past it.
+      PAGE_NODE* after = row;
+      while (after != nullptr && IsCopyOf(after->item->Control(), control)) after = NextControlRow(after->nextSibling);
+      if (row != nullptr) BuildControlItems(&row, control, nullptr, false);
+      if (row != nullptr) row = NextControlRow(row);
+      if (row != after) return false;
+      continue;
+    }
+    if (row == nullptr || !RowStandsFor(row, control)) return false;
+    RepointEngineRow(row, control);
+    row = row->nextSibling;
+  }
+  return NextControlRow(row) == nullptr;
+}
+
+// A page whose rows no longer stand for its controls stands for nothing: its engine rows go
+// at once, so that none keeps a control of the old tables, and a visit builds it anew.
+void DropFormPageRows(PAGE_NODE* node, PAGE_NODE* list) {
+  node->item->record = nullptr;
+  if (list == nullptr) return;
+  list->item->record = nullptr;
+  for (PAGE_NODE* row = list->firstChild; row != nullptr;) {
+    PAGE_NODE* next = row->nextSibling;
+    if (HasItem(row) && row->item->IsEngine()) FreePageTree(row);
+    row = next;
+  }
+}
+
+}  // namespace
+
 EFI_STATUS RebindFormPages(void*) {
+  const PAGE_NODE* shown = gFormPages.currentControlList;
+  const UINT16 shownNumber = shown != nullptr && HasItem(shown) ? shown->item->enginePageId : 0;
+  bool shownDropped = false;
   // Every form page, those of removed form sets too: each points into the page block being
   // replaced, so none may keep its old record.
   for (UINT32 n = 0; n < gFormPages.dynamicPageCount; ++n) {
     PAGE_NODE* node = gFormPages.dynamicPages[n];
-    if (node == nullptr || !HasItem(node)) continue;
+    if (node == nullptr || !HasItem(node) || node->item->Page() == nullptr) continue;
     PAGE_ITEM* item = node->item;
+    const PAGE_RECORD* old = item->Page();
     PAGE_RECORD* page = PageAt(item->enginePageId);
     PAGE_NODE* list = FindControlListNode(node);
-    if (page == nullptr || item->formId != page->FormId) {
-      // The number now holds another form: the node stands for nothing any more.
-      item->record = nullptr;
-      if (list != nullptr) list->item->record = nullptr;
+    // The number may now hold another form, or the same form id of another form set.
+    if (page == nullptr || item->formId != page->FormId || old->Handle != page->Handle) {
+      DropFormPageRows(node, list);
+      continue;
+    }
+    if (list == nullptr) {
+      item->record = page;
+      continue;
+    }
+    if (!RepointRows(list, page)) {
+      DropFormPageRows(node, list);
+      // The same form at the same number, with other rows: the screen shows it built anew.
+      shownDropped = shownDropped || node == shown;
       continue;
     }
     item->record = page;
-    if (list == nullptr) continue;
     list->item->record = page;
-    PAGE_NODE* row = list->firstChild;
-    if (row != nullptr && row->nodeId == cell_id::kListHeader) {
-      for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
-        if (HasItem(cell) && cell->item->kind == ITEM_FORM_TITLE_PATH) cell->item->Cells()->cell0 = page->PageNumber;
-      }
-      row = row->nextSibling;
-    }
-    UINT32 count = 0;
-    if (EFI_ERROR(GetPageControlCount(page->PageNumber, &count))) continue;
-    for (UINT32 i = 0; i < count && row != nullptr; ++i) {
-      CONTROL_RECORD* control = nullptr;
-      if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
-      // The page was built without rows for records that have no opcode of their own (a
-      // question's checks): the rows that stand are matched with the controls that made them.
-      if (!IsListTemplate(control) && control->OpcodeBytes() == nullptr) continue;
-      while (row != nullptr && (!HasItem(row) || row->item->kind != ITEM_CONTROL_ROW)) row = row->nextSibling;
-      if (row == nullptr) break;
-      if (IsListTemplate(control)) {
-        BuildControlItems(&row, control, nullptr, false);
-        continue;
-      }
-      row->item->record = control;
-      for (PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
-        if (HasItem(cell) && cell->item->IsEngine()) cell->item->record = control;
-      }
-      row = row->nextSibling;
-    }
   }
+  if (shownDropped && CurrentPage() == gFormPages.advancedRoot) FrontEndPages().GoToFormPageIndex(shownNumber);
   return EFI_SUCCESS;
 }
 

@@ -74,6 +74,7 @@ void CachedBytes(const CONTROL_RECORD* control, void** text, UINT32* length) {
 
 void EngineText(PAGE_ITEM* item, void** text, UINT32* length) {
   const CONTROL_RECORD* control = item->Control();
+  if (control == nullptr) return;
   const UINT8* op = control->OpcodeBytes();
   switch (item->kind) {
     case ITEM_PROMPT_CELL:
@@ -527,6 +528,7 @@ DATA_RECORD* SharedStringList() {
 DATA_RECORD* EngineDescriptors(PAGE_NODE* node) {
   PAGE_ITEM* item = node->item;
   const CONTROL_RECORD* control = item->Control();
+  if (control == nullptr) return nullptr;
   const UINT8* op = control->OpcodeBytes();
   if (item->kind == ITEM_VALUE_CELL && control->Type == CONTROL_TYPE_POPUP) {
     FreeOptionPairs(&item->optionPairs);

@@ -249,7 +249,8 @@ void FreeNodeTree(PAGE_NODE** root) {
     PAGE_NODE* parent = node->parent;
     if (!isRoot) parent->firstChild = node->nextSibling;
     if (HasItem(node)) {
-      if (node->item->IsFrontEnd()) DeferPoolFree(node->item->record);
+      // A read-out's record is its own; other engine items point into the engine's tables.
+      if (node->item->IsFrontEnd() || node->item->kind == ITEM_BOARD_INFO_LINE) DeferPoolFree(node->item->record);
       FreePageItem(&node->item);
     }
     FreeNodeAttributes(&node->attributes);

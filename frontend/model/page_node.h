@@ -258,7 +258,11 @@ struct PAGE_ITEM {
 
   bool IsEngine() const { return itemClass == ItemClass::Engine; }
   bool IsFrontEnd() const { return itemClass == ItemClass::FrontEnd; }
-  CONTROL_RECORD* Control() const { return static_cast<CONTROL_RECORD*>(record); }
+  // A read-out's record names the control it stands beside: it answers for that control.
+  CONTROL_RECORD* Control() const {
+    if (kind == ITEM_BOARD_INFO_LINE && record != nullptr) return static_cast<READOUT_RECORD*>(record)->control;
+    return static_cast<CONTROL_RECORD*>(record);
+  }
   PAGE_RECORD* Page() const { return static_cast<PAGE_RECORD*>(record); }
   ITEM_RECORD* Cells() const { return static_cast<ITEM_RECORD*>(record); }
 };

@@ -264,6 +264,8 @@ bool FrontEndSelectable(const PAGE_NODE* node) {
 
 bool EngineSelectable(const PAGE_ITEM* item) {
   const CONTROL_RECORD* control = item->Control();
+  // A page that stands for nothing any more keeps no record until it is freed.
+  if (control == nullptr) return false;
   const bool readOnly = (control->Flags & CONTROL_FLAG_READ_ONLY) != 0;
   switch (item->kind) {
     case ITEM_PROMPT_CELL:

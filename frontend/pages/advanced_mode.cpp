@@ -6,11 +6,13 @@
 #include <string.h>
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/ifr/ifr_access.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/forms/expr/conditions.h"
 #include "engine/forms/tables/tables.h"
+#include "frontend/board/board_data.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/layout/tables.h"
 #include "frontend/model/attribute_sets.h"
@@ -49,6 +51,8 @@ constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavo
                                   10013,       10015,        10017, 10018};
 
 constexpr VALUE_TYPE kText = VALUE_TYPE::String;
+// A live read-out is read again every few page ticks.
+constexpr UINT8 kReadoutTicks = 3;
 
 // The footer's mode button: the dashboard.
 void OpenEasyModePage(PAGE_ITEM*, void*) { FrontEndPages().EnterEasyMode(0); }
@@ -211,11 +215,75 @@ void BuildMenuTabRow() {
   }
 }
 
+// The row's value cell: the engine cell that follows the prompt, read-outs passed over.
+PAGE_NODE* ValueCellOf(PAGE_NODE* row) {
+  for (PAGE_NODE* cell = row->firstChild != nullptr ? row->firstChild->nextSibling : nullptr; cell != nullptr;
+       cell = cell->nextSibling) {
+    if (HasItem(cell) && cell->item->kind == ITEM_VALUE_CELL) return cell;
+  }
+  return nullptr;
+}
+
 // A row that stands for an engine control; the back row is a control row of the front end's
 // own, with no control behind it.
 bool IsEngineRow(const PAGE_NODE* row) {
   return HasItem(row) && row->item->IsEngine() && row->item->kind == ITEM_CONTROL_ROW &&
          row->item->Control() != nullptr;
+}
+
+// The read-out cells a row already has, and the kind they were made for.
+UINTN CountReadouts(const PAGE_NODE* row, UINT8* kind) {
+  UINTN count = 0;
+  for (const PAGE_NODE* cell = row->firstChild; cell != nullptr; cell = cell->nextSibling) {
+    if (!HasItem(cell) || cell->item->kind != ITEM_BOARD_INFO_LINE) continue;
+    *kind = static_cast<const READOUT_RECORD*>(cell->item->record)->argument;
+    ++count;
+  }
+  // Cells of columns 0 to k were made for kind k; a lone wide cell holds its kind.
+  if (count > 1) *kind = static_cast<UINT8>(count - 1);
+  return count;
+}
+
+PAGE_NODE* NewReadoutCell(PAGE_NODE* row, const READOUT_CELL& cell, UINT16 promptId, UINT16 formId) {
+  auto* record = static_cast<READOUT_RECORD*>(PoolAllocZero(sizeof(READOUT_RECORD)));
+  if (record == nullptr) return nullptr;
+  *record = {promptId, formId, cell.argument, row->item->Control()};
+  PAGE_ITEM* item = NewPageItem(ItemClass::Engine, ITEM_BOARD_INFO_LINE, record);
+  PAGE_NODE* node = item != nullptr ? NewItemNode(item, WIDGET_TYPE::LabeledImage, cell.nodeId) : nullptr;
+  if (node == nullptr) {
+    IgnoreStatus(FreePoolAndClear(&record));
+    return nullptr;
+  }
+  node->valueType = VALUE_TYPE::String;
+  node->item->refreshCountdown = kReadoutTicks;
+  node->item->refreshReload = kReadoutTicks;
+  return node;
+}
+
+// The board's live figures stand between a tuning row's prompt and its value; the prompt
+// gives them its room. Rows made again (a rebuilt list) keep the cells they have.
+void AddLiveReadouts(PAGE_NODE* row, PAGE_NODE* prompt, UINT16 formId) {
+  const CONTROL_RECORD* control = row->item->Control();
+  if (prompt == nullptr || !HasLiveReadouts(formId, control->Type)) return;
+  UINT8 kind = 0;
+  if (CountReadouts(row, &kind) != 0) {
+    prompt->nodeId = ReadoutPromptNodeId(prompt->nodeId, kind);
+    return;
+  }
+  const UINT16 promptId = GetIfrPromptToken(control->OpcodeBytes());
+  if (gBoardDataProvider.GetOcReadoutKind == nullptr || !gBoardDataProvider.GetOcReadoutKind(promptId, &kind)) return;
+  READOUT_CELL cells[kMaxReadoutCells];
+  const UINTN count = PlanReadouts(kind, cells);
+  // The value cell goes back after the read-outs.
+  PAGE_NODE* value = prompt->nextSibling;
+  if (value != nullptr) RemoveChildNode(row, value);
+  for (UINTN i = 0; i < count; ++i) {
+    PAGE_NODE* cell = NewReadoutCell(row, cells[i], promptId, formId);
+    if (cell == nullptr) break;
+    AppendChildNode(row, cell);
+  }
+  if (value != nullptr) AppendChildNode(row, value);
+  prompt->nodeId = ReadoutPromptNodeId(prompt->nodeId, kind);
 }
 
 void RestyleRow(PAGE_NODE* row, UINT16 formId) {
@@ -239,9 +307,14 @@ void RestyleRow(PAGE_NODE* row, UINT16 formId) {
     prompt->nodeId = style.promptNodeId;
     prompt->widgetType = style.promptWidget;
     if (style.promptBinds) prompt->bindHandler = 1;
-    PAGE_NODE* value = prompt->nextSibling;
+    PAGE_NODE* value = ValueCellOf(row);
     if (value != nullptr && style.valueNodeId != 0) value->nodeId = style.valueNodeId;
     if (value != nullptr && !style.valueCell) value->widgetType = WIDGET_TYPE::None;
+    if (value != nullptr && IsPolledOneOf(formId, control->Type, control->Flags)) {
+      value->item->refreshCountdown = kPolledOneOfTicks;
+      value->item->refreshReload = kPolledOneOfTicks;
+    }
+    AddLiveReadouts(row, prompt, formId);
   }
   if (style.linkArrow && FindNodeById(row, n::LinkArrow) == nullptr) {
     PAGE_NODE* arrow = NewItemNode(NewPageItem(ItemClass::Engine, ITEM_NONE, row->item->record),
@@ -623,6 +696,9 @@ void GoToFormPageNode(PAGE_NODE* page) {
   MarkShownTab(SelectFormTab(page->item->enginePageId));
   gFormPages.focusItem = page->item;
   gFormPages.currentEnginePage = page->item->enginePageId;
+  // A page's live read-outs show only while it is the one shown: they have their text from
+  // the page's first update on.
+  gFormPages.shownAdvancedPageId = page->item->formId;
   MarkNodeTreeForRefresh(page);
   const bool rowsRebuilt = RebuildFormPage(page, page->item->Page());
   RestyleRebuiltRows(page);
@@ -644,7 +720,6 @@ void GoToFormPageNode(PAGE_NODE* page) {
     render->BringToFront();
   }
   gAdvancedMode.currentFormId = page->item->formId;
-  gFormPages.shownAdvancedPageId = page->item->formId;
   if (!rowsRebuilt || !RestoreRememberedFocus(page)) FocusFirstOf(page);
 }
 

@@ -71,3 +71,29 @@ CONTROL_ROW_STYLE StyleControlRow(UINT16 type, UINT8 opcode, bool separatorPromp
   }
   return style;
 }
+
+bool HasLiveReadouts(UINT16 formId, UINT16 type) {
+  return (formId == kTuningFormId || formId == kTuningDetailFormId) &&
+         (type == CONTROL_TYPE_POPUP || type == CONTROL_TYPE_STRING);
+}
+
+UINTN PlanReadouts(UINT8 kind, READOUT_CELL (&cells)[kMaxReadoutCells]) {
+  if (kind >= kMaxReadoutCells) {
+    cells[0] = {kind == kVoltageReadout ? advanced_node::ReadoutVoltage : advanced_node::ReadoutSingle, kind};
+    return 1;
+  }
+  for (UINT8 column = 0; column <= kind; ++column) cells[column] = {advanced_node::ReadoutFirst + column, column};
+  return kind + 1U;
+}
+
+UINT32 ReadoutPromptNodeId(UINT32 promptNodeId, UINT8 kind) {
+  const UINT32 step = kind < kMaxReadoutCells ? kind : kMaxReadoutCells;
+  if (promptNodeId == cell_id::kOneOfPrompt) return row_node::ReadoutOneOfFirst + step;
+  if (promptNodeId == cell_id::kPrompt) return row_node::ReadoutPromptFirst + step;
+  return promptNodeId;
+}
+
+bool IsPolledOneOf(UINT16 formId, UINT16 type, UINT32 flags) {
+  return formId == kPolledOneOfFormId && type == CONTROL_TYPE_POPUP && (flags & CONTROL_FLAG_INTERACTIVE) != 0 &&
+         RefreshTicks(flags) == 0;
+}

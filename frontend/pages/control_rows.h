@@ -25,3 +25,29 @@ struct CONTROL_ROW_STYLE {
 CONTROL_ROW_STYLE StyleControlRow(UINT16 controlType, UINT8 opcode, bool separatorPrompt, UINT16 formId);
 // Whether the prompt text is the separator mark (compared whole).
 bool IsSeparatorPrompt(const CHAR16* prompt);
+
+// The tuning forms show the board's live figures beside their one-of and string rows.
+inline constexpr UINT16 kTuningFormId = 10009;
+inline constexpr UINT16 kTuningDetailFormId = 10394;
+bool HasLiveReadouts(UINT16 formId, UINT16 controlType);
+
+// One live read-out cell of a row: its node and the column (or, alone, the kind) it shows.
+struct READOUT_CELL {
+  UINT32 nodeId;
+  UINT8 argument;
+};
+inline constexpr UINTN kMaxReadoutCells = 4;
+// The board's kind for a voltage read-out, which has a cell of its own look.
+inline constexpr UINT8 kVoltageReadout = 0xFF;
+// Kinds 0 to 3 show one cell per column 0 to kind; a larger kind one wide cell of that kind
+// (the voltage's own look for 0xFF). Answers the number of cells.
+UINTN PlanReadouts(UINT8 kind, READOUT_CELL (&cells)[kMaxReadoutCells]);
+// The prompt of a row with read-outs gives them room: its node id by the read-out kind. A
+// prompt of another look keeps its id.
+UINT32 ReadoutPromptNodeId(UINT32 promptNodeId, UINT8 kind);
+
+// A driver's interactive one-of on the board's own settings form, with no interval of its own,
+// is asked again every few page ticks.
+inline constexpr UINT16 kPolledOneOfFormId = 10013;
+inline constexpr UINT8 kPolledOneOfTicks = 3;
+bool IsPolledOneOf(UINT16 formId, UINT16 controlType, UINT32 controlFlags);

@@ -1,5 +1,6 @@
 #include "frontend/pages/pages.h"
 
+#include "frontend/board/board_data.h"
 #include "frontend/dashboard/dashboard.h"
 #include "frontend/fanpage/fan_page.h"
 #include "frontend/favourites/favorites_page.h"
@@ -36,7 +37,16 @@ class CPages final : public CFrontEndPages {
   UINT16 MenuPageIndex() override { return RefreshMenuPage(); }
   bool FollowCachedLanguage() override { return ::FollowCachedLanguage(); }
   void RefreshMainPages() override;
+  CHAR16* BoardInfoText(UINT16 promptId, UINT8 column) override;
 };
+
+// A tuning row's live figure for one column, from the board's data provider.
+CHAR16* CPages::BoardInfoText(UINT16 promptId, UINT8 column) {
+  if (gBoardDataProvider.GetOcReadoutText == nullptr) return nullptr;
+  CHAR16* text = nullptr;
+  if (EFI_ERROR(gBoardDataProvider.GetOcReadoutText(promptId, column, &text))) return nullptr;
+  return text;
+}
 
 // Values that changed under every page at once (defaults, previous values, a discard): each
 // tree that shows engine values takes them again at its next update.

@@ -172,20 +172,23 @@ void SavePcrBitmapToSetup() {
   for (const Copy& copy : copies) IgnoreStatus(WriteCachedValue(0, copy.offset, 1, &copy.value));
 }
 
-void RefreshHddSecurityState() {
+void WriteHddSecurityState(UINT16 index) {
   if (VariableCount() <= slot::kDriveSecurity) return;
   UINTN size = 0;
   auto* cached = static_cast<UINT8*>(GetCachedVariableCopy(slot::kDriveSecurity, &size));
   if (cached == nullptr) return;
-  // The state is read into a whole record, whatever the cached slot's size.
+  // The state is read into a whole record, whatever the cached slot's size; the bytes it does
+  // not fill (the drive count, the pages' password questions) stay as the slot holds them.
   IDE_SECURITY_CONFIG record = {};
   memcpy(&record, cached, size < sizeof(record) ? size : sizeof(record));
   WipeMemory(cached, size);  // the record's storage holds the pages' password questions
   IgnoreStatus(FreePoolAndClear(&cached));
-  GetHddSecurityStatus(&record, gCurrentHddIndex);
+  GetHddSecurityStatus(&record, index);
   IgnoreStatus(WriteCachedValue(slot::kDriveSecurity, 0, size > sizeof(record) ? sizeof(record) : size, &record));
   WipeMemory(record.PasswordStorage, sizeof(record.PasswordStorage));
 }
+
+void RefreshHddSecurityState() { WriteHddSecurityState(gCurrentHddIndex); }
 
 void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }
 void CopyCpuVariableForModelGroup1() { CopyCpuVariable(1, 0x00810F00); }

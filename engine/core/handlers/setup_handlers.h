@@ -33,6 +33,9 @@ void CopyCpuVariableForModelGroup1();
 // After a drive password was set or cleared on the security pages: the selected drive's
 // security state read again into variable slot 6.
 void RefreshHddSecurityState();
+// The drive's security state into variable slot 6 (the drive becomes the selected one); the
+// slot's other bytes are kept.
+void WriteHddSecurityState(UINT16 index);
 
 // The processor-specific copies that the two handlers keep, by model group.
 struct CpuVariableCopy {

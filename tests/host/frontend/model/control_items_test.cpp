@@ -3,6 +3,8 @@
 
 #include "frontend/model/control_items.h"
 
+#include "frontend/model/form_pages.h"
+
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/tables/tables.h"
 #include "frontend/model/item_text.h"
@@ -290,6 +292,75 @@ TEST_F(ControlItemsTest, AOneOfNamingNoOptionIsRepairedAtItsWidth) {
   EXPECT_EQ(index, 1u);
   FreePageItem(&item);
   ReleaseDeferred();
+}
+
+// After the engine made its tables anew no row points into the old ones: a page whose number
+// holds the same questions follows the new records, its read-outs too; one whose rows no
+// longer pair with its controls (another question, a row left over) loses its engine rows
+// and stands for nothing until it is built again.
+TEST_F(ControlItemsTest, RebindingLeavesNoRowOnARecordOfTheOldTables) {
+  const UINT32 slot = AddVariable(u"Setup", 1, {0, 0});
+  for (const UINT16 question : {0x30, 0x30, 0x31}) {  // pages 1 to 3, all of form id 1
+    CONTROL_RECORD box = {};
+    box.Type = CONTROL_TYPE_CHECKBOX;
+    box.QuestionId = question;
+    box.VariableSlot = slot;
+    AddControl(box, Op(0x06, Cat({Question(question, 1, 0), {0}})), 0);
+    CONTROL_RECORD oneOf = {};
+    oneOf.Type = CONTROL_TYPE_POPUP;
+    oneOf.QuestionId = 6;
+    oneOf.VariableSlot = slot;
+    AddControl(oneOf, Cat({OneOf(6, 0, true), End()}), 0);
+    FinishPage(1);
+  }
+  JoinTables();
+
+  struct Case {
+    UINT16 number;  // the page the form's number holds after the new parse
+    bool extraRow;  // a row of another page's control, as My Favorites has
+    bool kept;
+  };
+  const Case cases[] = {{2, false, true}, {3, false, false}, {2, true, false}};
+  for (const Case& c : cases) {
+    PAGE_RECORD* built = PageAt(1);
+    PAGE_NODE* page = NewPageNode(NewPageItem(ItemClass::Engine, ITEM_FORM_PAGE, built));
+    PAGE_NODE* list = NewPageNode(NewPageItem(ItemClass::Engine, ITEM_CONTROL_LIST, built));
+    ASSERT_TRUE(page != nullptr && list != nullptr);
+    AppendChildNode(page, list);
+    BuildPageControlRows(list, built);
+    if (c.extraRow) ASSERT_NE(BuildControlRowPair(list, Control(3, 0)), nullptr);
+    auto* readout = static_cast<READOUT_RECORD*>(PoolAllocZero(sizeof(READOUT_RECORD)));
+    ASSERT_NE(readout, nullptr);
+    readout->control = Control(1, 1);
+    PAGE_NODE* oneOfRow = list->firstChild->nextSibling;
+    AppendChildNode(oneOfRow, NewPageNode(NewPageItem(ItemClass::Engine, ITEM_BOARD_INFO_LINE, readout)));
+    page->item->enginePageId = c.number;
+    page->item->formId = 1;
+    PAGE_NODE* pages[] = {page};
+    gFormPages.dynamicPages = pages;
+    gFormPages.dynamicPageCount = 1;
+
+    EXPECT_EQ(RebindFormPages(nullptr), EFI_SUCCESS);
+    gFormPages.dynamicPages = nullptr;
+    gFormPages.dynamicPageCount = 0;
+    if (c.kept) {
+      EXPECT_EQ(page->item->Page(), PageAt(c.number));
+      EXPECT_EQ(list->item->Page(), PageAt(c.number));
+      UINT32 index = 0;
+      for (PAGE_NODE* row = list->firstChild; row != nullptr; row = row->nextSibling, ++index) {
+        for (PAGE_NODE* node = row; node != nullptr; node = node == row ? row->firstChild : node->nextSibling) {
+          EXPECT_EQ(node->item->Control(), Control(c.number, index)) << c.number << " row " << index;
+        }
+      }
+      EXPECT_EQ(readout->control, Control(c.number, 1));
+    } else {
+      EXPECT_EQ(page->item->record, nullptr) << c.number;
+      EXPECT_EQ(list->item->record, nullptr) << c.number;
+      EXPECT_EQ(list->firstChild, nullptr) << c.number << ": the rows went with their old records";
+    }
+    FreePageTree(page);
+    ReleaseDeferred();
+  }
 }
 
 TEST(CalendarTest, FebruaryFollowsTheLeapYearRule) {

@@ -205,4 +205,46 @@ TEST(FormRows, EachControlKindGetsItsRowPromptAndValueCell) {
   EXPECT_FALSE(IsSeparatorPrompt(nullptr));
 }
 
+// The tuning forms' read-outs: one cell per column up to the kind, one wide cell above, and a
+// prompt narrowed to match; only the board form's interactive one-of without an interval of
+// its own is polled.
+TEST(FormRows, ReadoutsTakeOneCellPerColumnAndThePromptGivesThemRoom) {
+  struct Case {
+    UINT8 kind;
+    std::vector<READOUT_CELL> cells;
+    UINT32 oneOfPrompt, prompt;
+  };
+  const Case cases[] = {
+      {0, {{30783, 0}}, 0x10018, 0x10013},
+      {1, {{30783, 0}, {30784, 1}}, 0x10019, 0x10014},
+      {3, {{30783, 0}, {30784, 1}, {30785, 2}, {30786, 3}}, 0x1001B, 0x10016},
+      {4, {{30787, 4}}, 0x1001C, 0x10017},
+      {0xFF, {{30788, 0xFF}}, 0x1001C, 0x10017},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    READOUT_CELL cells[kMaxReadoutCells] = {};
+    const UINTN count = PlanReadouts(c.kind, cells);
+    ASSERT_EQ(count, c.cells.size());
+    for (UINTN i = 0; i < count; ++i) {
+      EXPECT_EQ(cells[i].nodeId, c.cells[i].nodeId);
+      EXPECT_EQ(cells[i].argument, c.cells[i].argument);
+    }
+    EXPECT_EQ(ReadoutPromptNodeId(0x1000B, c.kind), c.oneOfPrompt);
+    EXPECT_EQ(ReadoutPromptNodeId(0x10001, c.kind), c.prompt);
+    EXPECT_EQ(ReadoutPromptNodeId(0x10009, c.kind), 0x10009u) << "another look keeps its id";
+  }
+  EXPECT_TRUE(HasLiveReadouts(10009, 6));
+  EXPECT_TRUE(HasLiveReadouts(10394, 19));
+  EXPECT_FALSE(HasLiveReadouts(10009, 11));
+  EXPECT_FALSE(HasLiveReadouts(10010, 6));
+
+  constexpr UINT32 kInteractive = 0x20;
+  EXPECT_TRUE(IsPolledOneOf(10013, 6, kInteractive));
+  EXPECT_FALSE(IsPolledOneOf(10013, 6, kInteractive | (5 << 8))) << "it has an interval of its own";
+  EXPECT_FALSE(IsPolledOneOf(10013, 6, 0));
+  EXPECT_FALSE(IsPolledOneOf(10013, 10, kInteractive));
+  EXPECT_FALSE(IsPolledOneOf(10009, 6, kInteractive));
+}
+
 }  // namespace
