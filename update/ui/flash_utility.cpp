@@ -309,7 +309,8 @@ void UpdateFromFile(const CHAR16* path) {
   if (!EncryptionNoticeAccepted()) return;
   if (!AskYesNo(Str::UpdateMessageTitle, Str::UpdateReadQuestion)) return;
   EFI_FILE_PROTOCOL* opened = OpenVolumeFile(gVolumeList, path, EFI_FILE_MODE_READ);
-  if (opened == nullptr) return;
+  // The drive may have gone since the file was listed.
+  if (opened == nullptr) return TellId(Str::UpdateMessageTitle, Str::UpdateReadFailed);
   FileOwner file(opened);
   UINT8* data = nullptr;
   UINTN size = 0;
@@ -410,7 +411,11 @@ void FlashUtilityFileSelected(PAGE_ITEM* item, void* value) {
       UpdateFromFile(path);
       return ShowUtility(u::FileList);
     case CFileBrowser::Choice::Nothing:
-      return;
+      // A row was shown but the folder no longer lists anything: the drive went, or its
+      // folder cannot be read. The list shows what is left.
+      if (gUtility.browser.LineCount() != 0) return;
+      TellId(Str::UpdateMessageTitle, Str::UpdateReadFailed);
+      return ListUpdateFolder();
   }
 }
 
