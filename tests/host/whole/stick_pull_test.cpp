@@ -1,18 +1,27 @@
 // A USB stick pulled while a file moves: the update's read and the profile's write stop
-// midway with the drive's error, and nothing half-read or half-written counts as done.
+// midway with the drive's error, and nothing half-read or half-written counts as done. Through
+// the update utility's screens, a stick pulled while a folder is listed, before the chosen file
+// opens or while it is read ends in "Reading failed!", and the utility still answers.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "engine/core/post/post_variables.h"
 #include "engine/core/util/memory.h"
 #include "frontend/files/file_access.h"
 #include "frontend/files/volume_list.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
+#include "string_ids.h"
 #include "tests/fake/file_volume.h"
 #include "tests/fake/firmware_test.h"
+#include "tests/host/whole/whole_checks.h"
+#include "tests/host/whole/whole_setup.h"
 #include "update/profile/profile_file.h"
+#include "update/ui/flash_utility.h"
 
 namespace {
 
@@ -55,5 +64,87 @@ TEST_F(StickPullTest, AWriteCutShortIsAFailedSave) {
         << "pulled after " << pulledAfter;
   }
 }
+
+}  // namespace
+
+namespace {
+
+constexpr UINT16 kScanDown = 0x02;
+constexpr UINT16 kScanEsc = 0x17;
+
+// When the stick goes on the way to flashing its capsule.
+enum class PulledWhen { FolderListed, FileListShown, BeforeTheFileOpens, WhileTheFileIsRead };
+struct PullCase {
+  const char* name;
+  PulledWhen when;
+};
+const PullCase kPullCases[] = {
+    {"WhileTheFolderIsListed", PulledWhen::FolderListed},
+    {"WhileTheFileListIsShown", PulledWhen::FileListShown},
+    // While "read it?" is asked.
+    {"BeforeTheFileOpens", PulledWhen::BeforeTheFileOpens},
+    {"WhileTheFileIsRead", PulledWhen::WhileTheFileIsRead},
+};
+
+// The stick gone from the machine: its file system leaves the handle, and what the utility
+// still holds of it fails as a drive without media does.
+void RemoveStick(FakeFirmware& firmware, FakeFileVolume& stick) {
+  stick.openVolumeFails = true;
+  stick.pulledAfterBytes = stick.BytesMoved();
+  FakeHandles& handles = firmware.Handles();
+  const EFI_GUID guid = EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid;
+  const auto fileSystem = handles.InterfaceOf(stick.Handle(), guid);
+  ASSERT_TRUE(fileSystem.has_value());
+  ASSERT_EQ(handles.UninstallProtocol(stick.Handle(), &guid, *fileSystem), EFI_SUCCESS);
+}
+
+bool AnyLineStarts(const FakeFirmware& firmware, const std::string& start) {
+  for (const std::string& line : const_cast<FakeFirmware&>(firmware).StatusCodes().DebugLines()) {
+    if (line.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+class StickPulledInTheUtilityTest : public ::testing::TestWithParam<PullCase> {};
+
+TEST_P(StickPulledInTheUtilityTest, ReadingFailedAndTheUtilityStillAnswers) {
+  const PulledWhen when = GetParam().when;
+  WholeSetup setup;
+  FakeFileVolume stick(FakeFileVolume::Bus::Usb, 1 << 20);
+  stick.folders.insert(u"\\EFI");
+  stick.files[u"\\EFI\\x.CAP"] = std::vector<UINT8>(4096, 0x5A);
+  // The utility opens at once, on the way to its storage page.
+  ASSERT_NO_FATAL_FAILURE(
+      setup.Start([&] { setup.Firmware().Variables().Write(kEnterUpdateName, kEnterUpdateGuid, 3, {1}); }));
+  const auto pullIf = [&](PulledWhen at) {
+    return WholeStep::Call([&, at] {
+      if (when != at) return;
+      if (at == PulledWhen::WhileTheFileIsRead) {
+        stick.pulledAfterBytes = stick.BytesMoved() + 2048;
+      } else {
+        RemoveStick(setup.Firmware(), stick);
+      }
+    });
+  };
+  const auto enter = [] { return WholeStep::Key(u'\r'); };
+  // The update method, the storage way, the drive; the folder, the file and "read it?"; the
+  // message's OK, and ESC, which asks whether to leave the utility.
+  EXPECT_EQ(setup.Run({enter(), enter(), enter(), pullIf(PulledWhen::FolderListed), enter(), WholeStep::Scan(kScanDown),
+                       pullIf(PulledWhen::FileListShown), enter(), pullIf(PulledWhen::BeforeTheFileOpens),
+                       pullIf(PulledWhen::WhileTheFileIsRead), enter(), enter(), WholeStep::Scan(kScanEsc)}),
+            EFI_SUCCESS);
+  const std::vector<std::string> messages = MessagesShown(setup.Firmware());
+  const auto shown = [&](EFI_STRING_ID text) {
+    const std::string ids = std::to_string(Str::UpdateMessageTitle) + "/" + std::to_string(text);
+    return std::find(messages.begin(), messages.end(), ids) != messages.end();
+  };
+  EXPECT_TRUE(shown(Str::UpdateReadFailed)) << "no word that the stick went";
+  EXPECT_FALSE(AnyLineStarts(setup.Firmware(), "update: fs0:")) << "a file counted as read";
+  EXPECT_FALSE(AnyLineStarts(setup.Firmware(), "update: asking to write")) << "an image was offered for writing";
+  EXPECT_TRUE(shown(Str::UpdateLeaveQuestion)) << "the utility did not answer ESC after the stick went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StickPulledInTheUtilityTest, ::testing::ValuesIn(kPullCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
