@@ -309,8 +309,7 @@ void UpdateFromFile(const CHAR16* path) {
   if (!EncryptionNoticeAccepted()) return;
   if (!AskYesNo(Str::UpdateMessageTitle, Str::UpdateReadQuestion)) return;
   EFI_FILE_PROTOCOL* opened = OpenVolumeFile(gVolumeList, path, EFI_FILE_MODE_READ);
-  // The drive may have gone since the file was listed.
-  if (opened == nullptr) return TellId(Str::UpdateMessageTitle, Str::UpdateReadFailed);
+  if (opened == nullptr) return;
   FileOwner file(opened);
   UINT8* data = nullptr;
   UINTN size = 0;

@@ -77,13 +77,15 @@ enum class PulledWhen { FolderListed, FileListShown, BeforeTheFileOpens, WhileTh
 struct PullCase {
   const char* name;
   PulledWhen when;
+  bool told;  // "Reading failed!" is shown
 };
 const PullCase kPullCases[] = {
-    {"WhileTheFolderIsListed", PulledWhen::FolderListed},
-    {"WhileTheFileListIsShown", PulledWhen::FileListShown},
-    // While "read it?" is asked.
-    {"BeforeTheFileOpens", PulledWhen::BeforeTheFileOpens},
-    {"WhileTheFileIsRead", PulledWhen::WhileTheFileIsRead},
+    {"WhileTheFolderIsListed", PulledWhen::FolderListed, true},
+    {"WhileTheFileListIsShown", PulledWhen::FileListShown, true},
+    // While "read it?" is asked: a file that will not open is passed over without a word, as
+    // the utility passes over any file it cannot open.
+    {"BeforeTheFileOpens", PulledWhen::BeforeTheFileOpens, false},
+    {"WhileTheFileIsRead", PulledWhen::WhileTheFileIsRead, true},
 };
 
 // The stick gone from the machine: its file system leaves the handle, and what the utility
@@ -128,17 +130,27 @@ TEST_P(StickPulledInTheUtilityTest, ReadingFailedAndTheUtilityStillAnswers) {
   };
   const auto enter = [] { return WholeStep::Key(u'\r'); };
   // The update method, the storage way, the drive; the folder, the file and "read it?"; the
-  // message's OK, and ESC, which asks whether to leave the utility.
-  EXPECT_EQ(setup.Run({enter(), enter(), enter(), pullIf(PulledWhen::FolderListed), enter(), WholeStep::Scan(kScanDown),
-                       pullIf(PulledWhen::FileListShown), enter(), pullIf(PulledWhen::BeforeTheFileOpens),
-                       pullIf(PulledWhen::WhileTheFileIsRead), enter(), enter(), WholeStep::Scan(kScanEsc)}),
-            EFI_SUCCESS);
+  // message's OK where there is one, and ESC, which asks whether to leave the utility.
+  std::vector<WholeStep> script = {enter(),
+                                   enter(),
+                                   enter(),
+                                   pullIf(PulledWhen::FolderListed),
+                                   enter(),
+                                   WholeStep::Scan(kScanDown),
+                                   pullIf(PulledWhen::FileListShown),
+                                   enter(),
+                                   pullIf(PulledWhen::BeforeTheFileOpens),
+                                   pullIf(PulledWhen::WhileTheFileIsRead),
+                                   enter()};
+  if (GetParam().told) script.push_back(enter());
+  script.push_back(WholeStep::Scan(kScanEsc));
+  EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
   const std::vector<std::string> messages = MessagesShown(setup.Firmware());
   const auto shown = [&](EFI_STRING_ID text) {
     const std::string ids = std::to_string(Str::UpdateMessageTitle) + "/" + std::to_string(text);
     return std::find(messages.begin(), messages.end(), ids) != messages.end();
   };
-  EXPECT_TRUE(shown(Str::UpdateReadFailed)) << "no word that the stick went";
+  EXPECT_EQ(shown(Str::UpdateReadFailed), GetParam().told);
   EXPECT_FALSE(AnyLineStarts(setup.Firmware(), "update: fs0:")) << "a file counted as read";
   EXPECT_FALSE(AnyLineStarts(setup.Firmware(), "update: asking to write")) << "an image was offered for writing";
   EXPECT_TRUE(shown(Str::UpdateLeaveQuestion)) << "the utility did not answer ESC after the stick went";
