@@ -160,3 +160,79 @@ INSTANTIATE_TEST_SUITE_P(Each, StickPulledInTheUtilityTest, ::testing::ValuesIn(
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+namespace {
+
+constexpr UINT16 kScanRight = 0x03;
+constexpr UINT16 kScanF7 = 0x11;
+
+// When the stick goes on the way to loading a profile from it.
+enum class ProfilePulled { FileListShown, BeforeTheFileOpens, WhileTheFileIsRead };
+struct ProfilePullCase {
+  const char* name;
+  ProfilePulled when;
+  bool told;  // "O.C. Profile failed to read the profile." is shown
+};
+const ProfilePullCase kProfilePullCases[] = {
+    {"WhileTheFileListIsShown", ProfilePulled::FileListShown, true},
+    // While "load it?" is asked: a profile that will not open is passed over without a word.
+    {"BeforeTheFileOpens", ProfilePulled::BeforeTheFileOpens, false},
+    {"WhileTheFileIsRead", ProfilePulled::WhileTheFileIsRead, true},
+};
+
+class StickPulledInTheProfileDialogTest : public ::testing::TestWithParam<ProfilePullCase> {};
+
+TEST_P(StickPulledInTheProfileDialogTest, NothingLoadsAndTheDialogStillAnswers) {
+  const ProfilePullCase& pull = GetParam();
+  WholeSetup setup;
+  FakeFileVolume stick(FakeFileVolume::Bus::Usb, 1 << 20);
+  stick.files[u"\\P.CMO"] = std::vector<UINT8>(3000, 0x33);
+  ASSERT_NO_FATAL_FAILURE(setup.Start());
+  const auto pullIf = [&](ProfilePulled at) {
+    return WholeStep::Call([&, at] {
+      if (pull.when != at) return;
+      if (at == ProfilePulled::WhileTheFileIsRead) {
+        stick.pulledAfterBytes = stick.BytesMoved() + 1000;
+      } else {
+        RemoveStick(setup.Firmware(), stick);
+      }
+    });
+  };
+  const auto enter = [] { return WholeStep::Key(u'\r'); };
+  // Advanced mode, the Tool tab, "Settings Profile"; the dialog lists the stick's root.
+  std::vector<WholeStep> script = {WholeStep::Scan(kScanF7)};
+  for (int i = 0; i < 5; ++i) script.push_back(WholeStep::Scan(kScanRight));
+  script.insert(script.end(), {WholeStep::Scan(kScanDown), WholeStep::Scan(kScanDown), enter(), WholeStep::Call([&] {
+                                 ASSERT_TRUE(AnyLineStarts(setup.Firmware(), "profile: dialog shown"));
+                                 setup.Firmware().StatusCodes().Clear();
+                               })});
+  // The profile, "load it?", the message's OK where there is one, and ESC, which asks whether
+  // to leave the dialog.
+  script.insert(script.end(), {pullIf(ProfilePulled::FileListShown), enter(), pullIf(ProfilePulled::BeforeTheFileOpens),
+                               pullIf(ProfilePulled::WhileTheFileIsRead)});
+  if (pull.when != ProfilePulled::FileListShown) script.push_back(enter());
+  if (pull.told) script.push_back(enter());
+  // The dialog runs until it is left: its question answered yes.
+  script.push_back(WholeStep::Scan(kScanEsc));
+  script.push_back(enter());
+  EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
+
+  const std::vector<std::string> messages = MessagesShown(setup.Firmware());
+  const auto shown = [&](EFI_STRING_ID text) {
+    const std::string ids = std::to_string(Str::ProfileTitle) + "/" + std::to_string(text);
+    return std::find(messages.begin(), messages.end(), ids) != messages.end();
+  };
+  EXPECT_EQ(shown(Str::ProfileReadFailed), pull.told);
+  EXPECT_FALSE(shown(Str::ProfileLoaded)) << "a profile counted as loaded";
+  for (const std::string& line : setup.Firmware().StatusCodes().DebugLines())
+    EXPECT_EQ(line.find("settings variables read again"), std::string::npos) << "a half-read profile was loaded";
+  // The leave question is its title alone.
+  const std::string leave = std::to_string(Str::ProfileExitQuestion) + "/";
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+    return m.rfind(leave, 0) == 0;
+  })) << "the dialog did not answer ESC after the stick went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StickPulledInTheProfileDialogTest, ::testing::ValuesIn(kProfilePullCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
