@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,28 @@ const ProfilePullCase kProfilePullCases[] = {
     {"WhileTheFileIsRead", ProfilePulled::WhileTheFileIsRead, true},
 };
 
+// Advanced mode, the Tool tab, "Settings Profile": the dialog lists the stick's root, and the
+// debug lines start again there.
+std::vector<WholeStep> ToTheProfileDialog(FakeFirmware& firmware) {
+  std::vector<WholeStep> script = {WholeStep::Scan(kScanF7)};
+  for (int i = 0; i < 5; ++i) script.push_back(WholeStep::Scan(kScanRight));
+  script.insert(script.end(), {WholeStep::Scan(kScanDown), WholeStep::Scan(kScanDown), WholeStep::Key(u'\r'),
+                               WholeStep::Call([&firmware] {
+                                 ASSERT_TRUE(AnyLineStarts(firmware, "profile: dialog shown"));
+                                 firmware.StatusCodes().Clear();
+                               })});
+  return script;
+}
+
+// The messages shown whose title is `title`, by their text ids.
+bool ShownTitled(const FakeFirmware& firmware, EFI_STRING_ID title, std::optional<EFI_STRING_ID> text = {}) {
+  const std::string prefix = std::to_string(title) + "/" + (text ? std::to_string(*text) : "");
+  for (const std::string& message : MessagesShown(firmware)) {
+    if (text ? message == prefix : message.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 class StickPulledInTheProfileDialogTest : public ::testing::TestWithParam<ProfilePullCase> {};
 
 TEST_P(StickPulledInTheProfileDialogTest, NothingLoadsAndTheDialogStillAnswers) {
@@ -216,23 +239,67 @@ TEST_P(StickPulledInTheProfileDialogTest, NothingLoadsAndTheDialogStillAnswers) 
   script.push_back(enter());
   EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
 
-  const std::vector<std::string> messages = MessagesShown(setup.Firmware());
-  const auto shown = [&](EFI_STRING_ID text) {
-    const std::string ids = std::to_string(Str::ProfileTitle) + "/" + std::to_string(text);
-    return std::find(messages.begin(), messages.end(), ids) != messages.end();
-  };
-  EXPECT_EQ(shown(Str::ProfileReadFailed), pull.told);
-  EXPECT_FALSE(shown(Str::ProfileLoaded)) << "a profile counted as loaded";
+  const FakeFirmware& firmware = setup.Firmware();
+  EXPECT_EQ(ShownTitled(firmware, Str::ProfileTitle, Str::ProfileReadFailed), pull.told);
+  EXPECT_FALSE(ShownTitled(firmware, Str::ProfileTitle, Str::ProfileLoaded)) << "a profile counted as loaded";
   for (const std::string& line : setup.Firmware().StatusCodes().DebugLines())
     EXPECT_EQ(line.find("settings variables read again"), std::string::npos) << "a half-read profile was loaded";
-  // The leave question is its title alone.
-  const std::string leave = std::to_string(Str::ProfileExitQuestion) + "/";
-  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-    return m.rfind(leave, 0) == 0;
-  })) << "the dialog did not answer ESC after the stick went";
+  EXPECT_TRUE(ShownTitled(firmware, Str::ProfileExitQuestion)) << "the dialog did not answer ESC after the stick went";
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StickPulledInTheProfileDialogTest, ::testing::ValuesIn(kProfilePullCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+constexpr UINT16 kScanF2 = 0x0C;
+
+// When the stick goes while a profile is saved to it by F2.
+enum class SavePulled { Never, BeforeTheFileIsCreated, WhileTheFileIsWritten };
+struct SavePullCase {
+  const char* name;
+  SavePulled when;
+};
+const SavePullCase kSavePullCases[] = {
+    {"Never", SavePulled::Never},
+    {"BeforeTheFileIsCreated", SavePulled::BeforeTheFileIsCreated},
+    {"WhileTheFileIsWritten", SavePulled::WhileTheFileIsWritten},
+};
+
+class StickPulledDuringAProfileSaveTest : public ::testing::TestWithParam<SavePullCase> {};
+
+TEST_P(StickPulledDuringAProfileSaveTest, OnlyAWholeWriteIsToldAsSaved) {
+  const SavePulled when = GetParam().when;
+  WholeSetup setup;
+  FakeFileVolume stick(FakeFileVolume::Bus::Usb, 1 << 20);
+  ASSERT_NO_FATAL_FAILURE(setup.Start());
+  const auto enter = [] { return WholeStep::Key(u'\r'); };
+  std::vector<WholeStep> script = ToTheProfileDialog(setup.Firmware());
+  // F2 and a name; the stick goes as the name is confirmed; the message's OK; ESC and yes.
+  script.insert(script.end(), {WholeStep::Scan(kScanF2), WholeStep::Key(u'a'), WholeStep::Call([&] {
+                                 if (when == SavePulled::WhileTheFileIsWritten) {
+                                   stick.pulledAfterBytes = stick.BytesMoved() + 100;
+                                 } else if (when == SavePulled::BeforeTheFileIsCreated) {
+                                   RemoveStick(setup.Firmware(), stick);
+                                 }
+                               }),
+                               enter(), enter(), WholeStep::Scan(kScanEsc), enter()});
+  EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
+  const FakeFirmware& firmware = setup.Firmware();
+  const bool saved = ShownTitled(firmware, Str::ProfileSavedTitle);
+  const bool full = stick.files.contains(u"\\a.CMO") && stick.files.at(u"\\a.CMO").size() > 100;
+  if (when == SavePulled::Never) {
+    EXPECT_TRUE(saved && full) << "a save with the stick in place did not succeed";
+  } else {
+    EXPECT_FALSE(saved) << "a save cut short was told as saved";
+    EXPECT_TRUE(ShownTitled(firmware, Str::ProfileTitle)) << "no word that the save failed";
+  }
+  EXPECT_TRUE(ShownTitled(firmware, Str::ProfileExitQuestion)) << "the dialog did not answer ESC";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StickPulledDuringAProfileSaveTest, ::testing::ValuesIn(kSavePullCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
