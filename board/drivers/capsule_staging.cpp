@@ -5,6 +5,7 @@
 #include "board/drivers/flash_disk.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
+#include "platform/runtime/hob_list.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/hob.h"
 
@@ -18,7 +19,6 @@ constexpr UINT16 kHobHandoff = 0x0001;
 constexpr UINT16 kHobCapsule = 0x000B;
 constexpr UINT16 kHobEnd = 0xFFFF;
 constexpr size_t kBootModeOffset = 12;
-constexpr size_t kMaxHobList = 1u << 20;
 
 struct HobHeader {
   UINT16 type;
@@ -32,39 +32,24 @@ struct CapsuleHob {
 };
 static_assert(sizeof(CapsuleHob) == 24);
 
-// The bytes of the firmware's HOB list up to (not including) its end HOB.
-std::optional<size_t> HobListLength(const UINT8* list) {
-  size_t offset = 0;
-  while (offset < kMaxHobList) {
-    HobHeader header;
-    memcpy(&header, list + offset, sizeof(header));
-    if (header.type == kHobEnd) return offset;
-    if (header.length < sizeof(HobHeader)) return std::nullopt;
-    offset += header.length;
-  }
-  return std::nullopt;
-}
-
 EFI_STATUS PublishHobList(UINT32 bootMode, const void* capsule, UINT32 capsuleLength) {
-  const UINT8* old = nullptr;
-  for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
-    if (gST->ConfigurationTable[i].VendorGuid == EFI_HOB_LIST_GUID)
-      old = static_cast<const UINT8*>(gST->ConfigurationTable[i].VendorTable);
-  }
-  if (old == nullptr) return EFI_NOT_FOUND;
-  const auto length = HobListLength(old);
-  if (!length || *length < kBootModeOffset + sizeof(UINT32)) return EFI_VOLUME_CORRUPTED;
+  const std::optional<std::span<const UINT8>> hobs = FirmwareHobList();
+  if (!hobs) return EFI_NOT_FOUND;
+  // Everything before the end record is kept; the end record is written anew after the capsule's.
+  const size_t length = hobs->size() - sizeof(HobHeader);
+  const UINT8* old = hobs->data();
+  if (length < kBootModeOffset + sizeof(UINT32)) return EFI_VOLUME_CORRUPTED;
   HobHeader first;
   memcpy(&first, old, sizeof(first));
   if (first.type != kHobHandoff) return EFI_VOLUME_CORRUPTED;
 
   // The copy stays for the life of the boot, as the firmware's own list does.
   UINT8* list = nullptr;
-  const size_t total = *length + sizeof(CapsuleHob) + sizeof(HobHeader);
+  const size_t total = length + sizeof(CapsuleHob) + sizeof(HobHeader);
   RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, total, reinterpret_cast<void**>(&list)));
-  memcpy(list, old, *length);
+  memcpy(list, old, length);
   memcpy(list + kBootModeOffset, &bootMode, sizeof(bootMode));
-  size_t at = *length;
+  size_t at = length;
   if (capsule != nullptr) {
     const CapsuleHob hob = {{kHobCapsule, sizeof(CapsuleHob), 0}, reinterpret_cast<UINTN>(capsule), capsuleLength};
     memcpy(list + at, &hob, sizeof(hob));

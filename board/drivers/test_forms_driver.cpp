@@ -1,5 +1,6 @@
 #include "board/drivers/test_forms_driver.h"
 
+#include "board/drivers/no_buffer_storage.h"
 #include "board/drivers/test_devices.h"
 #include "board/drivers/vendor_device_path.h"
 #include "board/test_extra/test_extra.h"
@@ -30,26 +31,11 @@ bool gInstalled = false;
 
 EFI_HII_DATABASE_PROTOCOL* Database() { return LocateProtocol<EFI_HII_DATABASE_PROTOCOL>(); }
 
-// The driver keeps its settings in EFI variables, which the browser reads and writes itself:
-// there is no buffer storage to extract or route.
-EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING request, EFI_STRING* progress,
-                                EFI_STRING* results) {
-  if (progress == nullptr || results == nullptr) return EFI_INVALID_PARAMETER;
-  *progress = const_cast<EFI_STRING>(request);
-  *results = nullptr;
-  return EFI_NOT_FOUND;
-}
-EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING configuration,
-                              EFI_STRING* progress) {
-  if (configuration == nullptr || progress == nullptr) return EFI_INVALID_PARAMETER;
-  *progress = const_cast<EFI_STRING>(configuration);
-  return EFI_NOT_FOUND;
-}
 EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION action, EFI_QUESTION_ID question,
                            UINT8, EFI_IFR_TYPE_VALUE*, EFI_BROWSER_ACTION_REQUEST* request) {
   return gDriver.Callback(action, question, request);
 }
-EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Callback};
+EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractNoBufferStorage, RouteNoBufferStorage, Callback};
 
 // The driver's variables as their defaults when NVRAM has none of the right size.
 void WriteMissingDefaults() {

@@ -1,9 +1,8 @@
 #include "platform/runtime/stack_gauge.h"
 
-#include <string.h>
-
 #include "platform/base/byte_reader.h"
 #include "platform/runtime/debug.h"
+#include "platform/runtime/hob_list.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/hob.h"
 
@@ -15,8 +14,6 @@ constexpr UINT64 kLowestPageSkipped = 4096;
 constexpr UINT64 kCallerMargin = 1024;
 constexpr UINT64 kReportStep = 1024;
 constexpr UINT64 kCheckPeriod = 10'000'000;  // in 100 ns units: a second
-// A hand-off list is a few kilobytes; an end further away than this is not one.
-constexpr UINT64 kLongestHobList = 1 << 20;
 
 struct Gauge {
   StackBounds stack;
@@ -28,33 +25,6 @@ struct Gauge {
   bool started = false;
 };
 Gauge gGauge;
-
-// The list's bytes up to and with its end record. The end is found by walking: the hand-off
-// table's end address is where the phase before left the list, and it has moved since.
-std::optional<UINT64> HobListLength(const UINT8* list) {
-  UINT64 offset = 0;
-  while (offset <= kLongestHobList) {
-    EFI_HOB_GENERIC_HEADER header;
-    memcpy(&header, list + offset, sizeof(header));
-    if (header.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST) return offset + sizeof(header);
-    if (header.HobLength < sizeof(header)) return std::nullopt;
-    offset += header.HobLength;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::span<const UINT8>> HobList() {
-  if (gST == nullptr) return std::nullopt;
-  for (UINTN i = 0; i < gST->NumberOfTableEntries; ++i) {
-    if (!(gST->ConfigurationTable[i].VendorGuid == EFI_HOB_LIST_GUID)) continue;
-    const auto* list = static_cast<const UINT8*>(gST->ConfigurationTable[i].VendorTable);
-    if (list == nullptr) return std::nullopt;
-    const std::optional<UINT64> length = HobListLength(list);
-    if (!length) return std::nullopt;
-    return std::span<const UINT8>(list, *length);
-  }
-  return std::nullopt;
-}
 
 std::span<UINT64> PaintedWords() {
   return {reinterpret_cast<UINT64*>(static_cast<UINTN>(gGauge.paintedLow)),
@@ -130,7 +100,7 @@ bool StartStackGauge() {
   }
   volatile UINT8 here = 0;
   const UINT64 pointer = reinterpret_cast<UINTN>(&here);
-  const std::optional<std::span<const UINT8>> hobs = HobList();
+  const std::optional<std::span<const UINT8>> hobs = FirmwareHobList();
   const std::optional<StackBounds> stack = hobs ? FindStackInHobList(*hobs, pointer) : std::nullopt;
   if (!stack || pointer - stack->base < kLowestPageSkipped + kCallerMargin + sizeof(UINT64)) {
     DebugPrint("stack: no gauge, %s\n", hobs ? "no stack block holds the stack pointer" : "no hand-off list");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench_forms.h"
+#include "board/drivers/no_buffer_storage.h"
 #include "board/drivers/vendor_device_path.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/hii.h"
@@ -13,26 +14,12 @@ namespace {
 
 VendorDevicePath gDevicePath = MakeVendorDevicePath(bench_forms::kFormSetGuid);
 
-// The variable is an EFI variable that the browser reads and writes itself: there is no
-// buffer storage behind the configuration access.
-EFI_STATUS EFIAPI ExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING request, EFI_STRING* progress,
-                                EFI_STRING* results) {
-  if (progress == nullptr || results == nullptr) return EFI_INVALID_PARAMETER;
-  *progress = const_cast<EFI_STRING>(request);
-  *results = nullptr;
-  return EFI_NOT_FOUND;
-}
-EFI_STATUS EFIAPI RouteConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING configuration,
-                              EFI_STRING* progress) {
-  if (configuration == nullptr || progress == nullptr) return EFI_INVALID_PARAMETER;
-  *progress = const_cast<EFI_STRING>(configuration);
-  return EFI_NOT_FOUND;
-}
+// The variables are EFI variables; the rows answer no callback.
 EFI_STATUS EFIAPI Callback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION, EFI_QUESTION_ID, UINT8,
                            EFI_IFR_TYPE_VALUE*, EFI_BROWSER_ACTION_REQUEST*) {
   return EFI_UNSUPPORTED;
 }
-EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractConfig, RouteConfig, Callback};
+EFI_HII_CONFIG_ACCESS_PROTOCOL gConfigAccess = {ExtractNoBufferStorage, RouteNoBufferStorage, Callback};
 
 constexpr const char kFocusLine[] = "setup: focus on \"";
 

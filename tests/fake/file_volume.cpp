@@ -68,7 +68,7 @@ FakeFileVolume::File* FakeFileVolume::NewFile(std::u16string path, bool folder, 
   p.SetPosition = SetPosition;
   p.GetInfo = GetInfo;
   FAKE_MISSING_SLOT(p, SetInfo);
-  FAKE_MISSING_SLOT(p, Flush);
+  p.Flush = Flush;
   File* raw = file.get();
   open_[raw] = std::move(file);
   return raw;
@@ -190,6 +190,10 @@ EFI_STATUS EFIAPI FakeFileVolume::Write(EFI_FILE_PROTOCOL* self, UINTN* size, co
   file.position += count;
   *size = count;
   return count < wanted || pulledBefore ? EFI_DEVICE_ERROR : EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FakeFileVolume::Flush(EFI_FILE_PROTOCOL* self) {
+  return From(self).volume->Pulled() ? EFI_DEVICE_ERROR : EFI_SUCCESS;
 }
 
 UINTN FakeFileVolume::Allow(UINTN wanted) {

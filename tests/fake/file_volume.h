@@ -55,6 +55,8 @@ class FakeFileVolume {
   static EFI_STATUS EFIAPI Read(EFI_FILE_PROTOCOL* self, UINTN* size, void* buffer);
   static EFI_STATUS EFIAPI Write(EFI_FILE_PROTOCOL* self, UINTN* size, const void* buffer);
   static EFI_STATUS EFIAPI SetPosition(EFI_FILE_PROTOCOL* self, UINT64 position);
+  // Nothing is cached, so a flush only tells whether the drive is still there.
+  static EFI_STATUS EFIAPI Flush(EFI_FILE_PROTOCOL* self);
   static EFI_STATUS EFIAPI GetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN* size, void* buffer);
   File* NewFile(std::u16string path, bool folder, bool writable);
   std::vector<std::u16string> Entries(const std::u16string& folder) const;

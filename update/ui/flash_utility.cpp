@@ -410,7 +410,11 @@ void FlashUtilityFileSelected(PAGE_ITEM* item, void* value) {
       UpdateFromFile(path);
       return ShowUtility(u::FileList);
     case CFileBrowser::Choice::Nothing:
-      return;
+      // A row was shown but the folder no longer lists anything: the drive went, or its
+      // folder cannot be read. The list shows what is left.
+      if (gUtility.browser.LineCount() != 0) return;
+      TellId(Str::UpdateMessageTitle, Str::UpdateReadFailed);
+      return ListUpdateFolder();
   }
 }
 

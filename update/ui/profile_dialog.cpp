@@ -264,7 +264,11 @@ void ProfileFileSelected(PAGE_ITEM* item, void* value) {
       LoadProfileFile(path);
       return ShowDialog(p::FileList);
     case CFileBrowser::Choice::Nothing:
-      return;
+      // A row was shown but the folder no longer lists anything: the drive went, or its
+      // folder cannot be read. The list shows what is left.
+      if (gProfile.browser.LineCount() != 0) return;
+      TellId(Str::ProfileTitle, Str::ProfileReadFailed);
+      return ListProfileFolder();
   }
 }
 

@@ -123,7 +123,12 @@ EFI_STATUS WriteActiveBits(const OrderKind& kind, const UINT16* order, UINTN cou
     FormatStringN(name, 16, kind.optionFormat, static_cast<UINT64>(record.Number));
     UINTN size = 0;
     PoolPtr<UINT8> bytes(static_cast<UINT8*>(ReadVariableToBuffer(name, &EFI_GLOBAL_VARIABLE, nullptr, &size)));
-    if (bytes.Get() == nullptr || size < sizeof(UINT32)) continue;
+    if (bytes.Get() == nullptr) {
+      // A size without bytes: the option is there, but the pool could not hold it.
+      if (size != 0 && !EFI_ERROR(result)) result = EFI_OUT_OF_RESOURCES;
+      continue;
+    }
+    if (size < sizeof(UINT32)) continue;
     memcpy(bytes.Get(), &record.Attributes, sizeof(UINT32));
     const EFI_STATUS status = gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kNvBsRt, size, bytes.Get());
     if (EFI_ERROR(status) && !EFI_ERROR(result)) result = status;
@@ -145,7 +150,8 @@ void FillDisabledPlaces(const OrderKind& kind, UINT16* order, UINTN count) {
 EFI_STATUS SaveOrder(const OrderKind& kind) {
   UINTN cachedSize = 0;
   PoolPtr<UINT16> order(static_cast<UINT16*>(GetCachedVariableCopy(kind.slot, &cachedSize)));
-  if (order.Get() == nullptr) return EFI_SUCCESS;
+  // No cached order is nothing to save; a cached one that could not be copied is a failed save.
+  if (order.Get() == nullptr) return cachedSize != 0 ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
   // The cached order decides the length: it may hold fewer entries than there are options.
   const UINTN count = cachedSize / sizeof(UINT16);
   EFI_STATUS result = WriteActiveBits(kind, order.Get(), count);

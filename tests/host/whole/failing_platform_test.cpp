@@ -14,6 +14,7 @@
 
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/util/memory.h"
+#include "engine/core/values/save.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
 #include "frontend/favourites/favorite_list.h"
@@ -124,6 +125,18 @@ std::vector<std::string> WildWrites(const Snapshot& before, const Snapshot& afte
   return wild;
 }
 
+// The driver behind the routed stores keeps what it is sent in a variable of its own, so that
+// a routed store fails as a variable does.
+void RouteIntoVariable(FakeFirmware& firmware) {
+  firmware.ConfigRouting().routeConfig = [](EFI_CONST_STRING configuration, EFI_STRING* progress) {
+    *progress = const_cast<EFI_STRING>(configuration);
+    UINTN chars = 0;
+    while (configuration[chars] != 0) ++chars;
+    return gRT->SetVariable(const_cast<CHAR16*>(kRoutedName), const_cast<EFI_GUID*>(&kRoutedGuid), 3,
+                            chars * sizeof(CHAR16), const_cast<CHAR16*>(configuration));
+  };
+}
+
 // Three disks, each with nothing to load.
 struct Disks {
   FakeFileVolume disks[3] = {FakeFileVolume(FakeFileVolume::Bus::Sata), FakeFileVolume(FakeFileVolume::Bus::Sata),
@@ -147,15 +160,7 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
   const UINTN n = GetParam();
   WholeSetup setup;
   FakeVariables& variables = setup.Firmware().Variables();
-  // The driver behind the routed stores keeps what it is sent in a variable of its own, so
-  // that a routed store fails as a variable does.
-  setup.Firmware().ConfigRouting().routeConfig = [](EFI_CONST_STRING configuration, EFI_STRING* progress) {
-    *progress = const_cast<EFI_STRING>(configuration);
-    UINTN chars = 0;
-    while (configuration[chars] != 0) ++chars;
-    return gRT->SetVariable(const_cast<CHAR16*>(kRoutedName), const_cast<EFI_GUID*>(&kRoutedGuid), 3,
-                            chars * sizeof(CHAR16), const_cast<CHAR16*>(configuration));
-  };
+  RouteIntoVariable(setup.Firmware());
   const Disks disks;
   ASSERT_NO_FATAL_FAILURE(setup.Start([&] {
     WriteBootOptions(setup.Firmware(), disks.All());
@@ -207,6 +212,131 @@ TEST_P(SaveWriteFailureTest, AFailedWriteIsReportedAndLeavesAValidBootOrder) {
 
 // The cases beyond the last write are the save with nothing failed.
 INSTANTIATE_TEST_SUITE_P(EachWrite, SaveWriteFailureTest, ::testing::Range<UINTN>(1, kMostSaveWrites));
+
+// The pool runs dry at the n-th allocation after the save has begun: the save either wrote
+// every change and ends setup, or says that it failed and leaves setup open; never ends setup
+// with a change unwritten.
+constexpr UINTN kMostSaveAllocations = 64;
+
+struct ChangedSetting {
+  std::u16string name;
+  EFI_GUID guid;
+  std::vector<UINT8> bytes;
+};
+
+// The settings whose cached values differ from the store: what the save has to write.
+std::vector<ChangedSetting> PendingChanges(const FakeVariables& variables) {
+  std::vector<ChangedSetting> pending;
+  for (UINT32 s = 0; s < gCurrentValues.Count; ++s) {
+    const VARIABLE_RECORD* v = GetVariableRecord(s);
+    const VALUE_CACHE_ENTRY& e = gCurrentValues.Entries[s];
+    if (v == nullptr || !IsDirectEfiVariable(s, v) || e.Buffer == nullptr || s == slot::kBootOrder) continue;
+    const auto* bytes = static_cast<const UINT8*>(e.Buffer);
+    const std::vector<UINT8> cached(bytes, bytes + e.Size);
+    const auto stored = variables.Read(v->Name, v->Guid);
+    if (!stored || stored->data != cached) pending.push_back({v->Name, v->Guid, cached});
+  }
+  return pending;
+}
+
+struct SaveWatch {
+  FakePool* pool = nullptr;
+  UINTN failAt = 0;
+  UINTN allocationsAtStart = 0;
+  UINTN allocationsInSave = 0;
+  bool began = false;
+};
+SaveWatch gSaveWatch;
+
+void EFIAPI SaveBegins(EFI_EVENT, void*) {
+  if (gSaveWatch.began) return;
+  gSaveWatch.began = true;
+  gSaveWatch.allocationsAtStart = gSaveWatch.pool->AllocationsMade();
+  gSaveWatch.pool->FailNth(gSaveWatch.failAt);
+}
+void EFIAPI SaveEnds(EFI_EVENT, void*) {
+  if (gSaveWatch.allocationsInSave == 0)
+    gSaveWatch.allocationsInSave = gSaveWatch.pool->AllocationsMade() - gSaveWatch.allocationsAtStart;
+  gSaveWatch.pool->FailNth(0);
+}
+
+void NotifyOn(const EFI_GUID& guid, EFI_EVENT_NOTIFY notify) {
+  EFI_EVENT event = nullptr;
+  ASSERT_EQ(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, notify, nullptr, &event), EFI_SUCCESS);
+  void* registration = nullptr;
+  ASSERT_EQ(gBS->RegisterProtocolNotify(const_cast<EFI_GUID*>(&guid), event, &registration), EFI_SUCCESS);
+}
+
+class SavePoolFailureTest : public ::testing::TestWithParam<UINTN> {};
+
+TEST_P(SavePoolFailureTest, ASaveThatRanDrySaysSoOrWroteEverything) {
+  WholeSetup setup;
+  FakeVariables& variables = setup.Firmware().Variables();
+  RouteIntoVariable(setup.Firmware());
+  const Disks disks;
+  ASSERT_NO_FATAL_FAILURE(setup.Start([&] {
+    WriteBootOptions(setup.Firmware(), disks.All());
+    DisableOption(variables, u"Boot0002");
+  }));
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  gSaveWatch = {&setup.Firmware().Pool(), GetParam()};
+  ASSERT_NO_FATAL_FAILURE(NotifyOn(BEFORE_SAVE_SIGNAL_GUID, SaveBegins));
+  ASSERT_NO_FATAL_FAILURE(NotifyOn(AFTER_SAVE_SIGNAL_GUID, SaveEnds));
+  const std::vector<UINT16> newOrder = {2, 0, 1};
+  std::vector<UINT16> oldOrder;
+  std::vector<ChangedSetting> pending;
+  Snapshot before;
+  std::set<std::u16string> named;
+  bool stillOpen = false;
+  // Slots whose cache differs from the store although nothing changed them are not the
+  // save's to write (counts the setup keeps, groups rebuilt at start).
+  std::set<std::u16string> differBefore;
+  ASSERT_EQ(setup.Run({WholeStep::Call(
+                           [&] {
+                             for (const ChangedSetting& c : PendingChanges(variables)) differBefore.insert(c.name);
+                             ChangeSettingsAndBootOrder(newOrder);
+                           },
+                           "change"),
+                       WholeStep::Scan(kScanF10, "review"),
+                       WholeStep::Call(
+                           [&] {
+                             for (ChangedSetting& c : PendingChanges(variables)) {
+                               if (!differBefore.contains(c.name)) pending.push_back(std::move(c));
+                             }
+                             named = VariablesTheSaveNames();
+                             before = variables.List();
+                             oldOrder = StoredBootOrder(variables);
+                             setup.Firmware().StatusCodes().Clear();
+                           },
+                           "arm"),
+                       WholeStep::Key(u'\r', 0, "ok"), WholeStep::Call([&] { stillOpen = true; }, "after")}),
+            EFI_SUCCESS);
+  setup.Firmware().Pool().FailNth(0);
+  ASSERT_TRUE(gSaveWatch.began) << "no save began";
+  ASSERT_GE(pending.size(), 3u) << "the change left nothing for the save to write";
+  ASSERT_LT(gSaveWatch.allocationsInSave, kMostSaveAllocations)
+      << "raise kMostSaveAllocations so that every allocation of the save is failed once";
+  const bool failed = setup.Firmware().Pool().InjectedFailures() != 0;
+  if (!stillOpen) {
+    for (const ChangedSetting& change : pending) {
+      const auto stored = variables.Read(change.name, change.guid);
+      EXPECT_TRUE(stored && stored->data == change.bytes)
+          << "setup ended as saved, but " << Utf8(change.name) << " was not written";
+    }
+    EXPECT_EQ(StoredBootOrder(variables), newOrder) << "setup ended as saved, but not the boot order";
+  } else {
+    EXPECT_TRUE(failed) << "a save with nothing failed left setup open";
+    EXPECT_TRUE(Shown(MessagesShown(setup.Firmware()), Str::ErrorTitle)) << "setup stayed open without a word";
+  }
+  EXPECT_EQ(BootOrderFault(variables), "");
+  const std::vector<UINT16> stored = StoredBootOrder(variables);
+  EXPECT_TRUE(stored == oldOrder || stored == newOrder) << "BootOrder is neither the old nor the new one";
+  EXPECT_EQ(WildWrites(before, variables.List(), named), std::vector<std::string>{});
+  EXPECT_GT(PowerOnBootAttempts(), 0u);
+}
+
+// The cases beyond the save's last allocation are the save with nothing failed.
+INSTANTIATE_TEST_SUITE_P(EachAllocation, SavePoolFailureTest, ::testing::Range<UINTN>(1, kMostSaveAllocations));
 
 // The board's optional protocols: each may be missing on another board, and setup opens and
 // answers without it.
@@ -329,11 +459,13 @@ TEST_P(PoolFailureTest, NoCrashNoHangAndAValidBootOrder) {
     return;
   }
   if (failure.road == Road::Enter) pool.FailNth(failure.nth);
-  IgnoreStatus(
-      setup.Run({arm(Road::Change), WholeStep::Scan(kScanDown), WholeStep::Key(u'\r'), WholeStep::Scan(kScanDown),
-                 WholeStep::Key(u'\r'), arm(Road::Review), WholeStep::Scan(kScanF10), arm(Road::Save),
-                 WholeStep::Key(u'\r'), WholeStep::Key(u'\r'), WholeStep::Scan(kScanEsc)}));
+  const EFI_STATUS run =
+      (setup.Run({arm(Road::Change), WholeStep::Scan(kScanDown), WholeStep::Key(u'\r'), WholeStep::Scan(kScanDown),
+                  WholeStep::Key(u'\r'), arm(Road::Review), WholeStep::Scan(kScanF10), arm(Road::Save),
+                  WholeStep::Key(u'\r'), WholeStep::Key(u'\r'), WholeStep::Scan(kScanEsc)}));
   pool.FailNth(0);
+  // A setup that says it ran has shown itself; one that could not open tells its caller.
+  if (!EFI_ERROR(run)) EXPECT_GE(setup.Cost("entry")->pixelsSent, 1024u * 768u) << "setup answered success unseen";
   EXPECT_EQ(BootOrderFault(setup.Firmware().Variables()), "");
   EXPECT_GT(PowerOnBootAttempts(), 0u);
 }

@@ -19,6 +19,44 @@ constexpr EFI_GUID kGlobalVariable = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0
 
 UINTN gLoadAttempts = 0;
 
+// The power-on being watched, when one is.
+struct Watch {
+  FakeFirmware* firmware = nullptr;
+  UINT64 start = 0;
+  UINTN deleteAfterLoads = 0;
+  bool deletePressed = false;
+  PowerOnOutcome outcome;
+};
+Watch* gWatch = nullptr;
+// A DEL timed for an earlier power-on that ended before it is not pressed in a later one.
+UINT64 gWatchGeneration = 0;
+
+constexpr UINT16 kScanDelete = 0x08;
+
+void PressDelete() {
+  if (gWatch == nullptr || gWatch->deletePressed) return;
+  gWatch->deletePressed = true;
+  gWatch->firmware->ConIn().PushKey(0, kScanDelete);
+}
+
+EFI_STATUS EFIAPI WatchLoad(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, void*, UINTN, EFI_HANDLE* image) {
+  if (image != nullptr) *image = nullptr;
+  PowerOnOutcome& outcome = gWatch->outcome;
+  if (!outcome.firstLoadMicroseconds)
+    outcome.firstLoadMicroseconds = gWatch->firmware->Clock().Microseconds() - gWatch->start;
+  if (++outcome.imageLoads >= gWatch->deleteAfterLoads) PressDelete();
+  return EFI_NOT_FOUND;
+}
+
+EFI_STATUS WatchSetup() {
+  PowerOnOutcome& outcome = gWatch->outcome;
+  if (outcome.setupEntries++ == 0) {
+    outcome.setupPostStatus = static_cast<UINT8>(gPostStatus);
+    outcome.setupStartPage = gBootFlowStartPage;
+  }
+  return EFI_UNSUPPORTED;
+}
+
 EFI_STATUS EFIAPI CountLoad(BOOLEAN, EFI_HANDLE, EFI_DEVICE_PATH_PROTOCOL*, void*, UINTN, EFI_HANDLE* image) {
   ++gLoadAttempts;
   if (image != nullptr) *image = nullptr;
@@ -91,6 +129,35 @@ UINTN PowerOnBootAttempts() {
   IgnoreStatus(RunPostAndBoot());
   gFrontEnd.RunGraphicalSetup = setup;
   return gLoadAttempts;
+}
+
+PowerOnOutcome PowerOn(FakeFirmware& firmware, UINT64 deleteAfterMicroseconds, UINTN deleteAfterLoads) {
+  Watch watch;
+  watch.firmware = &firmware;
+  watch.start = firmware.Clock().Microseconds();
+  watch.deleteAfterLoads = deleteAfterLoads;
+  gWatch = &watch;
+  const UINT64 generation = ++gWatchGeneration;
+  firmware.Events().At(deleteAfterMicroseconds, [generation] {
+    if (generation == gWatchGeneration) PressDelete();
+  });
+  firmware.StatusCodes().Clear();
+  gBS->LoadImage = WatchLoad;
+  gEnterSetup = 0;
+  gStayInSetup = 0;
+  gBootFlowStartPage = kNoBootFlowPage;
+  const auto setup = gFrontEnd.RunGraphicalSetup;
+  gFrontEnd.RunGraphicalSetup = WatchSetup;
+  IgnoreStatus(RunPostAndBoot());
+  gFrontEnd.RunGraphicalSetup = setup;
+  gWatch = nullptr;
+  ++gWatchGeneration;
+  const std::string wait = "setup: power-on wait of ";
+  for (const std::string& line : firmware.StatusCodes().DebugLines()) {
+    if (line.rfind(wait, 0) == 0) watch.outcome.announcedWaitTenths = std::stoull(line.substr(wait.size()));
+    if (line.rfind("boot: Boot", 0) == 0) ++watch.outcome.attempts;
+  }
+  return watch.outcome;
 }
 
 std::vector<std::string> MessagesShown(const FakeFirmware& firmware) {
