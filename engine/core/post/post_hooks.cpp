@@ -27,6 +27,7 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
 #include "platform/protocols/hdd_security.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -37,7 +38,6 @@ namespace {
 
 // The platform's "Setup" variable; one of its bytes switches the setup prompt on the logo.
 constexpr const CHAR16* kSetupName = u"Setup";
-constexpr EFI_GUID kSetupGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 constexpr UINTN kSetupSize = 457;
 constexpr UINTN kSetupPromptOffset = 449;
 
@@ -99,7 +99,7 @@ struct POST_HOTKEY_EXTENSION_PROTOCOL {
 UINT8 SetupPromptSwitch() {
   UINT8 setup[kSetupSize] = {};
   UINTN size = sizeof(setup);
-  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupGuid, nullptr, &size, setup)) || size != kSetupSize) return 0;
+  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupVariableGuid, nullptr, &size, setup)) || size != kSetupSize) return 0;
   return setup[kSetupPromptOffset];
 }
 
