@@ -18,7 +18,8 @@ namespace {
 
 using board_forms::VariableInfo;
 
-// The forms describe "Setup" under the GUID that the setup driver looks for.
+// The forms are the ones setup makes its tabs of, and "Setup" has the GUID that it looks for.
+static_assert(board_forms::kFormSetGuid == kSetupFormSetGuid);
 static_assert(board_forms::kSetupGuid == kSetupVariableGuid);
 
 constexpr UINT32 kDefaultsAttributes = 3;

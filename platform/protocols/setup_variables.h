@@ -1,8 +1,12 @@
 #pragma once
-// The variables that the board and the setup driver both know: the vendor GUID of "Setup", and
-// the two images of default values that the board stores for setup to read.
+// What the board and the setup driver both know of the board's setup forms: their form set, the
+// vendor GUID of "Setup", and the two images of default values that the board stores for setup.
 
 #include "platform/uefi/types.h"
+
+// The board's own form set, whose forms become setup's tabs.
+inline constexpr EFI_GUID kSetupFormSetGuid = {
+    0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 
 // "Setup" and the other variables of the board's setup forms, the fan settings among them.
 inline constexpr EFI_GUID kSetupVariableGuid = {
