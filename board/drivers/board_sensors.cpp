@@ -99,16 +99,11 @@ struct Readout {
   EFI_GUID guid;
   UINT64 millivolts;
 };
+// The third is the memory voltage.
 Readout gReadouts[] = {
-    {kVoltageReadoutGuids[0], 1250},
-    {kVoltageReadoutGuids[1], 1100},
-    {kVoltageReadoutGuids[2], 1200},  // memory
-    {kVoltageReadoutGuids[3], 1050},
-    {kVoltageReadoutGuids[4], 950},
-    {kVoltageReadoutGuids[5], 1800},
-    {kVoltageReadoutGuids[6], 1000},
-    {kVoltageReadoutGuids[7], 2500},
-    {kVoltageReadoutGuids[8], 1500},
+    {kVoltageReadoutGuids[0], 1250}, {kVoltageReadoutGuids[1], 1100}, {kVoltageReadoutGuids[2], 1200},
+    {kVoltageReadoutGuids[3], 1050}, {kVoltageReadoutGuids[4], 950},  {kVoltageReadoutGuids[5], 1800},
+    {kVoltageReadoutGuids[6], 1000}, {kVoltageReadoutGuids[7], 2500}, {kVoltageReadoutGuids[8], 1500},
 };
 
 template <UINTN N>

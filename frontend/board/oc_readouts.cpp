@@ -65,15 +65,9 @@ struct VoltageReadout {
   EFI_GUID protocol;
 };
 constexpr VoltageReadout kVoltageReadouts[] = {
-    {1810, kVoltageReadoutGuids[0]},
-    {1836, kVoltageReadoutGuids[1]},
-    {1909, kVoltageReadoutGuids[2]},
-    {1912, kVoltageReadoutGuids[3]},
-    {1915, kVoltageReadoutGuids[4]},
-    {1918, kVoltageReadoutGuids[5]},
-    {1918, kVoltageReadoutGuids[5]},
-    {1922, kVoltageReadoutGuids[6]},
-    {1930, kVoltageReadoutGuids[7]},
+    {1810, kVoltageReadoutGuids[0]}, {1836, kVoltageReadoutGuids[1]}, {1909, kVoltageReadoutGuids[2]},
+    {1912, kVoltageReadoutGuids[3]}, {1915, kVoltageReadoutGuids[4]}, {1918, kVoltageReadoutGuids[5]},
+    {1918, kVoltageReadoutGuids[5]}, {1922, kVoltageReadoutGuids[6]}, {1930, kVoltageReadoutGuids[7]},
     {1932, kVoltageReadoutGuids[8]},
 };
 

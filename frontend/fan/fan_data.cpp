@@ -64,7 +64,8 @@ struct Calibration {
 Calibration ReadCalibration() {
   Calibration c;
   c.haveMinimum = ReadWhole(u"FanCalibrateData", kFanCalibrationGuid, c.minimumPercent, sizeof(c.minimumPercent));
-  if (!ReadWhole(u"FanCalibrateFlag", kSetupVariableGuid, c.flags, sizeof(c.flags))) memset(c.flags, 0, sizeof(c.flags));
+  if (!ReadWhole(u"FanCalibrateFlag", kSetupVariableGuid, c.flags, sizeof(c.flags)))
+    memset(c.flags, 0, sizeof(c.flags));
   c.haveFeatures = ReadWhole(u"SetupHWMFeatures", kSetupVariableGuid, c.features, sizeof(c.features));
   return c;
 }

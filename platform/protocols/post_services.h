@@ -153,4 +153,3 @@ struct POST_FLAG_BLOCK {
   UINT8 OverrideOwnsStatus;
 };
 static_assert(sizeof(POST_FLAG_BLOCK) == 4);
-

@@ -62,8 +62,9 @@ struct START_PAGE_FILTER {
 constexpr EFI_GUID kDriverFormSet = {0x941BC855, 0xBF7E, 0x4FCB, {0x88, 0x2F, 0x7A, 0xEA, 0xD1, 0x5C, 0x9D, 0x47}};
 // These pages move to the top level: no parent page.
 constexpr START_PAGE_FILTER kTopLevelPages[] = {
-    {kSetupFormSetGuid, 10003, 0}, {kSetupFormSetGuid, 10004, 0}, {kSetupFormSetGuid, 10009, 0}, {kSetupFormSetGuid, 10010, 0},
-    {kSetupFormSetGuid, 10013, 0}, {kSetupFormSetGuid, 10015, 0}, {kSetupFormSetGuid, 10017, 0}, {kSetupFormSetGuid, 10018, 0},
+    {kSetupFormSetGuid, 10003, 0}, {kSetupFormSetGuid, 10004, 0}, {kSetupFormSetGuid, 10009, 0},
+    {kSetupFormSetGuid, 10010, 0}, {kSetupFormSetGuid, 10013, 0}, {kSetupFormSetGuid, 10015, 0},
+    {kSetupFormSetGuid, 10017, 0}, {kSetupFormSetGuid, 10018, 0},
 };
 // These pages are no tabs and do not go under the default parent.
 constexpr START_PAGE_FILTER kHiddenTabPages[] = {
@@ -98,7 +99,8 @@ struct POST_HOTKEY_EXTENSION_PROTOCOL {
 UINT8 SetupPromptSwitch() {
   UINT8 setup[kSetupSize] = {};
   UINTN size = sizeof(setup);
-  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupVariableGuid, nullptr, &size, setup)) || size != kSetupSize) return 0;
+  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupVariableGuid, nullptr, &size, setup)) || size != kSetupSize)
+    return 0;
   return setup[kSetupPromptOffset];
 }
 

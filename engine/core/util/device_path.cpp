@@ -4,7 +4,6 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
-#include "platform/uefi/load_option.h"
 #include "platform/runtime/services.h"
 
 namespace {
