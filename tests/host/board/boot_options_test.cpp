@@ -104,6 +104,21 @@ TEST_F(BootOptionsTest, ADiskPathWhoseNodeRunsPastItsLastBytesMakesNoOption) {
   EXPECT_FALSE(Exists(u"BootOrder"));
 }
 
+// Setup lists no option whose path runs to no end node; the board counts such a variable as
+// no option either: it keeps its place when the order is restored, and is not refused as legacy.
+TEST_F(BootOptionsTest, AnOptionWhosePathHasNoEndIsNoOption) {
+  std::vector<UINT8> broken = Option(kLoadOptionActive, device_path::kBiosBoot, 1);
+  broken[broken.size() - 4] = device_path::kHardware;  // the end node becomes a hardware node
+  Variables().Write(u"Boot0003", kGlobal, 7, broken);
+  Variables().Write(u"Boot0001", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
+  Variables().Write(u"Boot0002", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({2, 3, 1}));
+  ASSERT_EQ(RestoreBootOrder(), EFI_SUCCESS);
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({1, 3, 2}));
+  EXPECT_FALSE(BootOptionIsLegacy(3));
+  EXPECT_EQ(DeleteLoadOption(LoadOptionKind::Boot, 3), EFI_SUCCESS);
+}
+
 // A file system on a partition (no removable-media file on it): the board offers the partition.
 class DiskOptionsTest : public BootOptionsTest {
  protected:
