@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/legacy/legacy_groups.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr EFI_GUID kDefaultBootOrderGuid = {
-    0x45CF35F6, 0x0D6E, 0x4D04, {0x85, 0x6A, 0x03, 0x70, 0xA5, 0xB1, 0x6F, 0x53}};
 constexpr EFI_GUID kDefaultDriverOrderGuid = {
     0xDE788BED, 0xB6E2, 0x4290, {0xBD, 0xC8, 0x2A, 0xBB, 0x65, 0xD6, 0x21, 0x78}};
 
