@@ -35,7 +35,7 @@
 #include "board/volume.h"
 #include "build_settings.h"
 #include "platform/hardware/hardware.h"
-#include "platform/protocols/post_services_entry.h"
+#include "platform/protocols/post_services.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/dxe_services.h"
@@ -225,7 +225,7 @@ EFI_STATUS DriverMain(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE*) {
   // Last of the consoles: its arrival starts the setup driver's logo and password prompt.
   LogStatus("console control", InstallConsoleControl());
 
-  auto* post = LocateProtocol<POST_SERVICES_ENTRY>();
+  auto* post = LocateProtocol<POST_SERVICES_PROTOCOL>();
   if (post == nullptr) {
     Log("board: the setup driver's power-on flow is missing; the firmware boots on its own\n");
     return EFI_SUCCESS;

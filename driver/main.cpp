@@ -1,6 +1,7 @@
 // The setup driver's image entry: everything else starts from the engine's entry point.
 
 #include "engine/core/entry/entry.h"
+#include "engine/core/post/post_flow.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/entry.h"
 #include "platform/runtime/services.h"
@@ -8,9 +9,6 @@
 #include "platform/uefi/loaded_image.h"
 
 namespace {
-
-// The power-on flow's signal, which any driver may listen to, that setup has ended.
-constexpr EFI_GUID kSetupEndedSignal = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
 
 void EFIAPI OnSetupEnded(EFI_EVENT, void*) { ReportStackUse(); }
 

@@ -9,6 +9,7 @@
 #include "board/drivers/profile_serializer.h"
 #include "board/drivers/vendor_device_path.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/hii_config_access.h"
@@ -17,7 +18,10 @@ namespace {
 
 using board_forms::VariableInfo;
 
-constexpr EFI_GUID kDefaultsVendor = {0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
+// The forms are the ones setup makes its tabs of, and "Setup" has the GUID that it looks for.
+static_assert(board_forms::kFormSetGuid == kSetupFormSetGuid);
+static_assert(board_forms::kSetupGuid == kSetupVariableGuid);
+
 constexpr UINT32 kDefaultsAttributes = 3;
 constexpr CHAR16 kWholeVariable[] = u"&OFFSET=0&WIDTH=";
 
@@ -277,12 +281,12 @@ EFI_STATUS WriteFirstBootDefaults() {
     const UINT8* data;
     UINTN size;
   };
-  const Image images[] = {{u"StdDefaults", board_forms::kStdDefaultsImage, board_forms::kStdDefaultsImageSize},
-                          {u"MfgDefaults", board_forms::kMfgDefaultsImage, board_forms::kMfgDefaultsImageSize}};
+  const Image images[] = {{kStdDefaultsName, board_forms::kStdDefaultsImage, board_forms::kStdDefaultsImageSize},
+                          {kMfgDefaultsName, board_forms::kMfgDefaultsImage, board_forms::kMfgDefaultsImageSize}};
   for (const Image& image : images) {
-    if (SameVariable(image.name, kDefaultsVendor, image.data, image.size)) continue;
+    if (SameVariable(image.name, kDefaultsImageGuid, image.data, image.size)) continue;
     const EFI_STATUS status =
-        gRT->SetVariable(image.name, &kDefaultsVendor, kDefaultsAttributes, image.size, image.data);
+        gRT->SetVariable(image.name, &kDefaultsImageGuid, kDefaultsAttributes, image.size, image.data);
     if (EFI_ERROR(status)) result = status;
   }
   if (EFI_ERROR(result)) DebugPrint("board: a first-boot default could not be written\n");

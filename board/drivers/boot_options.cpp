@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "board/drivers/device_path_size.h"
 #include "board/drivers/setup_services.h"
 #include "platform/base/byte_reader.h"
 #include "platform/base/hex_digit.h"
@@ -63,22 +62,13 @@ EFI_STATUS WriteOrder(LoadOptionKind kind, const UINT16* order, UINTN count) {
   return gRT->SetVariable(OrderName(kind), &EFI_GLOBAL_VARIABLE, kBootAttributes, count * sizeof(UINT16), order);
 }
 
-// A load option's device path, inside the bytes read: attributes, path length, description.
+// A load option's device path, inside the bytes read, and its attributes.
 bool OptionPath(const UINT8* option, UINTN size, const UINT8** path, UINTN* pathSize, UINT32* attributes) {
-  ByteReader reader(option, size);
-  auto attrs = reader.Read<UINT32>();
-  auto length = reader.Read<UINT16>();
-  if (!attrs || !length) return false;
-  for (;;) {
-    auto c = reader.Read<CHAR16>();
-    if (!c) return false;
-    if (*c == 0) break;
-  }
-  auto bytes = reader.Take(*length);
-  if (!bytes) return false;
-  *path = bytes->data();
-  *pathSize = bytes->size();
-  *attributes = *attrs;
+  LoadOptionView view;
+  if (!ReadLoadOption(option, size, &view)) return false;
+  *path = reinterpret_cast<const UINT8*>(view.FilePathList);
+  *pathSize = view.FilePathListLength;
+  *attributes = view.Attributes;
   return true;
 }
 
@@ -225,7 +215,7 @@ bool FreeOptionNumber(UINT16* freeNumber) {
 bool IsVisibleBootOption(UINT16 number) {
   UINT8 option[kMaxOptionSize];
   BootOptionPath read;
-  return ReadBootOptionPath(number, option, &read) && (read.attributes & LOAD_OPTION_HIDDEN) == 0;
+  return ReadBootOptionPath(number, option, &read) && (read.attributes & kLoadOptionHidden) == 0;
 }
 
 // The visible options of an order by their numbers, in the places visible options held.
@@ -362,7 +352,7 @@ EFI_STATUS RemoveFirmwareMenuOptions() {
   for (UINTN i = 0; i < bootCount; ++i) {
     BootOptionPath read;
     if (!ReadBootOptionPath(boots[i], option, &read)) continue;
-    if ((read.attributes & LOAD_OPTION_HIDDEN) && IsFirmwareApplication(read.path, read.pathSize)) {
+    if ((read.attributes & kLoadOptionHidden) && IsFirmwareApplication(read.path, read.pathSize)) {
       IgnoreStatus(DeleteLoadOption(LoadOptionKind::Boot, boots[i]));
       removed[removedCount++] = boots[i];
       DebugPrint("board: removed the firmware's own menu option Boot%04X\n", boots[i]);
@@ -423,7 +413,7 @@ EFI_STATUS CreateDiskBootOptions() {
     if (!FreeOptionNumber(&number)) continue;
     UINT8 option[kMaxOptionSize];
     const UINTN size =
-        BuildLoadOption(LOAD_OPTION_ACTIVE, DiskDescription(device), path, pathSize, option, sizeof(option));
+        BuildLoadOption(kLoadOptionActive, DiskDescription(device), path, pathSize, option, sizeof(option));
     CHAR16 name[kOptionNameCapacity];
     OptionName(LoadOptionKind::Boot, number, name);
     if (size == 0 || EFI_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kBootAttributes, size, option))) continue;

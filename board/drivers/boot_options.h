@@ -2,12 +2,10 @@
 // The board's care of the boot variables: it removes the options the firmware made for its own
 // menu, offers a Boot#### for every disk it finds, and deletes the options the user marked.
 
+#include "platform/uefi/load_option.h"
 #include "platform/uefi/types.h"
 
 enum class LoadOptionKind { Boot, Driver };
-
-inline constexpr UINT32 LOAD_OPTION_ACTIVE = 0x00000001;
-inline constexpr UINT32 LOAD_OPTION_HIDDEN = 0x00000008;
 
 // Room for the longest numbered name, "Driver####", and its terminator.
 inline constexpr UINTN kOptionNameCapacity = 16;

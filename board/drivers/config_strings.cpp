@@ -1,8 +1,8 @@
 #include "board/drivers/config_strings.h"
 
-#include "board/drivers/device_path_size.h"
 #include "platform/base/hex_digit.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/device_path.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/protocols/fan_data.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -13,8 +14,6 @@ UINT8 gRegisters[kBanks][256];
 // Minimum duties the calibration finds, in percent, and what it calibrated (2 = PWM).
 constexpr UINT8 kCalibratedPercent[3] = {20, 30, 30};
 constexpr UINT32 kCalibratedFlags[3] = {2, 2, 2};
-constexpr EFI_GUID kFanSettingsGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
-constexpr EFI_GUID kFanCalibrationGuid = {0x948343AC, 0xA700, 0x4FAB, {0x91, 0xC1, 0xAC, 0x27, 0xC1, 0x6A, 0x0C, 0xC3}};
 
 EFI_STATUS EFIAPI Read(UINT8 bank, UINT8 reg, UINT8* value) {
   if (bank >= kBanks || value == nullptr) return EFI_INVALID_PARAMETER;
@@ -51,7 +50,7 @@ void EFIAPI Calibrate(EFI_EVENT, void*) {
   constexpr UINT32 kAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
   IgnoreStatus(gRT->SetVariable(const_cast<CHAR16*>(u"FanCalibrateData"), const_cast<EFI_GUID*>(&kFanCalibrationGuid),
                                 kAttributes, sizeof(kCalibratedPercent), const_cast<UINT8*>(kCalibratedPercent)));
-  IgnoreStatus(gRT->SetVariable(const_cast<CHAR16*>(u"FanCalibrateFlag"), const_cast<EFI_GUID*>(&kFanSettingsGuid),
+  IgnoreStatus(gRT->SetVariable(const_cast<CHAR16*>(u"FanCalibrateFlag"), const_cast<EFI_GUID*>(&kSetupVariableGuid),
                                 kAttributes, sizeof(kCalibratedFlags), const_cast<UINT32*>(kCalibratedFlags)));
 }
 

@@ -123,7 +123,7 @@ EFI_STATUS WriteLegacyOption(UINT16 number, const BoardOption& option) {
 #pragma pack(pop)
   UINT8 bytes[128];
   const UINTN length =
-      BuildLoadOption(LOAD_OPTION_ACTIVE, option.description, &path, sizeof(path), bytes, sizeof(bytes));
+      BuildLoadOption(kLoadOptionActive, option.description, &path, sizeof(path), bytes, sizeof(bytes));
   if (length == 0) return EFI_BUFFER_TOO_SMALL;
   RETURN_IF_ERROR(gRT->SetVariable(name, &EFI_GLOBAL_VARIABLE, kNvBsRt, length, bytes));
   UINT16 order[128];

@@ -120,7 +120,7 @@ INTN Load(UINTN size, const void* buffer) {
 }  // namespace
 
 EFI_STATUS OpenProfileDialog() {
-  auto* services = LocateProtocol<BoardSetupServices>();
+  auto* services = LocateProtocol<SETUP_SERVICES_PROTOCOL>();
   if (services == nullptr) return EFI_NOT_READY;
   const EFI_STATUS status = services->RunProfileDialog(reinterpret_cast<void*>(BoardProfileSerializer));
   DebugPrint("board: profile dialog ended, status 0x%llx\n", static_cast<unsigned long long>(status));

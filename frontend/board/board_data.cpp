@@ -307,7 +307,7 @@ EFI_STATUS GetMemorySlotInfo(UINT8 slot, CHAR16** text) {
 
 EFI_STATUS FillMainInfoStrings(INT32 item, CHAR16** text, UINT64* value) {
   const UINT8* setup = SetupBuffer(kSetupFlagByte + 1);
-  const UINT8* fans = GetCacheBuffer(u"Aerix", kFanSettingsGuid, kFanCount * aerix::kBytesPerFan);
+  const UINT8* fans = GetCacheBuffer(u"Aerix", kSetupVariableGuid, kFanCount * aerix::kBytesPerFan);
   if (setup == nullptr || fans == nullptr) return EFI_SUCCESS;
   IgnoreStatus(FreePoolAndClear(text));
   CHAR16 line[kBoardTextChars] = {};

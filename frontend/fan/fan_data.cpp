@@ -64,8 +64,9 @@ struct Calibration {
 Calibration ReadCalibration() {
   Calibration c;
   c.haveMinimum = ReadWhole(u"FanCalibrateData", kFanCalibrationGuid, c.minimumPercent, sizeof(c.minimumPercent));
-  if (!ReadWhole(u"FanCalibrateFlag", kFanSettingsGuid, c.flags, sizeof(c.flags))) memset(c.flags, 0, sizeof(c.flags));
-  c.haveFeatures = ReadWhole(u"SetupHWMFeatures", kFanSettingsGuid, c.features, sizeof(c.features));
+  if (!ReadWhole(u"FanCalibrateFlag", kSetupVariableGuid, c.flags, sizeof(c.flags)))
+    memset(c.flags, 0, sizeof(c.flags));
+  c.haveFeatures = ReadWhole(u"SetupHWMFeatures", kSetupVariableGuid, c.features, sizeof(c.features));
   return c;
 }
 
@@ -166,8 +167,8 @@ void LoadFanCalibration() {
   const Calibration calibration = ReadCalibration();
   // Without whole settings the tables keep what they hold: a fan never runs on a curve read
   // from bytes past the end of a variable.
-  const UINT8* settings = GetCacheBuffer(u"Aerix", kFanSettingsGuid, kFanCount * aerix::kBytesPerFan);
-  const UINT8* config = GetCacheBuffer(u"AerixConfig", kFanSettingsGuid, aerix_config::kUsed);
+  const UINT8* settings = GetCacheBuffer(u"Aerix", kSetupVariableGuid, kFanCount * aerix::kBytesPerFan);
+  const UINT8* config = GetCacheBuffer(u"AerixConfig", kSetupVariableGuid, aerix_config::kUsed);
   memset(&gActiveFanCurves[0], 0, sizeof(FAN_CURVE));
   gBoardDataProvider.FanCount = kFanCount;
   bool dc[kFanCount] = {};
@@ -222,7 +223,7 @@ void ApplyFanProfile(UINT32 readingIndex, UINT32 profile, const UINT32 curve[10]
   gHwmChipAccess = LocateProtocol<HWM_CHIP_ACCESS_PROTOCOL>();
   const UINTN k = FanOfReading(readingIndex);
   if (k == kFanCount) return;
-  UINT8* settings = GetCacheBuffer(u"Aerix", kFanSettingsGuid, aerix::kBytesPerFan * k + aerix::kUsedPerFan);
+  UINT8* settings = GetCacheBuffer(u"Aerix", kSetupVariableGuid, aerix::kBytesPerFan * k + aerix::kUsedPerFan);
   if (settings == nullptr) return;
   UINT8* fan = settings + aerix::kBytesPerFan * k;
   FAN_CURVE& active = gActiveFanCurves[k];

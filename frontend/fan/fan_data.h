@@ -5,6 +5,7 @@
 // Changes go to the value cache; they reach NVRAM only when setup saves.
 
 #include "platform/protocols/fan_data.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/uefi/types.h"
 
 inline constexpr UINTN kFanCount = 3;
@@ -16,11 +17,6 @@ inline constexpr UINT32 kCpuFan = 14;
 inline constexpr UINT32 kChassisFan1 = 15;
 inline constexpr UINT32 kChassisFan2 = 16;
 }  // namespace fan_reading
-
-inline constexpr EFI_GUID kFanSettingsGuid = {
-    0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
-inline constexpr EFI_GUID kFanCalibrationGuid = {
-    0x948343AC, 0xA700, 0x4FAB, {0x91, 0xC1, 0xAC, 0x27, 0xC1, 0x6A, 0x0C, 0xC3}};
 
 // One fan's bytes of "Aerix".
 namespace aerix {

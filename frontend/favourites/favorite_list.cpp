@@ -28,7 +28,6 @@ constexpr DEFAULT_FAVORITE kDefaultFavorites[] = {
 constexpr UINT16 kMenuFormId = 10001;
 constexpr UINT16 kHiddenFormId = 10005;
 constexpr UINT16 kBootFlowFormId = 1;
-constexpr EFI_GUID kBootFlowFormSet = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
 
 bool Same(const MY_FAV_ENTRY& a, const MY_FAV_ENTRY& b) {
   return a.firstId == b.firstId && a.secondId == b.secondId && a.formId == b.formId;

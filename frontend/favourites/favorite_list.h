@@ -16,6 +16,9 @@ struct MY_FAV_ENTRY {
 #pragma pack(pop)
 static_assert(sizeof(MY_FAV_ENTRY) == 6);
 
+// The form set of the boot-flow entries, which the favourites and the pages treat as links.
+inline constexpr EFI_GUID kBootFlowFormSet = {
+    0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
 inline constexpr EFI_GUID kFavoritesVariableGuid = {
     0x4034591C, 0x48EA, 0x4CDC, {0x86, 0x4F, 0xE7, 0xCB, 0x61, 0xCF, 0xD0, 0xF2}};
 inline constexpr CHAR16 kFavoritesVariable[] = u"MyFav";

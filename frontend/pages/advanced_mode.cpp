@@ -1,5 +1,6 @@
 #include "frontend/pages/advanced_mode.h"
 #include "frontend/datetime/date_time_dialog.h"
+#include "frontend/favourites/favorite_list.h"
 #include "frontend/favourites/favorites_page.h"
 
 #include <stdarg.h>
@@ -45,7 +46,6 @@ constexpr UINT32 kControlListRowId = 28700;
 constexpr UINT16 kSkippedFormId = 10005;
 constexpr UINT16 kBootFlowFormId = 1;
 constexpr UINTN kFormatBufferChars = 2048;
-constexpr EFI_GUID kBootFlowFormSet = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
 // The first form pages, built at entry so that the tabs answer at once.
 constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavoritesFormId,
                                   10013,       10015,        10017, 10018};

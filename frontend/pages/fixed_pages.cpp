@@ -28,8 +28,6 @@ namespace {
 
 constexpr UINT32 kBlockListRow = 42;
 constexpr UINT32 kBootOrderEntryRow = 0;
-constexpr EFI_GUID kShellFile = {0xC57AD6B7, 0x0515, 0x40A8, {0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37}};
-constexpr EFI_GUID kGlobalVariableGuid = {0x8BE4DF61, 0x93CA, 0x11D2, {0xAA, 0x0D, 0x00, 0xE0, 0x98, 0x03, 0x2B, 0x8C}};
 
 // The two draggable lists' handler: what a drop changes is kept by the event handler.
 void ReturnZero(PAGE_ITEM*) {}
@@ -47,7 +45,7 @@ void LaunchShell(PAGE_ITEM*) {
   const UINT32 width = gScreenWidth;
   const UINT32 height = gScreenHeight;
   const bool saved = !EFI_ERROR(CScreenBlitter::Instance()->SaveScreen());
-  if (EFI_ERROR(LaunchFirmwareFile(&kShellFile))) IgnoreStatus(LaunchFileFromAnyFileSystem(u"shell.efi"));
+  if (EFI_ERROR(LaunchFirmwareFile(&kBuiltInShellFileGuid))) IgnoreStatus(LaunchFileFromAnyFileSystem(u"shell.efi"));
   SetNearestGraphicsMode(width, height);
   if (saved) IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());
   ShowCurrentFormPage();
@@ -214,7 +212,7 @@ EFI_STATUS BuildBootOrderItems(PAGE_NODE* bootPage) {
   if (list == nullptr) return EFI_NOT_FOUND;
   list->firstChild = nullptr;
   UINTN size = 0;
-  auto* order = static_cast<UINT16*>(ReadVariableToBuffer(u"BootOrder", &kGlobalVariableGuid, nullptr, &size));
+  auto* order = static_cast<UINT16*>(ReadVariableToBuffer(u"BootOrder", &EFI_GLOBAL_VARIABLE, nullptr, &size));
   if (order == nullptr) return EFI_NOT_FOUND;
   EFI_STATUS status = EFI_SUCCESS;
   for (UINTN i = 0; i < size / sizeof(UINT16); ++i) {

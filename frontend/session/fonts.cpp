@@ -4,6 +4,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/util/memory.h"
+#include "frontend/layout/look.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/firmware_volume.h"
@@ -13,11 +14,7 @@ FONT_TABLE gFontTable;
 
 namespace {
 
-constexpr EFI_GUID kFontFiles[kFontSlots] = {
-    {0x10131007, 0x9EDD, 0x469F, {0xA0, 0x7A, 0x6D, 0x87, 0x5C, 0x1F, 0xF8, 0x5F}},
-    {0x5C617E2E, 0xB148, 0x41C2, {0xA6, 0xBA, 0x88, 0x6B, 0xC6, 0xA0, 0x94, 0x20}},
-    {0xF1D5B606, 0xABF8, 0x4DD1, {0x93, 0xF3, 0x16, 0x5E, 0xFB, 0x07, 0xC8, 0xA1}},
-};
+constexpr EFI_GUID kFontFiles[kFontSlots] = {Font::Ui, Font::Figures, Font::Mono};
 
 LABEL_FONT gLabelFonts[kFontSlots];
 

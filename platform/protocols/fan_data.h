@@ -56,6 +56,12 @@ inline constexpr UINT32 kFixed = 2;  // the CPU fan: no PWM/DC choice
 inline constexpr EFI_GUID FAN_DATA_PROTOCOL_GUID = {
     0x668A01C6, 0x3A88, 0x4C0A, {0x91, 0x52, 0xA1, 0xB8, 0x3F, 0xB8, 0x41, 0x96}};
 
+// "FanCalibrateData": the calibrated minimum duty of each fan, in percent, which the board's fan
+// code writes and the front end reads. "FanCalibrateFlag" and "SetupHWMFeatures" are setup
+// variables (kSetupVariableGuid).
+inline constexpr EFI_GUID kFanCalibrationGuid = {
+    0x948343AC, 0xA700, 0x4FAB, {0x91, 0xC1, 0xAC, 0x27, 0xC1, 0x6A, 0x0C, 0xC3}};
+
 // Installed with no interface, as a request to the platform's fan code to calibrate.
 inline constexpr EFI_GUID FAN_OPTIMIZE_REQUEST_GUID = {
     0x11E1E16E, 0x6536, 0x45B2, {0xB4, 0xBD, 0x1B, 0xD9, 0x2C, 0x05, 0x16, 0xDC}};

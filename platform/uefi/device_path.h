@@ -2,6 +2,7 @@
 // EFI_DEVICE_PATH_PROTOCOL (UEFI 2.10, chapter 10): a packed list of nodes, each with a
 // 4-byte header whose length counts the header itself.
 
+#include "platform/base/byte_reader.h"
 #include "platform/uefi/protocol.h"
 #include "platform/uefi/types.h"
 
@@ -36,6 +37,19 @@ inline constexpr UINT8 kMediaFilePath = 4;
 inline constexpr UINT8 kMediaFwVolFile = 6;
 inline constexpr UINT8 kMediaFwVol = 7;
 }  // namespace device_path
+
+// The size of a path that comes from outside, including the end node; 0 for a path with a node
+// shorter than its header or without an end node within `limit` bytes.
+inline UINTN BoundedDevicePathSize(const void* path, UINTN limit) {
+  ByteReader reader(path, limit);
+  UINTN size = 0;
+  while (const auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
+    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) return 0;
+    size += node->NodeLength();
+    if (node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire) return size;
+  }
+  return 0;
+}
 
 // Firmware-volume file node (PI 1.8, volume II): names a file of a volume by its GUID.
 struct MEDIA_FW_VOL_FILEPATH_DEVICE_PATH {

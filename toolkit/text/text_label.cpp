@@ -236,7 +236,7 @@ CComponent* CreatePointerCursor(CRenderNode* parent) {
   CRenderNode* node = cursor->GetNode();
   node->SetWidth(32);
   node->SetHeight(32);
-  node->SetImageFromResource(kSetupResourceFileGuid, kCursorArrowImage);
+  node->SetImageFromResource(SETUP_RESOURCE_FILE_GUID, kCursorArrowImage);
   node->SetShowImage(true);
   // The node holds it from here on.
   cursor->Release();

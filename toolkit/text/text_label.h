@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "platform/protocols/gui_resource.h"
 #include "toolkit/text/text_layout.h"
 #include "toolkit/tree/component.h"
 
@@ -19,9 +20,7 @@ void SetLabelFonts(std::span<const LABEL_FONT> fonts);
 void SetLabelScaleY(float scale);
 float LabelScaleY();
 
-// The front end's image resource file and its two cursor pictures.
-inline constexpr EFI_GUID kSetupResourceFileGuid = {
-    0xCC5840D2, 0xD8EA, 0x459E, {0xBA, 0xF4, 0x34, 0x9A, 0xC7, 0x10, 0xEB, 0xBE}};
+// The two cursor pictures of the front end's image resource file (SETUP_RESOURCE_FILE_GUID).
 inline constexpr UINT16 kCursorArrowImage = 2560;
 inline constexpr UINT16 kCursorHandImage = 2561;
 

@@ -15,7 +15,6 @@
 #include "engine/core/util/variables.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
-#include "platform/base/byte_reader.h"
 #include "platform/base/owners.h"
 #include "platform/base/variable_name_walk.h"
 #include "platform/runtime/services.h"
@@ -296,32 +295,6 @@ bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, U
 }
 
 }  // namespace
-
-bool ReadLoadOption(const void* bytes, UINTN size, LoadOptionView* view) {
-  ByteReader reader(static_cast<const UINT8*>(bytes), size);
-  const auto attributes = reader.Read<UINT32>();
-  const auto pathLength = reader.Read<UINT16>();
-  if (!attributes || !pathLength) return false;
-  const UINT8* description = static_cast<const UINT8*>(bytes) + reader.Offset();
-  UINTN descriptionSize = 0;
-  for (;;) {
-    const auto c = reader.Read<CHAR16>();
-    if (!c) return false;
-    descriptionSize += sizeof(CHAR16);
-    if (*c == 0) break;
-  }
-  const auto path = reader.Take(*pathLength);
-  // Everything downstream walks the path to its end node, so it must end inside its bytes.
-  if (!path || !IsWellFormedDevicePath(path->data(), path->size())) return false;
-  view->Attributes = *attributes;
-  view->Description = reinterpret_cast<const CHAR16*>(description);
-  view->DescriptionSize = descriptionSize;
-  view->FilePathList = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path->data());
-  view->FilePathListLength = *pathLength;
-  view->OptionalDataSize = reader.Remaining();
-  view->OptionalData = view->OptionalDataSize != 0 ? static_cast<const UINT8*>(bytes) + reader.Offset() : nullptr;
-  return true;
-}
 
 bool IsLegacyOption(const BOOT_OPTION_RECORD& record) {
   return FirstNodeIs(record.DevicePath, record.DevicePathSize, device_path::kBiosBoot, 1);

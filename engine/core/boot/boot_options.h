@@ -4,13 +4,10 @@
 // Launching, the boot menu, the setup pages' choices and saving the orders all work on them.
 
 #include "platform/uefi/device_path.h"
+#include "platform/uefi/load_option.h"
 #include "platform/uefi/types.h"
 
 struct LEGACY_DEVICE_ENTRY;
-
-// Attribute bits of EFI_LOAD_OPTION (UEFI 2.10, section 3.1.3).
-inline constexpr UINT32 kLoadOptionActive = 0x00000001;
-inline constexpr UINT32 kLoadOptionHidden = 0x00000008;
 
 // One load option. The description, the file-path list and the optional data are owned
 // copies; the legacy fields belong to legacy options only and are filled by the legacy groups.
@@ -46,21 +43,6 @@ inline constexpr EFI_GUID kDriverManagerGuid = {
     0xC0B4FB05, 0x15E5, 0x4588, {0x9F, 0xE9, 0xB3, 0xD3, 0x9C, 0x06, 0x77, 0x15}};
 inline constexpr EFI_GUID kBootNowCountGuid = {
     0x052E6EB0, 0xF240, 0x42C5, {0x83, 0x09, 0x45, 0x87, 0x45, 0x45, 0xC6, 0xB4}};
-
-// What one EFI_LOAD_OPTION holds, read in place. A variable that is not a whole load option
-// (short, unterminated description, a file-path list past its end or without an end node)
-// gives nothing.
-struct LoadOptionView {
-  UINT32 Attributes;
-  const CHAR16* Description;
-  // Bytes of the description with its terminator.
-  UINTN DescriptionSize;
-  const EFI_DEVICE_PATH_PROTOCOL* FilePathList;
-  UINT16 FilePathListLength;
-  const UINT8* OptionalData;
-  UINTN OptionalDataSize;
-};
-bool ReadLoadOption(const void* bytes, UINTN size, LoadOptionView* view);
 
 // A legacy (BBS) option: its first node is a BIOS boot node, the type compared without bit 7.
 bool IsLegacyOption(const BOOT_OPTION_RECORD& record);

@@ -279,7 +279,7 @@ EFI_HANDLE FindRemovableMediaLoader(const EFI_DEVICE_PATH_PROTOCOL* devicePath) 
     if (usb == nullptr || !UsbDeviceMatchesPath(usb, devicePath)) continue;
     EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* entries = nullptr;
     UINTN entryCount = 0;
-    if (EFI_ERROR(gBS->OpenProtocolInformation(handles.Get()[i], &kDiskIoProtocolGuid, &entries, &entryCount)))
+    if (EFI_ERROR(gBS->OpenProtocolInformation(handles.Get()[i], &EFI_DISK_IO_PROTOCOL::kGuid, &entries, &entryCount)))
       continue;
     PoolPtr<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY> owner(entries);
     for (UINTN e = 0; e < entryCount; ++e) {

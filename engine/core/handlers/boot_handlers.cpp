@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "engine/core/boot/launch.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
@@ -137,7 +138,7 @@ void StartFromFixedDisk(EFI_HANDLE handle, const CHAR16* path) {
   const EFI_STATUS loaded = gBS->LoadImage(TRUE, gImageHandle, filePath, nullptr, 0, &image);
   IgnoreStatus(FreePoolAndClear(&filePath));
   if (EFI_ERROR(loaded)) return;
-  IgnoreStatus(SignalProtocolEvent(&kBootManagerLaunchSignal));
+  IgnoreStatus(SignalProtocolEvent(&kBeforeImageStartSignal));
   IgnoreStatus(gBS->StartImage(image, nullptr, nullptr));
 }
 

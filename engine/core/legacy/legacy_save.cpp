@@ -10,6 +10,7 @@
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
+#include "engine/core/values/save.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
 
@@ -21,7 +22,7 @@ constexpr UINT32 kDisabledDevsAttributes = 3;
 // The stored order is compared over its own size: a longer one differs.
 void SignalWhenStoredOrderChanges(const StoredVariable& stored, const UINT8* image, UINTN size) {
   if (stored.Exists() && (stored.Size() > size || memcmp(stored.Bytes(), image, stored.Size()) != 0)) {
-    IgnoreStatus(SignalProtocolEvent(&kBootOrderChangedSignal));
+    IgnoreStatus(SignalProtocolEvent(&BOOT_ORDER_CHANGED_SIGNAL_GUID));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/post/post_flow.h"
 
+#include "engine/core/boot/launch.h"
 #include "engine/core/entry/entry.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
@@ -81,11 +82,8 @@ constexpr BOOT_FLOW_ENTRY kBootFlowTable[] = {
 // The build's key checks; this system has none.
 constexpr BootFlowKeyCheck kBootFlowKeyChecks[] = {nullptr};
 
-// The shell that the platform keeps in its firmware volume, tried last.
-constexpr EFI_GUID kBuiltInShellFile = {0xC57AD6B7, 0x0515, 0x40A8, {0x9D, 0x21, 0x55, 0x16, 0x52, 0x85, 0x4E, 0x37}};
 constexpr EFI_GUID kPostWaitStarted = {0x1CBFC9B6, 0x7F1E, 0x4E9E, {0x80, 0x1F, 0xFB, 0xCE, 0x4D, 0x92, 0xA7, 0x6D}};
 constexpr EFI_GUID kPostWaitEnded = {0xCAD40D6E, 0xC871, 0x4398, {0x91, 0x0D, 0x2D, 0x74, 0xEE, 0x94, 0x71, 0x1A}};
-constexpr EFI_GUID kSetupEnded = {0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
 constexpr EFI_GUID kFirstBootAttempted = {0xC48D651C, 0x9D0E, 0x4CE7, {0xAD, 0x39, 0xED, 0xD1, 0xAB, 0x83, 0x6B, 0x30}};
 constexpr EFI_GUID kRemovableMediaTried = {
     0x06449BC5, 0x4494, 0x4F8C, {0x87, 0x73, 0x1D, 0x24, 0x64, 0xC0, 0xE7, 0xEC}};
@@ -281,7 +279,7 @@ EFI_STATUS SetupAndBootLoop(bool nested, EFI_STATUS result) {
       if (gPostStatus != kPostStatusBootMenu) gPostStatus = kPostStatusSetup;
       if (gST->ConIn != nullptr) IgnoreStatus(gST->ConIn->Reset(gST->ConIn, FALSE));
       result = RunGraphicalSetup();
-      IgnoreStatus(SignalProtocolEvent(&kSetupEnded));
+      IgnoreStatus(SignalProtocolEvent(&kSetupEndedSignal));
       gSetupRunning = 0;
       gPostTextEnabled = 1;
       // Without interactive setup in the image there is nothing to go back to: the caller
@@ -371,7 +369,7 @@ EFI_STATUS RunBootFlowFallback() {
   if (row->TryRemovable) {
     IgnoreStatus(LaunchFileFromAnyFileSystem(u"\\EFI\\BOOT\\BOOTX64.EFI"));
     IgnoreStatus(SignalProtocolEvent(&kRemovableMediaTried));
-    IgnoreStatus(LaunchFirmwareFile(&kBuiltInShellFile));
+    IgnoreStatus(LaunchFirmwareFile(&kBuiltInShellFileGuid));
   }
   return row->Retry ? EFI_NOT_STARTED : EFI_UNSUPPORTED;
 }

@@ -6,6 +6,10 @@
 #include "engine/core/entry/post_status.h"
 #include "platform/uefi/types.h"
 
+// Signalled, for any driver that listens, each time an interactive setup run has ended.
+inline constexpr EFI_GUID kSetupEndedSignal = {
+    0x03CCB061, 0xCDA8, 0x4C45, {0x96, 0x09, 0xEC, 0xDB, 0xCF, 0xD9, 0xE2, 0x39}};
+
 // How far the power-on flow has come (gPostStatus).
 inline constexpr UINT8 kPostStatusStart = 0;
 inline constexpr UINT8 kPostStatusTextScreen = 1;

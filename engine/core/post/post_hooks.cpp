@@ -28,6 +28,7 @@
 #include "platform/base/owners.h"
 #include "platform/protocols/hdd_security.h"
 #include "platform/protocols/platform_extensions.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -38,7 +39,6 @@ namespace {
 
 // The platform's "Setup" variable; one of its bytes switches the setup prompt on the logo.
 constexpr const CHAR16* kSetupName = u"Setup";
-constexpr EFI_GUID kSetupGuid = {0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 constexpr UINTN kSetupSize = 457;
 constexpr UINTN kSetupPromptOffset = 449;
 
@@ -60,17 +60,17 @@ struct START_PAGE_FILTER {
   UINT16 FormId;
   UINT64 Handle;
 };
-constexpr EFI_GUID kMainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 constexpr EFI_GUID kDriverFormSet = {0x941BC855, 0xBF7E, 0x4FCB, {0x88, 0x2F, 0x7A, 0xEA, 0xD1, 0x5C, 0x9D, 0x47}};
 // These pages move to the top level: no parent page.
 constexpr START_PAGE_FILTER kTopLevelPages[] = {
-    {kMainFormSet, 10003, 0}, {kMainFormSet, 10004, 0}, {kMainFormSet, 10009, 0}, {kMainFormSet, 10010, 0},
-    {kMainFormSet, 10013, 0}, {kMainFormSet, 10015, 0}, {kMainFormSet, 10017, 0}, {kMainFormSet, 10018, 0},
+    {kSetupFormSetGuid, 10003, 0}, {kSetupFormSetGuid, 10004, 0}, {kSetupFormSetGuid, 10009, 0},
+    {kSetupFormSetGuid, 10010, 0}, {kSetupFormSetGuid, 10013, 0}, {kSetupFormSetGuid, 10015, 0},
+    {kSetupFormSetGuid, 10017, 0}, {kSetupFormSetGuid, 10018, 0},
 };
 // These pages are no tabs and do not go under the default parent.
 constexpr START_PAGE_FILTER kHiddenTabPages[] = {
-    {kMainFormSet, 10001, 0},
-    {kMainFormSet, 10019, 0},
+    {kSetupFormSetGuid, 10001, 0},
+    {kSetupFormSetGuid, 10019, 0},
     {kDriverFormSet, 0, 0},
 };
 
@@ -94,7 +94,8 @@ void ForEachMatchingPage(std::span<const START_PAGE_FILTER> filters, Change chan
 UINT8 SetupPromptSwitch() {
   UINT8 setup[kSetupSize] = {};
   UINTN size = sizeof(setup);
-  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupGuid, nullptr, &size, setup)) || size != kSetupSize) return 0;
+  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupVariableGuid, nullptr, &size, setup)) || size != kSetupSize)
+    return 0;
   return setup[kSetupPromptOffset];
 }
 

@@ -2,6 +2,7 @@
 // The variables that the power-on flow reads and writes, and small typed reads of them.
 
 #include "platform/protocols/platform_extensions.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/uefi/system_table.h"
 #include "platform/uefi/types.h"
 
@@ -11,8 +12,6 @@ inline constexpr EFI_GUID kTpmBootFlowGuid = {
 inline constexpr EFI_GUID kEnterUpdateGuid = {
     0x96569704, 0xFCF8, 0x4D11, {0x99, 0x72, 0x95, 0xC0, 0xE1, 0xFF, 0x65, 0xB7}};
 inline constexpr EFI_GUID kCmosFailFlagGuid = kCmosFailFlagVariableGuid;
-inline constexpr EFI_GUID kSetupVariableGuid = {
-    0xEC87D643, 0xEBA4, 0x4BB5, {0xA1, 0xE5, 0x3F, 0x3E, 0x36, 0xB2, 0x0D, 0xA9}};
 
 inline constexpr const CHAR16* kBootFlowName = u"BootFlow";
 inline constexpr const CHAR16* kTpmBootFlowName = u"TPMBootFlow";

@@ -4,45 +4,9 @@
 // several input fields. Callers' texts are put into engine strings that the boxes show.
 
 #include "engine/forms/textui/message_box.h"
+#include "platform/protocols/post_services.h"
 #include "platform/uefi/hii.h"
 #include "platform/uefi/types.h"
-
-// A key as the extended message box and the progress box take and report it: the first eight
-// bytes of a KEY_CODE_DATA.
-struct KEY_ENTRY {
-  UINT16 ScanCode;
-  CHAR16 Character;
-  UINT32 ShiftState;
-};
-static_assert(sizeof(KEY_ENTRY) == 8);
-
-// What a text box field accepts.
-enum class TextBoxInput : UINT8 { Digits = 1, Letters = 2, LettersAndDigits = 3, AskCaller = 4 };
-
-struct TEXT_BOX_ITEM {
-  EFI_STRING_ID LabelStringId;  // in the caller's package
-  UINT8 MaximumLength;          // 0 is refused
-  UINT8 InputKind;              // TextBoxInput; any other value takes every character
-  UINT8 Masked;                 // non-zero shows '*'
-  UINT8 Reserved[3];
-  // Initial text in, entered text out: room for MaximumLength + 1 characters.
-  CHAR16* Text;
-};
-static_assert(sizeof(TEXT_BOX_ITEM) == 16);
-static_assert(offsetof(TEXT_BOX_ITEM, Text) == 8);
-
-// TRUE accepts the character for the field.
-using TextBoxValidator = BOOLEAN(EFIAPI*)(UINT64 fieldIndex, UINT64 character, const CHAR16* text);
-
-// The type flag that clears the text screen before an extended box.
-inline constexpr UINT32 kMessageBoxClearScreen = 0x1000;
-
-// The progress box's actions.
-namespace progress_box {
-inline constexpr UINTN kOpen = 1;
-inline constexpr UINTN kUpdate = 2;
-inline constexpr UINTN kClose = 3;
-}  // namespace progress_box
 
 extern UINT8 gPopupResult;
 extern UINT8 gTextBoxResult;

@@ -4,7 +4,6 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
-#include "platform/base/byte_reader.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -98,14 +97,7 @@ EFI_DEVICE_PATH_PROTOCOL* DevPathForFile(EFI_HANDLE deviceHandle, const CHAR16* 
   return joined;
 }
 
-bool IsWellFormedDevicePath(const void* bytes, UINTN size) {
-  ByteReader reader(bytes, size);
-  while (const auto node = reader.Peek<EFI_DEVICE_PATH_PROTOCOL>()) {
-    if (node->NodeLength() < sizeof(EFI_DEVICE_PATH_PROTOCOL) || !reader.Skip(node->NodeLength())) return false;
-    if (IsEndNode(&*node)) return true;
-  }
-  return false;
-}
+bool IsWellFormedDevicePath(const void* bytes, UINTN size) { return BoundedDevicePathSize(bytes, size) != 0; }
 
 BOOLEAN IsUsbOrUsbClassDevice(EFI_HANDLE handle) {
   const auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);

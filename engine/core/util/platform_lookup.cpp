@@ -4,6 +4,7 @@
 #include "platform/base/byte_reader.h"
 #include "platform/hardware/hardware.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/block_io.h"
 #include "platform/uefi/component_name.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr UINT16 kCmosBank2Index = 0x72;
 constexpr UINT16 kCmosBank2Data = 0x73;
 constexpr UINT8 kCmosResetFlagRegister = 0x84;
 constexpr UINT8 kCmosResetFlagBit = 0x02;
-
-constexpr EFI_GUID kDiskIoProtocolGuid = {0xCE345171, 0xBA0B, 0x11D2, {0x8E, 0x4F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
 
 // Asks one driver for the name, in the languages a display name is looked up in.
 bool AskDriverForName(EFI_HANDLE agent, EFI_HANDLE controller, EFI_HANDLE child, CHAR16** name) {
@@ -87,7 +86,7 @@ BOOLEAN GetControllerDisplayName(EFI_HANDLE controller, EFI_HANDLE child, CHAR16
   const UINT32 wanted = child == nullptr ? EFI_OPEN_PROTOCOL_BY_DRIVER : EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
   bool found = false;
   for (UINTN p = 0; p < protocolCount && !found; ++p) {
-    if (*protocols[p] == kDiskIoProtocolGuid) continue;
+    if (*protocols[p] == EFI_DISK_IO_PROTOCOL::kGuid) continue;
     EFI_OPEN_PROTOCOL_INFORMATION_ENTRY* entries = nullptr;
     UINTN entryCount = 0;
     if (EFI_ERROR(gBS->OpenProtocolInformation(controller, protocols[p], &entries, &entryCount))) continue;

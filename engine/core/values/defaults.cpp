@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/legacy/legacy_groups.h"
@@ -12,12 +13,10 @@
 #include "engine/core/util/variables.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
+#include "platform/protocols/setup_variables.h"
 
 namespace {
 
-constexpr EFI_GUID kDefaultsImageGuid = {0x4599D26F, 0x1A11, 0x49B8, {0xB9, 0x1F, 0x85, 0x87, 0x45, 0xCF, 0xF8, 0x24}};
-constexpr EFI_GUID kDefaultBootOrderGuid = {
-    0x45CF35F6, 0x0D6E, 0x4D04, {0x85, 0x6A, 0x03, 0x70, 0xA5, 0xB1, 0x6F, 0x53}};
 constexpr EFI_GUID kDefaultDriverOrderGuid = {
     0xDE788BED, 0xB6E2, 0x4290, {0xBD, 0xC8, 0x2A, 0xBB, 0x65, 0xD6, 0x21, 0x78}};
 
@@ -155,8 +154,8 @@ EFI_STATUS LoadNvarDefaults() {
   }
   gCurrentPage = savedPage;
 
-  LoadFromImage(u"StdDefaults", gStandardDefaults);
-  LoadFromImage(u"MfgDefaults", gManufacturingDefaults);
+  LoadFromImage(kStdDefaultsName, gStandardDefaults);
+  LoadFromImage(kMfgDefaultsName, gManufacturingDefaults);
   return EFI_SUCCESS;
 }
 

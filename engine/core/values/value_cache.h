@@ -4,15 +4,11 @@
 // writes the caches to their stores.
 
 #include "engine/forms/tables/records.h"
+#include "platform/protocols/setup_services.h"
 #include "platform/uefi/types.h"
 
-struct VALUE_CACHE_ENTRY {
-  void* Buffer;
-  UINT64 Size;
-};
-static_assert(sizeof(VALUE_CACHE_ENTRY) == 16);
-
-// An array of entries indexed by slot, with its length.
+// An array of entries (the records that the setup services lend out) indexed by slot, with its
+// length.
 struct VALUE_CACHE {
   VALUE_CACHE_ENTRY* Entries = nullptr;
   UINT32 Count = 0;

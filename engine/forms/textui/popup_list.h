@@ -5,29 +5,7 @@
 // selected index) and Esc (with none) go to the owner's callback.
 
 #include "engine/forms/textui/popup_window.h"
-
-enum class MenuItemKind : UINT8 { Normal = 0, Disabled = 1, HiddenReported = 2, HiddenOwnerKey = 3 };
-
-// One item of the POST popup menu service, as callers pass it.
-struct POPUP_MENU_ITEM {
-  // 0 draws a separator line.
-  UINT16 StringId;
-  UINT16 Reserved2;
-  UINT16 ScanCode;
-  CHAR16 Character;
-  UINT32 ShiftState;
-  UINT32 Reserved12;
-  void(EFIAPI* Callback)(void* context, void* menu, UINT16* selection, UINT64 value);
-  void* Context;
-  MenuItemKind Kind;
-  UINT8 Reserved33[7];
-
-  bool HasHotKey() const { return ScanCode != 0 || Character != 0 || ShiftState != 0; }
-};
-static_assert(sizeof(POPUP_MENU_ITEM) == 40);
-static_assert(offsetof(POPUP_MENU_ITEM, ScanCode) == 4 && offsetof(POPUP_MENU_ITEM, ShiftState) == 8 &&
-              offsetof(POPUP_MENU_ITEM, Callback) == 16 && offsetof(POPUP_MENU_ITEM, Context) == 24 &&
-              offsetof(POPUP_MENU_ITEM, Kind) == 32);
+#include "platform/protocols/post_services.h"
 
 struct POPUP_LIST_SETUP {
   UINT16 TitleStringId;  // 0 = none

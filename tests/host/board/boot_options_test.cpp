@@ -45,15 +45,15 @@ class BootOptionsTest : public FirmwareTest {
 TEST(LoadOption, IsLaidOutAsUefiSaysAndRefusesWhatDoesNotFit) {
   const UINT8 path[4] = {0x7F, 0xFF, 4, 0};
   UINT8 out[32];
-  const UINTN size = BuildLoadOption(LOAD_OPTION_ACTIVE, u"Ab", path, sizeof(path), out, sizeof(out));
+  const UINTN size = BuildLoadOption(kLoadOptionActive, u"Ab", path, sizeof(path), out, sizeof(out));
   const UINT8 expected[] = {1, 0, 0, 0, 4, 0, 'A', 0, 'b', 0, 0, 0, 0x7F, 0xFF, 4, 0};
   ASSERT_EQ(size, sizeof(expected));
   EXPECT_EQ(memcmp(out, expected, size), 0);
-  EXPECT_EQ(BuildLoadOption(LOAD_OPTION_ACTIVE, u"Ab", path, sizeof(path), out, 15), 0u);
+  EXPECT_EQ(BuildLoadOption(kLoadOptionActive, u"Ab", path, sizeof(path), out, 15), 0u);
 }
 
 TEST_F(BootOptionsTest, DeletingAnOptionTakesItOutOfTheOrder) {
-  Variables().Write(u"Boot0001", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, 1));
+  Variables().Write(u"Boot0001", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
   Variables().Write(u"BootOrder", kGlobal, 7, Order({3, 1, 2}));
   ASSERT_EQ(DeleteLoadOption(LoadOptionKind::Boot, 1), EFI_SUCCESS);
   EXPECT_FALSE(Exists(u"Boot0001"));
@@ -66,9 +66,9 @@ TEST_F(BootOptionsTest, TheFirmwaresOwnMenuGoesAndEverythingElseStays) {
   constexpr UINT8 kFvFile = device_path::kMediaFwVolFile;
   // A name far longer than any buffer the walk starts with comes first.
   Variables().Write(std::u16string(600, u'x'), kGlobal, 7, {1});
-  Variables().Write(u"Boot0000", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, kFvFile));
-  Variables().Write(u"Boot0001", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, kFvFile));  // a shell the user may boot
-  Variables().Write(u"Boot0002", kGlobal, 7, Option(LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN, 4, 1));
+  Variables().Write(u"Boot0000", kGlobal, 7, Option(kLoadOptionActive | kLoadOptionHidden, 4, kFvFile));
+  Variables().Write(u"Boot0001", kGlobal, 7, Option(kLoadOptionActive, 4, kFvFile));  // a shell the user may boot
+  Variables().Write(u"Boot0002", kGlobal, 7, Option(kLoadOptionActive | kLoadOptionHidden, 4, 1));
   Variables().Write(u"Key0000", kGlobal, 7, {1, 2, 3});
   Variables().Write(u"Key0001", kGlobal, 7, {1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0});  // opens the firmware's menu
   Variables().Write(u"Key0002", kGlobal, 7, {0, 0, 0, 0x40, 5, 6, 7, 8, 2, 0, 0, 0, 0x0B, 0, 0, 0});
@@ -104,6 +104,21 @@ TEST_F(BootOptionsTest, ADiskPathWhoseNodeRunsPastItsLastBytesMakesNoOption) {
   EXPECT_FALSE(Exists(u"BootOrder"));
 }
 
+// Setup lists no option whose path runs to no end node; the board counts such a variable as
+// no option either: it keeps its place when the order is restored, and is not refused as legacy.
+TEST_F(BootOptionsTest, AnOptionWhosePathHasNoEndIsNoOption) {
+  std::vector<UINT8> broken = Option(kLoadOptionActive, device_path::kBiosBoot, 1);
+  broken[broken.size() - 4] = device_path::kHardware;  // the end node becomes a hardware node
+  Variables().Write(u"Boot0003", kGlobal, 7, broken);
+  Variables().Write(u"Boot0001", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
+  Variables().Write(u"Boot0002", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
+  Variables().Write(u"BootOrder", kGlobal, 7, Order({2, 3, 1}));
+  ASSERT_EQ(RestoreBootOrder(), EFI_SUCCESS);
+  EXPECT_EQ(Variables().Read(u"BootOrder", kGlobal)->data, Order({1, 3, 2}));
+  EXPECT_FALSE(BootOptionIsLegacy(3));
+  EXPECT_EQ(DeleteLoadOption(LoadOptionKind::Boot, 3), EFI_SUCCESS);
+}
+
 // A file system on a partition (no removable-media file on it): the board offers the partition.
 class DiskOptionsTest : public BootOptionsTest {
  protected:
@@ -116,7 +131,7 @@ class DiskOptionsTest : public BootOptionsTest {
   // The option the board makes for this partition.
   std::vector<UINT8> PartitionOption() {
     std::vector<UINT8> out(256);
-    out.resize(BuildLoadOption(LOAD_OPTION_ACTIVE, u"UEFI: Disk", path_, sizeof(path_), out.data(), out.size()));
+    out.resize(BuildLoadOption(kLoadOptionActive, u"UEFI: Disk", path_, sizeof(path_), out.data(), out.size()));
     return out;
   }
   UINT8 path_[46] = {device_path::kMedia,
@@ -187,7 +202,7 @@ TEST_F(DiskOptionsTest, ALongBootOrderKeepsEveryEntry) {
 }
 
 TEST_F(DiskOptionsTest, AnOptionAboveAGapInTheNumbersIsStillFound) {
-  Variables().Write(u"Boot0000", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, 1));
+  Variables().Write(u"Boot0000", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
   Variables().Write(u"Boot0200", kGlobal, 7, PartitionOption());
   Variables().Write(u"BootOrder", kGlobal, 7, Order({0, 0x200}));
   ASSERT_EQ(CreateDiskBootOptions(), EFI_SUCCESS);
@@ -205,7 +220,7 @@ TEST_F(DiskOptionsTest, AnOptionAboveAGapInTheNumbersIsStillFound) {
 TEST_F(BootOptionsTest, ADiskKeepsOneOptionWhetherItsRemovableFileComesOrGoes) {
   FakeFileVolume disk(FakeFileVolume::Bus::Sata);
   disk.files[u"\\EFI\\BOOT\\BOOTX64.EFI"] = {1, 2, 3};
-  Variables().Write(u"Boot0007", kGlobal, 7, Option(LOAD_OPTION_ACTIVE, 4, 1));
+  Variables().Write(u"Boot0007", kGlobal, 7, Option(kLoadOptionActive, 4, 1));
   Variables().Write(u"BootOrder", kGlobal, 7, Order({7}));
   // The path of the disk's option: the file node follows the disk's own nodes while it is there.
   const auto optionPath = [&] {

@@ -15,10 +15,10 @@ class CachedVariables {
     services_.GetVariableCacheBuffer = Find;
     active_ = this;
     installed_ = !EFI_ERROR(
-        gBS->InstallProtocolInterface(&handle_, &BoardSetupServices::kGuid, EFI_NATIVE_INTERFACE, &services_));
+        gBS->InstallProtocolInterface(&handle_, &SETUP_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &services_));
   }
   ~CachedVariables() {
-    if (installed_) IgnoreStatus(gBS->UninstallProtocolInterface(handle_, &BoardSetupServices::kGuid, &services_));
+    if (installed_) IgnoreStatus(gBS->UninstallProtocolInterface(handle_, &SETUP_SERVICES_PROTOCOL::kGuid, &services_));
     active_ = nullptr;
   }
   bool Installed() const { return installed_; }
@@ -48,7 +48,7 @@ class CachedVariables {
   }
 
   static inline CachedVariables* active_ = nullptr;
-  BoardSetupServices services_{};
+  SETUP_SERVICES_PROTOCOL services_{};
   EFI_HANDLE handle_ = nullptr;
   bool installed_ = false;
   std::list<Entry> entries_;

@@ -101,7 +101,7 @@ TEST(RewriteOneOfChoices, ChoicesBeyondTheRoomChangeThePackagesLength) {
 
 class DeleteChoicesTest : public FirmwareTest {
  protected:
-  void AddBootOption(UINT16 number, const char16_t* description, UINT32 attributes = LOAD_OPTION_ACTIVE,
+  void AddBootOption(UINT16 number, const char16_t* description, UINT32 attributes = kLoadOptionActive,
                      std::vector<UINT8> path = {0x7F, 0xFF, 4, 0}) {
     std::vector<UINT8> option(128);
     option.resize(BuildLoadOption(attributes, description, path.data(), path.size(), option.data(), option.size()));
@@ -161,7 +161,7 @@ TEST_F(DeleteChoicesTest, TheBootPageOffersEveryOptionAndDeletesTheOneChosen) {
 TEST_F(DeleteChoicesTest, SelectOneAndLegacyOptionsDeleteNothing) {
   AddBootOption(1, u"Disk A");
   // A legacy option: its path starts with a BBS node, and setup keeps it in its lists.
-  AddBootOption(2, u"Floppy", LOAD_OPTION_ACTIVE, {0x05, 0x01, 12, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 4, 0});
+  AddBootOption(2, u"Floppy", kLoadOptionActive, {0x05, 0x01, 12, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 4, 0});
   firmware_.Variables().Write(u"BootOrder", kGlobal, 7, {1, 0, 2, 0});
   EFI_HII_HANDLE hii = nullptr;
   ASSERT_EQ(InstallBoardForms(&hii), EFI_SUCCESS);
@@ -215,7 +215,7 @@ TEST_F(DeleteChoicesTest, WhileSetupRunsTheBootOrderIsRestoredInItsCache) {
   AddBootOption(1, u"Disk A");
   AddBootOption(4, u"Disk B");
   AddBootOption(2, u"Disk C");
-  AddBootOption(3, u"Hidden", LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN);
+  AddBootOption(3, u"Hidden", kLoadOptionActive | kLoadOptionHidden);
   const std::vector<UINT8> stored = {4, 0, 1, 0, 2, 0, 3, 0};
   firmware_.Variables().Write(u"BootOrder", kGlobal, 7, stored);
   EFI_HII_HANDLE hii = nullptr;

@@ -82,7 +82,7 @@ CControl::CControl(CRenderNode* parent) : CElement(parent), slide(EaseCubic) {
   cornerRadius = 0;
   shadowInset = 3;
   for (UINT32 i = 0; i < kLookCount; ++i) colors[i] = kDefaultLooks[i];
-  for (PICTURE_SLOT& picture : pictures) picture = {0, kSetupResourceFileGuid};
+  for (PICTURE_SLOT& picture : pictures) picture = {0, SETUP_RESOURCE_FILE_GUID};
   slide.timing.duration = 100;
   slide.target = &slideTarget_;
   if (CRenderNode* frame = FrameNode()) {
@@ -489,7 +489,7 @@ void CControl::DispatchToOwnedAncestor(UINT32 code) {
 
 void CControl::SetCursorPicture(UINT16 index) {
   if (CRenderNode* cursor = CDirtyRegionManager::Instance()->CursorNode()) {
-    cursor->SetImageFromResource(kSetupResourceFileGuid, index);
+    cursor->SetImageFromResource(SETUP_RESOURCE_FILE_GUID, index);
   }
 }
 

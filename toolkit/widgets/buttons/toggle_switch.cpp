@@ -38,7 +38,7 @@ CToggleSwitch::CToggleSwitch(CRenderNode* parent) : CControl(parent) {
   // The texts' accent is their normal look too, so that a style pass keeps it unless the
   // page gives a text colour.
   colors[LookIndex(Look::Normal)].foreground = kTextColor;
-  for (EFI_GUID& file : positionFile) file = kSetupResourceFileGuid;
+  for (EFI_GUID& file : positionFile) file = SETUP_RESOURCE_FILE_GUID;
   SetFrameInsets(0, 0);
   FrameNode()->SetMarginX(0);
   FrameNode()->SetMarginY(0);

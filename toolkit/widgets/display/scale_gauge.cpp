@@ -31,7 +31,7 @@ CScaleGauge::CScaleGauge(CRenderNode* parent) : CControl(parent) {
   CRenderNode* frame = FrameNode();
   needleA_ = NewNode(frame);
   needleB_ = NewNode(frame);
-  for (Picture& picture : pictures_) picture.file = kSetupResourceFileGuid;
+  for (Picture& picture : pictures_) picture.file = SETUP_RESOURCE_FILE_GUID;
   if (frame != nullptr) {
     label_ = new (std::nothrow) CTextLabel(frame);
     if (label_ != nullptr) {

@@ -138,7 +138,7 @@ CFieldPicker::CFieldPicker(CRenderNode* parent, UINT32 titleColor) : CControl(pa
   }
   for (EFI_GUID*& file : pictureFile_) {
     file = static_cast<EFI_GUID*>(PoolAlloc(sizeof(EFI_GUID)));
-    if (file != nullptr) *file = kSetupResourceFileGuid;
+    if (file != nullptr) *file = SETUP_RESOURCE_FILE_GUID;
   }
   setText_ = DuplicateString(u"Set");
   cancelText_ = DuplicateString(u"Cancel");

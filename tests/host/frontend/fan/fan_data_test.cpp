@@ -32,7 +32,7 @@ class FanDataTest : public BoardFixture {
   std::vector<UINT8>& Aerix() { return Variable(u"Aerix"); }
   void SetFeatures(UINT8 fan2) {
     const UINT8 bytes[7] = {0, 0, fan2, 0, 0, 0, 0};
-    ASSERT_EQ(gRT->SetVariable(const_cast<CHAR16*>(u"SetupHWMFeatures"), const_cast<EFI_GUID*>(&kFanSettingsGuid),
+    ASSERT_EQ(gRT->SetVariable(const_cast<CHAR16*>(u"SetupHWMFeatures"), const_cast<EFI_GUID*>(&kSetupVariableGuid),
                                EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(bytes), const_cast<UINT8*>(bytes)),
               EFI_SUCCESS);
   }
@@ -90,7 +90,7 @@ TEST_F(FanDataTest, MinimumDutyFromCalibration) {
   ASSERT_EQ(gRT->SetVariable(const_cast<CHAR16*>(u"FanCalibrateData"), const_cast<EFI_GUID*>(&kFanCalibrationGuid),
                              EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(percent), const_cast<UINT8*>(percent)),
             EFI_SUCCESS);
-  ASSERT_EQ(gRT->SetVariable(const_cast<CHAR16*>(u"FanCalibrateFlag"), const_cast<EFI_GUID*>(&kFanSettingsGuid),
+  ASSERT_EQ(gRT->SetVariable(const_cast<CHAR16*>(u"FanCalibrateFlag"), const_cast<EFI_GUID*>(&kSetupVariableGuid),
                              EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(flags), const_cast<UINT32*>(flags)),
             EFI_SUCCESS);
   LoadFanCalibration();

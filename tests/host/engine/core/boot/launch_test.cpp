@@ -350,7 +350,7 @@ TEST_F(BootTest, AUsbClassPathBootsTheMatchingSticksLoader) {
       EFI_SUCCESS);
   // A FAT driver opened the stick's Disk I/O and put its file system on the same handle.
   UINT64 diskIo = 0;
-  ASSERT_EQ(gBS->InstallProtocolInterface(&stickHandle, &kDiskIoProtocolGuid, EFI_NATIVE_INTERFACE, &diskIo),
+  ASSERT_EQ(gBS->InstallProtocolInterface(&stickHandle, &EFI_DISK_IO_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &diskIo),
             EFI_SUCCESS);
   const std::vector<UINT8> stickPath = {1, 1, 6, 0, 0, 4, 3, 5, 6, 0, 1, 0, 0x7F, 0xFF, 4, 0};
   ASSERT_EQ(gBS->InstallProtocolInterface(&stickHandle, &EFI_DEVICE_PATH_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
@@ -359,7 +359,7 @@ TEST_F(BootTest, AUsbClassPathBootsTheMatchingSticksLoader) {
   FakeFileSystem fs;
   AddFileSystem(fs, stickPath, stickHandle);
   void* opened = nullptr;
-  ASSERT_EQ(gBS->OpenProtocol(stickHandle, &kDiskIoProtocolGuid, &opened, gImageHandle, stickHandle,
+  ASSERT_EQ(gBS->OpenProtocol(stickHandle, &EFI_DISK_IO_PROTOCOL::kGuid, &opened, gImageHandle, stickHandle,
                               EFI_OPEN_PROTOCOL_BY_DRIVER),
             EFI_SUCCESS);
   images_.files[WithLoader(stickPath)] = EFI_SUCCESS;
@@ -371,7 +371,7 @@ TEST_F(BootTest, AUsbClassPathBootsTheMatchingSticksLoader) {
             EFI_SUCCESS);
   ASSERT_EQ(images_.starts.size(), 1u);
   EXPECT_EQ(images_.starts[0].path, WithLoader(stickPath));
-  IgnoreStatus(gBS->CloseProtocol(stickHandle, &kDiskIoProtocolGuid, gImageHandle, stickHandle));
+  IgnoreStatus(gBS->CloseProtocol(stickHandle, &EFI_DISK_IO_PROTOCOL::kGuid, gImageHandle, stickHandle));
 }
 
 }  // namespace
