@@ -8,6 +8,7 @@
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/special_controls.h"
 #include "frontend/model/control_items.h"
+#include "frontend/model/form_pages.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 
@@ -27,8 +28,6 @@ constexpr DEFAULT_FAVORITE kDefaultFavorites[] = {
 
 constexpr UINT16 kMenuFormId = 10001;
 constexpr UINT16 kHiddenFormId = 10005;
-constexpr UINT16 kBootFlowFormId = 1;
-constexpr EFI_GUID kBootFlowFormSet = {0x80E1202E, 0x2697, 0x4264, {0x9C, 0xC9, 0x80, 0x76, 0x2C, 0x3E, 0x58, 0x63}};
 
 bool Same(const MY_FAV_ENTRY& a, const MY_FAV_ENTRY& b) {
   return a.firstId == b.firstId && a.secondId == b.secondId && a.formId == b.formId;
@@ -48,9 +47,7 @@ bool FavoritesStored() {
 bool SkipDefaultsPage(const PAGE_RECORD* page) {
   if (page->Handle == kNoFormSet || page->FormId == kMenuFormId || page->FormId == kHiddenFormId) return true;
   if (page->ControlCount == 0) return true;
-  if (page->FormId != kBootFlowFormId) return false;
-  const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
-  return id != nullptr && memcmp(&id->FormSetGuid, &kBootFlowFormSet, sizeof(EFI_GUID)) == 0;
+  return IsUnrequestedBootFlowPage(page);
 }
 
 }  // namespace
