@@ -124,6 +124,9 @@ CONTROL_RECORD* FindFavoriteControl(const MY_FAV_ENTRY& entry) {
     CONTROL_RECORD* control = nullptr;
     if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr) continue;
     if (control->ScopedOpcodeCount != entry.firstId || control->Reserved34 != entry.secondId) continue;
+    // A check of the form (a no-submit rule) is recorded with the identifiers of the question
+    // after it, but has no question bytes: it is never the favourite.
+    if (control->OpcodeBytes() == nullptr) continue;
     return IsListTemplate(control) ? nullptr : control;
   }
   return nullptr;

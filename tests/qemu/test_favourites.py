@@ -88,8 +88,9 @@ def test_a_setting_is_edited_on_the_favourites_tab(machine):
     enter_setup(machine)
     before = machine.screenshot()
     machine.click(*FAVOURITES_TAB)
-    tab = machine.wait_for_change(before, 30, "the favourites tab")
-    keep(tab, "favourites_tab")
+    machine.wait_for_change(before, 30, "the favourites tab")
+    # The tab's page slides in: the screen to keep is the one it ends on.
+    keep(machine.settle(1.0, 30), "favourites_tab")
     # The first favourite (a choice of the Tuning page) has the focus: pick its next option.
     machine.press("Enter")
     machine.press("Down", changes=False)
