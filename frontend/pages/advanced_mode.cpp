@@ -526,6 +526,9 @@ void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
 
 EFI_STATUS InitAdvancedMode() {
   gAdvancedMode = ADVANCED_MODE_STATE{};
+  // A walk from the favourites tab ends with the run it was taken in.
+  gFormPages.fromFavorites = false;
+  gFormPages.favoritesDepth = 0;
   gSetupEntry.startPageId = kStartFormId;
   IgnoreStatus(FreePoolAndClear(&gFormPages.dynamicPages));
   IgnoreStatus(FreePoolAndClear(&gFormPages.fixedPages));
@@ -547,8 +550,6 @@ EFI_STATUS InitAdvancedMode() {
     }
   }
   gBuildingEntryPages = false;
-  gFormPages.fromFavorites = false;
-  gFormPages.favoritesDepth = 0;
   gAdvancedMode.backFlag = 0;
   return EFI_SUCCESS;
 }
