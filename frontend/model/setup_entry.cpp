@@ -131,6 +131,8 @@ UINT16 FirstSendFormPage() {
 void ShowStartPage() {
   CFrontEndPages& pages = FrontEndPages();
   PAGE_NODE* root = gFormPages.advancedRoot;
+  // The start page is a tab of its own: a walk from the favourites tab ends here.
+  gFormPages.fromFavorites = false;
   gFormPages.currentFormPage = root;
   gFormPages.focusItem = root != nullptr ? root->item : nullptr;
   // A driver's SendForm starts on its own forms, which need not have the board's start page:
