@@ -48,7 +48,7 @@ void RestoreAfterLaunch(const LAUNCH_SCREEN& screen) {
   IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());
   MarkNodeTreeForRefresh(gFormPages.currentFormPage);
   ApplyNodeUpdates(gFormPages.currentFormPage);
-  ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+  ShowCurrentFormPage();
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ bool RunEngineActionFromGui(CONTROL_RECORD* control, PAGE_ITEM* item) {
         return true;
       case kSpecialKindExitItems:
         if (index == kExitItemSave || index == kExitItemDiscard) {
-          ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+          ShowCurrentFormPage();
           dialogs.RebuildPopupListDialog();
           dialogs.SetPopupListItem(item);
         }

@@ -95,8 +95,6 @@ void RefreshCurrentPage() {
   ApplyNodeUpdates(page);
 }
 
-void ShowCurrentFormPage() { ShowPage(gFormPages.currentFormPage, gFormPages.focusItem); }
-
 PAGE_NODE* NodeOf(PAGE_ITEM* item) {
   PAGE_NODE* page = gFormPages.currentFormPage != nullptr ? gFormPages.currentFormPage : CurrentPage();
   return page != nullptr ? FindNodeByItem(item, page) : nullptr;
@@ -407,35 +405,25 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
   }
 }
 
-// Esc on a form page: a sub-page goes to its parent; a tab asks before leaving.
+// Esc on a form page. On a tab's own page it also ends a popup list that runs on its own.
 void EscapeFormPage() {
-  CUISystem* ui = CUISystem::Instance();
   PAGE_NODE* list = gFormPages.currentControlList;
   const PAGE_RECORD* page = list != nullptr && HasItem(list) ? list->item->Page() : nullptr;
-  const UINT16 parent = page != nullptr ? page->ParentPage : 0;
-  if (parent == 0) {
+  if (page == nullptr || page->ParentPage == 0) {
     FrontEndDialogs().ClearPopupList();
     if (gDialogPages.popupListModal) {
       gDialogPages.popupListResult = 0;
-      ui->quitModal = true;
+      CUISystem::Instance()->quitModal = true;
     }
     ShowCurrentFormPage();
   }
-  FrontEndPages().MarkBackNavigation();
-  CFrontEndPages& pages = FrontEndPages();
-  if (gFormPages.fromFavorites && gFormPages.favoritesDepth == 1) {
-    PAGE_RECORD* favorites = nullptr;
-    if (!EFI_ERROR(FindPageByFormId(kFavoritesRootFormId, &favorites)) && favorites != nullptr) {
-      pages.GoToFormPage(pages.FindFormPageNode(favorites->PageNumber), nullptr);
-    }
-  } else if (parent > 1 && parent != pages.MenuPageIndex()) {
-    // A sub-page; a tab's parent is the menu page, which is no form page.
-    pages.GoToFormPage(pages.FindFormPageNode(parent), nullptr);
-  } else {
-    // A tab's own page: "Quit without saving?" throws the changes away and shows the front
-    // page; setup goes on.
-    FrontEndDialogs().Confirm(CONFIRMATION::ExitWithoutSaving, EXIT_ACTION::LeaveAdvancedMode);
-  }
+  static_cast<void>(LeaveFormPage(page));
+}
+
+// Esc reaches the Advanced Mode root from the frame itself, or from a row's own button that
+// took it: either way it is Esc on the form page shown.
+bool IsEscOnFormPage(const PAGE_ITEM* item) {
+  return item->kind == ITEM_FORM_PAGE_FRAME || (CurrentPage() != nullptr && CurrentPage() == gFormPages.advancedRoot);
 }
 
 void OnCancelled(PAGE_ITEM* item) {
@@ -463,8 +451,6 @@ void OnCancelled(PAGE_ITEM* item) {
     case ITEM_MAIN_PAGE_SAVE:
       FrontEndDialogs().Confirm(CONFIRMATION::SaveAndExit, EXIT_ACTION::MainPageBootOrder);
       return;
-    case ITEM_FORM_PAGE_FRAME:
-      return EscapeFormPage();
     case ITEM_DIALOG_ROOT:
       // Esc in the edit box is its Cancel: only the box's loop ends, and the box shows the page
       // it came from again (the profile dialog that asked for a name stays open).
@@ -489,8 +475,7 @@ void OnCancelled(PAGE_ITEM* item) {
         gDialogPages.popupListResult = 0;
         ui->quitModal = true;
         ShowCurrentFormPage();
-      } else if (CurrentPage() != nullptr && CurrentPage() == gFormPages.advancedRoot) {
-        // A row's own button took the Esc: it is still Esc on the page.
+      } else if (IsEscOnFormPage(item)) {
         EscapeFormPage();
       }
       return;
@@ -609,6 +594,26 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
 }
 
 }  // namespace
+
+bool LeaveFormPage(const PAGE_RECORD* page) {
+  CFrontEndPages& pages = FrontEndPages();
+  const UINT16 parent = page != nullptr ? page->ParentPage : 0;
+  PAGE_RECORD* favorites = nullptr;
+  const bool toFavorites = gFormPages.fromFavorites && gFormPages.favoritesDepth == 1 &&
+                           !EFI_ERROR(FindPageByFormId(kFavoritesRootFormId, &favorites)) && favorites != nullptr;
+  // A tab's parent is the menu page, which is no form page.
+  const bool toParent = parent > 1 && parent != pages.MenuPageIndex();
+  if (!toFavorites && !toParent) {
+    // "Quit without saving?" throws the changes away and shows the front page; setup goes on.
+    FrontEndDialogs().Confirm(CONFIRMATION::ExitWithoutSaving, EXIT_ACTION::LeaveAdvancedMode);
+    return true;
+  }
+  // Only a step that is taken counts as one back: after a No to the question, the next link
+  // must still count as a step on.
+  pages.MarkBackNavigation();
+  pages.GoToFormPageIndex(toFavorites ? favorites->PageNumber : parent);
+  return false;
+}
 
 void HandleWidgetEvent(void* itemData, const WIDGET_EVENT* event, void* value) {
   if (event == nullptr) return;

@@ -14,6 +14,10 @@ bool RunEngineActionFromGui(CONTROL_RECORD* control, PAGE_ITEM* item);
 // Shows an engine form page with its list controls rebuilt.
 void RedrawControlNode(PAGE_NODE* page, PAGE_RECORD* record);
 void GoToFormByPageId(UINT16 pageNumber);
+// Leaves the form page shown, as Esc does: one link away from the favourites tab back to it, a
+// sub-page up to its parent; a tab's own page asks whether to quit without saving, and then
+// the answer is true.
+bool LeaveFormPage(const PAGE_RECORD* page);
 
 // Whether the once-a-second reload of refreshing controls runs.
 extern bool gPerSecondRefresh;

@@ -8,6 +8,7 @@
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/values/special_controls.h"
 #include "frontend/model/control_items.h"
+#include "frontend/model/form_pages.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 
@@ -27,7 +28,6 @@ constexpr DEFAULT_FAVORITE kDefaultFavorites[] = {
 
 constexpr UINT16 kMenuFormId = 10001;
 constexpr UINT16 kHiddenFormId = 10005;
-constexpr UINT16 kBootFlowFormId = 1;
 
 bool Same(const MY_FAV_ENTRY& a, const MY_FAV_ENTRY& b) {
   return a.firstId == b.firstId && a.secondId == b.secondId && a.formId == b.formId;
@@ -47,9 +47,7 @@ bool FavoritesStored() {
 bool SkipDefaultsPage(const PAGE_RECORD* page) {
   if (page->Handle == kNoFormSet || page->FormId == kMenuFormId || page->FormId == kHiddenFormId) return true;
   if (page->ControlCount == 0) return true;
-  if (page->FormId != kBootFlowFormId) return false;
-  const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
-  return id != nullptr && memcmp(&id->FormSetGuid, &kBootFlowFormSet, sizeof(EFI_GUID)) == 0;
+  return IsUnrequestedBootFlowPage(page);
 }
 
 }  // namespace
@@ -126,6 +124,9 @@ CONTROL_RECORD* FindFavoriteControl(const MY_FAV_ENTRY& entry) {
     CONTROL_RECORD* control = nullptr;
     if (EFI_ERROR(GetPageControl(page->PageNumber, i, &control)) || control == nullptr) continue;
     if (control->ScopedOpcodeCount != entry.firstId || control->Reserved34 != entry.secondId) continue;
+    // A check of the form (a no-submit rule) is recorded with the identifiers of the question
+    // after it, but has no question bytes: it is never the favourite.
+    if (control->OpcodeBytes() == nullptr) continue;
     return IsListTemplate(control) ? nullptr : control;
   }
   return nullptr;

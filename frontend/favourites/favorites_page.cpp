@@ -509,8 +509,8 @@ void AppendFavoriteRows(PAGE_NODE* list) {
   }
 }
 
-void RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle) {
-  if (list == nullptr || !gFavorites.changed) return;
+bool RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle) {
+  if (list == nullptr || !gFavorites.changed) return false;
   gFavorites.changed = false;
   for (PAGE_NODE* row = list->firstChild; row != nullptr;) {
     PAGE_NODE* next = row->nextSibling;
@@ -532,6 +532,7 @@ void RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle) {
     MarkPageFreshlyShown();
   }
   MarkNodeTreeForRefresh(list);
+  return true;
 }
 
 void ReleaseFavoritesPage() {

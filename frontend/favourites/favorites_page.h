@@ -29,8 +29,8 @@ void PageFavTreeDown(PAGE_ITEM* item);
 
 // The favourites tab: one control row per favourite whose control exists, under the tab's
 // control list; Refresh builds them again when the list changed since, each row then styled
-// by the Advanced Mode's own rule.
+// by the Advanced Mode's own rule, and answers whether it did.
 using FavoriteRowStyler = void (*)(PAGE_NODE* row, UINT16 formId);
 void AppendFavoriteRows(PAGE_NODE* list);
-void RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle);
+bool RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle);
 void ReleaseFavoritesPage();

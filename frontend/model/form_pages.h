@@ -24,10 +24,12 @@ struct FORM_PAGE_STATE {
   UINT32 dynamicPageCount = 0;
   PAGE_NODE** fixedPages = nullptr;
   UINT32 fixedPageCount = 0;
-  // Favourites: the depth at which a form page was entered from them (0: not from them).
+  // The walk that started on the favourites tab: set while the pages shown were reached by
+  // links from it (a tab of its own ends the walk), with the number of links followed from
+  // there. One link away, the way back leads to the favourites tab, and the page's title path
+  // starts there.
   bool fromFavorites = false;
   UINT32 favoritesDepth = 0;
-  UINT32 favoritesDepthLimit = 0;
   UINT32 titlePathDepth = 0;
   // The shared string list that rows of row id 21 show as their options (an id of 0xFFFF is
   // an entry without text).
@@ -166,6 +168,9 @@ void SetFrontEndDialogs(CFrontEndDialogs* dialogs);
 // The installed modules, or ones that do nothing.
 CFrontEndPages& FrontEndPages();
 CFrontEndDialogs& FrontEndDialogs();
+
+// The boot flow's own form, which is shown only when a boot flow asked setup to open a page.
+bool IsUnrequestedBootFlowPage(const PAGE_RECORD* page);
 
 // Whether the page is one the keyboard is put away for.
 bool IsOverlayPage(const PAGE_NODE* page);

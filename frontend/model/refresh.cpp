@@ -205,6 +205,8 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
   gDisplay.lastPageItem = node->item;
 }
 
+void ShowCurrentFormPage() { ShowPage(gFormPages.currentFormPage, gFormPages.focusItem); }
+
 void MarkNodeTreeForRefresh(PAGE_NODE* root) {
   if (root == nullptr) return;
   ForEachPreOrder(root, [](PAGE_NODE* node) {
@@ -342,7 +344,7 @@ CHAR16* BuildFormTitlePath(UINT16 pageNumber) {
     ++gFormPages.titlePathDepth;
     // Parent links come from the forms: a loop among them must not run the stack out.
     if (gFormPages.titlePathDepth <= kMaxTitleDepth) parentPath = BuildFormTitlePath(page->ParentPage);
-    if (gFormPages.fromFavorites && gFormPages.titlePathDepth > gFormPages.favoritesDepthLimit) {
+    if (gFormPages.fromFavorites && gFormPages.titlePathDepth > gFormPages.favoritesDepth) {
       --gFormPages.titlePathDepth;
       return parentPath;
     }

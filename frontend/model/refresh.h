@@ -13,6 +13,8 @@ void MarkPageFreshlyShown();
 // Brings the page's widget to the front (making it when it has none), applies its updates,
 // moves the page timer to it and focuses the focus item's widget when one is given.
 void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem);
+// Shows the form page the user works on again, with its focus item.
+void ShowCurrentFormPage();
 
 void MarkNodeTreeForRefresh(PAGE_NODE* node);
 void MarkValueRowsForRefresh(PAGE_NODE* node);

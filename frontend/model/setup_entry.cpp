@@ -131,6 +131,8 @@ UINT16 FirstSendFormPage() {
 void ShowStartPage() {
   CFrontEndPages& pages = FrontEndPages();
   PAGE_NODE* root = gFormPages.advancedRoot;
+  // The start page is a tab of its own: a walk from the favourites tab ends here.
+  gFormPages.fromFavorites = false;
   gFormPages.currentFormPage = root;
   gFormPages.focusItem = root != nullptr ? root->item : nullptr;
   // A driver's SendForm starts on its own forms, which need not have the board's start page:
@@ -212,23 +214,18 @@ EFI_STATUS EnterSetupPages() {
   return EFI_SUCCESS;
 }
 
+// The form pages built at entry are the tabs' own pages and are left as any other: a driver
+// that asks to leave its form on a tab gets the question, not silence.
 EFI_STATUS ExitCurrentForm(void*) {
   for (UINT32 i = 0; i < gFormPages.dynamicPageCount; ++i) {
     PAGE_NODE* node = gFormPages.dynamicPages[i];
-    bool fixed = false;
-    for (UINT32 j = 0; j < gFormPages.fixedPageCount; ++j) fixed = fixed || gFormPages.fixedPages[j] == node;
-    if (fixed || node == nullptr || !HasItem(node)) continue;
+    if (node == nullptr || !HasItem(node)) continue;
     const PAGE_RECORD* page = node->item->Page();
     if (page == nullptr || page->Handle == kRemovedFormSet || page->PageNumber != gFormPages.currentEnginePage)
       continue;
-    // The parent is a form page of the Advanced Mode: shown as any form page is, so that the
-    // page being left is hidden.
-    if (page->ParentPage > 1) {
-      FrontEndPages().GoToFormPageIndex(page->ParentPage);
-      return EFI_UNSUPPORTED;
-    }
-    FrontEndDialogs().Confirm(CONFIRMATION::ExitWithoutSaving, EXIT_ACTION::LeaveAdvancedMode);
-    return EFI_SUCCESS;
+    // The way back is the one Esc takes: to the favourites tab one link away from it, to the
+    // parent form page (shown as any form page is, so that the page being left is hidden).
+    return LeaveFormPage(page) ? EFI_SUCCESS : EFI_UNSUPPORTED;
   }
   return EFI_UNSUPPORTED;
 }

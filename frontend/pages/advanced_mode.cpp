@@ -1,4 +1,5 @@
 #include "frontend/pages/advanced_mode.h"
+#include "frontend/board/board_data.h"
 #include "frontend/datetime/date_time_dialog.h"
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/favourites/favorites_page.h"
@@ -24,6 +25,7 @@
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
 #include "frontend/pages/control_rows.h"
+#include "frontend/pages/form_page_slides.h"
 #include "frontend/pages/page_nodes.h"
 #include "frontend/pages/panels.h"
 #include "frontend/save/exit_actions.h"
@@ -44,7 +46,6 @@ constexpr UINT32 kOptionalPictureRow = 28676;
 constexpr UINT32 kTabRowId = 28697;
 constexpr UINT32 kControlListRowId = 28700;
 constexpr UINT16 kSkippedFormId = 10005;
-constexpr UINT16 kBootFlowFormId = 1;
 constexpr UINTN kFormatBufferChars = 2048;
 // The first form pages, built at entry so that the tabs answer at once.
 constexpr UINT16 kEarlyForms[] = {kMenuFormId, kStartFormId, 10009, 10010, kFavoritesFormId,
@@ -354,11 +355,7 @@ void DropRowsWithoutQuestion(PAGE_NODE* list) {
 bool SkipPage(const PAGE_RECORD* page) {
   if (page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) return true;
   if (page->FormId == kSkippedFormId || page->FormId == kMenuFormId) return true;
-  if (page->FormId == kBootFlowFormId) {
-    const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
-    if (id != nullptr && memcmp(&id->FormSetGuid, &kBootFlowFormSet, sizeof(EFI_GUID)) == 0) return true;
-  }
-  return false;
+  return IsUnrequestedBootFlowPage(page);
 }
 
 // The model walks every form page (leaving an engine form, the first tab as a fall-back start)
@@ -435,7 +432,7 @@ EFI_STATUS AddFormBackRow(PAGE_NODE* list, PAGE_RECORD* page) {
 
 void OnBack(PAGE_ITEM* item, void*) {
   gAdvancedMode.backFlag = 1;
-  if (gAdvancedMode.linkFlag && gAdvancedMode.backDepth == 1) {
+  if (gFormPages.fromFavorites && gFormPages.favoritesDepth == 1) {
     if (PAGE_NODE* favorites = FindFormPageById(kFavoritesFormId)) {
       GoToFormPageIndex(favorites->item->enginePageId);
       return;
@@ -444,12 +441,32 @@ void OnBack(PAGE_ITEM* item, void*) {
   GoToFormPageIndex(static_cast<UINT16>(item->Cells()->cell1));
 }
 
+// The favourites tab starts a walk whose way back leads to it. Its rows follow the list when
+// the list changed since they were made, and the tab then shows them rather than the page last
+// reached from them.
+void ShowFavoritesTab(TAB_RECORD* record) {
+  gFormPages.fromFavorites = true;
+  gAdvancedMode.backFlag = 2;
+  PAGE_NODE* favorites = FindFormPageById(kFavoritesFormId);
+  if (favorites != nullptr && RefreshFavoriteRows(FindNodeById(favorites, n::ControlList), RestyleRow)) {
+    gFormPages.favoritesDepth = 0;
+    record->showPage = favorites->item->enginePageId;
+  }
+  GoToFormPageIndex(static_cast<UINT16>(record->showPage));
+}
+
 void OnTab(PAGE_ITEM* item, void*) {
   auto* record = static_cast<TAB_RECORD*>(item->record);
-  gAdvancedMode.linkFlag = false;
-  if (PAGE_NODE* shown = record->formId == kFavoritesFormId ? FindFormPageNode(record->showPage) : nullptr)
-    RefreshFavoriteRows(FindNodeById(shown, n::ControlList), RestyleRow);
-  GoToFormPageIndex(static_cast<UINT16>(record->showPage));
+  StopFormPageSlides();
+  const UINT16 shownFormId = gAdvancedMode.currentFormId;
+  if (record->formId == kFavoritesFormId) {
+    ShowFavoritesTab(record);
+  } else {
+    gFormPages.fromFavorites = false;
+    GoToFormPageIndex(static_cast<UINT16>(record->showPage));
+  }
+  // The tabs chosen at entry come up in place; "Setup" byte 440 turns the slides off.
+  if (IsSetupFlagClear() && !gAdvancedMode.initialTab && gAdvancedMode.currentFormId != shownFormId) SlideFormPages();
   gAdvancedMode.lastNavigationItem = item;
 }
 
@@ -583,6 +600,9 @@ void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
 
 EFI_STATUS InitAdvancedMode() {
   gAdvancedMode = ADVANCED_MODE_STATE{};
+  // A walk from the favourites tab ends with the run it was taken in.
+  gFormPages.fromFavorites = false;
+  gFormPages.favoritesDepth = 0;
   gSetupEntry.startPageId = kStartFormId;
   IgnoreStatus(FreePoolAndClear(&gFormPages.dynamicPages));
   IgnoreStatus(FreePoolAndClear(&gFormPages.fixedPages));
@@ -604,7 +624,6 @@ EFI_STATUS InitAdvancedMode() {
     }
   }
   gBuildingEntryPages = false;
-  gAdvancedMode.backDepth = 0;
   gAdvancedMode.backFlag = 0;
   return EFI_SUCCESS;
 }
@@ -650,7 +669,7 @@ PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
   PAGE_NODE* tabs = FindNodeById(gAdvancedMode.root, n::Tabs);
   if (tabs == nullptr) return nullptr;
   UINT16 formId = kFavoritesFormId;
-  if (!gAdvancedMode.linkFlag) {
+  if (!gFormPages.fromFavorites) {
     const UINT16 menuPage = RefreshMenuPage();
     // Up through the parents to the page that hangs off the menu page (a bounded walk: a
     // parent loop in the engine's tables must not hold the screen).
@@ -674,6 +693,7 @@ PAGE_NODE* SelectFormTab(UINT16 pageNumber) {
 }
 
 void GoToFormPageIndex(UINT16 pageNumber) {
+  StopFormPageSlides();
   ReleaseRemovedFormPages(nullptr);
   PAGE_NODE* page = FindFormPageNode(pageNumber);
   if (page == nullptr) {
@@ -681,9 +701,9 @@ void GoToFormPageIndex(UINT16 pageNumber) {
     page = FindFormPageNode(pageNumber);
   }
   if (page == nullptr) return;
-  if (gAdvancedMode.linkFlag) {
-    if (gAdvancedMode.backFlag == 0) ++gAdvancedMode.backDepth;
-    if (gAdvancedMode.backFlag == 1 && gAdvancedMode.backDepth > 0) --gAdvancedMode.backDepth;
+  if (gFormPages.fromFavorites) {
+    if (gAdvancedMode.backFlag == 0) ++gFormPages.favoritesDepth;
+    if (gAdvancedMode.backFlag == 1 && gFormPages.favoritesDepth > 0) --gFormPages.favoritesDepth;
     gAdvancedMode.backFlag = 0;
   }
   GoToFormPageNode(page);

@@ -26,9 +26,10 @@ struct ADVANCED_MODE_STATE {
   PAGE_NODE* previousPage = nullptr;
   UINT16 menuPage = 0;
   UINT16 currentFormId = kStartFormId;
-  UINT8 backDepth = 0;
-  UINT8 backFlag = 0;  // 1 going back, 2 jumping to the favourites
-  bool linkFlag = false;
+  // How the next page is reached: 1 going back, 2 through the favourites tab. The walk from
+  // that tab and its depth are the model's (gFormPages), which the bridge and the title
+  // paths read too.
+  UINT8 backFlag = 0;
   bool initialTab = true;
   PAGE_ITEM* lastNavigationItem = nullptr;
 };

@@ -88,8 +88,9 @@ def test_a_setting_is_edited_on_the_favourites_tab(machine):
     enter_setup(machine)
     before = machine.screenshot()
     machine.click(*FAVOURITES_TAB)
-    tab = machine.wait_for_change(before, 30, "the favourites tab")
-    keep(tab, "favourites_tab")
+    machine.wait_for_change(before, 30, "the favourites tab")
+    # The tab's page slides in: the screen to keep is the one it ends on.
+    keep(machine.settle(1.0, 30), "favourites_tab")
     # The first favourite (a choice of the Tuning page) has the focus: pick its next option.
     machine.press("Enter")
     machine.press("Down", changes=False)
@@ -101,3 +102,48 @@ def test_a_setting_is_edited_on_the_favourites_tab(machine):
     assert int(review.group(1)) >= 1, "the edit on the favourites tab is a change to save"
     machine.press("Enter", changes=False)
     machine.wait_for_log(r"favourites: \d+ stored", 60, after=mark)
+
+
+def focus_moves_to(machine, name, limit=30):
+    """Down until the focus is on the row of that name (the log names each row as it gets it)."""
+    for _ in range(limit):
+        mark = machine.log_mark()
+        machine.press("Down", changes=False)
+        focused = machine.wait_for_log(r'setup: focus on "([^"]*)"', 10, after=mark)
+        if focused.group(1) == name:
+            return
+    raise AssertionError(f"no row {name!r} took the focus")
+
+
+@pytest.mark.deadline(300)
+def test_the_way_back_from_a_link_on_the_favourites_tab_leads_to_that_tab(machine):
+    open_favourites(machine, 0)
+    # The map shows Main first: its third entry is the link to Security.
+    mark = machine.log_mark()
+    machine.press("Down", changes=False)
+    machine.press("Down", changes=False)
+    machine.press("Enter", changes=False)
+    machine.wait_for_log(r"favourites: added a setting of form 10004", 20, after=mark)
+    machine.press("Escape", changes=False)
+    before = machine.wait_for_screen(frame_shown, 30, "Advanced Mode again")
+    machine.click(*FAVOURITES_TAB)
+    machine.wait_for_change(before, 30, "the favourites tab")
+    machine.settle(1.0, 30)
+    focus_moves_to(machine, "Security")
+    # Security opens with its back button focused, under the path "My Favorites\Security".
+    shown = machine.screenshot()
+    machine.press("Enter", changes=False)
+    machine.wait_for_change(shown, 20, "the Security page")
+    keep(machine.settle(1.0, 30), "favourites_link_followed")
+    # Esc one link away from the tab goes back to it, not to Security's own parent (Main).
+    mark = machine.log_mark()
+    machine.press("Escape", changes=False)
+    back = machine.wait_for_log(r'setup: focus on "([^"]*)"', 20, after=mark)
+    keep(machine.settle(1.0, 30), "favourites_link_back")
+    # The link that was followed has the focus again, on the tab: the row above it is the tab's.
+    assert back.group(1) == "Security"
+    mark = machine.log_mark()
+    machine.press("Up", changes=False)
+    above = machine.wait_for_log(r'setup: focus on "([^"]*)"', 10, after=mark)
+    assert above.group(1) == "Secure Boot Mode", f"Esc went to the page where {above.group(1)!r} is above"
+    assert not re.search(r"fault|exception", machine.log_text("serial"), re.I)

@@ -138,7 +138,9 @@ class RecordingPages final : public CFrontEndPages {
   void GoToFormPage(PAGE_NODE* page, PAGE_ITEM*) override { shown.push_back(page); }
   PAGE_NODE* FindFormPageNode(UINT16 pageNumber) override { return reinterpret_cast<PAGE_NODE*>(UINTN{pageNumber}); }
   UINT16 MenuPageIndex() override { return 3; }
+  void MarkBackNavigation() override { ++backSteps; }
   std::vector<PAGE_NODE*> shown;
+  int backSteps = 0;
 };
 
 class BridgeDialogsTest : public FirmwareTest {
@@ -157,16 +159,19 @@ class BridgeDialogsTest : public FirmwareTest {
 };
 
 // Esc on a tab asks "Quit without saving?", whose Ok leaves Advanced Mode for the front page
-// (setup goes on); on a sub-page it goes to the parent instead.
+// (setup goes on); on a sub-page it goes to the parent instead, a step back. The question is
+// no step back, also on the favourites tab itself, so the next link counts as a step on.
 TEST_F(BridgeDialogsTest, EscOnATabAsksAndOnASubPageGoesUp) {
   struct Case {
     UINT16 parent;
     bool asks;
   };
+  gFormPages.fromFavorites = true;
   // The menu page is page 3: its children are the tabs.
   for (const Case c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{5, false}}) {
     dialogs_.confirmations.clear();
     pages_.shown.clear();
+    pages_.backSteps = 0;
     PAGE_RECORD page = {};
     page.ParentPage = c.parent;
     PAGE_ITEM listItem = {};
@@ -186,7 +191,9 @@ TEST_F(BridgeDialogsTest, EscOnATabAsksAndOnASubPageGoesUp) {
       EXPECT_EQ(dialogs_.confirmations[0].first, CONFIRMATION::ExitWithoutSaving);
       EXPECT_EQ(dialogs_.confirmations[0].second, EXIT_ACTION::LeaveAdvancedMode);
       EXPECT_TRUE(pages_.shown.empty());
+      EXPECT_EQ(pages_.backSteps, 0);
     } else {
+      EXPECT_EQ(pages_.backSteps, 1);
       EXPECT_TRUE(dialogs_.confirmations.empty()) << c.parent;
       ASSERT_EQ(pages_.shown.size(), 1u);
       EXPECT_EQ(pages_.shown[0], reinterpret_cast<PAGE_NODE*>(UINTN{c.parent}));
@@ -270,28 +277,50 @@ TEST_F(BridgeDialogsTest, ALinkOpensItsDestinationEvenBeforeThatPageWasBuilt) {
 }
 
 // A driver's request to leave its form (FORM_SUBMIT_EXIT, FORM_DISCARD_EXIT) shows the parent
-// as a form page, which hides the page being left.
+// as a form page, which hides the page being left. On a tab's own page, one built at entry
+// too, it asks "Quit without saving?".
 TEST_F(BridgeDialogsTest, LeavingADriversFormShowsItsParentFormPage) {
-  UnbuiltPages pages;
-  SetFrontEndPages(&pages);
-  PAGE_RECORD form = {};
-  form.Handle = 0x5000;
-  form.PageNumber = 37;
-  form.ParentPage = 36;
-  PAGE_ITEM item = {};
-  item.itemClass = ItemClass::Engine;
-  item.kind = ITEM_FORM_PAGE;
-  item.record = &form;
-  PAGE_NODE node;
-  node.item = &item;
-  PAGE_NODE* list[] = {&node};
-  gFormPages.dynamicPages = list;
-  gFormPages.dynamicPageCount = 1;
-  gFormPages.currentEnginePage = 37;
-  IgnoreStatus(ExitCurrentForm(nullptr));
-  EXPECT_EQ(pages.visited, (std::vector<UINT16>{36}));
-  EXPECT_TRUE(pages.nodes.empty());
-  gFormPages = {};
+  struct Case {
+    UINT16 parent;
+    bool builtAtEntry;
+    EFI_STATUS status;
+    std::vector<UINT16> visited;
+    size_t questions;
+  };
+  const Case cases[] = {
+      {36, false, EFI_UNSUPPORTED, {36}, 0},
+      {36, true, EFI_UNSUPPORTED, {36}, 0},
+      {0, true, EFI_SUCCESS, {}, 1},
+      {1, false, EFI_SUCCESS, {}, 1},
+  };
+  for (const Case& c : cases) {
+    UnbuiltPages pages;
+    SetFrontEndPages(&pages);
+    dialogs_.confirmations.clear();
+    PAGE_RECORD form = {};
+    form.Handle = 0x5000;
+    form.PageNumber = 37;
+    form.ParentPage = c.parent;
+    PAGE_ITEM item = {};
+    item.itemClass = ItemClass::Engine;
+    item.kind = ITEM_FORM_PAGE;
+    item.record = &form;
+    PAGE_NODE node;
+    node.item = &item;
+    PAGE_NODE* list[] = {&node};
+    gFormPages.dynamicPages = list;
+    gFormPages.dynamicPageCount = 1;
+    gFormPages.fixedPages = c.builtAtEntry ? list : nullptr;
+    gFormPages.fixedPageCount = c.builtAtEntry ? 1 : 0;
+    gFormPages.currentEnginePage = 37;
+    EXPECT_EQ(ExitCurrentForm(nullptr), c.status) << c.parent;
+    EXPECT_EQ(pages.visited, c.visited) << c.parent;
+    EXPECT_TRUE(pages.nodes.empty());
+    ASSERT_EQ(dialogs_.confirmations.size(), c.questions) << c.parent;
+    if (c.questions != 0) EXPECT_EQ(dialogs_.confirmations[0].second, EXIT_ACTION::LeaveAdvancedMode);
+    gFormPages = {};
+  }
+  SetFrontEndPages(&pages_);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/ifr/ifr_access.h"
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/favourites/favorite_tree.h"
 #include "tests/host/engine/forms/forms_fixture.h"
@@ -111,6 +112,22 @@ TEST_F(FavoritesFormsTest, DefaultsComeFromTheFormsUnlessDeletedBefore) {
   EnterFavorites();
   EXPECT_TRUE(gFavorites.Exists());
   EXPECT_EQ(gFavorites.Count(), 0u);
+}
+
+// A no-submit check recorded before a question shares the question's identifiers but has no
+// question bytes: the favourite is the question, which its row and list entry show.
+TEST_F(FavoritesFormsTest, AFavouriteIsTheQuestionNotACheckWithTheSameIdentifiers) {
+  CONTROL_RECORD check = {};
+  check.Type = 22;
+  check.ScopedOpcodeCount = 49;
+  AddControl(check, {}, SIZE_MAX);
+  AddSetting(1909, 49, 0);
+  FinishPage(10009);
+  JoinTables();
+  const CONTROL_RECORD* found = FindFavoriteControl({49, 0, 10009});
+  ASSERT_NE(found, nullptr);
+  ASSERT_NE(found->OpcodeBytes(), nullptr);
+  EXPECT_EQ(GetIfrPromptToken(found->OpcodeBytes()), 1909);
 }
 
 TEST_F(FavoritesFormsTest, TheReviewStoresTheWholeListAndAnEmptyListDeletesIt) {
