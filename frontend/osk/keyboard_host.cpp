@@ -277,6 +277,12 @@ void BringKeyboardToFront() {
   if (Shown()) ToFront();
 }
 
+void HideOnScreenKeyboardWindow() {
+  if (Shown()) HidePanel();
+  gHost.toggledOn = false;
+  gHost.shownForEdit = false;
+}
+
 void ReleaseOnScreenKeyboard() {
   if (gHost.keyboard != nullptr) Forget();
   // The panel's node belongs to the tree, which setup takes down with everything in it.

@@ -22,6 +22,8 @@ bool PointerInsideKeyboard(UINT32 x, UINT32 y);
 bool KeyboardShown();
 bool KeyboardPanelPressed();
 void BringKeyboardToFront();
+// Hides the keyboard however it was shown; the driver and its panel stay.
+void HideOnScreenKeyboardWindow();
 // The end of setup: the driver is stopped and let go.
 void ReleaseOnScreenKeyboard();
 
