@@ -575,6 +575,22 @@ void LeaveEasyMode(PAGE_ITEM*) {
   gFormPages.focusItem = focus;
 }
 
+void ShowEasyModeDefaults() {
+  if (gEasy.root == nullptr) return;
+  IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
+  gDraggedOrders.bootOrderSize = 0;
+  SetTextOf(Str::EasyProfileText, Str::EasyProfileDisabled);
+  DetectCustomTuning();
+  gEasy.chosenMode = kNoMode;
+  UpdateSelector();
+  FreeBootPriorityList();
+  BuildBootPriorityList();
+  gEasy.root->RaiseLevel(pending::kValue);
+  gFormPages.currentFormPage = gEasy.root;
+  gFormPages.focusItem = gEasy.root->item;
+  ShowPage(gEasy.root, gEasy.root->item);
+}
+
 void RefreshEasyModePanels(PAGE_ITEM* item) {
   if (gEasy.root == nullptr || item != gEasy.root->item) return;
   const CEasyRotation::Step step = gEasy.rotation.Next();

@@ -36,7 +36,17 @@ class CPages final : public CFrontEndPages {
   UINT16 MenuPageIndex() override { return RefreshMenuPage(); }
   bool FollowCachedLanguage() override { return ::FollowCachedLanguage(); }
   void RefreshMainPages() override;
+  PAGE_ITEM* AdvancedModeNavigationFocus() override;
+  void ShowEasyModeDefaults() override { ::ShowEasyModeDefaults(); }
 };
+
+PAGE_ITEM* CPages::AdvancedModeNavigationFocus() {
+  if (gAdvancedMode.lastNavigationItem != nullptr) return gAdvancedMode.lastNavigationItem;
+  // No tab was used yet: the tab of the page shown, not the strip's first, so that the focus
+  // and the strip's mark name the page on screen.
+  PAGE_NODE* tab = SelectFormTab(gFormPages.currentEnginePage);
+  return tab != nullptr && HasItem(tab) ? tab->item : nullptr;
+}
 
 // Values that changed under every page at once (defaults, previous values, a discard): each
 // tree that shows engine values takes them again at its next update.
