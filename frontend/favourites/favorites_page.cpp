@@ -4,6 +4,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/text/setup_hot_keys.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/forms/tables/tables.h"
@@ -45,7 +46,6 @@ constexpr UINT16 kMenuFormId = 10001;
 constexpr UINT16 kMainFormId = 10004;
 constexpr UINT16 kFavoritesFormId = 10003;
 constexpr UINT16 kHiddenFormId = 10005;
-constexpr EFI_GUID kBoardFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 // A list entry's jump (F4, double click); every other report removes it.
 constexpr UINT32 kJump = 3;
 constexpr UINT32 kExpandAll = 0x900F;
@@ -250,7 +250,7 @@ void AddPageButtons() {
       continue;
     }
     const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
-    if (id == nullptr || memcmp(&id->FormSetGuid, &kBoardFormSet, sizeof(EFI_GUID)) != 0) continue;
+    if (id == nullptr || memcmp(&id->FormSetGuid, &kSetupFormSetGuid, sizeof(EFI_GUID)) != 0) continue;
     PAGE_ITEM* item = NewFrontEndItem(ITEM_STRING_LINE);
     PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
     if (node == nullptr) {

@@ -11,6 +11,7 @@
 #include "engine/core/hii/languages.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
@@ -52,7 +53,6 @@ constexpr UINT32 kDeleteDriverSlot = 24;
 constexpr UINT32 kDeleteDriverSlot2 = 25;
 constexpr UINT16 kNotifyAllEntries = 0xFFFE;
 constexpr UINT16 kAdvancedPageWithPointerHold = 10013;
-constexpr EFI_GUID kAcceptedFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 constexpr UINT8 kBbsDevicePathType = 0x05;
 // Links to the other form sets that ask for a default parent.
 constexpr UINT32 kSpecialKindOtherFormSets = 14;
@@ -651,7 +651,7 @@ EFI_STATUS FindPageByFormId(UINT16 formId, PAGE_RECORD** out) {
     PAGE_RECORD* page = PageAt(n);
     if (page == nullptr || page->Handle == kNoFormSet || page->FormId != formId) continue;
     const PAGE_ID_RECORD* id = GetPageIdRecord(page->PageIdIndex);
-    if (id == nullptr || memcmp(&id->FormSetGuid, &kAcceptedFormSet, sizeof(EFI_GUID)) != 0) continue;
+    if (id == nullptr || memcmp(&id->FormSetGuid, &kSetupFormSetGuid, sizeof(EFI_GUID)) != 0) continue;
     *out = page;
     return EFI_SUCCESS;
   }

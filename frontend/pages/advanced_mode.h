@@ -3,10 +3,9 @@
 // footer) and the form pages built from the engine's pages the first time they are needed.
 // Exactly one form page shows at a time; the tab it belongs to remembers it.
 
+#include "engine/core/setup/setup_data.h"
 #include "frontend/model/page_node.h"
 
-inline constexpr EFI_GUID kSetupFormSetGuid = {
-    0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 inline constexpr UINT16 kMenuFormId = 10001;
 inline constexpr UINT16 kFavoritesFormId = 10003;
 inline constexpr UINT16 kStartFormId = 10004;

@@ -6,6 +6,7 @@
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/forms/expr/conditions.h"
@@ -23,7 +24,7 @@ namespace {
 
 // Only the board's own form sets are reviewed; other drivers' forms keep their own ways.
 constexpr EFI_GUID kReviewedFormSets[] = {
-    {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}},
+    kSetupFormSetGuid,
     {0xB04535E3, 0x3004, 0x4946, {0x9E, 0xB7, 0x14, 0x94, 0x28, 0x98, 0x30, 0x53}},
 };
 // Forms whose values are readings, lists or actions rather than settings.

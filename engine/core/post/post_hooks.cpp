@@ -1,6 +1,7 @@
 // The engine's POST-time hook handlers and the POST state protocol.
 
 #include "engine/core/post/post_hooks.h"
+#include "engine/core/setup/setup_data.h"
 
 #include <string.h>
 
@@ -59,17 +60,17 @@ struct START_PAGE_FILTER {
   UINT16 FormId;
   UINT64 Handle;
 };
-constexpr EFI_GUID kMainFormSet = {0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 constexpr EFI_GUID kDriverFormSet = {0x941BC855, 0xBF7E, 0x4FCB, {0x88, 0x2F, 0x7A, 0xEA, 0xD1, 0x5C, 0x9D, 0x47}};
 // These pages move to the top level: no parent page.
 constexpr START_PAGE_FILTER kTopLevelPages[] = {
-    {kMainFormSet, 10003, 0}, {kMainFormSet, 10004, 0}, {kMainFormSet, 10009, 0}, {kMainFormSet, 10010, 0},
-    {kMainFormSet, 10013, 0}, {kMainFormSet, 10015, 0}, {kMainFormSet, 10017, 0}, {kMainFormSet, 10018, 0},
+    {kSetupFormSetGuid, 10003, 0}, {kSetupFormSetGuid, 10004, 0}, {kSetupFormSetGuid, 10009, 0},
+    {kSetupFormSetGuid, 10010, 0}, {kSetupFormSetGuid, 10013, 0}, {kSetupFormSetGuid, 10015, 0},
+    {kSetupFormSetGuid, 10017, 0}, {kSetupFormSetGuid, 10018, 0},
 };
 // These pages are no tabs and do not go under the default parent.
 constexpr START_PAGE_FILTER kHiddenTabPages[] = {
-    {kMainFormSet, 10001, 0},
-    {kMainFormSet, 10019, 0},
+    {kSetupFormSetGuid, 10001, 0},
+    {kSetupFormSetGuid, 10019, 0},
     {kDriverFormSet, 0, 0},
 };
 

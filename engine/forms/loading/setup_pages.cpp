@@ -18,13 +18,11 @@ namespace {
 constexpr UINTN kPackageHeaderSize = 4;
 constexpr UINTN kSetupFormSetSize = 23;
 constexpr UINT8 kRefSize = 15;
-constexpr EFI_GUID kPlatformFormSetGuid = {
-    0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 
 constexpr ROOT_LINK_ROW kRootLinks[] = {
-    {kPlatformFormSetGuid, 10003, {}, 0}, {kPlatformFormSetGuid, 10004, {}, 0}, {kPlatformFormSetGuid, 10009, {}, 0},
-    {kPlatformFormSetGuid, 10010, {}, 0}, {kPlatformFormSetGuid, 10013, {}, 0}, {kPlatformFormSetGuid, 10015, {}, 0},
-    {kPlatformFormSetGuid, 10017, {}, 0}, {kPlatformFormSetGuid, 10018, {}, 0}, {},
+    {kSetupFormSetGuid, 10003, {}, 0}, {kSetupFormSetGuid, 10004, {}, 0}, {kSetupFormSetGuid, 10009, {}, 0},
+    {kSetupFormSetGuid, 10010, {}, 0}, {kSetupFormSetGuid, 10013, {}, 0}, {kSetupFormSetGuid, 10015, {}, 0},
+    {kSetupFormSetGuid, 10017, {}, 0}, {kSetupFormSetGuid, 10018, {}, 0}, {},
 };
 
 UINT32 PackageLength(const UINT8* package) {
