@@ -264,6 +264,30 @@ def test_f5_shows_the_default_on_the_page_at_once(machine):
 
 
 @pytest.mark.deadline(300)
+def test_f5_on_the_dashboard_keeps_the_dashboard(machine):
+    # The defaults loaded from the dashboard leave it shown and working: F7 still leaves it.
+    # The dashboard's fans and readings move, so it is waited for, never settled.
+    machine.wait_for_log(WAIT_STARTED, 150)
+    mark = machine.log_mark()
+    machine.press("Delete", changes=False)
+    machine.wait_for_log(PAGES_ENTERED, 120, after=mark)
+    machine.wait_for_screen(dashboard_shown, 60, "the dashboard")
+    time.sleep(1)
+    machine.screenshot(machine.config.state / "main_road_dashboard.png")
+    step = machine.log_mark()
+    machine.press("F5", changes=False)
+    question_asked(machine, LOAD_DEFAULTS, step)
+    time.sleep(1)
+    machine.press("Enter", changes=False)
+    answered(machine, LOAD_DEFAULTS, "yes", step)
+    time.sleep(1)
+    shot = machine.wait_for_screen(dashboard_shown, 15, "the dashboard after the defaults")
+    shot.save(machine.config.state / "main_road_dashboard_defaults.png")
+    machine.press("F7", changes=False)
+    machine.wait_for_screen(advanced_mode_shown, 60, "Advanced Mode")
+
+
+@pytest.mark.deadline(300)
 def test_the_first_key_after_f7_acts(machine):
     # The first time F7 leaves the dashboard, Right shows the next tab at once; back on the
     # dashboard and in again, Down moves the focus at once.
