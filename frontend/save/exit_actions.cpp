@@ -247,8 +247,6 @@ void OnF5Key() {
   if (OnAdvancedRoot() || OnEasyModeRoot()) ConfirmLoadOptimizedDefaults();
 }
 
-// The cache takes a boot order the user dragged, whatever is shown, so that the review and a
-// save see it; the pending order stays for the boot page's own save.
 void WriteBootPriorityOrder() {
   if (gDraggedOrders.bootOrder == nullptr || VariableCount() <= slot::kBootOrder) return;
   UINTN size = 0;
