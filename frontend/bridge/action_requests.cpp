@@ -45,6 +45,8 @@ EFI_STATUS ProcessFrontEndActionRequest(UINTN request) {
       IgnoreStatus(ExitCurrentForm(nullptr));
       break;
     case kRequestFormDiscardExit:
+      // The stored values replace the cache: the value the callback left must not follow them.
+      gChangedByAction = 1;
       IgnoreStatus(DiscardPageValues(page));
       ShowDiscardedValues();
       IgnoreStatus(ExitCurrentForm(nullptr));
@@ -53,6 +55,7 @@ EFI_STATUS ProcessFrontEndActionRequest(UINTN request) {
       IgnoreStatus(SubmitPageValues(page));
       break;
     case kRequestFormDiscard:
+      gChangedByAction = 1;
       IgnoreStatus(DiscardPageValues(page));
       ShowDiscardedValues();
       break;

@@ -450,13 +450,7 @@ void FreeBootPriorityList() {
 // A drop has put the shown entries in their new order into the pending boot order; the cache
 // takes it at once, so that saving writes it and discarding throws it away with the rest.
 void OnBootPriorityDropped(PAGE_ITEM*) {
-  if (gDraggedOrders.bootOrder == nullptr || VariableCount() <= slot::kBootOrder) return;
-  UINTN size = 0;
-  void* cached = GetCachedVariableCopy(slot::kBootOrder, &size);
-  if (cached != nullptr && size == gDraggedOrders.bootOrderSize) {
-    IgnoreStatus(WriteCachedValue(slot::kBootOrder, 0, size, gDraggedOrders.bootOrder));
-  }
-  IgnoreStatus(FreePoolAndClear(&cached));
+  WriteBootPriorityOrder();
   IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
   gDraggedOrders.bootOrderSize = 0;
 }
@@ -573,6 +567,22 @@ void LeaveEasyMode(PAGE_ITEM*) {
   ShowPage(advanced, focus);
   gFormPages.currentFormPage = advanced;
   gFormPages.focusItem = focus;
+}
+
+void ShowEasyModeDefaults() {
+  if (gEasy.root == nullptr) return;
+  IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
+  gDraggedOrders.bootOrderSize = 0;
+  SetTextOf(Str::EasyProfileText, Str::EasyProfileDisabled);
+  DetectCustomTuning();
+  gEasy.chosenMode = kNoMode;
+  UpdateSelector();
+  FreeBootPriorityList();
+  BuildBootPriorityList();
+  gEasy.root->RaiseLevel(pending::kValue);
+  gFormPages.currentFormPage = gEasy.root;
+  gFormPages.focusItem = gEasy.root->item;
+  ShowPage(gEasy.root, gEasy.root->item);
 }
 
 void RefreshEasyModePanels(PAGE_ITEM* item) {

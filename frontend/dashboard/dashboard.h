@@ -12,6 +12,10 @@ void InitEasyModePage();
 void EnterEasyMode(UINT32 unused);
 // Back to Advanced Mode, where the user was; the chosen mode goes to the board.
 void LeaveEasyMode(PAGE_ITEM* unused);
+// The page after the defaults were loaded on it: a dragged order is dropped, the memory
+// profile shows "Disabled", the tuning mode and the boot list follow the defaults, and the
+// page is shown on its own item.
+void ShowEasyModeDefaults();
 // The page timer's tick: the next reading, and after a turn the fans and the graph.
 void RefreshEasyModePanels(PAGE_ITEM* item);
 // F7 both ways and F8 for the boot menu, on the pages they belong to.

@@ -59,6 +59,7 @@ class CDialogs final : public CFrontEndDialogs, public CWidgetHost {
   void BringKeyboardToFront() override { ::BringKeyboardToFront(); }
   bool PointerInsideKeyboard(UINT32 x, UINT32 y) override { return ::PointerInsideKeyboard(x, y); }
   void ReleaseKeyboard() override { ReleaseOnScreenKeyboard(); }
+  void HideKeyboard() override { HideOnScreenKeyboardWindow(); }
 
   // The widgets' side.
   void ShowOnScreenKeyboard(KeyboardKind kind) override { IgnoreStatus(::ShowOnScreenKeyboard(kind)); }

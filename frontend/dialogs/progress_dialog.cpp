@@ -10,6 +10,8 @@
 #include "frontend/layout/tables.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
+#include "frontend/session/pointer.h"
+#include "platform/protocols/pointer_device.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
@@ -99,9 +101,15 @@ void SetTexts(PAGE_NODE* root, const CHAR16* title, const CHAR16* text, UINTN pe
   if (PAGE_NODE* bar = FindNodeById(root, row::kBar)) bar->RaiseLevel(pending::kValue);
 }
 
-void SetCursorShown(bool shown) {
+// While the box is up the pointer has nothing to act on: its cursor goes, and the device is
+// told to ignore the mouse until the box closes.
+void SetPointerShown(bool shown) {
   CRenderNode* cursor = CDirtyRegionManager::Instance()->CursorNode();
   if (cursor != nullptr) cursor->SetVisible(shown);
+  CSetupPointerDevice* pointer = SetupPointer();
+  POINTER_DEVICE_PROTOCOL* device = pointer != nullptr ? pointer->Protocol() : nullptr;
+  if (device == nullptr || device->SetInputMode == nullptr) return;
+  IgnoreStatus(device->SetInputMode(device, shown ? pointer_mode::kInputActive : pointer_mode::kInputIgnored));
 }
 
 // Shows the dialog and lets the loop run one pass, so that it is drawn before the caller goes on.
@@ -150,7 +158,7 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
       gShownMessage.known = false;
       SetTexts(root, title, text, percentage, MissingText::Empty);
       SetRowString(root, row::kPercent, Str::Empty);
-      SetCursorShown(false);
+      SetPointerShown(false);
       ShowOnePass(root);
       return EFI_SUCCESS;
     case ProgressAction::Update: {
@@ -167,7 +175,7 @@ EFI_STATUS UpdateProgressDialog(UINTN action, const CHAR16* title, const CHAR16*
       return EFI_SUCCESS;
     }
     case ProgressAction::Close:
-      SetCursorShown(true);
+      SetPointerShown(true);
       if (gOpen) ShowHeldPage(gShownBefore.page);
       gOpen = false;
       ReleasePageHold(&gShownBefore);

@@ -4,6 +4,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/text/setup_hot_keys.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/forms/tables/tables.h"

@@ -95,6 +95,12 @@ class CFrontEndPages {
   virtual UINT16 MenuPageIndex() { return 0; }
   // Stores the front page's block order ("FPLayoutOrder") when the user moved its blocks.
   virtual EFI_STATUS SaveFrontPageLayout() { return EFI_UNSUPPORTED; }
+  // Where the focus goes when the Advanced Mode root comes back after its values changed: the
+  // tab or link that last chose its page, or the tab of the page shown; none without either.
+  virtual PAGE_ITEM* AdvancedModeNavigationFocus() { return nullptr; }
+  // The easy-mode page after the defaults were loaded on it: no dragged order, the profile
+  // off, the tuning mode and boot list read again, shown on its own item.
+  virtual void ShowEasyModeDefaults() {}
 
  protected:
   ~CFrontEndPages() = default;
@@ -158,6 +164,8 @@ class CFrontEndDialogs {
   virtual void BringKeyboardToFront() {}
   virtual bool PointerInsideKeyboard(UINT32 x, UINT32 y) { return false; }
   virtual void ReleaseKeyboard() {}
+  // Hides the keyboard when it is shown; the driver stays held for the rest of the run.
+  virtual void HideKeyboard() {}
 
  protected:
   ~CFrontEndDialogs() = default;

@@ -162,10 +162,7 @@ void ApplyNodeUpdates(PAGE_NODE* root) {
 void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
   if (node == nullptr) return;
   CDirtyRegionManager* screen = CDirtyRegionManager::Instance();
-  if (CRenderNode* tooltip = screen->TooltipNode()) {
-    tooltip->SendToBack();
-    tooltip->RequestLayout();
-  }
+  screen->HideTooltip();
   bool fresh = true;
   CRenderNode* existing = FindPageRenderNode(node);
   if (existing != nullptr) {

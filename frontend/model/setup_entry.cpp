@@ -231,7 +231,8 @@ EFI_STATUS ExitCurrentForm(void*) {
 }
 
 void RestoreStateOnExit() {
-  FrontEndDialogs().ReleaseKeyboard();
+  // The run goes on: the keyboard and its panel stay for the next edit, only out of sight.
+  FrontEndDialogs().HideKeyboard();
   UINT8 current[kLanguageSnapshotSize];
   CopyLanguageSnapshot(current);
   if (memcmp(current, gSetupEntry.languageSnapshot, kLanguageSnapshotSize) == 0) return;

@@ -20,7 +20,7 @@ enum KeyboardLayout : UINTN { kLayoutNone = 0, kLayoutNumeric = 1, kLayoutFull =
 struct KEYBOARD_GRAPHICS_OUTPUT {
   decltype(EFI_GRAPHICS_OUTPUT_PROTOCOL::QueryMode) QueryMode;
   decltype(EFI_GRAPHICS_OUTPUT_PROTOCOL::SetMode) SetMode;
-  decltype(&KeyboardDrawCallback) Blt;
+  decltype(EFI_GRAPHICS_OUTPUT_PROTOCOL::Blt) Blt;
   EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE* Mode;
 };
 static_assert(sizeof(KEYBOARD_GRAPHICS_OUTPUT) == sizeof(EFI_GRAPHICS_OUTPUT_PROTOCOL));
@@ -162,8 +162,10 @@ EFI_STATUS ShowKeyboardWindow(const UINT32* buffer, UINTN x, UINTN y, UINTN widt
 
 }  // namespace
 
-EFI_STATUS EFIAPI KeyboardDrawCallback(void*, UINT32* buffer, UINT32 operation, UINTN sourceX, UINTN sourceY,
+EFI_STATUS EFIAPI KeyboardDrawCallback(EFI_GRAPHICS_OUTPUT_PROTOCOL*, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* pixels,
+                                       EFI_GRAPHICS_OUTPUT_BLT_OPERATION operation, UINTN sourceX, UINTN sourceY,
                                        UINTN destinationX, UINTN destinationY, UINTN width, UINTN height, UINTN) {
+  auto* buffer = reinterpret_cast<UINT32*>(pixels);
   if (gHost.panelNode == nullptr || gHost.panel == nullptr || gHost.panel->PictureNode() == nullptr)
     return EFI_NOT_FOUND;
   switch (operation) {
@@ -275,6 +277,12 @@ bool KeyboardPanelPressed() { return gHost.panel != nullptr && gHost.panel->IsPr
 
 void BringKeyboardToFront() {
   if (Shown()) ToFront();
+}
+
+void HideOnScreenKeyboardWindow() {
+  if (Shown()) HidePanel();
+  gHost.toggledOn = false;
+  gHost.shownForEdit = false;
 }
 
 void ReleaseOnScreenKeyboard() {

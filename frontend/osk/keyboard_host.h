@@ -4,6 +4,7 @@
 // of the pointer device that reports only while the pointer is over its window. Without such
 // a driver every operation fails quietly and setup goes on without a keyboard.
 
+#include "platform/uefi/graphics_output.h"
 #include "platform/uefi/types.h"
 #include "toolkit/widgets/base/widget_host.h"
 
@@ -22,9 +23,13 @@ bool PointerInsideKeyboard(UINT32 x, UINT32 y);
 bool KeyboardShown();
 bool KeyboardPanelPressed();
 void BringKeyboardToFront();
+// Hides the keyboard however it was shown; the driver and its panel stay.
+void HideOnScreenKeyboardWindow();
 // The end of setup: the driver is stopped and let go.
 void ReleaseOnScreenKeyboard();
 
 // The graphics output's drawing entry (the UEFI Blt operation), for the driver.
-EFI_STATUS EFIAPI KeyboardDrawCallback(void* self, UINT32* buffer, UINT32 operation, UINTN sourceX, UINTN sourceY,
+// Its type is the protocol's own: the driver calls it through the protocol's Blt pointer.
+EFI_STATUS EFIAPI KeyboardDrawCallback(EFI_GRAPHICS_OUTPUT_PROTOCOL* self, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* pixels,
+                                       EFI_GRAPHICS_OUTPUT_BLT_OPERATION operation, UINTN sourceX, UINTN sourceY,
                                        UINTN destinationX, UINTN destinationY, UINTN width, UINTN height, UINTN delta);

@@ -3,6 +3,7 @@
 // footer) and the form pages built from the engine's pages the first time they are needed.
 // Exactly one form page shows at a time; the tab it belongs to remembers it.
 
+#include "engine/core/setup/setup_data.h"
 #include "frontend/model/page_node.h"
 
 inline constexpr UINT16 kMenuFormId = 10001;

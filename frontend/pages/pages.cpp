@@ -38,6 +38,8 @@ class CPages final : public CFrontEndPages {
   bool FollowCachedLanguage() override { return ::FollowCachedLanguage(); }
   void RefreshMainPages() override;
   CHAR16* BoardInfoText(UINT16 promptId, UINT8 column) override;
+  PAGE_ITEM* AdvancedModeNavigationFocus() override;
+  void ShowEasyModeDefaults() override { ::ShowEasyModeDefaults(); }
 };
 
 // A tuning row's live figure for one column, from the board's data provider.
@@ -46,6 +48,14 @@ CHAR16* CPages::BoardInfoText(UINT16 promptId, UINT8 column) {
   CHAR16* text = nullptr;
   if (EFI_ERROR(gBoardDataProvider.GetOcReadoutText(promptId, column, &text))) return nullptr;
   return text;
+}
+
+PAGE_ITEM* CPages::AdvancedModeNavigationFocus() {
+  if (gAdvancedMode.lastNavigationItem != nullptr) return gAdvancedMode.lastNavigationItem;
+  // No tab was used yet: the tab of the page shown, not the strip's first, so that the focus
+  // and the strip's mark name the page on screen.
+  PAGE_NODE* tab = SelectFormTab(gFormPages.currentEnginePage);
+  return tab != nullptr && HasItem(tab) ? tab->item : nullptr;
 }
 
 // Values that changed under every page at once (defaults, previous values, a discard): each

@@ -120,8 +120,7 @@ void ShowTooltip(void* pointerEvent, UINT16 textId, bool hotKeys) {
   if (tip == nullptr || panel == nullptr) return;
   const UINT8 event = *static_cast<const UINT8*>(pointerEvent);
   if (event != 0) {
-    tip->SendToBack();
-    tip->RequestLayout();
+    compositor->HideTooltip();
     return;
   }
   CRenderNode* cursor = compositor->CursorNode();
@@ -272,13 +271,8 @@ void ChooseLanguage(UINT16 line) {
   (void)AdoptCachedLanguage();
   PAGE_NODE* page = gFormPages.currentFormPage;
   if (page == nullptr) return;
-  const PAGE_ITEM* focus = page == gFormPages.advancedRoot ? gAdvancedMode.lastNavigationItem : gFormPages.focusItem;
-  if (focus == nullptr && page == gFormPages.advancedRoot) {
-    // No tab was used yet: the tab of the page shown, not the strip's first, so that the focus
-    // and the strip's mark name the page on screen.
-    PAGE_NODE* tab = SelectFormTab(gFormPages.currentEnginePage);
-    if (tab != nullptr && HasItem(tab)) focus = tab->item;
-  }
+  const PAGE_ITEM* focus =
+      page == gFormPages.advancedRoot ? FrontEndPages().AdvancedModeNavigationFocus() : gFormPages.focusItem;
   ShowPage(page, focus);
   RetextCurrentPage();
 }
@@ -292,10 +286,7 @@ void OpenLanguagePopupBelow(PAGE_ITEM* item, void* pointerEvent, PAGE_NODE* page
     return ShowTooltip(pointerEvent, Str::LanguageTooltip, false);
   }
   // The button's tip would stand over the list.
-  if (CRenderNode* tip = CDirtyRegionManager::Instance()->TooltipNode()) {
-    tip->SendToBack();
-    tip->RequestLayout();
-  }
+  CDirtyRegionManager::Instance()->HideTooltip();
   gFormPages.focusItem = item;
   ShowLanguagePopup();
   PAGE_NODE* button = FindNodeById(page, buttonId);

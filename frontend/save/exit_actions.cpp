@@ -9,6 +9,8 @@
 #include "engine/core/util/trivial_handlers.h"
 #include "engine/core/values/save.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/tables/tables.h"
+#include "frontend/board/board_data.h"
 #include "frontend/bridge/widget_events.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/dialogs/password_dialog.h"
@@ -73,11 +75,26 @@ void WritePendingBootOrder() {
   gDraggedOrders.bootOrderSize = 0;
 }
 
-// A board may take the defaults over through its hook; the standard ones load otherwise.
+// After values changed under every page: Advanced Mode comes back on the tab or link that
+// last chose its page, any other page on the item it had.
+void ShowCurrentPageAfterChange() {
+  PAGE_NODE* page = gFormPages.currentFormPage;
+  if (page == nullptr) return;
+  PAGE_ITEM* focus = page == gFormPages.advancedRoot ? FrontEndPages().AdvancedModeNavigationFocus() : nullptr;
+  if (focus == nullptr) focus = gFormPages.focusItem;
+  gFormPages.focusItem = focus;
+  ShowPage(page, focus);
+}
+
+// A board may take the defaults over through its hook; the standard ones load otherwise. The
+// tuning mode is judged against the defaults from now on, not against what was loaded before.
 void LoadOptimizedDefaults() {
   RunHookWithArgs(HOOK_LOAD_DEFAULTS, LoadDefaultsHandler, &gStandardDefaults, 0);
+  SnapshotOcSettings();
+  PAGE_NODE* easy = gFixedPages.easyModePage;
+  if (easy != nullptr && gFormPages.currentFormPage == easy) FrontEndPages().ShowEasyModeDefaults();
   RefreshEnginePages();
-  ReturnToCurrentPage();
+  ShowCurrentPageAfterChange();
 }
 
 void Yes(UINT32 action) {
@@ -99,7 +116,7 @@ void Yes(UINT32 action) {
       IgnoreStatus(DiscardChanges(FALSE) == 0 ? EFI_SUCCESS : EFI_ABORTED);
       (void)FrontEndPages().FollowCachedLanguage();
       RefreshEnginePages();
-      return ReturnToCurrentPage();
+      return ShowCurrentPageAfterChange();
     case kLoadOptimizedDefaults:
       return LoadOptimizedDefaults();
     case kSaveUserDefaults:
@@ -108,7 +125,7 @@ void Yes(UINT32 action) {
     case kRestoreUserDefaults:
       RestoreUserDefaults();
       RefreshEnginePages();
-      return ReturnToCurrentPage();
+      return ShowCurrentPageAfterChange();
     case kResetWithoutSaving:
       gResetRequired = 1;
       gChangesSaved = 0;
@@ -230,7 +247,18 @@ void OnF5Key() {
   if (OnAdvancedRoot() || OnEasyModeRoot()) ConfirmLoadOptimizedDefaults();
 }
 
+void WriteBootPriorityOrder() {
+  if (gDraggedOrders.bootOrder == nullptr || VariableCount() <= slot::kBootOrder) return;
+  UINTN size = 0;
+  void* cached = GetCachedVariableCopy(slot::kBootOrder, &size);
+  if (cached != nullptr && size == gDraggedOrders.bootOrderSize) {
+    IgnoreStatus(WriteCachedValue(slot::kBootOrder, 0, size, gDraggedOrders.bootOrder));
+  }
+  IgnoreStatus(FreePoolAndClear(&cached));
+}
+
 void OnF10Key() {
+  WriteBootPriorityOrder();
   if (OnAdvancedRoot() || OnEasyModeRoot()) ShowSaveReviewDialog();
 }
 

@@ -50,6 +50,10 @@ void LaunchFlashUtility();
 // Runs the handler of the exit page's item with that number; FALSE when no row has it.
 bool RunExitItem(UINT16 number);
 
+// The cache takes a boot order the user dragged (when it has the cached order's size), so that
+// the review and a save see it; the pending order itself stays for the boot page's own save.
+void WriteBootPriorityOrder();
+
 // The setup hot keys this module answers (F1, F2, F5, F10, ESC and the idle F11).
 void OnF2Key();
 void OnF5Key();

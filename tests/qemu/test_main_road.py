@@ -196,6 +196,9 @@ def test_hot_keys_ask_their_questions_and_escape_leaves_advanced_mode(machine):
         step = machine.log_mark()
         machine.press(key, changes=False)
         question_asked(machine, action, step)
+        if key == "F1":
+            settle(machine)
+            machine.screenshot(machine.config.state / "main_road_general_help.png")
         # Esc closes the question without an answer; the next key asks again.
         machine.press("Escape", changes=False)
         settle(machine)
@@ -236,12 +239,14 @@ def test_hot_keys_ask_their_questions_and_escape_leaves_advanced_mode(machine):
 
 @pytest.mark.deadline(300)
 def test_f5_shows_the_default_on_the_page_at_once(machine):
-    # The TPM switch is on by default; off then on again leaves it focused as it will be after
-    # the question, so that only its position tells the shots apart.
+    # The TPM switch is on by default. The defaults bring the focus back to the tab that chose
+    # the page, so the default is shot with the focus off the switch too: only the switch's
+    # position tells the shots apart.
     enter_setup(machine)
     click(machine, TAB_ADVANCED)
     click(machine, TPM_OFF_HALF)
     click(machine, TPM_ON_HALF)
+    machine.focus_row("Serial Port", key="Down", limit=3)
     default = away(machine).crop(TPM_SWITCH)
     click(machine, TPM_OFF_HALF)
     edited = away(machine).crop(TPM_SWITCH)
@@ -256,6 +261,30 @@ def test_f5_shows_the_default_on_the_page_at_once(machine):
     machine.screenshot(machine.config.state / "main_road_defaults.png")
     assert advanced_mode_shown(shot), "the page stays"
     assert not screen.differs(default, shot.crop(TPM_SWITCH)), "the switch shows the default"
+
+
+@pytest.mark.deadline(300)
+def test_f5_on_the_dashboard_keeps_the_dashboard(machine):
+    # The defaults loaded from the dashboard leave it shown and working: F7 still leaves it.
+    # The dashboard's fans and readings move, so it is waited for, never settled.
+    machine.wait_for_log(WAIT_STARTED, 150)
+    mark = machine.log_mark()
+    machine.press("Delete", changes=False)
+    machine.wait_for_log(PAGES_ENTERED, 120, after=mark)
+    machine.wait_for_screen(dashboard_shown, 60, "the dashboard")
+    time.sleep(1)
+    machine.screenshot(machine.config.state / "main_road_dashboard.png")
+    step = machine.log_mark()
+    machine.press("F5", changes=False)
+    question_asked(machine, LOAD_DEFAULTS, step)
+    time.sleep(1)
+    machine.press("Enter", changes=False)
+    answered(machine, LOAD_DEFAULTS, "yes", step)
+    time.sleep(1)
+    shot = machine.wait_for_screen(dashboard_shown, 15, "the dashboard after the defaults")
+    shot.save(machine.config.state / "main_road_dashboard_defaults.png")
+    machine.press("F7", changes=False)
+    machine.wait_for_screen(advanced_mode_shown, 60, "Advanced Mode")
 
 
 @pytest.mark.deadline(300)

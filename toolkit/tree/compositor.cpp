@@ -219,3 +219,10 @@ void CScreenBlitter::BlitRects(int count, const gfx::Rect* rects, const UINT32* 
     IgnoreStatus(gop_->Blt(gop_, buffer, EfiBltBufferToVideo, left, top, left, top, width, height, width_ * 4));
   }
 }
+
+void CDirtyRegionManager::HideTooltip() {
+  CRenderNode* tooltip = TooltipNode();
+  if (tooltip == nullptr) return;
+  tooltip->SendToBack();
+  tooltip->RequestLayout();
+}

@@ -34,6 +34,8 @@ class CDirtyRegionManager : public CPhaseHook {
   CRenderNode* CursorNode() const { return cursor_.Get(); }
   void SetTooltipNode(CRenderNode* node) { tooltip_ = node; }
   CRenderNode* TooltipNode() const { return tooltip_.Get(); }
+  // Puts the tooltip behind everything, out of sight, where it stays until it is shown again.
+  void HideTooltip();
   void SetDefaultKeyTarget(CRenderNode* node) { keyTarget_ = node; }
   CRenderNode* DefaultKeyTarget() const { return keyTarget_.Get(); }
 

@@ -1,6 +1,7 @@
 // The engine's POST-time hook handlers and the POST state protocol.
 
 #include "engine/core/post/post_hooks.h"
+#include "engine/core/setup/setup_data.h"
 
 #include <string.h>
 

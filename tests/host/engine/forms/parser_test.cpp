@@ -291,13 +291,16 @@ struct FakeDriver {
   std::vector<EFI_BROWSER_ACTION> actions;
   EFI_STATUS changingAnswer = EFI_SUCCESS;
   std::function<void(EFI_IFR_TYPE_VALUE*)> during;
+  EFI_BROWSER_ACTION_REQUEST request = EFI_BROWSER_ACTION_REQUEST_NONE;
 };
 FakeDriver* gDriver = nullptr;
+bool gDiscardingFrontEnd = false;
 
 EFI_STATUS EFIAPI DriverCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION action, EFI_QUESTION_ID,
-                                 UINT8, EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST*) {
+                                 UINT8, EFI_IFR_TYPE_VALUE* value, EFI_BROWSER_ACTION_REQUEST* request) {
   gDriver->actions.push_back(action);
   if (gDriver->during) gDriver->during(value);
+  if (request != nullptr) *request = gDriver->request;
   return action == EFI_BROWSER_ACTION_CHANGING ? gDriver->changingAnswer : EFI_SUCCESS;
 }
 EFI_STATUS EFIAPI DriverExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*, EFI_STRING*) {
@@ -350,6 +353,28 @@ TEST_F(CallbackTest, ASuccessfulChangingIsFollowedByChanged) {
   EXPECT_EQ(driver_.actions,
             (std::vector<EFI_BROWSER_ACTION>{EFI_BROWSER_ACTION_CHANGING, EFI_BROWSER_ACTION_CHANGED}));
   EXPECT_EQ(Cached(), 4);
+}
+
+// A driver that answers with a discard request had the stored values put back while it was
+// asked: what it left in its value must not be written over them.
+TEST_F(CallbackTest, AValueLeftWithADiscardRequestIsNotWrittenBack) {
+  driver_.during = [](EFI_IFR_TYPE_VALUE* value) { value->u8 = 3; };
+  for (const bool discarded : {true, false}) {
+    driver_.request = 7;
+    // The front end's handling of the discard request, as far as the engine sees it.
+    gFrontEnd.ProcessActionRequest = [](UINTN request) -> EFI_STATUS {
+      if (request == 7 && gDiscardingFrontEnd) gChangedByAction = 1;
+      return EFI_SUCCESS;
+    };
+    gDiscardingFrontEnd = discarded;
+    const UINT8 stored = 1;
+    ASSERT_EQ(WriteCachedValue(oneOf_.VariableSlot, 0, 1, &stored), EFI_SUCCESS);
+    SavePreviousValue(&oneOf_);
+    EXPECT_EQ(InvokeQuestionCallback(&oneOf_, 5, 0, CALLBACK_KIND_RETRIEVE), EFI_SUCCESS);
+    EXPECT_EQ(Cached(), discarded ? 1 : 3) << discarded;
+  }
+  gFrontEnd.ProcessActionRequest = nullptr;
+  gChangedByAction = 0;
 }
 
 TEST_F(CallbackTest, ADriverMayFillItsWholeValue) {

@@ -63,6 +63,17 @@ TEST(DateEditorTest, TypedFieldsStayWithinTheCalendar) {
 
 class ActionRequestTest : public FirmwareTest {};
 
+// The two discard requests put the stored values back under the driver's callback, which must
+// then not write its own value over them; the other requests leave the callback's value.
+TEST_F(ActionRequestTest, OnlyTheDiscardRequestsKeepTheCallbacksValueOut) {
+  for (UINTN request = 1; request <= 8; ++request) {
+    gChangedByAction = 0;
+    EXPECT_EQ(ProcessFrontEndActionRequest(request), EFI_SUCCESS);
+    EXPECT_EQ(gChangedByAction, request == 5 || request == 7 ? 1 : 0) << request;
+  }
+  gChangedByAction = 0;
+}
+
 TEST_F(ActionRequestTest, AnyRequestEndsWithAnEmptyVisitedList) {
   for (const UINTN request : {UINTN{8}, UINTN{99}, UINTN{0}}) {
     MarkPageVisited(3);

@@ -79,6 +79,10 @@ struct FakeKeyboard {
 };
 static_assert(offsetof(FakeKeyboard, protocol) == 0);
 
+EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Pixels(std::vector<UINT32>& pixels) {
+  return reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(pixels.data());
+}
+
 // The real pointer: where it is and which button it reports.
 struct FakePointer {
   POINTER_DEVICE_PROTOCOL protocol = {};
@@ -120,7 +124,7 @@ class KeyboardHostTest : public FirmwareTest {
   POINTER_DEVICE_PROTOCOL* DriverPointer() { return static_cast<POINTER_DEVICE_PROTOCOL*>(keyboard_.pointer); }
   std::vector<UINT32> ReadBack() {
     std::vector<UINT32> pixels(FakeKeyboard::kWidth * FakeKeyboard::kHeight);
-    EXPECT_EQ(KeyboardDrawCallback(keyboard_.screen, pixels.data(), EfiBltVideoToBltBuffer, FakeKeyboard::kLeft,
+    EXPECT_EQ(KeyboardDrawCallback(keyboard_.screen, Pixels(pixels), EfiBltVideoToBltBuffer, FakeKeyboard::kLeft,
                                    FakeKeyboard::kTop, 0, 0, FakeKeyboard::kWidth, FakeKeyboard::kHeight, 0),
               EFI_SUCCESS);
     return pixels;
@@ -204,12 +208,12 @@ TEST_F(KeyboardHostTest, APartialDrawKeepsTheRestOfThePicture) {
   ASSERT_EQ(UpdateOnScreenKeyboardForPage(), EFI_SUCCESS);
   constexpr UINT32 kW = FakeKeyboard::kWidth, kH = FakeKeyboard::kHeight;
   std::vector<UINT32> whole(kW * kH, 0xFF0000AA);
-  ASSERT_EQ(KeyboardDrawCallback(keyboard_.screen, whole.data(), EfiBltBufferToVideo, 0, 0, FakeKeyboard::kLeft,
+  ASSERT_EQ(KeyboardDrawCallback(keyboard_.screen, Pixels(whole), EfiBltBufferToVideo, 0, 0, FakeKeyboard::kLeft,
                                  FakeKeyboard::kTop, kW, kH, 0),
             EFI_SUCCESS);
   EXPECT_EQ(ReadBack(), whole);
   std::vector<UINT32> key(10 * 4, 0xFF00BB00);
-  ASSERT_EQ(KeyboardDrawCallback(keyboard_.screen, key.data(), EfiBltBufferToVideo, 0, 0, FakeKeyboard::kLeft + 20,
+  ASSERT_EQ(KeyboardDrawCallback(keyboard_.screen, Pixels(key), EfiBltBufferToVideo, 0, 0, FakeKeyboard::kLeft + 20,
                                  FakeKeyboard::kTop + 30, 10, 4, 0),
             EFI_SUCCESS);
   const std::vector<UINT32> after = ReadBack();
@@ -219,7 +223,7 @@ TEST_F(KeyboardHostTest, APartialDrawKeepsTheRestOfThePicture) {
   EXPECT_EQ(after[30 * kW + 30], 0xFF0000AAu);
   EXPECT_EQ(after[0], 0xFF0000AAu);
   // A rectangle reaching out of the window is ignored.
-  EXPECT_EQ(KeyboardDrawCallback(keyboard_.screen, key.data(), EfiBltBufferToVideo, 0, 0, FakeKeyboard::kLeft + 295,
+  EXPECT_EQ(KeyboardDrawCallback(keyboard_.screen, Pixels(key), EfiBltBufferToVideo, 0, 0, FakeKeyboard::kLeft + 295,
                                  FakeKeyboard::kTop, 10, 4, 0),
             EFI_SUCCESS);
   EXPECT_EQ(ReadBack(), after);
