@@ -28,6 +28,11 @@ void CProgressBar::OnHeightChanged() {
   if (CRenderNode* bar = BarNode(); bar != nullptr && frame != nullptr) bar->SetHeight(frame->GetHeight() - 2);
 }
 
+UINT32 CProgressBar::BarColor() const {
+  // Controls have a foreground of their own; only one that the attributes give colours the bar.
+  return FindAttribute(attributes, Attr::FgColor) != nullptr ? colors[LookIndex(Look::Normal)].foreground : kBarColor;
+}
+
 void CProgressBar::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CControl::ApplyAttributes(first);
   const UINT32 background = colors[LookIndex(Look::Normal)].background;
@@ -47,7 +52,7 @@ void CProgressBar::SetValue(void* buffer, UINTN size) {
   const UINT64 width = room * percent / 100;
   bar->SetVisible(true);
   bar->SetWidth(width > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<INT32>(width));
-  bar->SetBackgroundColor(kBarColor);
+  bar->SetBackgroundColor(BarColor());
 }
 
 void CProgressBar::SetState(WIDGET_STATE newState) {
