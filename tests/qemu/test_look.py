@@ -20,11 +20,16 @@ def blue_box(image):
 
 
 def assert_centred(shot):
-    """Within a text cell (8 x 19) of the middle both ways."""
+    """Within a text cell (8 x 19) of the middle both ways, and nothing lit around it: no cell
+    that found the grid, no cursor that was put away over a cleared screen."""
     width, height = shot.size
-    left, top, right, bottom = blue_box(shot)
-    assert abs((left + right) / 2 - width / 2) <= 8, (shot.size, (left, top, right, bottom))
-    assert abs((top + bottom) / 2 - height / 2) <= 19, (shot.size, (left, top, right, bottom))
+    box = blue_box(shot)
+    left, top, right, bottom = box
+    assert abs((left + right) / 2 - width / 2) <= 8, (shot.size, box)
+    assert abs((top + bottom) / 2 - height / 2) <= 19, (shot.size, box)
+    lit = shot.convert("L").point(lambda v: 255 if v > 40 else 0)
+    lit.paste(0, box)
+    assert lit.getbbox() is None, f"lit pixels outside the box at {lit.getbbox()}"
 
 
 @needs_post_password_check

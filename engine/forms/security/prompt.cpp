@@ -51,6 +51,9 @@ void SwitchToTextGrid() {
   } else if (columns != gTextColumns || rows != gTextRows) {
     IgnoreStatus(SelectTextModeForGrid());
   }
+  // The console draws its cursor over what is there and takes it away the same way: put away
+  // after the screen is cleared behind the console's back, it would leave its mark.
+  IgnoreStatus(out->EnableCursor(out, FALSE));
   ClearGraphicsScreen();
   FlushScreenBuffer();
 }
@@ -91,9 +94,8 @@ bool FindGridOnScreen(GRID_ON_SCREEN* grid) {
     return false;
   }
   PoolPtr<EFI_HANDLE> owned(handles);
-  // The cursor is off meanwhile, so that it leaves no mark where the marker was.
+  // The cursor is off (the grid was just cleared), so it leaves no mark where the marker was.
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
-  IgnoreStatus(out->EnableCursor(out, FALSE));
   const auto writeCorner = [out](UINTN attribute, const CHAR16* cell) {
     IgnoreStatus(out->SetAttribute(out, attribute));
     IgnoreStatus(out->SetCursorPosition(out, 0, 0));
