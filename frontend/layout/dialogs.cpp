@@ -82,19 +82,22 @@ constexpr NodeStyle kPopupList[] = {
 };
 constexpr auto kPopupListRows = Flatten<RowCount(kPopupList)>(kPopupList);
 
-// The progress box: what runs, its line of percent and the bar.
+// The progress box: what runs, its line of percent and the bar. It has the size and place of
+// the update's panels (512 x 320 at 256, 200), so a download's box covers the Note behind it.
 namespace p = progress_node;
-constexpr INT32 kProgressWidth = 480;
-constexpr INT32 kProgressHeight = 200;
+constexpr INT32 kProgressWidth = 512;
+constexpr INT32 kProgressHeight = 320;
+constexpr INT32 kProgressTop = 200;
 constexpr INT32 kProgressInner = kProgressWidth - 2 * kMargin;
 constexpr NodeStyle kProgress[] = {
-    {p::Root, Centred(kProgressWidth, kProgressHeight)},
+    {p::Root, Box((Grid::ScreenWidth - kProgressWidth) / 2, kProgressTop, kProgressWidth, kProgressHeight) +
+                  Navigation(Nav::Wrap)},
     {p::Frame, Frame(kProgressWidth, kProgressHeight, Picture::ProgressFrame)},
     {p::Mark, kMark},
     {p::Title, Title(kProgressWidth)},
-    {p::Text, Paragraph(kProgressWidth, kBand + 12, 40)},
-    {p::Percent, kSecondaryText + kHolder + Box(kMargin, 112, kProgressInner, 24)},
-    {p::Bar, kHolder + Box(kMargin, 148, kProgressInner, 16) + Background(Colour::Line)},
+    {p::Text, Paragraph(kProgressWidth, kBand + 24, 72)},
+    {p::Percent, kSecondaryText + kHolder + Box(kMargin, 224, kProgressInner, 24)},
+    {p::Bar, kHolder + Box(kMargin, 256, kProgressInner, 16) + Background(Colour::Line) + Foreground(Colour::Accent)},
 };
 constexpr auto kProgressRows = Flatten<RowCount(kProgress)>(kProgress);
 

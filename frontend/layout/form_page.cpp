@@ -40,7 +40,9 @@ constexpr Style ReadoutPrompt(UINT32 columns) {
 constexpr NodeStyle kFormPage[] = {
     {n::FormPage, Box(0, 0, 752, 464) + Navigation(Nav::WrapAtRoot) + One(Attr::Clip, 1)},
     {n::FormTitle, kHolder + Box(0, 14, 4, 20) + Picture(Picture::TitleMark)},
-    {n::ControlList, Box(16, 8, kRowWidth, 448) + ListLayout(0, 0) + One(Attr::Clip, 1)},
+    // Eleven whole rows: with room for a twelfth's first pixels, a row scrolled just out of view
+    // left the top of its arrow and field under the list on a 600-line screen.
+    {n::ControlList, Box(16, 8, kRowWidth, 11 * Grid::Control) + ListLayout(0, 0) + One(Attr::Clip, 1)},
     // A sub-page's first row leads back to its parent.
     {n::BackRow, kRowPanel + kHolder + PanelLayout(16, 8, 8, 0)},
     {n::BackArrow, kHolder + Size(24, 24) + Picture(Picture::Back)},

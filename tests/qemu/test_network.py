@@ -445,9 +445,14 @@ def test_a_pppoe_connection_that_cannot_be_made_fails_with_its_message(tmp_path,
 
 
 # The download's progress box: its title row, its text row and the start of its bar.
-PROGRESS_TITLE = (312, 300, 440, 324)
-PROGRESS_TEXT = (296, 350, 560, 374)
-PROGRESS_BAR_START = (300, 440)
+PROGRESS_TITLE = (296, 216, 424, 240)
+PROGRESS_TEXT = (280, 282, 544, 302)
+PROGRESS_BAR_START = (284, 464)
+
+
+def accent(pixel):
+    red, green, blue = pixel[:3]
+    return red < 80 and green > 200 and blue > 200
 
 
 def bright_pixels(shot, box):
@@ -470,7 +475,7 @@ def test_the_download_box_keeps_its_title_and_text_while_it_counts(tmp_path):
         machine.wait_for_log(r"HTTP response awaited", 60, after=mark)
         # Once the bar has counted, the box has been updated at least once.
         counted = machine.wait_for_screen(
-            lambda shot: shot.convert("RGB").getpixel(PROGRESS_BAR_START)[0] > 200, 60, "the bar counting")
+            lambda shot: accent(shot.convert("RGB").getpixel(PROGRESS_BAR_START)), 60, "the bar counting")
         counted.save(state / "downloading.png")
         assert bright_pixels(counted, PROGRESS_TITLE) > 50, "the box's title"
         assert bright_pixels(counted, PROGRESS_TEXT) > 50, "the box's text"

@@ -297,7 +297,9 @@ def test_esc_on_the_update_method_page_goes_back_to_the_utility(boot, tmp_path):
     machine.press("esc", changes=False)
     machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) != ACCENT, 30, "the utility")
     machine.wait_for_change(method, 10, "the method page gone")
-    machine.screenshot().save(state / "after_esc.png")
+    shot = machine.screenshot()
+    shot.save(state / "after_esc.png")
+    assert shot.convert("RGB").getpixel(PROGRESS_BAR) == GROUND, "no progress bar before a write"
     # The utility took the key, not a setup page behind it: its own Esc asks to leave it.
     press_and_log(machine, "esc", r"setup: message 591/563")
     assert "update: updating from a storage device" not in machine.log_text()

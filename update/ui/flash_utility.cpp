@@ -24,6 +24,7 @@
 #include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
+#include "toolkit/tree/render_node.h"
 #include "update/flash/capsule_hob.h"
 #include "update/flash/update_flow.h"
 #include "update/profile/folder_path.h"
@@ -151,11 +152,19 @@ void ShowNewFirmwareInfo(const FLASH_UPDATE_INFO& info) {
 
 // The bar is hidden (and sent behind the lists) until a write starts. Showing the page refreshes
 // its widgets' states, which makes the bar visible again: the mode is applied after every show.
+// Pages shown by other code (Esc on a dialog shows the page to return to) do not apply the mode,
+// so a hidden bar also has no height until a write starts: its trough stays out of sight.
 enum class ProgressMode { Shown, Hidden };
 ProgressMode gProgressMode = ProgressMode::Hidden;
+INT32 gProgressBarHeight = 0;
 void SetFlashProgressMode(ProgressMode mode) {
   gProgressMode = mode;
   ShowNodeInFront(gUtility.root, u::ProgressBar, mode == ProgressMode::Shown);
+  PAGE_NODE* bar = gUtility.root != nullptr ? FindNodeById(gUtility.root, u::ProgressBar) : nullptr;
+  CRenderNode* render = bar != nullptr ? bar->RenderNode() : nullptr;
+  if (render == nullptr) return;
+  if (mode == ProgressMode::Hidden && render->GetHeight() != 0) gProgressBarHeight = render->GetHeight();
+  render->SetHeight(mode == ProgressMode::Hidden ? 0 : gProgressBarHeight);
 }
 
 void ShowUtility(UINT32 focusNode) {

@@ -66,7 +66,8 @@ constexpr NodeStyle kUtility[] = {
     {u::FileList, kList + Size(kFolderWidth, kListsHeight)},
     // While an image is written these two stand where the help was.
     {u::ProgressText, Line(kLeftX, 440, kLeftWidth)},
-    {u::ProgressBar, kHolder + Box(kLeftX, 480, kLeftWidth, 16) + Background(Colour::Line)},
+    {u::ProgressBar,
+     kHolder + Box(kLeftX, 480, kLeftWidth, 16) + Background(Colour::Line) + Foreground(Colour::Accent)},
     {u::ExitGroup, kHolder + Box(832, 712, 144, Grid::Control)},
     {u::Exit, kButton + Box(0, 0, 144, Grid::Control)},
     {u::InternetGroup, kHolder + Box(776, 20, 200, Grid::Control)},

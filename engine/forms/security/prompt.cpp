@@ -11,9 +11,12 @@
 #include "engine/core/util/memory.h"
 #include "engine/forms/security/access.h"
 #include "engine/forms/security/password.h"
+#include "platform/base/owners.h"
 #include "platform/protocols/key_code.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/device_path.h"
+#include "platform/uefi/graphics_output.h"
 #include "platform/uefi/simple_text.h"
 #include "string_ids.h"
 
@@ -22,6 +25,14 @@ namespace {
 constexpr CHAR16 kEnter = u'\r';
 constexpr CHAR16 kBackspace = 0x08;
 constexpr UINTN kMinimumPromptWidth = 20;
+// A text cell of the console's narrow glyphs, in pixels (UEFI's EFI_GLYPH_WIDTH and _HEIGHT).
+constexpr UINTN kGlyphWidth = 8;
+constexpr UINTN kGlyphHeight = 19;
+
+// The grid's first pixel on the screen that shows it, and that screen's size.
+struct GRID_ON_SCREEN {
+  UINTN x, y, width, height;
+};
 // Between two looks at an empty keyboard.
 constexpr UINTN kKeyPollMicroseconds = 1000;
 
@@ -40,8 +51,77 @@ void SwitchToTextGrid() {
   } else if (columns != gTextColumns || rows != gTextRows) {
     IgnoreStatus(SelectTextModeForGrid());
   }
+  // The console draws its cursor over what is there and takes it away the same way: put away
+  // after the screen is cleared behind the console's back, it would leave its mark.
+  IgnoreStatus(out->EnableCursor(out, FALSE));
   ClearGraphicsScreen();
   FlushScreenBuffer();
+}
+
+// The pixel where the console draws its first cell on one screen: the first lit pixel of the
+// marker cell, on a screen that is black around it.
+constexpr UINTN kMarkerAttribute = 0x70;   // light grey cell
+constexpr UINTN kClearedAttribute = 0x07;  // light grey on black: a blank is black
+constexpr UINT8 kLit = 0x40;
+
+bool FindMarker(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop, GRID_ON_SCREEN* grid) {
+  const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = gop->Mode != nullptr ? gop->Mode->Info : nullptr;
+  if (info == nullptr || info->HorizontalResolution == 0 || info->VerticalResolution == 0) return false;
+  const UINTN width = info->HorizontalResolution;
+  const UINTN height = info->VerticalResolution;
+  PoolPtr<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> screen(PoolAllocZeroArray<EFI_GRAPHICS_OUTPUT_BLT_PIXEL>(width * height));
+  if (!screen || EFI_ERROR(gop->Blt(gop, screen.Get(), EfiBltVideoToBltBuffer, 0, 0, 0, 0, width, height, 0))) {
+    return false;
+  }
+  for (UINTN i = 0; i < width * height; ++i) {
+    const EFI_GRAPHICS_OUTPUT_BLT_PIXEL& p = screen.Get()[i];
+    if (p.Red > kLit || p.Green > kLit || p.Blue > kLit) {
+      *grid = {i % width, i / width, width, height};
+      return true;
+    }
+  }
+  return false;
+}
+
+// Where the text grid stands on the screen that shows it: a light grey cell is written at the
+// grid's corner of the cleared screen and looked for on each screen of the machine. The
+// consoles' own Graphics Output may keep the size it had when it started, so only screens
+// with a device path are read.
+bool FindGridOnScreen(GRID_ON_SCREEN* grid) {
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_GRAPHICS_OUTPUT_PROTOCOL::kGuid, nullptr, &count, &handles))) {
+    return false;
+  }
+  PoolPtr<EFI_HANDLE> owned(handles);
+  // The cursor is off (the grid was just cleared), so it leaves no mark where the marker was.
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
+  const auto writeCorner = [out](UINTN attribute, const CHAR16* cell) {
+    IgnoreStatus(out->SetAttribute(out, attribute));
+    IgnoreStatus(out->SetCursorPosition(out, 0, 0));
+    IgnoreStatus(out->OutputString(out, const_cast<CHAR16*>(cell)));
+  };
+  writeCorner(kMarkerAttribute, u" ");
+  bool found = false;
+  for (UINTN i = 0; i < count && !found; ++i) {
+    if (HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handles[i]) == nullptr) continue;
+    if (auto* gop = HandleProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>(handles[i])) found = FindMarker(gop, grid);
+  }
+  // The corner as the cleared screen had it.
+  writeCorner(kClearedAttribute, u" ");
+  return found;
+}
+
+// Moves a box of `span` cells from the grid's middle to the screen's: the firmware's console may
+// centre its grid for another resolution than the one shown, and then the grid's middle is
+// off the screen's.
+void CentreOnScreen(UINTN* box, UINTN* entry, UINTN span, UINTN cells, UINTN cellSize, UINTN origin, UINTN screen) {
+  const INT64 shift = PromptCentringShift(static_cast<INT64>(origin), cells, cellSize, screen);
+  const INT64 last = static_cast<INT64>(cells > span ? cells - span : 0);
+  INT64 moved = static_cast<INT64>(*box) + shift;
+  moved = moved < 0 ? 0 : (moved > last ? last : moved);
+  *entry = *entry + static_cast<UINTN>(moved) - *box;
+  *box = static_cast<UINTN>(moved);
 }
 
 void ShowCursorAt(UINTN column, UINTN row) {
@@ -102,6 +182,14 @@ Slot OverrideSlot(void* POST_UI_OVERRIDE_PROTOCOL::*member) {
 
 }  // namespace
 
+INT64 PromptCentringShift(INT64 origin, UINTN cells, UINTN cellSize, UINTN screen) {
+  if (cellSize == 0) return 0;
+  // Twice the distance from the grid's middle to the screen's, rounded to whole cells.
+  const INT64 twice = static_cast<INT64>(screen) - 2 * origin - static_cast<INT64>(cells * cellSize);
+  const INT64 cell2 = static_cast<INT64>(2 * cellSize);
+  return (twice + (twice < 0 ? -static_cast<INT64>(cellSize) : static_cast<INT64>(cellSize))) / cell2;
+}
+
 void ReportPromptStatus(UINT32 type, UINT32 value) {
   auto* codes = LocateProtocol<EFI_STATUS_CODE_PROTOCOL>();
   if (codes != nullptr) IgnoreStatus(codes->ReportStatusCode(type, value, 0, nullptr, nullptr));
@@ -123,14 +211,21 @@ EFI_STATUS DrawPromptBox(UINT16 titleId, UINTN width, UINTN* column, UINTN* row)
     lines = (boxWidth + widest - 1) / widest;
     boxWidth = widest;
   }
-  const UINTN boxRow = (gTextRows - 5) / 2;
-  const UINTN boxColumn = (gTextColumns - boxWidth - 2) / 2;
+  UINTN boxRow = (gTextRows - 5) / 2;
+  UINTN boxColumn = (gTextColumns - boxWidth - 2) / 2;
+  *column = (gTextColumns - boxWidth) / 2 + 1;
+  *row = boxRow + lines + 1;
+  GRID_ON_SCREEN grid = {};
+  if (FindGridOnScreen(&grid)) {
+    DebugPrint("setup: prompt grid at %u,%u of %ux%u\n", static_cast<unsigned>(grid.x), static_cast<unsigned>(grid.y),
+               static_cast<unsigned>(grid.width), static_cast<unsigned>(grid.height));
+    CentreOnScreen(&boxColumn, column, boxWidth, gTextColumns, kGlyphWidth, grid.x, grid.width);
+    CentreOnScreen(&boxRow, row, lines + 4, gTextRows, kGlyphHeight, grid.y, grid.height);
+  }
   FillScreenRect(boxColumn, boxRow, boxWidth, lines + 4, kPromptBoxAttribute);
   DrawBoxFrame(boxColumn, boxRow, boxWidth, lines + 4);
   if (title != nullptr) DrawWrappedText(boxColumn + 2, boxRow, boxWidth - 3, lines, title, 0);
   IgnoreStatus(FreePoolAndClear(&title));
-  *column = (gTextColumns - boxWidth) / 2 + 1;
-  *row = boxRow + lines + 1;
   MarkScreenRowsDirty(boxRow, boxRow + lines + 3);
   FlushScreenBuffer();
   return EFI_SUCCESS;

@@ -28,7 +28,12 @@ inline constexpr UINT8 kPromptFieldAttribute = 0x71;
 // are rare, and the status-code driver may arrive after the engine.
 void ReportPromptStatus(UINT32 type, UINT32 value);
 
-// Draws the box with its title, centred on the text grid, and tells where the entry goes.
+// How many cells a box in the middle of a grid of `cells` cells of `cellSize` pixels, whose
+// first cell starts at pixel `origin`, must move to stand in the middle of `screen` pixels.
+INT64 PromptCentringShift(INT64 origin, UINTN cells, UINTN cellSize, UINTN screen);
+
+// Draws the box with its title, centred on the screen that shows the text grid (on the grid
+// when the console draws on no graphics output), and tells where the entry goes.
 EFI_STATUS DrawPromptBox(UINT16 titleId, UINTN width, UINTN* column, UINTN* row);
 // One line of `width` cells with an engine string; with wait, reads keys until Enter and
 // blanks the line again.

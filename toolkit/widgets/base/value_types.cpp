@@ -86,7 +86,8 @@ void FreeDataRecord(DATA_RECORD* record, DataKind kind) {
   if (record == nullptr) return;
   if (kind == DataKind::OptionList) {
     auto* list = reinterpret_cast<OPTION_LIST_RECORD*>(record);
-    if (list->Count != 0) IgnoreStatus(FreePoolAndClear(&list->Entries));
+    // An empty list has its entries' buffer too (the list makers never leave it out).
+    IgnoreStatus(FreePoolAndClear(&list->Entries));
   }
   IgnoreStatus(FreePoolAndClear(&record));
 }

@@ -60,13 +60,25 @@ void COptionList::OnClickOutside(INT32 x, INT32 y, UINT32 flags, CRenderNode* hi
   static_cast<void>(Report(WIDGET_EVENT::Of(WidgetEventCode::Cancelled), nullptr));
 }
 
+// The frame shows the focus as other controls' frames do, when the page gives it a focused
+// colour: an empty list has no row to show it.
+void COptionList::ShowFocusOnFrame() {
+  if (!focusedFrame_) return;
+  const UINT32 border = colors[LookIndex(CurrentLook())].border;
+  if (border == 0 || border == borderColor) return;
+  borderColor = border;
+  if (CRenderNode* node = Node()) node->RequestLayout();
+}
+
 void COptionList::OnFocus() {
   CControl::OnFocus();
+  ShowFocusOnFrame();
   if (COptionRow* row = Row(highlight_)) row->OnFocus();
 }
 
 void COptionList::OnBlur() {
   CControl::OnBlur();
+  ShowFocusOnFrame();
   if (COptionRow* row = Row(highlight_)) row->OnBlur();
 }
 
@@ -110,6 +122,7 @@ void COptionList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         break;
     }
   }
+  focusedFrame_ = FindAttribute(first, Attr::BorderColorFocused) != nullptr;
   // The page's fill and frame replace the bare black list before its first paint.
   UpdateStateStyle();
 }

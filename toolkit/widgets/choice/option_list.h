@@ -55,6 +55,7 @@ class COptionList : public CControl {
   ~COptionList() override;
 
  private:
+  void ShowFocusOnFrame();
   COptionRow* TakeRow(CRenderNode*& reuse, INT32 index);
   void StyleNewRow(COptionRow* row);
   void ShowOptionText(COptionRow* row, const OPTION_ENTRY& entry);
@@ -72,6 +73,8 @@ class COptionList : public CControl {
   INT32 rowsPerPage_ = kMaxRowsPerPage;
   INT32 optionCount_ = 0;
   bool hiddenOption_ = false;
+  // The page gave the frame a focused colour.
+  bool focusedFrame_ = false;
   NodeRef content_;
   CScrollViewport* viewport_ = nullptr;
   COptionRow** rows_ = nullptr;

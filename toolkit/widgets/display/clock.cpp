@@ -2,18 +2,28 @@
 
 #include <new>
 
+#include "engine/core/hii/hii_strings.h"
 #include "engine/core/text/day_of_week.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "platform/runtime/services.h"
+#include "string_ids.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/buttons/button.h"
 
 namespace {
 
+// The day names in the current language; the English ones when the program's strings lack them.
+constexpr UINT16 kWeekdayIds[] = {Str::Sunday,   Str::Monday, Str::Tuesday, Str::Wednesday,
+                                  Str::Thursday, Str::Friday, Str::Saturday};
 constexpr const CHAR16* kWeekdays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                        u"Thursday", u"Friday", u"Saturday"};
+
+CHAR16* WeekdayName(UINT8 day) {
+  CHAR16* name = GetLocalizedString(EngineStringsHandle(), kWeekdayIds[day % 7], nullptr);
+  return name != nullptr ? name : DuplicateString(kWeekdays[day % 7]);
+}
 constexpr UINT32 kLabelColor = 0xFFFFFFFF;
 
 bool SameText(const CHAR16* a, const CHAR16* b) { return a != nullptr && b != nullptr && CompareString(a, b) == 0; }
@@ -72,7 +82,7 @@ void CClock::ReadTexts(CHAR16** date, CHAR16** time, CHAR16** weekday) const {
   FormatValueText(&now, date, VALUE_TYPE::Date, static_cast<UINT8>(DisplayFlag::Signed));
   *time = nullptr;
   FormatTimeValue(&now, time, VALUE_TYPE::TimeNoSeconds);
-  *weekday = DuplicateString(kWeekdays[day % 7]);
+  *weekday = WeekdayName(day);
 }
 
 void CClock::ShowPair(UINT32 guidSlot, UINT32 indexSlot, Attr guidId) {

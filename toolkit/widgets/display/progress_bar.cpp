@@ -4,6 +4,13 @@
 
 #include <new>
 
+namespace {
+
+// A length less the frame's lines, never below 0: a bar folded to no height has no inside.
+INT32 Inside(INT32 length, INT32 lines) { return length > lines ? length - lines : 0; }
+
+}  // namespace
+
 CProgressBar::CProgressBar(CRenderNode* parent) : CControl(parent) {
   if (CRenderNode* node = Node()) node->SetBackgroundColor(0xFFFFFFFF);
   CRenderNode* frame = FrameNode();
@@ -19,13 +26,18 @@ CProgressBar::CProgressBar(CRenderNode* parent) : CControl(parent) {
 void CProgressBar::OnWidthChanged() {
   CElement::OnWidthChanged();
   CRenderNode* frame = FrameNode();
-  if (CRenderNode* bar = BarNode(); bar != nullptr && frame != nullptr) bar->SetWidth(frame->GetWidth() - 1);
+  if (CRenderNode* bar = BarNode(); bar != nullptr && frame != nullptr) bar->SetWidth(Inside(frame->GetWidth(), 1));
 }
 
 void CProgressBar::OnHeightChanged() {
   CElement::OnHeightChanged();
   CRenderNode* frame = FrameNode();
-  if (CRenderNode* bar = BarNode(); bar != nullptr && frame != nullptr) bar->SetHeight(frame->GetHeight() - 2);
+  if (CRenderNode* bar = BarNode(); bar != nullptr && frame != nullptr) bar->SetHeight(Inside(frame->GetHeight(), 2));
+}
+
+UINT32 CProgressBar::BarColor() const {
+  // Controls have a foreground of their own; only one that the attributes give colours the bar.
+  return FindAttribute(attributes, Attr::FgColor) != nullptr ? colors[LookIndex(Look::Normal)].foreground : kBarColor;
 }
 
 void CProgressBar::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
@@ -47,7 +59,7 @@ void CProgressBar::SetValue(void* buffer, UINTN size) {
   const UINT64 width = room * percent / 100;
   bar->SetVisible(true);
   bar->SetWidth(width > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<INT32>(width));
-  bar->SetBackgroundColor(kBarColor);
+  bar->SetBackgroundColor(BarColor());
 }
 
 void CProgressBar::SetState(WIDGET_STATE newState) {

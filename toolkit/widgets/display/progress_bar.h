@@ -1,6 +1,7 @@
 #pragma once
 // A level bar: a coloured bar inside a white frame, as long as the value's share of the full
-// scale. The value is read, not kept: callers hand it their own counters.
+// scale. The node's background is the trough and its foreground the bar (kBarColor when the
+// attributes give none). The value is read, not kept: callers hand it their own counters.
 
 #include "toolkit/widgets/base/control.h"
 
@@ -20,6 +21,7 @@ class CProgressBar : public CControl {
   CRenderNode* GetContentNode() override { return Node(); }
 
   CRenderNode* BarNode() const { return bar_.Get(); }
+  UINT32 BarColor() const;
   UINT32 Level() const { return level_; }
 
  private:

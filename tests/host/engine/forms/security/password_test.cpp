@@ -248,6 +248,27 @@ TEST_F(PostPasswordTest, WithAUiOverrideInstalledThePromptDrawsNothing) {
 
 namespace {
 
+// A console may centre its grid for another screen than the one shown: the box then moves by
+// whole cells to the middle of the screen.
+TEST(PromptCentringTest, TheShiftPutsTheGridsMiddleOnTheScreensToTheNearestCell) {
+  struct Case {
+    INT64 origin;
+    UINTN cells, cellSize, screen;
+    INT64 shift;
+  } cases[] = {
+      {240, 100, 8, 1280, 0},    // the grid centred on the screen it was made for
+      {240, 100, 8, 1024, -16},  // that grid on a smaller screen: 128 pixels to the left
+      {105, 31, 19, 768, -1},    // 15.5 pixels up is nearer one row than none
+      {105, 31, 19, 800, 0},     // half a pixel is no cell
+      {0, 80, 8, 1024, 24},      // a grid at the corner of a larger screen
+      {0, 80, 0, 1024, 0},       // no cell size, no move
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PromptCentringShift(c.origin, c.cells, c.cellSize, c.screen), c.shift)
+        << c.origin << " " << c.cells << "x" << c.cellSize << " on " << c.screen;
+  }
+}
+
 TEST_F(PostPasswordTest, TheBoxIsCentredAndAWideOneTakesMoreLines) {
   struct Case {
     UINTN width;

@@ -125,4 +125,19 @@ TEST_F(OptionListTest, TheListAndItsRowsWearThePagesColoursFromTheFirstPaint) {
   }
 }
 
+// A focused list, even one without rows, wears the focused frame; blurred it has the plain one.
+TEST_F(OptionListTest, TheFrameShowsTheFocusWithOrWithoutRows) {
+  AttributeList attributes;
+  attributes.AppendU32(Attr::BorderColor, 0xFF313B45);
+  attributes.AppendU32(Attr::BorderColorFocused, 0xFF1CECFE);
+  for (const int count : {0, 3}) {
+    COptionList* list = Make(Numbered(count), 0, &attributes);
+    EXPECT_EQ(list->borderColor, 0xFF1CECFEu) << count << " rows";
+    list->OnBlur();
+    EXPECT_EQ(list->borderColor, 0xFF313B45u) << count << " rows";
+    list->OnFocus();
+    EXPECT_EQ(list->borderColor, 0xFF1CECFEu) << count << " rows";
+  }
+}
+
 }  // namespace

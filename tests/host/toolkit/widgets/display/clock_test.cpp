@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
+#include "engine/core/hii/hii_strings.h"
+#include "string_ids.h"
+#include "tests/fake/string_package.h"
 #include "tests/host/toolkit/widgets/base/widget_test.h"
 #include "toolkit/widgets/buttons/button.h"
 
@@ -56,6 +61,46 @@ TEST_F(ClockTest, ShowsTheDateTimeAndWeekdayAndFollowsTheClock) {
   root_->RemoveChild(clock->GetNode()->GetParent());
   EXPECT_FALSE(CTimerService::Instance()->InUse(timer)) << "a destroyed clock leaves no timer";
   CTimerService::Instance()->Tick();
+}
+
+// The weekday is the program's own string in the current language, and follows a change of
+// language at the next tick.
+TEST_F(ClockTest, TheWeekdayIsTheProgramsDayNameInTheCurrentLanguage) {
+  ASSERT_EQ(LocateHiiProtocols(), EFI_SUCCESS);
+  const auto package = [](const char* language, std::u16string monday, std::u16string tuesday) {
+    StringPackage strings;
+    strings.language = language;
+    strings.strings = {{Str::Monday, monday}, {Str::Tuesday, tuesday}};
+    return WriteStringPackage(strings);
+  };
+  constexpr EFI_GUID kOwnStrings = {0x3C1D5E7A, 0x4B2F, 0x4A61, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const auto list = WritePackageList(
+      kOwnStrings, {package("en-US", u"Monday", u"Tuesday"), package("de-DE", u"Montag", u"Dienstag")});
+  auto* database = firmware_.HiiDatabase().Protocol();
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  strcpy(gCurrentLanguage, "de-DE");
+  SetTime(2024, 1, 1, 9, 5);
+  CClock* clock = Make();
+  EXPECT_EQ(Text(clock->WeekdayLabel()), u"Montag");
+  SetTime(2024, 1, 2, 9, 5);
+  CTimerService::Instance()->Tick();
+  EXPECT_EQ(Text(clock->WeekdayLabel()), u"Dienstag");
+  strcpy(gCurrentLanguage, "en-US");
+  CTimerService::Instance()->Tick();
+  EXPECT_EQ(Text(clock->WeekdayLabel()), u"Tuesday");
+  // A day the strings lack keeps its English name.
+  SetTime(2024, 1, 3, 9, 5);
+  CTimerService::Instance()->Tick();
+  EXPECT_EQ(Text(clock->WeekdayLabel()), u"Wednesday");
+
+  memset(gCurrentLanguage, 0, sizeof(gCurrentLanguage));
+  gEngineHiiHandle = nullptr;
+  gHiiDatabase = nullptr;
+  gHiiString = nullptr;
+  gHiiConfigRouting = nullptr;
+  gHiiFont = nullptr;
 }
 
 TEST_F(ClockTest, ActivationNeedsAnItemAndASelectableNodeAndIgnoresTheButtonsHover) {

@@ -37,8 +37,15 @@ TEST_F(ProgressTest, TheBarIsTheLevelsShareOfTheFullScale) {
     EXPECT_EQ(bar->BarNode()->GetBackgroundColor(), CProgressBar::kBarColor);
   }
   EXPECT_TRUE(bar->FrameNode()->IsClipChildren());
+  // A foreground in the attributes colours the bar; the trough keeps the background.
+  list.AppendU32(Attr::FgColor, 0xFF1CECFE);
+  bar->ApplyAttributes(list.First());
+  UINT32 half = 50;
+  bar->SetValue(&half, 0);
+  EXPECT_EQ(bar->BarNode()->GetBackgroundColor(), 0xFF1CECFEu);
+  EXPECT_EQ(bar->GetNode()->GetBackgroundColor(), 0xFF00FF00u);
   bar->SetValue(nullptr, 0);
-  EXPECT_EQ(bar->BarNode()->GetWidth(), 600) << "no value changes nothing";
+  EXPECT_EQ(bar->BarNode()->GetWidth(), 100) << "no value changes nothing";
   bar->SetState(WIDGET_STATE::Hidden);
   EXPECT_FALSE(bar->GetNode()->IsVisible());
 }
