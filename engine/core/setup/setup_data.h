@@ -3,11 +3,8 @@
 // read once at start-up and never freed.
 
 #include "engine/forms/tables/records.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/uefi/types.h"
-
-// The platform's own setup form set: the board's pages that setup shows as its tabs.
-inline constexpr EFI_GUID kSetupFormSetGuid = {
-    0x7B59104A, 0xC00D, 0x4158, {0x87, 0xFF, 0xF0, 0x4D, 0x63, 0x96, 0xA9, 0x15}};
 
 inline constexpr EFI_GUID SETUP_DATA_SECTION_GUID = {
     0xFE612B72, 0x203C, 0x47B1, {0x85, 0x60, 0xA6, 0x6D, 0x94, 0x6E, 0xB3, 0x71}};
