@@ -2,6 +2,7 @@
 
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/launch.h"
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/screen_buffer.h"
@@ -10,7 +11,6 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/frontend_calls.h"
 #include "engine/forms/health/driver_health.h"
-#include "engine/forms/security/hdd_security.h"
 #include "engine/forms/textui/message_box.h"
 #include "engine/forms/textui/text_block.h"
 #include "engine/forms/values/question_values.h"
@@ -45,17 +45,6 @@ void SelectLegacyGroup(UINT16 index) {
   if (gEditedLegacyOption == nullptr) return;
   const UINT16 count = gEditedLegacyOption->LegacyDeviceCount;
   IgnoreStatus(WriteCachedValue(slot::kLegacyDeviceCount, 0, sizeof(count), &count));
-}
-
-void RefreshDriveSecurity(UINT16 index) {
-  if (gCurrentValues.Count <= slot::kDriveSecurity) return;
-  UINTN size = 0;
-  auto* status = static_cast<IDE_SECURITY_CONFIG*>(GetCachedVariableCopy(slot::kDriveSecurity, &size));
-  if (status != nullptr && size >= sizeof(IDE_SECURITY_CONFIG)) {
-    GetHddSecurityStatus(status, index);
-    IgnoreStatus(WriteCachedValue(slot::kDriveSecurity, 0, size, status));
-  }
-  IgnoreStatus(FreePoolAndClear(&status));
 }
 
 BOOLEAN RunListAction(CONTROL_RECORD* control, const SPECIAL_GUID_RECORD& record, UINT16 index) {
@@ -117,7 +106,7 @@ void UpdateListItemState(CONTROL_RECORD* control, const SPECIAL_GUID_RECORD& rec
       SelectLegacyGroup(index);
       return;
     case SPECIAL_KIND_HDD_SECURITY:
-      RefreshDriveSecurity(index);
+      WriteHddSecurityState(index);
       return;
     case SPECIAL_KIND_HEALTH_DRIVER:
       IgnoreStatus(RebuildDriverHealthList(index));
