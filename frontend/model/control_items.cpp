@@ -612,9 +612,13 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
     }
     case SPECIAL_KIND_HDD_SECURITY: {
       const UINT16 id = UpdateHddSecurityVariable(index);
-      if (id == 0) return;
+      const HDD_DRIVE_RECORD* drive = GetHddDriveRecord(index);
+      if (id == 0 || drive == nullptr) return;
       WriteHddSecurityState(index);
-      IgnoreStatus(SetPromptId(copy, id) ? EFI_SUCCESS : EFI_NOT_FOUND);
+      // The drive's name is a string of the engine's package, not of the form's.
+      CHAR16* name = GetLocalizedString(drive->HiiHandle, id, nullptr);
+      IgnoreStatus(SetPrompt(copy, name) ? EFI_SUCCESS : EFI_NOT_FOUND);
+      IgnoreStatus(FreePoolAndClear(&name));
       return;
     }
     case SPECIAL_KIND_HEALTH_DRIVER: {
