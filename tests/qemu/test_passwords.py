@@ -2,12 +2,14 @@
 the Security page, kept by the save, asked for on DEL, and the rows that the user level
 restricts. Judged from outside: the variable store, the debug log and the screen."""
 
+import struct
+
 import pytest
 
 from qemu import launcher, varstore
 from test_main_road import (PAGES_ENTERED, TAB_ADVANCED, TAB_MAIN, WAIT_STARTED, click, enter_setup, find_button,
                             settle, to_advanced_mode)
-from test_security import (NV_BS_RT, PASSWORDS_GUID, TEST_DEVICES_GUID, assert_no_clear_text, enter,
+from test_security import (NV_BS_RT, PASSWORDS_GUID, TEST_DEVICES_GUID, assert_no_clear_text, drive_digest, enter,
                            password_variable, stored_field)
 
 SHOTS = launcher.ROOT / "build" / "shots"
@@ -242,3 +244,103 @@ def test_driver_health_lists_the_controllers_repairs_one_and_opens_the_form_anot
     shot(m, "health_form")
     assert form_rows(m.screenshot()) == form_rows(direct)
     assert "graphical setup left" not in m.log_text()
+
+
+
+DRIVE = "QEMU Lockable Disk A"
+DRIVE_PROMPT = r"setup: password asked for drive 0"
+
+
+def drive_user_password(machine):
+    """The simulated drive's own record of its user password: the digest, or None when unset
+    (a drive that never had one has no record)."""
+    variable = varstore.VarStore(machine.config.vars).get("BoardDriveState", TEST_DEVICES_GUID)
+    if variable is None:
+        return None
+    user_set, _master_set, digest, _master_digest = struct.unpack("<BB6xQQ", variable.data[:24])
+    return digest if user_set else None
+
+
+def state_row(image):
+    """The drive page's row that tells whether the user password is installed."""
+    return image.convert("RGB").crop((440, 226, 740, 254)).tobytes()
+
+
+def open_drive_page(machine):
+    click(machine, TAB_ADVANCED)
+    machine.focus_row(DRIVE)
+    key(machine, "Enter")
+    machine.move_pointer(900, 700)
+    settle(machine)
+    machine.focus_row("Set User Password", key="Down", limit=4)
+    return machine.screenshot()
+
+
+def drive_dialog(machine, name, current="", new="", fields=(), ok=None):
+    """Opens the password row's dialog, types `current` into its first field when it has one
+    and `new` into the two new-password fields (at `fields`), and presses its Ok."""
+    key(machine, "Enter")
+    shot(machine, f"drive_{name}_dialog")
+    if current:
+        machine.type_text(current)
+    for place in fields:
+        click(machine, place)
+        machine.type_text(new)
+    shot(machine, f"drive_{name}_typed")
+    click(machine, ok or find_button(machine.screenshot().convert("RGB"), "Ok"))
+    machine.move_pointer(900, 700)
+    settle(machine)
+    page = machine.screenshot()
+    shot(machine, f"drive_{name}_done")
+    return page
+
+
+# The dialog's fields when the current password is asked too: current, new and confirm.
+CHANGE_NEW, CHANGE_CONFIRM = (510, 392), (510, 476)
+
+
+@pytest.mark.deadline(900)
+def test_a_drive_password_is_set_changed_and_cleared_and_the_power_on_prompt_follows_it(boot):
+    m = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
+             variables=[("BoardTestDevices", TEST_DEVICES_GUID, bytes([1, 0]), NV_BS_RT)])
+    enter_setup(m)
+    before = open_drive_page(m)
+    shot(m, "drive_page")
+    assert drive_user_password(m) is None
+
+    # No password yet: only the new one and its confirmation are asked; the drive takes it
+    # upper-cased and the page shows it installed.
+    installed = drive_dialog(m, "set", new="Drive1", fields=[(510, 308), CONFIRM_FIELD], ok=DIALOG_OK)
+    assert drive_user_password(m) == drive_digest("DRIVE1")
+    assert state_row(installed) != state_row(before), "the state row reads installed"
+
+    # A wrong current password changes nothing; the right one and a new pair change it.
+    drive_dialog(m, "wrong", current="nope", new="Other2", fields=[CHANGE_NEW, CHANGE_CONFIRM])
+    shot(m, "drive_wrong_message")
+    assert drive_user_password(m) == drive_digest("DRIVE1")
+    key(m, "Escape")
+    m.focus_row("Set User Password", key="Down", limit=4)
+    drive_dialog(m, "change", current="drive1", new="Other2", fields=[CHANGE_NEW, CHANGE_CONFIRM])
+    assert drive_user_password(m) == drive_digest("OTHER2")
+
+    # After a reset the locked drive is asked for before anything else.
+    m.reset()
+    mark = m.log_mark()
+    m.wait_for_log(DRIVE_PROMPT, 150, after=mark)
+    shot(m, "drive_power_on_prompt")
+    enter(m, "other2")
+    m.wait_for_log(r"setup: drive 0 unlocked", 20, after=mark)
+
+    # Clearing: the current password and nothing new.
+    enter_setup(m, after=mark)
+    open_drive_page(m)
+    cleared = drive_dialog(m, "clear", current="other2")
+    assert drive_user_password(m) is None
+    assert state_row(cleared) == state_row(before), "the state row reads not installed"
+
+    m.reset()
+    mark = m.log_mark()
+    m.wait_for_log(WAIT_STARTED, 150, after=mark)
+    assert "password asked for drive" not in m.log_text()[mark:]
+    m.stop()
+    assert_no_clear_text(m, "drive1", "other2")
