@@ -1,6 +1,8 @@
-"""Setup passwords, the user level and driver health in the graphical setup, in OVMF: set from
-the Security page, kept by the save, asked for on DEL, and the rows that the user level
-restricts. Judged from outside: the variable store, the debug log and the screen."""
+"""Setup passwords, a drive's password, the user level and driver health in the graphical setup,
+in OVMF: set from the Security page, kept by the save, asked for on DEL, and the rows that the
+user level restricts; a drive's user password set, changed and cleared from its Drive Security
+page and asked for at power-on while it is set. Judged from outside: the variable store, the
+debug log and the screen."""
 
 import struct
 
