@@ -71,8 +71,8 @@ std::set<std::u16string> VariablesTheSaveNames() {
 void ChangeSettingsAndBootOrder(const std::vector<UINT16>& order) {
   int changed = 0;
   for (UINT32 s = 0; s < gCurrentValues.Count && changed < 3; ++s) {
-    if (s == slot::kPlatformLanguage || s == slot::kUserDefaults || s == slot::kPasswords || s == slot::kBootOrder ||
-        s == slot::kLegacyDevOrder || s == slot::kDriverOrder) {
+    if (s == slot::kPlatformLanguage || s == slot::kUserDefaults || s == slot::kPasswords ||
+        s == slot::kDriveSecurity || s == slot::kBootOrder || s == slot::kLegacyDevOrder || s == slot::kDriverOrder) {
       continue;
     }
     const VARIABLE_RECORD* v = GetVariableRecord(s);
