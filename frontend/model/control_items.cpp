@@ -69,15 +69,6 @@ bool IsOneOfOpcode(const CONTROL_RECORD* control) {
   return op != nullptr && ifr::OpCode(op) == ifr::kOneOf;
 }
 
-UINT32 PromptNodeId(const CONTROL_RECORD* control) {
-  if (control->Type == CONTROL_TYPE_SUBMENU) return cell_id::kLinkPrompt;
-  if (IsSubtitleOpcode(control)) return cell_id::kSubtitlePrompt;
-  if (control->Type == CONTROL_TYPE_TEXT) return cell_id::kTextPrompt;
-  if (control->Type == CONTROL_TYPE_CHECKBOX) return cell_id::kCheckBoxPrompt;
-  if (control->Type == CONTROL_TYPE_POPUP) return cell_id::kOneOfPrompt;
-  return cell_id::kPrompt;
-}
-
 PAGE_NODE* NewEngineNode(UINT32 kind, CONTROL_RECORD* control) {
   PAGE_ITEM* item = NewPageItem(ItemClass::Engine, kind, control);
   if (item == nullptr) return nullptr;
@@ -131,6 +122,21 @@ void ApplyRowAttributes(PAGE_NODE* node) {
 }
 
 }  // namespace
+
+UINT32 PromptNodeId(UINT16 controlType, UINT8 opcode) {
+  if (controlType == CONTROL_TYPE_SUBMENU) return cell_id::kLinkPrompt;
+  if (opcode == ifr::kSubtitle) return cell_id::kSubtitlePrompt;
+  switch (controlType) {
+    case CONTROL_TYPE_TEXT:
+      return cell_id::kTextPrompt;
+    case CONTROL_TYPE_CHECKBOX:
+      return cell_id::kCheckBoxPrompt;
+    case CONTROL_TYPE_POPUP:
+      return cell_id::kOneOfPrompt;
+    default:
+      return cell_id::kPrompt;
+  }
+}
 
 EFI_STATUS GetControlOptionPairs(PAGE_ITEM* item) {
   const CONTROL_RECORD* control = item->Control();
@@ -257,7 +263,8 @@ PAGE_NODE* BuildControlRowPair(PAGE_NODE* parent, CONTROL_RECORD* control) {
   AppendChildNode(row, prompt);
   const bool isLink = control->Type == CONTROL_TYPE_SUBMENU;
   prompt->widgetType = isLink ? WIDGET_TYPE::Button : WIDGET_TYPE::ValueLabel;
-  prompt->nodeId = PromptNodeId(control);
+  const UINT8* op = control->OpcodeBytes();
+  prompt->nodeId = PromptNodeId(control->Type, op != nullptr ? ifr::OpCode(op) : 0);
   prompt->valueType = VALUE_TYPE::String;
   prompt->dataKind = DataKind::TextLimits;
   prompt->bindHandler = isLink ? 1 : 0;

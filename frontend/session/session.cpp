@@ -73,7 +73,7 @@ class CSessionClient final : public CUISystemClient {
     // is the one shown.
     if (gFormPages.currentFormPage != CurrentPage()) return;
     gFormPages.rebuildRequested = 0;
-    ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+    ShowCurrentFormPage();
   }
   // Form sets that drivers publish or remove while setup runs reach the tables here, never
   // from inside a driver's own callback.
