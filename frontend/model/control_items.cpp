@@ -8,6 +8,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/choices.h"
 #include "engine/core/handlers/setup_handlers.h"
+#include "engine/core/hii/form_set_title.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/ifr/ifr.h"
@@ -387,6 +388,20 @@ bool SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
   return SetPromptId(copy, AddStringToAllLanguages(HandleOf(copy->Handle), text));
 }
 
+// The form set's help, copied into the copy's package, is the copy's help and its opcode's.
+void SetHelpFromFormSet(CONTROL_RECORD* copy, EFI_HII_HANDLE formSet) {
+  EFI_STRING_ID title = 0;
+  EFI_STRING_ID help = 0;
+  if (EFI_ERROR(GetFormSetTitle(formSet, &title, &help)) || help == kNoStringId) return;
+  CHAR16* text = GetLocalizedString(formSet, help, nullptr);
+  const EFI_STRING_ID id = text != nullptr ? AddStringToAllLanguages(HandleOf(copy->Handle), text) : kNoStringId;
+  IgnoreStatus(FreePoolAndClear(&text));
+  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+  if (id == kNoStringId || op == nullptr || ifr::OpLength(op) < 6) return;
+  copy->HelpStringId = id;
+  memcpy(op + 4, &id, sizeof(id));
+}
+
 bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
   const UINT16 promptId = ifr::QuestionPrompt(copy->OpcodeBytes());
   CHAR16* prompt = promptId != 0 ? GetLocalizedString(HandleOf(copy->Handle), promptId, nullptr) : nullptr;
@@ -608,6 +623,7 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       CHAR16* title = GetLocalizedString(HandleOf(page->Handle), page->TitleStringId, nullptr);
       SetPrompt(copy, title);
       IgnoreStatus(FreePoolAndClear(&title));
+      SetHelpFromFormSet(copy, HandleOf(page->Handle));
       copy->DestinationPage = page->PageNumber;
       if (build) {
         page->ParentPage = copy->PageNumber;
