@@ -17,6 +17,7 @@
 #include "frontend/model/control_items.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/item_text.h"
+#include "frontend/model/page_node.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
@@ -509,6 +510,8 @@ void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
 }  // namespace
 
 EFI_STATUS InitAdvancedMode() {
+  // The session before this one left its frame and form pages (their widgets went with it).
+  FreeNodeTree(&gAdvancedMode.root);
   gAdvancedMode = ADVANCED_MODE_STATE{};
   gSetupEntry.startPageId = kStartFormId;
   IgnoreStatus(FreePoolAndClear(&gFormPages.dynamicPages));
