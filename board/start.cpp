@@ -20,6 +20,7 @@
 #include "board/drivers/legacy_bios.h"
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/network_markers.h"
+#include "board/drivers/pcr_bitmap.h"
 #include "board/drivers/platform_hooks.h"
 #include "board/drivers/platform_state.h"
 #include "board/drivers/pointer_device.h"
@@ -169,6 +170,7 @@ void PreparePlatform() {
   const EFI_STATUS selfTest = TakeSelfTestRequest(Log);
   if (selfTest != EFI_NOT_FOUND) LogStatus("self-test boot request", selfTest);
   LogStatus("signature hash", InstallSignatureHash());
+  LogStatus("TPM settings and PCR banks", InstallPcrBitmap());
   LogSystemInformation(forms);
   const EFI_STATUS cards = MarkNetworkCards();
   if (cards != EFI_NOT_FOUND) LogStatus("network cards marked", cards);

@@ -31,10 +31,11 @@ constexpr NodeStyle kEasyMode[] = {
     {n::BoardLine, kTitleText + kHolder + Box(40, 12, 600, 40)},
     // The language tool as Advanced Mode shows it, before the clock.
     {n::Language, kQuietButton + Align(AlignH::Left, AlignV::Middle) + One(Attr::TextX, 40) +
-                      Box(712, 12, 136, Grid::Control) + One(Attr::TextWidth, 136) +
+                      Box(688, 12, 136, Grid::Control) + One(Attr::TextWidth, 136) +
                       Icon(Picture::Language, Picture::LanguageFocused, 24) + On(Attr::ReportHover)},
-    // The clock as Advanced Mode shows it (152 wide), ending where the panels end.
-    {n::Clock, kBodyText + Text(Type::Clock) + Box(856, 8, 152, 48) + Align(AlignH::Left, AlignV::Middle) +
+    // The clock as Advanced Mode shows it, ending where the panels end: room for the longest
+    // day name of any language before the time.
+    {n::Clock, kBodyText + Text(Type::Clock) + Box(832, 8, 176, 48) + Align(AlignH::Right, AlignV::Middle) +
                    TextColours({Colour::Accent, Colour::Text, Colour::Text, Colour::TextGreyed})},
     // Information.
     {n::InfoTitle, kPanelTitle + Box(32, 88, 288, 28)},

@@ -171,7 +171,7 @@ void FreeDialogTree(PAGE_NODE** root) {
     // Nothing may keep showing or focusing the tree: the page the user works on comes back,
     // or, without one, the display forgets the page it showed.
     if (gFormPages.currentFormPage != nullptr && gFormPages.currentFormPage != *root) {
-      ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+      ShowCurrentFormPage();
     } else {
       CUISystem::Instance()->ClearFocusables();
       ResetPageDisplay();
@@ -185,9 +185,7 @@ PAGE_NODE* PageToReturnTo(const PAGE_NODE* rebuilt) {
   return shown != nullptr && shown != rebuilt ? shown : gFormPages.currentFormPage;
 }
 
-void ReturnToCurrentPage() {
-  if (gFormPages.currentFormPage != nullptr) ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
-}
+void ReturnToCurrentPage() { ShowCurrentFormPage(); }
 
 void ShowHeldPage(const PAGE_NODE* held) {
   PAGE_NODE* page = held != nullptr ? const_cast<PAGE_NODE*>(held) : gFormPages.currentFormPage;

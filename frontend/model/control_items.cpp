@@ -8,6 +8,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/boot/choices.h"
 #include "engine/core/handlers/setup_handlers.h"
+#include "engine/core/hii/form_set_title.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/ifr/ifr.h"
@@ -69,15 +70,6 @@ bool IsOneOfOpcode(const CONTROL_RECORD* control) {
   return op != nullptr && ifr::OpCode(op) == ifr::kOneOf;
 }
 
-UINT32 PromptNodeId(const CONTROL_RECORD* control) {
-  if (control->Type == CONTROL_TYPE_SUBMENU) return cell_id::kLinkPrompt;
-  if (IsSubtitleOpcode(control)) return cell_id::kSubtitlePrompt;
-  if (control->Type == CONTROL_TYPE_TEXT) return cell_id::kTextPrompt;
-  if (control->Type == CONTROL_TYPE_CHECKBOX) return cell_id::kCheckBoxPrompt;
-  if (control->Type == CONTROL_TYPE_POPUP) return cell_id::kOneOfPrompt;
-  return cell_id::kPrompt;
-}
-
 PAGE_NODE* NewEngineNode(UINT32 kind, CONTROL_RECORD* control) {
   PAGE_ITEM* item = NewPageItem(ItemClass::Engine, kind, control);
   if (item == nullptr) return nullptr;
@@ -131,6 +123,21 @@ void ApplyRowAttributes(PAGE_NODE* node) {
 }
 
 }  // namespace
+
+UINT32 PromptNodeId(UINT16 controlType, UINT8 opcode) {
+  if (controlType == CONTROL_TYPE_SUBMENU) return cell_id::kLinkPrompt;
+  if (opcode == ifr::kSubtitle) return cell_id::kSubtitlePrompt;
+  switch (controlType) {
+    case CONTROL_TYPE_TEXT:
+      return cell_id::kTextPrompt;
+    case CONTROL_TYPE_CHECKBOX:
+      return cell_id::kCheckBoxPrompt;
+    case CONTROL_TYPE_POPUP:
+      return cell_id::kOneOfPrompt;
+    default:
+      return cell_id::kPrompt;
+  }
+}
 
 EFI_STATUS GetControlOptionPairs(PAGE_ITEM* item) {
   const CONTROL_RECORD* control = item->Control();
@@ -257,7 +264,8 @@ PAGE_NODE* BuildControlRowPair(PAGE_NODE* parent, CONTROL_RECORD* control) {
   AppendChildNode(row, prompt);
   const bool isLink = control->Type == CONTROL_TYPE_SUBMENU;
   prompt->widgetType = isLink ? WIDGET_TYPE::Button : WIDGET_TYPE::ValueLabel;
-  prompt->nodeId = PromptNodeId(control);
+  const UINT8* op = control->OpcodeBytes();
+  prompt->nodeId = PromptNodeId(control->Type, op != nullptr ? ifr::OpCode(op) : 0);
   prompt->valueType = VALUE_TYPE::String;
   prompt->dataKind = DataKind::TextLimits;
   prompt->bindHandler = isLink ? 1 : 0;
@@ -378,6 +386,20 @@ bool SetPromptId(CONTROL_RECORD* copy, UINT16 id) {
 bool SetPrompt(CONTROL_RECORD* copy, const CHAR16* text) {
   if (text == nullptr) return false;
   return SetPromptId(copy, AddStringToAllLanguages(HandleOf(copy->Handle), text));
+}
+
+// The form set's help, copied into the copy's package, is the copy's help and its opcode's.
+void SetHelpFromFormSet(CONTROL_RECORD* copy, EFI_HII_HANDLE formSet) {
+  EFI_STRING_ID title = 0;
+  EFI_STRING_ID help = 0;
+  if (EFI_ERROR(GetFormSetTitle(formSet, &title, &help)) || help == kNoStringId) return;
+  CHAR16* text = GetLocalizedString(formSet, help, nullptr);
+  const EFI_STRING_ID id = text != nullptr ? AddStringToAllLanguages(HandleOf(copy->Handle), text) : kNoStringId;
+  IgnoreStatus(FreePoolAndClear(&text));
+  auto* op = const_cast<UINT8*>(copy->OpcodeBytes());
+  if (id == kNoStringId || op == nullptr || ifr::OpLength(op) < 6) return;
+  copy->HelpStringId = id;
+  memcpy(op + 4, &id, sizeof(id));
 }
 
 bool SetOneOfPrompt(CONTROL_RECORD* copy, UINTN number) {
@@ -601,6 +623,7 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
       CHAR16* title = GetLocalizedString(HandleOf(page->Handle), page->TitleStringId, nullptr);
       SetPrompt(copy, title);
       IgnoreStatus(FreePoolAndClear(&title));
+      SetHelpFromFormSet(copy, HandleOf(page->Handle));
       copy->DestinationPage = page->PageNumber;
       if (build) {
         page->ParentPage = copy->PageNumber;

@@ -11,6 +11,10 @@
 EFI_STATUS GetControlOptionPairs(PAGE_ITEM* item);
 // Gives a value cell the value type, data kind, widget, node id and handler flag of its control.
 void MapControlToItemStyle(PAGE_NODE* node, const CONTROL_RECORD* control);
+// The prompt cell's node id by its control's type and IFR opcode (0 when it has none): a link
+// is pressed, a subtitle opcode heads a group, texts, checkboxes and one-ofs have looks of
+// their own.
+UINT32 PromptNodeId(UINT16 controlType, UINT8 opcode);
 // Appends a control row (row, prompt cell and, unless a link or subtitle, the value cell).
 PAGE_NODE* BuildControlRowPair(PAGE_NODE* parent, CONTROL_RECORD* control);
 

@@ -78,8 +78,8 @@ EFI_STATUS InitialiseEngine() {
     gSetupEntry.snapshotTaken = true;
   }
   FreeLoadedValues();
-  RunHook(HOOK_SETUP_STARTING, SelectSetupStartPage);
-  RunHook(HOOK_SETUP_STARTED, DoNothing);
+  SetupStartingHook();
+  SetupStartedHook();
   UINT32 slot = 0;
   if (FindResetRequestVariable(&slot) != nullptr) {
     const UINT16 zero = 0;

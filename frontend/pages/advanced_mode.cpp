@@ -21,6 +21,7 @@
 #include "frontend/model/control_items.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/item_text.h"
+#include "frontend/model/page_node.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/setup_entry.h"
 #include "frontend/model/widgets.h"
@@ -599,6 +600,8 @@ void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
 }  // namespace
 
 EFI_STATUS InitAdvancedMode() {
+  // The session before this one left its frame and form pages (their widgets went with it).
+  FreeNodeTree(&gAdvancedMode.root);
   gAdvancedMode = ADVANCED_MODE_STATE{};
   // A walk from the favourites tab ends with the run it was taken in.
   gFormPages.fromFavorites = false;

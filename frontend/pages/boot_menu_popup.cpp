@@ -102,7 +102,7 @@ void BootChosenLine(UINT16 line) {
   // The boot came back (a failed start or a returning image): the setup screen as it was.
   SetNearestGraphicsMode(width, height);
   if (saved) IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());
-  if (gFormPages.currentFormPage != nullptr) ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+  ShowCurrentFormPage();
 }
 
 }  // namespace

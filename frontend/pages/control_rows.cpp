@@ -1,6 +1,7 @@
 #include "frontend/pages/control_rows.h"
 
 #include "frontend/layout/node_ids.h"
+#include "frontend/model/control_items.h"
 
 namespace {
 
@@ -11,22 +12,6 @@ UINT32 RowNodeId(UINT16 type, UINT8 opcode) {
   if (type == CONTROL_TYPE_DATE || type == CONTROL_TYPE_TIME) return row_node::DateTimeRow;
   if (type == CONTROL_TYPE_SUBMENU) return row_node::LinkRow;
   return cell_id::kRow;
-}
-
-UINT32 PromptNodeId(UINT16 type, UINT8 opcode) {
-  if (opcode == kIfrSubtitleOpcode) return cell_id::kSubtitlePrompt;
-  switch (type) {
-    case CONTROL_TYPE_SUBTITLE:
-      return row_node::TypeEightPrompt;
-    case CONTROL_TYPE_TEXT:
-      return cell_id::kTextPrompt;
-    case CONTROL_TYPE_CHECKBOX:
-      return cell_id::kCheckBoxPrompt;
-    case CONTROL_TYPE_POPUP:
-      return cell_id::kOneOfPrompt;
-    default:
-      return cell_id::kPrompt;
-  }
 }
 
 bool IsPressed(UINT16 type) {
@@ -58,7 +43,9 @@ CONTROL_ROW_STYLE StyleControlRow(UINT16 type, UINT8 opcode, bool separatorPromp
     style.promptNodeId = advanced_node::Separator;
     style.promptWidget = WIDGET_TYPE::Separator;
   } else {
-    style.promptNodeId = PromptNodeId(type, opcode);
+    // A form page gives a subtitle control without the subtitle opcode a look of its own.
+    style.promptNodeId =
+        type == CONTROL_TYPE_SUBTITLE && !subtitle ? row_node::TypeEightPrompt : PromptNodeId(type, opcode);
     style.promptWidget = WIDGET_TYPE::ValueLabel;
   }
   if (formId == kWideTextFormId && !separator) {

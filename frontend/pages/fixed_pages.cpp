@@ -36,10 +36,6 @@ void QuitMainLoop(PAGE_ITEM*) { CUISystem::Instance()->quit = true; }
 void ShowBootPage(PAGE_ITEM*) { ShowPage(gFixedPages.bootPage, nullptr); }
 void ShowMainPage(PAGE_ITEM*) { ShowPage(gFixedPages.mainPage, nullptr); }
 
-void ShowCurrentFormPage() {
-  if (gFormPages.currentFormPage != nullptr) ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
-}
-
 // The shell runs on the whole screen; afterwards the mode and the picture come back.
 void LaunchShell(PAGE_ITEM*) {
   const UINT32 width = gScreenWidth;

@@ -17,6 +17,7 @@
 #include "frontend/layout/tooltip_look.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/page_node.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/pages/advanced_mode.h"
@@ -338,6 +339,9 @@ void RotateInfoPanel() {
 }
 
 void BuildFaqPanels() {
+  // Every session builds them anew; the panels of the session before go first.
+  FreeNodeTree(&gFaqPanel);
+  FreeNodeTree(&gEasyModeFaqPanel);
   gFaqPanel = BuildFaqPanel(kFaqRows, FaqPanelAttributes());
   gEasyModeFaqPanel = BuildFaqPanel(kEasyFaqRows, EasyModeFaqPanelAttributes());
 }

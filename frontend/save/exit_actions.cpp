@@ -89,7 +89,7 @@ void ShowCurrentPageAfterChange() {
 // A board may take the defaults over through its hook; the standard ones load otherwise. The
 // tuning mode is judged against the defaults from now on, not against what was loaded before.
 void LoadOptimizedDefaults() {
-  RunHookWithArgs(HOOK_LOAD_DEFAULTS, LoadDefaultsHandler, &gStandardDefaults, 0);
+  LoadDefaultsHook(&gStandardDefaults, 0);
   SnapshotOcSettings();
   PAGE_NODE* easy = gFixedPages.easyModePage;
   if (easy != nullptr && gFormPages.currentFormPage == easy) FrontEndPages().ShowEasyModeDefaults();

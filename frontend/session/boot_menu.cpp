@@ -53,7 +53,7 @@ EFI_STATUS ShowGuiBootMenu() {
     }
   } else if (status == EFI_ABORTED) {
     // Left without a choice: the boot goes on by the defaults.
-    RunHook(HOOK_BEFORE_BOOT, DoNothing);
+    BeforeBootHook();
   }
   IgnoreStatus(FreePoolAndClear(&items));
   return status;
@@ -71,7 +71,7 @@ void RunGuiBootMenu() {
   IgnoreStatus(ShowGuiBootMenu());
   CSetupPointerDevice* pointer = SetupPointer();
   if (pointer != nullptr) pointer->Suspend();
-  RunHook(HOOK_BOOT_MENU_SELECTION, BootSelectedMenuEntry);
+  BootMenuSelectionHook();
   if (pointer != nullptr) pointer->Resume();
   SetNearestGraphicsMode(width, height);
   IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());

@@ -73,7 +73,7 @@ class CSessionClient final : public CUISystemClient {
     // is the one shown.
     if (gFormPages.currentFormPage != CurrentPage()) return;
     gFormPages.rebuildRequested = 0;
-    ShowPage(gFormPages.currentFormPage, gFormPages.focusItem);
+    ShowCurrentFormPage();
   }
   // Form sets that drivers publish or remove while setup runs reach the tables here, never
   // from inside a driver's own callback.
@@ -113,7 +113,7 @@ void ClearScreen(EFI_GRAPHICS_OUTPUT_PROTOCOL* gop) {
 }
 
 void ResetNow() {
-  RunHook(HOOK_BEFORE_RESET, DoNothing);
+  BeforeResetHook();
   if ((IoRead8(kResetPort) & kResetPortReady) != 0) {
     IoWrite8(kResetPort, kResetPortValue);
     return;
@@ -206,7 +206,7 @@ EFI_STATUS PrepareGraphicalSetupScreen() {
   if (gPrepared) return EFI_SUCCESS;
   IgnoreStatus(SignalProtocolEvent(&kSetupEntryGuid));
   gPrepared = true;
-  RunHook(HOOK_BEFORE_SETUP_SCREEN, CheckPasswordOnSetupEntry);
+  BeforeSetupScreenHook();
   if (gPostStatus == kPostStatusSetup || gPostStatus == kPostStatusFrontEnd) {
     if (auto* gop = LocateProtocol<EFI_GRAPHICS_OUTPUT_PROTOCOL>()) SelectGopMode1024(gop);
   }

@@ -4,6 +4,7 @@ input protocols. The board probe runs the board's drivers as the -kernel image."
 
 import re
 
+import board_setup
 from qemu import launcher, varstore
 
 PROBE = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "board" / "board_probe.efi"
@@ -42,7 +43,7 @@ def test_hii_accepts_the_forms_and_the_routing_extracts_setup_with_its_defaults(
     parts = text.split("&GUID=")
     current = elements(parts[0])
     assert {offset: current[offset][0] for offset in SETUP_DEFAULTS} == SETUP_DEFAULTS
-    assert current[8] == (10000).to_bytes(2, "little"), "the BCLK numeric's default"
+    assert current[board_setup.offset("bclkFrequency")] == (10000).to_bytes(2, "little"), "the BCLK numeric's default"
     stores = {re.search(r"&ALTCFG=([0-9a-fA-F]{4})", part).group(1): elements(part) for part in parts[1:]}
     assert set(stores) == {"0000", "0001"}
     assert {offset: stores["0000"][offset][0] for offset in SETUP_DEFAULTS} == SETUP_DEFAULTS

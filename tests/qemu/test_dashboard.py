@@ -185,9 +185,9 @@ def test_a_dragged_boot_entry_is_saved_around_the_hidden_one(boot):
 @pytest.mark.deadline(300)
 def test_the_clock_in_the_top_bar_ticks(machine):
     shot = open_dashboard(machine)
-    clock = box(shot, 856, 8, 1008, 56)
+    clock = box(shot, 832, 8, 1008, 56)
     assert clock.convert("L").getextrema()[1] > 200, "the clock shows"
     # The time is shown to the minute: within 61 seconds it changes.
-    machine.wait_for_screen(lambda image: box(image, 856, 8, 1008, 56).tobytes() != clock.tobytes(), 75,
+    machine.wait_for_screen(lambda image: box(image, 832, 8, 1008, 56).tobytes() != clock.tobytes(), 75,
                             "the clock's next minute")
-    assert text_in(machine.screenshot(), 712, 12, 848, 52), "the language button stands before it"
+    assert text_in(machine.screenshot(), 688, 12, 824, 52), "the language button stands before it"

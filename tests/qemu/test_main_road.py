@@ -10,6 +10,7 @@ import time
 
 import pytest
 
+from board_setup import offset
 from qemu import screen, varstore
 
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
@@ -18,10 +19,10 @@ SETUP_GUID = "ec87d643-eba4-4bb5-a1e5-3f3e36b20da9"
 EVENT_LOG_GUID = "4034591c-48ea-4cdc-864f-e7cb61cfd0f2"
 
 # Bytes of the board's "Setup" variable (board/forms/board.forms).
-SERIAL_PORT = 33
-SERIAL_PORT_BASE = 41  # 16 bits
-TPM_STATE = 51
-OWNER_NAME = 66  # UTF-16, 23 characters at most
+SERIAL_PORT = offset("serialPort")
+SERIAL_PORT_BASE = offset("serialPortBase")  # 16 bits
+TPM_SUPPORT = offset("tpmSupport")
+OWNER_NAME = offset("ownerName")  # UTF-16, 23 characters at most
 PLATFORM_STATE = 424
 
 # Questions by action code (the message dialog's armed action).
@@ -131,7 +132,7 @@ def change_four_settings(machine):
 def test_changes_are_reviewed_saved_logged_and_kept(machine):
     mark = enter_setup(machine)
     start = setup_bytes(machine)
-    assert (start[SERIAL_PORT], start[TPM_STATE]) == (1, 1), "the board's defaults"
+    assert (start[SERIAL_PORT], start[TPM_SUPPORT]) == (1, 1), "the board's defaults"
     # The date and time rows show the clock's values (they are not edited here).
     values = machine.screenshot().convert("L").crop((456, 344, 620, 410))
     assert values.getextrema()[1] > 150, "the date and time rows show their values"
@@ -150,12 +151,12 @@ def test_changes_are_reviewed_saved_logged_and_kept(machine):
     data = setup_bytes(machine)
     assert data[SERIAL_PORT] == 0
     assert data[SERIAL_PORT_BASE] | data[SERIAL_PORT_BASE + 1] << 8 == 0x2F8
-    assert data[TPM_STATE] == 0
+    assert data[TPM_SUPPORT] == 0
     assert owner_name(data) == "Bob"
     # The Secure Boot and CSM bytes (424 on) follow the platform's own state through the board's
     # callbacks; every other byte is the user's.
     changed = {i for i, (a, b) in enumerate(zip(start, data)) if a != b and i < PLATFORM_STATE}
-    edited = {SERIAL_PORT, SERIAL_PORT_BASE, SERIAL_PORT_BASE + 1, TPM_STATE, *range(OWNER_NAME, OWNER_NAME + 6)}
+    edited = {SERIAL_PORT, SERIAL_PORT_BASE, SERIAL_PORT_BASE + 1, TPM_SUPPORT, *range(OWNER_NAME, OWNER_NAME + 6)}
     assert changed <= edited, f"nothing else changed: {sorted(changed - edited)}"
     log = event_log(machine)
     assert re.fullmatch(r"\[\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\]", log[0]), log
@@ -359,7 +360,7 @@ def test_the_pointer_alone_changes_a_one_of_and_a_check_box_and_saves_through_th
     machine.wait_for_log(r"setup: graphical setup left, reset 1", 30, after=reset)
     machine.wait_for_log(r"board: running the power-on flow", 150, after=reset)
     data = setup_bytes(machine)
-    assert (data[SERIAL_PORT], data[TPM_STATE]) == (0, 0)
+    assert (data[SERIAL_PORT], data[TPM_SUPPORT]) == (0, 0)
     assert sorted(event_log(machine)[1:]) == ["Serial Port [Enabled]->[Disabled]",
                                               "Trusted Platform Module [Enabled]->[Disabled]"]
 

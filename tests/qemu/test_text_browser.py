@@ -6,11 +6,12 @@ them there and keeps screenshots beside the results."""
 
 import re
 
+from board_setup import offset
 from qemu import launcher, varstore
 
 VOLUME = launcher.FIRMWARE / "tests" / "qemu" / "probes" / "textbrowser" / "textbrowser.fv"
 SETUP_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
-SATA_MODE = 25  # the byte of "SATA Mode" in Setup
+SATA_MODE = offset("sataMode")  # the byte of "SATA Mode" in Setup
 FOCUSED = 0x7F  # white on grey: the focused line of the controls area
 POSITION = r"textbrowser: page (\d+) control (\d+) of (\d+)\n"
 

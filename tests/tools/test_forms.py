@@ -13,9 +13,10 @@ import pytest
 import guid
 from conftest import ROOT
 from forms import compiler, cpp, formsc, ifr, tables
-from forms.description import FormsError, parse_description
+from forms.description import FormsError, parse_description, read_description
 
 BOARD = ROOT / "board/forms/board.forms"
+SETUP_FIELDS = read_description(BOARD).variables["Setup"].fields
 FORM_SET = "7B59104A-C00D-4158-87FF-F04D6396A915"
 SETUP_GUID = "EC87D643-EBA4-4BB5-A1E5-3F3E36B20DA9"
 QONFYK_GUID = "C811FA38-42C8-4579-A9BB-60E94EDDFB34"
@@ -303,7 +304,7 @@ def nvar_get(image, name, vendor):
 
 
 @pytest.mark.parametrize("image, name, vendor, checks", [
-    ("std_defaults", "Setup", SETUP_GUID, {438: 1, 443: 0, 449: 1, 40: 1}),
+    ("std_defaults", "Setup", SETUP_GUID, {438: 1, 443: 0, 449: 1, SETUP_FIELDS["tpmSupport"].offset: 1}),
     ("std_defaults", "QONFYKSetup", QONFYK_GUID, {80: 2, 0: 0}),
     ("std_defaults", "BootTimeout", SETUP_GUID, {0: 5}),
     ("mfg_defaults", "Setup", SETUP_GUID, {438: 1, 449: 1}),
@@ -316,7 +317,7 @@ def test_default_images_hold_the_first_boot_values(board, image, name, vendor, c
     for offset, value in checks.items():
         assert data[offset] == value, f"{name} byte {offset}"
     setup = nvar_get(board[image], "Setup", SETUP_GUID)
-    assert len(setup) == 457 and struct.unpack_from("<H", setup, 8)[0] == 10000
+    assert len(setup) == 457 and struct.unpack_from("<H", setup, SETUP_FIELDS["bclkFrequency"].offset)[0] == 10000
 
 
 def test_a_question_default_overrides_its_field_and_mfg_differs():

@@ -108,6 +108,13 @@ void CTextLabel::SetText(const CHAR16* text) {
   node->RequestLayout();
 }
 
+INT32 CTextLabel::LineWidth(const CHAR16* text) const {
+  const TEXT_PAINT paint = MakePaint(0);
+  if (text == nullptr || paint.typeface == nullptr) return 0;
+  CTextLayout layout;
+  return layout.MeasureText(text, text + Length(text), paint);
+}
+
 // Moves the box for the vertical and horizontal modes. Mode 1 centres the text block in the
 // box whatever the layout's own placement would do.
 void CTextLabel::PlaceBox(gfx::Rect& box, float height, float textWidth, bool glow) const {

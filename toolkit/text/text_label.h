@@ -31,6 +31,8 @@ class CTextLabel : public CComponent {
   // Shows a copy of the text (the label owns it) and resizes the node when it sizes itself.
   void SetText(const CHAR16* text);
   const CHAR16* Text() const { return text_; }
+  // How wide a text stands on one line in this label's face and size, in pixels.
+  INT32 LineWidth(const CHAR16* text) const;
   void Paint(COffscreenSurface& surface) override;
 
   INT32 fontSize = 18;

@@ -181,14 +181,22 @@ bool CRenderNode::IntersectsScreen() const {
   return GetBounds().Overlaps(compositor->ScreenRoot()->GetBounds());
 }
 
-bool CRenderNode::IsOffScreen() {
+bool CRenderNode::IsOffScreen() { return IsOffScreen(nullptr); }
+
+bool CRenderNode::IsOffScreen(const AncestorClip* above) {
   bool off = !visible_;
   CDirtyRegionManager* compositor = Compositor();
   CRenderNode* root = compositor != nullptr ? compositor->ScreenRoot() : nullptr;
   if (!off && root != nullptr) {
     // What the subtree paints, turned as it is drawn: a rotated node or an overhanging child
-    // can be on the screen while the node's own box is not.
-    const gfx::Rect r = ScreenPaintBounds();
+    // can be on the screen while the node's own box is not. Without a turn on the way up,
+    // that is the paint bounds inside every clipping ancestor.
+    gfx::Rect r;
+    if (above == nullptr || above->turned) {
+      r = ScreenPaintBounds();
+    } else {
+      r = above->clipped ? PaintBounds().Intersect(above->clip) : PaintBounds();
+    }
     off = r.IsEmpty() || r.right < 0 || r.left > static_cast<float>(root->GetWidth()) || r.bottom < 0 ||
           r.top > static_cast<float>(root->GetHeight());
   }
@@ -352,8 +360,27 @@ bool CRenderNode::MakeSurface() {
   return true;
 }
 
-void CRenderNode::UpdateSurface() {
-  if (IsOffScreen()) return;
+// Clips intersect in any order, so the walk up needs no list of the way down.
+CRenderNode::AncestorClip CRenderNode::AncestorsOf() const {
+  AncestorClip clip;
+  for (const CRenderNode* a = parent_; a != nullptr; a = a->parent_) clip = a->ForChildren(clip);
+  return clip;
+}
+
+CRenderNode::AncestorClip CRenderNode::ForChildren(const AncestorClip& above) const {
+  AncestorClip inner = above;
+  if (clipChildren_ || cached_) {
+    inner.clip = inner.clipped ? inner.clip.Intersect(GetBounds()) : GetBounds();
+    inner.clipped = true;
+  }
+  if (rotation_ != 0) inner.turned = true;
+  return inner;
+}
+
+void CRenderNode::UpdateSurface() { UpdateSurface(AncestorsOf()); }
+
+void CRenderNode::UpdateSurface(const AncestorClip& above) {
+  if (IsOffScreen(&above)) return;
   if (layoutPending_ && contentDirty_) {
     // What the screen shows of this node, when it is known: a surface that only this pass has
     // drawn into since it was made. Rendering it again to the same pixels changes nothing.
@@ -401,7 +428,7 @@ void CRenderNode::UpdateSurface() {
   }
   for (CRenderNode* child = firstChild_; child != nullptr;) {
     CRenderNode* next = child->nextSibling_;
-    child->UpdateSurface();
+    child->UpdateSurface(ForChildren(above));
     child = next;
   }
 }

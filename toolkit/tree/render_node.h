@@ -333,6 +333,17 @@ class CRenderNode {
   void RunHeldArrangement();
   friend class ArrangeHold;
   void SetDrawingFlag(bool& flag, bool value);
+  // What a node's ancestors do to what it paints, gathered on the way down a layout pass so
+  // that no node of a deep tree walks up to the root again.
+  struct AncestorClip {
+    gfx::Rect clip;        // the clipping ancestors' boxes, intersected
+    bool clipped = false;  // some ancestor clips
+    bool turned = false;   // some ancestor turns its subtree, which a box cannot follow
+  };
+  AncestorClip AncestorsOf() const;
+  AncestorClip ForChildren(const AncestorClip& above) const;
+  void UpdateSurface(const AncestorClip& above);
+  bool IsOffScreen(const AncestorClip* above);
   bool MakeSurface();
   // This subtree is about to hold a surface: it and its ancestors are no longer bare.
   void HoldsSurfaces();

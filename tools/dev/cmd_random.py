@@ -3,7 +3,9 @@
 On the host, under the sanitizers: seeded streams of keys and pointer actions over the board's
 pages, in as many sessions as it takes. Fails on a crash, a hang, a leak, or a setting changed
 outside a save. The events are shared out over the seeds, which run side by side; each seed's
-output goes to build/random/seed-N.log.
+output goes to build/random/seed-N.log (or --logs), a line a session. The runner is built
+optimised in a tree of its own (build/random-host), still under both sanitizers: unoptimised,
+the same stream costs about four times as long.
 
 With --qemu, the shipped board and driver in QEMU: one seeded stream (2,000 events unless
 --events says otherwise) of keys, pointer moves, clicks, double clicks and wheel turns, each
@@ -21,9 +23,11 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
 
 import cmd_build
 import common
+import sources
 
 sys.path.insert(0, str(common.ROOT / "tools"))
 
@@ -34,6 +38,9 @@ def add_arguments(parser):
     parser.add_argument("--seed", type=int, action="append",
                         help="a seed to run (may be given again; default: 1 up to the number of jobs, 1 with --qemu)")
     parser.add_argument("--qemu", action="store_true", help="drive the shipped image in QEMU instead of the host build")
+    parser.add_argument("--logs", help="folder for the host run's logs (default: build/random)")
+    parser.add_argument("--screens", action="store_true",
+                        help="fold every step's screen into a digest that the logs show, to compare two builds")
 
 
 def run(args):
@@ -42,16 +49,34 @@ def run(args):
         if failed:
             raise common.DevError("random use in QEMU failed (seeds " + ", ".join(map(str, failed)) + ")")
         return
-    run_host(args.events or 1_000_000, args.seed)
+    run_host(args.events or 1_000_000, args.seed, args.logs, args.screens)
 
 
-def run_host(events, seeds):
-    cmd_build.build(("host",))
-    program = common.HOST_BUILD / "tests" / "host" / "whole" / "whole_random"
+# The host target at -O1 with the sanitizers: the checks of the test build at a quarter of its
+# cost. No code of ours depends on the build type.
+RANDOM_BUILD = common.BUILD / "random-host"
+
+
+def build_runner():
+    sources.ensure()
+    if not (RANDOM_BUILD / "build.ninja").exists():
+        common.step("configuring random-host")
+        common.run(["cmake", "-G", "Ninja", "-S", str(common.ROOT), "-B", str(RANDOM_BUILD),
+                    "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_C_FLAGS_DEBUG=-g -O1", "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1",
+                    "-DSETUP_TARGET=host", f"-DSETUP_SOURCES_DIR={common.SOURCES}", "-DCMAKE_C_COMPILER=clang-16",
+                    "-DCMAKE_CXX_COMPILER=clang++-16", "-DCMAKE_C_COMPILER_LAUNCHER=ccache",
+                    "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"], quiet=True)
+    common.step("building random-host")
+    common.run(["cmake", "--build", str(RANDOM_BUILD), "--target", "whole_random", "--", "-j", common.jobs()])
+    return RANDOM_BUILD / "tests" / "host" / "whole" / "whole_random"
+
+
+def run_host(events, seeds, logs=None, screens=False):
+    program = build_runner()
     jobs = int(common.jobs())
     seeds = seeds or list(range(1, jobs + 1))
     each = max(1, -(-events // len(seeds)))
-    logs = common.BUILD / "random"
+    logs = Path(logs) if logs else common.BUILD / "random"
     logs.mkdir(parents=True, exist_ok=True)
     common.step(f"{len(seeds)} seeds of {each} events, {jobs} at a time; logs in {logs}")
     waiting = list(seeds)
@@ -62,7 +87,7 @@ def run_host(events, seeds):
         while waiting and len(running) < jobs:
             seed = waiting.pop(0)
             log = open(logs / f"seed-{seed}.log", "w")
-            command = [str(program), "--events", str(each), "--seed", str(seed)]
+            command = [str(program), "--events", str(each), "--seed", str(seed)] + (["--screens"] if screens else [])
             running[seed] = (subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT), log)
         time.sleep(1)
         for seed, (process, log) in list(running.items()):

@@ -52,14 +52,12 @@ EFI_STATUS SignalReadyToBoot() {
   return EFI_SUCCESS;
 }
 
-void BeforeEfiBoot() { RunHook(HOOK_BEFORE_EFI_BOOT, StopPostKeyTimer); }
-
 EFI_STATUS LaunchSingleBoot(const EFI_DEVICE_PATH_PROTOCOL* path) {
   if (IsLegacyPath(path)) {
     BeforeLegacyBootHook();
     RemoveBgrtTable();
   } else {
-    BeforeEfiBoot();
+    BeforeEfiBootHook();
     CloseShellWatch();
     IgnoreStatus(RestorePostGraphicsMode());
     IgnoreStatus(SignalProtocolEvent(&kBeforeImageStartSignal));
@@ -158,7 +156,7 @@ EFI_STATUS StartEfiImage(EFI_HANDLE image, const void* loadOptions, UINT32 loadO
     loaded->LoadOptions = const_cast<void*>(loadOptions);
     loaded->LoadOptionsSize = loadOptionsSize;
   }
-  BeforeEfiBoot();
+  BeforeEfiBootHook();
   IgnoreStatus(RestorePostGraphicsMode());
   IgnoreStatus(SignalProtocolEvent(&kBeforeImageStartSignal));
   WatchForShellStart();

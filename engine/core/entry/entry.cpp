@@ -119,9 +119,11 @@ EFI_STATUS SetupEngineEntryPoint(EFI_HANDLE imageHandle, EFI_SYSTEM_TABLE* syste
   if (gScreenStrings->TitleStringId != Str::SetupTitle) gScreenStrings->TitleStringId = Str::SetupTitle;
   if (gScreenStrings->VersionStringId != Str::VersionLine) gScreenStrings->VersionStringId = Str::VersionLine;
   RETURN_IF_ERROR(BuildVariableCache(nullptr));
-  RETURN_IF_ERROR(AllocScreenBuffers());
-  // The table lists every hook, so no default runs here.
-  RunHook(HOOK_ENGINE_STARTED, nullptr);
+  // Every text output of the power-on flow draws into these buffers, so the engine cannot
+  // run without them.
+  const EFI_STATUS buffered = AllocScreenBuffers();
+  if (EFI_ERROR(buffered)) return ReleaseSetupResources(buffered);
+  EngineStartedHook();
   gPostStatus = 0;
 
   const InstalledProtocols installed = InstallEngineProtocols();

@@ -9,19 +9,18 @@
 #include "engine/core/util/variables.h"
 #include "platform/base/owners.h"
 #include "platform/runtime/services.h"
+#include "string_ids.h"
 
 LANGUAGE_ENTRY* gLanguageList = nullptr;
 UINTN gLanguageCount = 0;
 
 namespace {
 
-constexpr EFI_STRING_ID kLanguageNameStringId = 1;
-
 bool FillEntry(LANGUAGE_ENTRY* entry, std::string_view code) {
   entry->Code = CopyLanguageCode(code);
   if (entry->Code == nullptr) return false;
   entry->WideCode = AsciiToWideStringAlloc(entry->Code);
-  entry->Name = GetLocalizedString(EngineStringsHandle(), kLanguageNameStringId, entry->Code);
+  entry->Name = GetLocalizedString(EngineStringsHandle(), Str::LanguageName, entry->Code);
   entry->NameStringId = AddStringToAllLanguages(EngineStringsHandle(), entry->Name);
   return entry->WideCode != nullptr;
 }

@@ -1,8 +1,11 @@
 #include "engine/core/hooks/hooks.h"
 
+#include "engine/core/boot/boot_menu.h"
+#include "engine/core/boot/launch.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_hooks.h"
+#include "engine/core/text/control_colors.h"
 #include "engine/core/util/trivial_handlers.h"
 
 size_t HookRegistry::Find(UINT32 id, size_t* first, size_t* last) const {
@@ -110,10 +113,9 @@ void RunHookWithArgs(UINT32 id, ArgsHookHandler fallback, void* context, UINT64 
   Registry().RunWithArgs(id, fallback, context, value);
 }
 
-// The logo screen has the engine's own drawing as its default; the power-on password check has
-// no default, as only the platform knows what its passwords guard.
 void DrawLogoScreenHook() { RunHook(HOOK_DRAW_LOGO_SCREEN, DrawPostLogoScreen); }
-BOOLEAN CheckPostPasswordHook() { return Registry().RunPasswordCheck(HOOK_CHECK_POST_PASSWORD, nullptr); }
+BOOLEAN CheckPostPasswordHook() { return Registry().RunPasswordCheck(HOOK_CHECK_POST_PASSWORD, CheckPasswordAtPost); }
+void BeforeSetupScreenHook() { RunHook(HOOK_BEFORE_SETUP_SCREEN, CheckPasswordOnSetupEntry); }
 void BeforeBootHook() { RunHook(HOOK_BEFORE_BOOT, DoNothing); }
 void EngineStartedHook() { RunHook(HOOK_ENGINE_STARTED, CheckBootToSetupRequest); }
 void PostFlowStartedHook() { RunHook(HOOK_POST_FLOW_STARTED, DoNothing); }
@@ -125,6 +127,7 @@ void CheckPostHotKeysHook(void* context, UINT64 value) {
 }
 void BeforeLegacyBootHook() { RunHook(HOOK_BEFORE_LEGACY_BOOT, DoNothing); }
 void AfterLegacyBootHook() { RunHook(HOOK_AFTER_LEGACY_BOOT, DoNothing); }
+void BeforeEfiBootHook() { RunHook(HOOK_BEFORE_EFI_BOOT, StopPostKeyTimer); }
 void AfterEfiBootHook() { RunHook(HOOK_AFTER_EFI_BOOT, DoNothing); }
 void ChangesSavedHook() { RunHook(HOOK_CHANGES_SAVED, DoNothing); }
 void DefaultsLoadedHook() { RunHook(HOOK_DEFAULTS_LOADED, DoNothing); }
@@ -133,17 +136,26 @@ UINT64 ReservedHook10(void* object) { return RunHookWithObject(HOOK_RESERVED_10,
 UINT64 ReservedHook11(void* object) { return RunHookWithObject(HOOK_RESERVED_11, ReturnZero, object); }
 UINT64 ReservedHook12(void* object) { return RunHookWithObject(HOOK_RESERVED_12, ReturnZero, object); }
 UINT64 ReservedHook13(void* object) { return RunHookWithObject(HOOK_RESERVED_13, ReturnZero, object); }
+EFI_STATUS GetControlColorsHook(const CONTROL_COLOR_OUTPUTS& outputs) {
+  return Registry().RunColors(HOOK_GET_CONTROL_COLORS, GetControlColors, outputs);
+}
 void KeyRejectedHook() { RunHook(HOOK_KEY_REJECTED, DoNothing); }
 void UserDefaultsRestoredHook() { RunHook(HOOK_USER_DEFAULTS_RESTORED, DoNothing); }
 void DefaultsCachesLoadedHook() { RunHook(HOOK_DEFAULTS_CACHES_LOADED, DoNothing); }
 void ChangesDiscardedHook() { RunHook(HOOK_CHANGES_DISCARDED, DoNothing); }
 void SetupValueChangedHook() { RunHook(HOOK_SETUP_VALUE_CHANGED, DoNothing); }
+void ShowBootMenuHook() { RunHook(HOOK_SHOW_BOOT_MENU, ShowTextBootMenu); }
+void BootMenuSelectionHook() { RunHook(HOOK_BOOT_MENU_SELECTION, BootSelectedMenuEntry); }
+void LoadDefaultsHook(void* defaults, UINT64 context) {
+  RunHookWithArgs(HOOK_LOAD_DEFAULTS, LoadDefaultsHandler, defaults, context);
+}
 void BeforeResetHook() { RunHook(HOOK_BEFORE_RESET, DoNothing); }
 ACTION_CODE MapMouseToActionHook(POINTER_ACTION* pointer) {
   return Registry().RunPointerMap(HOOK_MAP_MOUSE_TO_ACTION, MapMouseToAction, pointer);
 }
 void BootOverrideHook() { RunHook(HOOK_BOOT_OVERRIDE, DoNothing); }
 void PostScreenInitializedHook() { RunHook(HOOK_POST_SCREEN_INITIALIZED, DoNothing); }
+void SetupStartingHook() { RunHook(HOOK_SETUP_STARTING, SelectSetupStartPage); }
 void PostScreenRedrawnHook() { RunHook(HOOK_POST_SCREEN_REDRAWN, DoNothing); }
 void ReservedHook24(void* context, UINT64 value) {
   RunHookWithArgs(HOOK_RESERVED_24, DoNothingWithArgs, context, value);

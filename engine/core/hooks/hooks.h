@@ -81,10 +81,11 @@ void RunHook(UINT32 id, PlainHookHandler fallback);
 UINT64 RunHookWithObject(UINT32 id, ObjectHookHandler fallback, void* object);
 void RunHookWithArgs(UINT32 id, ArgsHookHandler fallback, void* context, UINT64 value);
 
-// Dispatchers: each raises its hook with the hook's own default and argument form. The
-// dispatchers of hooks whose defaults belong to layers not yet built join as those layers do.
+// Dispatchers: each raises its hook with the hook's own default and argument form. Every raiser
+// goes through its hook's dispatcher, so a hook's default is named in one place.
 void DrawLogoScreenHook();
 BOOLEAN CheckPostPasswordHook();
+void BeforeSetupScreenHook();
 void BeforeBootHook();
 void EngineStartedHook();
 void PostFlowStartedHook();
@@ -92,6 +93,7 @@ ACTION_CODE MapKeyToActionHook(const KEY_CODE_DATA& key);
 void CheckPostHotKeysHook(void* context, UINT64 value);
 void BeforeLegacyBootHook();
 void AfterLegacyBootHook();
+void BeforeEfiBootHook();
 void AfterEfiBootHook();
 void ChangesSavedHook();
 void DefaultsLoadedHook();
@@ -100,15 +102,20 @@ UINT64 ReservedHook10(void* object);
 UINT64 ReservedHook11(void* object);
 UINT64 ReservedHook12(void* object);
 UINT64 ReservedHook13(void* object);
+EFI_STATUS GetControlColorsHook(const CONTROL_COLOR_OUTPUTS& outputs);
 void KeyRejectedHook();
 void UserDefaultsRestoredHook();
 void DefaultsCachesLoadedHook();
 void ChangesDiscardedHook();
 void SetupValueChangedHook();
+void ShowBootMenuHook();
+void BootMenuSelectionHook();
+void LoadDefaultsHook(void* defaults, UINT64 context);
 void BeforeResetHook();
 ACTION_CODE MapMouseToActionHook(POINTER_ACTION* pointer);
 void BootOverrideHook();
 void PostScreenInitializedHook();
+void SetupStartingHook();
 void PostScreenRedrawnHook();
 void ReservedHook24(void* context, UINT64 value);
 void LogoDismissedHook();

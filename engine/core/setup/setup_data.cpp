@@ -63,7 +63,6 @@ const SETUP_DATA_HEADER* gSetupDataHeader = nullptr;
 SCREEN_STRINGS_RECORD* gScreenStrings = nullptr;
 const PACKAGE_LENGTH_ENTRY* gPackageLengthTable = nullptr;
 UINTN gPackageLengthTableSize = 0;
-void* gProgressBarState = nullptr;
 
 EFI_STATUS ParseSetupDataHeader() {
   if (gSetupData == nullptr || gSetupDataSize < sizeof(SETUP_DATA_HEADER)) return EFI_VOLUME_CORRUPTED;
@@ -104,9 +103,7 @@ EFI_STATUS ParseSetupDataHeader() {
   const TableView pageIds = PageIdTable();
   gFirstPageIdRecord = reinterpret_cast<PAGE_ID_RECORD*>(const_cast<UINT8*>(pageIds.Record(0, sizeof(PAGE_ID_RECORD))));
   RememberSetupTables();
-
-  if (gProgressBarState == nullptr) gProgressBarState = PoolAllocZero(kProgressBarStateSize);
-  return gProgressBarState != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS GetPageRecord(UINT32 pageIndex, PAGE_RECORD** record) {
@@ -141,4 +138,14 @@ EFI_STATUS StoreControlDefaults(const PAGE_RECORD* page, UINT32 lowestSlot) {
     }
   }
   return EFI_SUCCESS;
+}
+
+EFI_STATUS StorePageDefaults(UINT32 pageNumber, UINT32 lowestSlot) {
+  const PAGE_RECORD* page = PageAt(pageNumber);
+  if (page == nullptr) return EFI_INVALID_PARAMETER;
+  const UINT32 savedPage = gCurrentPage;
+  gCurrentPage = pageNumber;
+  const EFI_STATUS status = StoreControlDefaults(page, lowestSlot);
+  gCurrentPage = savedPage;
+  return status;
 }

@@ -47,13 +47,10 @@ struct PACKAGE_LENGTH_ENTRY {
 };
 static_assert(sizeof(PACKAGE_LENGTH_ENTRY) == 8);
 
-inline constexpr UINTN kProgressBarStateSize = 80;
-
 extern const SETUP_DATA_HEADER* gSetupDataHeader;
 extern SCREEN_STRINGS_RECORD* gScreenStrings;
 extern const PACKAGE_LENGTH_ENTRY* gPackageLengthTable;
 extern UINTN gPackageLengthTableSize;
-extern void* gProgressBarState;
 
 // Points the engine's tables at the setup data; EFI_VOLUME_CORRUPTED when an offset leads
 // outside them.
@@ -63,3 +60,8 @@ BOOLEAN IsModalPage(UINT32 pageIndex);
 // Copies the built-in defaults of a page's controls into the default caches (and into the
 // current values for slots above lowestSlot).
 EFI_STATUS StoreControlDefaults(const PAGE_RECORD* page, UINT32 lowestSlot);
+// A lowest slot that no slot is above: only the default caches are written.
+inline constexpr UINT32 kDefaultsOnly = 0xFFFFFFFF;
+// StoreControlDefaults for page pageNumber of the page list, with that page made current for
+// the while, since its form set decides which questions are name/value ones and have no offset.
+EFI_STATUS StorePageDefaults(UINT32 pageNumber, UINT32 lowestSlot);

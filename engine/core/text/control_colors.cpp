@@ -12,10 +12,6 @@ EFI_STATUS GetControlColors(const CONTROL_COLOR_OUTPUTS& outputs) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS GetControlColorsHook(const CONTROL_COLOR_OUTPUTS& outputs) {
-  return HookRegistry{gHookTable}.RunColors(HOOK_GET_CONTROL_COLORS, GetControlColors, outputs);
-}
-
 void GetPopupColors(UINT8* foreground, UINT8* background) {
   CONTROL_COLOR_OUTPUTS outputs = {};
   outputs.Output[control_color::kPopupForeground] = foreground;

@@ -4,6 +4,7 @@
 // they make their controls and put the saved bytes back afterwards.
 
 #include "engine/core/hooks/hook_table.h"
+#include "engine/core/hooks/hooks.h"
 #include "platform/uefi/types.h"
 
 inline constexpr UINTN kControlColorCount = 15;
@@ -19,7 +20,5 @@ inline constexpr UINTN kPopupBackground = 14;
 
 // The hook's default: fills every output that is given.
 EFI_STATUS GetControlColors(const CONTROL_COLOR_OUTPUTS& outputs);
-// Raises the colour hook.
-EFI_STATUS GetControlColorsHook(const CONTROL_COLOR_OUTPUTS& outputs);
 // The two popup colours through the hook.
 void GetPopupColors(UINT8* foreground, UINT8* background);

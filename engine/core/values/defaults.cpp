@@ -5,10 +5,10 @@
 
 #include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/hooks/hooks.h"
-#include "engine/core/ifr/ifr_access.h"
 #include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/legacy/legacy_order.h"
 #include "engine/core/nvar/nvar_store.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
 #include "engine/core/values/value_cache.h"
@@ -135,24 +135,12 @@ EFI_STATUS LoadNvarDefaults() {
     gManufacturingDefaults.Entries[slot] = {copy, size};
   }
 
-  const UINT32 savedPage = gCurrentPage;
   const UINT32 pages = PageCount();
   for (UINT32 pageNumber = 0; pageNumber < pages; ++pageNumber) {
     const PAGE_RECORD* page = PageAt(pageNumber);
     if (page == nullptr || page->Handle == kNoFormSet) continue;
-    // The page's form set resolves the controls' offsets.
-    gCurrentPage = pageNumber;
-    for (UINT32 i = 0; i < page->ControlCount; ++i) {
-      const CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
-      if (control == nullptr || !HasStorableDefault(*control)) continue;
-      const UINT16 offset = GetIfrVarOffset(control->OpcodeBytes());
-      IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gManufacturingDefaults, control->VariableSlot, offset,
-                                    control->DefaultSize, const_cast<UINT8*>(control->ManufacturingDefault())));
-      IgnoreStatus(AccessCacheBytes(CacheAccess::Write, gStandardDefaults, control->VariableSlot, offset,
-                                    control->DefaultSize, const_cast<UINT8*>(control->StandardDefault())));
-    }
+    IgnoreStatus(StorePageDefaults(pageNumber, kDefaultsOnly));
   }
-  gCurrentPage = savedPage;
 
   LoadFromImage(kStdDefaultsName, gStandardDefaults);
   LoadFromImage(kMfgDefaultsName, gManufacturingDefaults);

@@ -246,7 +246,7 @@ void GrowValueCaches(UINT64 handle, UINT32 previousCount) {
     PAGE_RECORD* page = PageAt(number);
     if (page == nullptr || page->Handle != handle) continue;
     if ((page->Flags & PAGE_FLAG_DEFAULT_PARENT) != 0 && page->ParentPage == 0) page->ParentPage = gDefaultParentPage;
-    IgnoreStatus(StoreControlDefaults(page, previousCount == 0 ? 0 : previousCount - 1));
+    IgnoreStatus(StorePageDefaults(number, previousCount == 0 ? 0 : previousCount - 1));
   }
   ShowReselectedPage();
 }

@@ -110,8 +110,7 @@ void OnLegendAreaClick(OBJECT* application, OBJECT* region, void*) {
       if (pastRoot) {
         const MESSAGE_BOX_DESCRIPTOR question =
             Question(Str::LoadOptimizedDefaultsTitle, Str::LoadOptimizedDefaultsQuestion);
-        RunHookWithArgs(HOOK_LOAD_DEFAULTS, LoadDefaultsHandler, &gStandardDefaults,
-                        reinterpret_cast<UINT64>(&question));
+        LoadDefaultsHook(&gStandardDefaults, reinterpret_cast<UINT64>(&question));
       }
       break;
     case LegendLine::SaveAndExit: {

@@ -3,6 +3,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/post/screen_buffer.h"
+#include "engine/core/setup/setup_data.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
@@ -194,8 +195,8 @@ void PAGE_TABS_CONTROL::Select(UINT16 tab) {
 
 EFI_STATUS PAGE_TABS_CONTROL::HandleAction(ACTION_EVENT& action) {
   if (action.Kind != ActionKind::Key) return EFI_UNSUPPORTED;
-  const PAGE* page = gApplication != nullptr ? gApplication->CurrentPageObject() : nullptr;
-  if (page == nullptr || (page->Record.Flags & PAGE_FLAG_MODAL) != 0) return EFI_UNSUPPORTED;
+  if (gApplication == nullptr || gApplication->CurrentPageObject() == nullptr) return EFI_UNSUPPORTED;
+  if (IsModalPage(gApplication->CurrentPage)) return EFI_UNSUPPORTED;
   const ACTION_CODE code = action.Code();
   if (code != ActionLeft && code != ActionRight) return EFI_UNSUPPORTED;
   if (SubPage || TabCount == 0) return EFI_SUCCESS;

@@ -113,15 +113,9 @@ const CHAR16* ValueAfter(const CHAR16* string, const CHAR16* key) {
   return found != nullptr ? found + StringLength(key) : nullptr;
 }
 
-UINTN HexRunLength(const CHAR16* text) {
-  UINTN n = 0;
-  while (HexDigitValue(text[n]) >= 0) ++n;
-  return n;
-}
-
 // Hex digits as a little-endian number of `digits` (or fewer) characters into a u64.
 bool HexToUintn(const CHAR16* text, UINTN* value) {
-  const UINTN digits = HexRunLength(text);
+  const UINTN digits = CountHexDigits(text);
   if (digits == 0 || digits > 16) return false;
   UINTN result = 0;
   for (UINTN i = 0; i < digits; ++i) result = (result << 4) | static_cast<UINTN>(HexDigitValue(text[i]));
@@ -194,7 +188,7 @@ namespace {
 enum class WideHex : UINT8 { Text, Number };
 
 EFI_STATUS DecodeConfigHex(void** buffer, UINTN* size, const CHAR16* hex, UINTN width, WideHex wide) {
-  const UINTN digits = HexRunLength(hex);
+  const UINTN digits = CountHexDigits(hex);
   UINTN needed = (digits + 1) / 2;
   if (needed < width) needed = width;
   auto* bytes = static_cast<UINT8*>(PoolAllocZero(needed == 0 ? 1 : needed));
@@ -250,7 +244,7 @@ EFI_STATUS ApplyConfigToCache(UINT8* buffer, UINTN size, const CHAR16* config) {
     }
     void* value = nullptr;
     UINTN valueSize = 0;
-    UINTN digits = HexRunLength(valueText);
+    UINTN digits = CountHexDigits(valueText);
     // A value has two digits per byte of its width; the number is little-endian.
     UINTN room = width;
     value = PoolAllocZero(width == 0 ? 1 : width);

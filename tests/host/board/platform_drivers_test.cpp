@@ -1,7 +1,7 @@
 // The board's platform drivers over the fake firmware, called the way the setup driver calls
 // them: its boot and setup extensions and POST hot-key poll, the reset it asks for after a
-// memory change, the self-test boot, the setup request after lost settings and the SHA-256
-// behind the Secure Boot key check.
+// memory change, the self-test boot, the setup request after lost settings, the SHA-256
+// behind the Secure Boot key check and the TPM settings that loading the defaults copies.
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/drivers/pcr_bitmap.h"
 #include "board/drivers/platform_hooks.h"
 #include "board/drivers/platform_state.h"
 #include "board/drivers/reset_request.h"
@@ -324,6 +325,35 @@ TEST_F(PlatformDriversTest, TheSetupDriverKnowsTheBoardsOwnCertificateByItsHash)
   gKnownKeyDigests = saved;
   // dbx, dbt, dbr, db, KEK, PK: the KEK's certificate is someone else's.
   EXPECT_EQ(Variable(u"SecureVarPresent", kSecureBootSetupGuid), (std::vector<UINT8>{0, 0, 0, 0, 1, 4}));
+}
+
+// The TPM driver keeps a bank choice its TPM can measure into, and puts SHA-256 in place of a
+// missing one or one of banks it does not have.
+TEST_F(PlatformDriversTest, TheTpmDriverOffersItsSettingsAndKeepsAUsableBankChoice) {
+  EXPECT_EQ(kPcrBitmapVariableGuid, kPcrBitmapGuid) << "the variable setup reads";
+  struct Row {
+    const char* name;
+    std::vector<UINT8> stored;  // empty: no variable
+    std::vector<UINT8> after;
+  };
+  const Row rows[] = {
+      {"missing", {}, {pcr_bank::kSha256}},
+      {"SHA-1 and SHA-384 kept", {pcr_bank::kSha1 | pcr_bank::kSha384}, {pcr_bank::kSha1 | pcr_bank::kSha384}},
+      {"longer, kept whole", {pcr_bank::kSha1, 0x77, 0x78}, {pcr_bank::kSha1, 0x77, 0x78}},
+      {"no bank", {0}, {pcr_bank::kSha256}},
+      {"only banks the TPM lacks", {pcr_bank::kSha512 | pcr_bank::kSm3}, {pcr_bank::kSha256}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    firmware_.Variables().Erase(kPcrBitmapVariableName, kPcrBitmapVariableGuid);
+    if (!row.stored.empty()) firmware_.Variables().Write(kPcrBitmapVariableName, kPcrBitmapVariableGuid, 3, row.stored);
+    ASSERT_EQ(InstallPcrBitmap(), EFI_SUCCESS);
+    EXPECT_EQ(Variable(kPcrBitmapVariableName, kPcrBitmapVariableGuid), row.after);
+    auto* tpm = LocateProtocol<PCR_BITMAP_PROTOCOL>();
+    ASSERT_NE(tpm, nullptr);
+    EXPECT_EQ(memcmp(tpm->Settings, &kBoardTpmSettings, sizeof(tpm->Settings)), 0);
+    Uninstall(PCR_BITMAP_PROTOCOL::kGuid);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/host/whole/random_use.h"
 
+#include <string.h>
+
 #include <chrono>
 #include <random>
 
@@ -78,6 +80,20 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
   }
 }
 
+// FNV-1a over the screen's words: enough to tell two runs' pixels apart.
+UINT64 FoldScreen(UINT64 digest, const FakeGraphicsOutput& screen) {
+  const std::vector<FakeGraphicsOutput::Pixel>& frame = screen.Frame();
+  const size_t words = frame.size() * sizeof(FakeGraphicsOutput::Pixel) / sizeof(UINT64);
+  const auto* bytes = reinterpret_cast<const UINT8*>(frame.data());
+  digest ^= 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < words; ++i) {
+    UINT64 word;
+    memcpy(&word, bytes + i * sizeof(word), sizeof(word));
+    digest = (digest ^ word) * 0x100000001B3ull;
+  }
+  return digest;
+}
+
 }  // namespace
 
 bool WrittenAtOnce(std::u16string_view name) {
@@ -87,11 +103,15 @@ bool WrittenAtOnce(std::u16string_view name) {
          name == kCalibrationNames[1];
 }
 
-RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {
+RandomUseResult RunRandomUse(UINT64 seed, UINT64 events, const RandomUseOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   RandomUseResult result;
   std::mt19937_64 random(seed);
   WholeSetup setup;
+  setup.KeepCosts(false);
+  if (options.screenDigests) {
+    setup.WatchSteps([&setup, &result] { result.screenDigest = FoldScreen(result.screenDigest, setup.Screen()); });
+  }
   setup.Start();
   if (Failed()) return result;
 
@@ -131,6 +151,18 @@ RandomUseResult RunRandomUse(UINT64 seed, UINT64 events) {
       ++result.saves;
     } else {
       CompareStores(before, setup.Firmware().Variables().List(), result.sessions, &result.unsavedChanges);
+    }
+    // Nothing here reads the debug lines, which would otherwise pile up for the whole run.
+    setup.Firmware().StatusCodes().Clear();
+    result.poolAfterLast = setup.Firmware().Pool().LiveBytes();
+    if (result.sessions == 1) result.poolAfterFirst = result.poolAfterLast;
+    if (FILE* progress = options.progress) {
+      fprintf(progress, "session %llu: %llu events, %llu saves, pool %zu bytes, screens %016llx, %.1f s\n",
+              static_cast<unsigned long long>(result.sessions), static_cast<unsigned long long>(result.events),
+              static_cast<unsigned long long>(result.saves), static_cast<size_t>(result.poolAfterLast),
+              static_cast<unsigned long long>(result.screenDigest),
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      fflush(progress);
     }
     if (Failed()) break;
   }

@@ -5,6 +5,8 @@
 // compared with the one before: only a save, or a variable that the setup writes as soon as
 // it is changed, may change a non-volatile variable.
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,19 @@ struct RandomUseResult {
   // One line for each variable that changed outside a save: its name and the session.
   std::vector<std::string> unsavedChanges;
   double seconds = 0;
+  // The pool that the product holds between sessions, after the first and after the last: a
+  // leak shows as growth that goes on however long the run.
+  UINTN poolAfterFirst = 0;
+  UINTN poolAfterLast = 0;
+  // With screen digests asked for: every step's screen, folded in order. Two builds that
+  // draw the same pixels for the same stream agree on it.
+  UINT64 screenDigest = 0;
+};
+
+struct RandomUseOptions {
+  // A line for every session goes here as it ends.
+  FILE* progress = nullptr;
+  bool screenDigests = false;
 };
 
 // The stored variables that the setup writes at once, outside a save: the language chosen in
@@ -24,4 +39,4 @@ struct RandomUseResult {
 // marker, the event log, the front page's layout.
 bool WrittenAtOnce(std::u16string_view name);
 
-RandomUseResult RunRandomUse(UINT64 seed, UINT64 events);
+RandomUseResult RunRandomUse(UINT64 seed, UINT64 events, const RandomUseOptions& options = {});

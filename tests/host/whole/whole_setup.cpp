@@ -188,14 +188,14 @@ const WholeStepCost* WholeSetup::Cost(const std::string& name) const {
 EFI_STATUS WholeSetup::Run(std::vector<WholeStep> script) {
   script_ = std::move(script);
   costs_.clear();
-  costs_.reserve(script_.size() + 1);  // the record of a long run does not grow the heap as it goes
+  if (keepCosts_) costs_.reserve(script_.size() + 1);  // the record does not grow the heap as a run goes
   fed_ = 0;
   closingRounds_ = 0;
   const UINT64 generation = ++generation_;
   stepStart_ = lastBlt_ = std::chrono::steady_clock::now();
   bltCallsAtStart_ = screen_.BltCalls();
   pixelsAtStart_ = screen_.PixelsSent();
-  costs_.push_back({"entry"});
+  if (keepCosts_) costs_.push_back({"entry"});
   static bool clockHooked = false;  // the main loop outlives every fixture
   static WholeFrameClock* current = nullptr;
   current = &frames_;
@@ -220,6 +220,7 @@ EFI_STATUS WholeSetup::Run(std::vector<WholeStep> script) {
 }
 
 void WholeSetup::Settle() {
+  if (!keepCosts_) return;
   WholeStepCost& cost = costs_.back();
   if (lastBlt_ > stepStart_) cost.secondsToLastBlt = std::chrono::duration<double>(lastBlt_ - stepStart_).count();
   cost.bltCalls = screen_.BltCalls() - bltCallsAtStart_;
@@ -238,6 +239,7 @@ void WholeSetup::Feed(size_t index) {
   }
   postponed_ = 0;
   Settle();
+  if (watch_) watch_();
   if (getenv("WHOLE_TRACE") != nullptr) fprintf(stderr, "step %zu of %zu\n", index, script_.size());
   fed_ = index;
   if (index == script_.size()) {
@@ -245,7 +247,7 @@ void WholeSetup::Feed(size_t index) {
     return;
   }
   WholeStep& step = script_[index];
-  costs_.push_back({step.name});
+  if (keepCosts_) costs_.push_back({step.name});
   UINT64 after = gap_;
   switch (step.kind) {
     case WholeStep::kKey:

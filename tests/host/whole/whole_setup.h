@@ -85,6 +85,10 @@ class WholeSetup {
   // Ends the session at the next step, whatever is open, when a step stays unanswered this
   // long in fake time (a random run may leave a prompt open).
   void SetStepGap(UINT64 microseconds) { gap_ = microseconds; }
+  // A long run reads no costs and leaves their record out: it sums the whole pool at every step.
+  void KeepCosts(bool keep) { keepCosts_ = keep; }
+  // Called at every step, once the loop has settled and before the step is fed.
+  void WatchSteps(std::function<void()> watch) { watch_ = std::move(watch); }
 
   FakeFirmware& Firmware() { return firmware_; }
   FakeGraphicsOutput& Screen() { return screen_; }
@@ -112,4 +116,6 @@ class WholeSetup {
   UINT64 generation_ = 0;
   int closingRounds_ = 0;
   bool started_ = false;
+  bool keepCosts_ = true;
+  std::function<void()> watch_;
 };

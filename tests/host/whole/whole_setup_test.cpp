@@ -3,6 +3,8 @@
 
 #include "tests/host/whole/whole_setup.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +21,22 @@ TEST(WholeSetupTest, EntersTheBoardsPagesAndAnswersKeysAndThePointer) {
   EXPECT_GE(entry->pixelsSent, 1024u * 768u) << "the first frame covers the screen";
   EXPECT_GT(setup.Cost("down")->pixelsSent, 0u);
   EXPECT_GT(setup.Cost("move")->pixelsSent, 0u) << "the pointer is drawn where it went";
+}
+
+// Setup is entered again whenever a boot finds nothing, and builds its pages anew each time:
+// what it holds once a session is over stays the same however often that happens. The one
+// thing that grows is the engine's copy of the values, about a kilobyte an entry, which it
+// keeps as other drivers may still point into it.
+TEST(WholeSetupTest, EnteringAgainHoldsNoMoreThanTheSessionBefore) {
+  WholeSetup setup;
+  ASSERT_NO_FATAL_FAILURE(setup.Start());
+  std::vector<UINTN> held;
+  for (int session = 0; session < 4; ++session) {
+    ASSERT_EQ(setup.Run({WholeStep::Scan(kScanDown, "down")}), EFI_SUCCESS);
+    held.push_back(setup.Firmware().Pool().LiveBytes());
+  }
+  EXPECT_LE(held[3], held[1] + 4096) << "held after the second session: " << held[1]
+                                     << " bytes, after the fourth: " << held[3];
 }
 
 }  // namespace

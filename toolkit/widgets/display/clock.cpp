@@ -44,7 +44,7 @@ CClock::CClock(CRenderNode* parent) : CControl(parent) {
       if (CRenderNode* button = buttonNode_.Get()) {
         button->SetWidth(ScaleX(18));
         button->SetHeight(ScaleY(18));
-        button->SetX(ScaleX(152));
+        button->SetX(ScaleX(kDateWidth + kTimeWidth));
         button->SetY(0);
       }
       button_->Release();
@@ -121,12 +121,37 @@ void CClock::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   Place();
 }
 
-// Sizes and places the labels and gives them the texts. The widget's height and the labels'
-// heights are screen pixels already; only the small offsets are scaled here.
+// The date and the weekday share a column left of the time. The column is as wide as the
+// current language's longest day name needs (the date's 70 pixels at least), so the time
+// moves only when the language changes, never at midnight. The widget's horizontal text
+// alignment places the column and the time together: from the left, centred or ending at
+// the right edge.
+INT32 CClock::TextColumnWidth() const {
+  INT32 widest = 0;
+  if (CTextLabel* weekday = WeekdayLabel()) {
+    for (UINT8 day = 0; day < 7; ++day) {
+      CHAR16* name = WeekdayName(day);
+      const INT32 wide = weekday->LineWidth(name);
+      FreeMember(&name);
+      if (wide > widest) widest = wide;
+    }
+  }
+  const INT32 column = widest + ScaleX(kColumnGap);
+  return column > ScaleX(kDateWidth) ? column : ScaleX(kDateWidth);
+}
+
+// Sizes and places the labels and gives them the texts. The widget's width and height are
+// screen pixels already (the page code scaled them); the clock's own lengths are scaled here.
 void CClock::Place() {
   CRenderNode* node = Node();
   if (node == nullptr) return;
   const INT32 h = node->GetHeight();
+  const INT32 column = TextColumnWidth();
+  const INT32 timeWidth = ScaleX(kTimeWidth);
+  const INT32 spare = node->GetWidth() - column - timeWidth;
+  INT32 left = 0;
+  if (spare > 0 && textAlignH == 1) left = spare / 2;
+  if (spare > 0 && textAlignH == 2) left = spare;
   struct Slot {
     CTextLabel* label;
     CRenderNode* node;
@@ -134,20 +159,22 @@ void CClock::Place() {
     INT32 width, height, x;
   };
   const Slot slots[] = {
-      {DateLabel(), dateNode_.Get(), dateText_, 70, 15, 0},
-      {TimeLabel(), timeNode_.Get(), timeText_, 82, 36, 70},
-      {WeekdayLabel(), weekdayNode_.Get(), weekdayText_, 70, 15, 0},
+      {DateLabel(), dateNode_.Get(), dateText_, column, ScaleY(15), left},
+      {TimeLabel(), timeNode_.Get(), timeText_, timeWidth, ScaleY(36), left + column},
+      {WeekdayLabel(), weekdayNode_.Get(), weekdayText_, column, ScaleY(15), left},
   };
   for (const Slot& slot : slots) {
     if (slot.label == nullptr || slot.node == nullptr) continue;
     if (slot.text != nullptr) slot.label->SetText(slot.text);
-    slot.node->SetWidth(ScaleX(slot.width));
-    slot.node->SetHeight(ScaleY(slot.height));
-    slot.node->SetX(ScaleX(slot.x));
+    slot.node->SetWidth(slot.width);
+    slot.node->SetHeight(slot.height);
+    slot.node->SetX(slot.x);
   }
   if (CRenderNode* date = dateNode_.Get()) date->SetY(h / 4 - date->GetHeight() / 2 + ScaleY(4));
   if (CRenderNode* time = timeNode_.Get()) time->SetY(h / 2 - time->GetHeight() / 2 - ScaleY(2));
   if (CRenderNode* weekday = weekdayNode_.Get()) weekday->SetY(h / 4 + h / 2 - weekday->GetHeight() / 2);
+  // The button follows the time.
+  if (CRenderNode* button = buttonNode_.Get()) button->SetX(left + column + timeWidth);
 }
 
 void CClock::OnTick() {
@@ -170,6 +197,8 @@ void CClock::OnTick() {
     FreeMember(&text.current);
     text.current = text.fresh;
     if (text.label != nullptr) text.label->SetText(text.current);
+    // Another weekday name may come with another language, whose names need another column.
+    if (&text.current == &weekdayText_) Place();
   }
 }
 

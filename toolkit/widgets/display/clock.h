@@ -54,7 +54,14 @@ class CClock : public CControl {
   // Builds the three texts from the clock (none for a text that could not be made).
   void ReadTexts(CHAR16** date, CHAR16** time, CHAR16** weekday) const;
   void ShowPair(UINT32 guidSlot, UINT32 indexSlot, Attr guidId);
+  INT32 TextColumnWidth() const;
   void Place();
+
+  // Unscaled: the date's column at least, the time's slot, and the least room between the
+  // longest day name and the time's slot.
+  static constexpr INT32 kDateWidth = 70;
+  static constexpr INT32 kTimeWidth = 82;
+  static constexpr INT32 kColumnGap = 8;
 
   Tick tick_{this};
   CButton* button_ = nullptr;

@@ -42,7 +42,6 @@ class EntryTest : public FirmwareTest {
     CloseConsoleNotifications();
     FreeScreenBuffers();
     FreeLoadedValues();
-    IgnoreStatus(FreePoolAndClear(&gProgressBarState));
     gEngineProtocolHandle = nullptr;
     // The tables point into the setup data, which go with the test.
     gSetupPageList = gSetupVariableList = gSetupPageIdList = gSpecialGuidList = nullptr;
@@ -106,6 +105,33 @@ TEST_F(EntryTest, WhenTheConsolesCannotBeWatchedNoProtocolStaysBehind) {
   services->RegisterProtocolNotify = RefuseNotify;
   EXPECT_EQ(SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable()), EFI_OUT_OF_RESOURCES);
   services->RegisterProtocolNotify = registerNotify;
+  for (const EFI_GUID& protocol :
+       {POST_SERVICES_PROTOCOL::kGuid, EFI_FORM_BROWSER2_PROTOCOL::kGuid, BOOT_LOGO_STATUS_PROTOCOL::kGuid}) {
+    EXPECT_TRUE(firmware_.Handles().HandlesWith(protocol).empty());
+  }
+}
+
+// Refuses the text screen's buffers only; every other allocation goes through.
+decltype(EFI_BOOT_SERVICES::AllocatePool) gRealAllocatePool = nullptr;
+EFI_STATUS EFIAPI RefuseScreenBuffers(EFI_MEMORY_TYPE type, UINTN size, void** buffer) {
+  if (size == sizeof(SCREEN_BUFFER)) return EFI_OUT_OF_RESOURCES;
+  return gRealAllocatePool(type, size, buffer);
+}
+
+TEST_F(EntryTest, WithoutScreenBuffersTheEntryReleasesWhatItBuilt) {
+  std::vector<UINT8> section(sizeof(EFI_GUID) + 68, 0);
+  memcpy(section.data(), &SETUP_DATA_SECTION_GUID, sizeof(EFI_GUID));
+  firmware_.Volume().AddSection(kFakeImageFileGuid, EFI_SECTION_FREEFORM_SUBTYPE_GUID, section);
+  IgnoreStatus(firmware_.ConOut().Output(u"left over"));
+  EFI_BOOT_SERVICES* services = firmware_.SystemTable().BootServices;
+  gRealAllocatePool = services->AllocatePool;
+  services->AllocatePool = RefuseScreenBuffers;
+  const EFI_STATUS status = SetupEngineEntryPoint(firmware_.ImageHandle(), &firmware_.SystemTable());
+  services->AllocatePool = gRealAllocatePool;
+
+  EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(gCurrentValues.Entries, nullptr);
+  EXPECT_EQ(firmware_.ConOut().ScreenText().find("left over"), std::string::npos);
   for (const EFI_GUID& protocol :
        {POST_SERVICES_PROTOCOL::kGuid, EFI_FORM_BROWSER2_PROTOCOL::kGuid, BOOT_LOGO_STATUS_PROTOCOL::kGuid}) {
     EXPECT_TRUE(firmware_.Handles().HandlesWith(protocol).empty());

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
+#include "engine/core/hii/form_set_title.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hii/languages.h"
 #include "engine/core/util/memory.h"
+#include "engine/forms/loading/loading.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
 #include "tests/fake/string_package.h"
@@ -145,6 +149,47 @@ TEST_F(HiiStringsTest, ConfigurationStringHelpers) {
   EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=01010000&", &handle), EFI_NOT_FOUND);
   EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=0101060000ff&", &handle), EFI_NOT_FOUND);
   EXPECT_EQ(GetConfigPathDevicePath(u"GUID=1&PATH=0101080000ff7fff0400", &handle), EFI_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+// A forms package that starts with a FORM_SET of `length` bytes.
+std::vector<UINT8> FormsPackage(UINT8 length, EFI_STRING_ID title, EFI_STRING_ID help) {
+  std::vector<UINT8> bytes(4 + length, 0);
+  const UINT32 lengthAndType = static_cast<UINT32>(bytes.size()) | (UINT32{EFI_HII_PACKAGE_FORMS} << 24);
+  memcpy(bytes.data(), &lengthAndType, 4);
+  bytes[4] = 0x0E;
+  bytes[5] = length;
+  if (length >= 22) {
+    memcpy(bytes.data() + 4 + 18, &title, 2);
+    memcpy(bytes.data() + 4 + 20, &help, 2);
+  }
+  return bytes;
+}
+
+TEST(FormSetTitleTest, TitleAndHelpComeFromTheListedFormSet) {
+  std::vector<UINT8> whole = FormsPackage(24, 0x31, 0x32);
+  std::vector<UINT8> cut = FormsPackage(20, 0, 0);
+  FORM_SET_ENTRY entries[] = {
+      {whole.data(), 0x100, 0, 0, 1, 0}, {cut.data(), 0x200, 0, 0, 1, 0}, {nullptr, 0x300, 0, 0, 0, 0}};
+  FORM_SET_ENTRY* const savedEntries = gFormSetEntries;
+  const UINTN savedCount = gFormSetCount;
+  gFormSetEntries = entries;
+  gFormSetCount = 3;
+  auto handle = [](UINTN value) { return reinterpret_cast<EFI_HII_HANDLE>(value); };
+
+  EFI_STRING_ID title = 0;
+  EFI_STRING_ID help = 0;
+  EXPECT_EQ(GetFormSetTitle(handle(0x100), &title, &help), EFI_SUCCESS);
+  EXPECT_EQ(title, 0x31);
+  EXPECT_EQ(help, 0x32);
+  EXPECT_EQ(GetFormSetTitle(handle(0x200), &title, &help), EFI_NOT_FOUND);  // FORM_SET cut short
+  EXPECT_EQ(GetFormSetTitle(handle(0x300), &title, &help), EFI_NOT_FOUND);  // no package kept
+  EXPECT_EQ(GetFormSetTitle(handle(0x400), &title, &help), EFI_INVALID_PARAMETER);
+  gFormSetEntries = savedEntries;
+  gFormSetCount = savedCount;
 }
 
 }  // namespace

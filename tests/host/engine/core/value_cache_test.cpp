@@ -346,7 +346,6 @@ class SetupDataTablesTest : public FirmwareTest {
     FreeValueCache(&gStandardDefaults);
     FreeValueCache(&gManufacturingDefaults);
     FreeLoadedValues();
-    IgnoreStatus(FreePoolAndClear(&gProgressBarState));
     gSetupData = nullptr;
     gSetupDataSize = 0;
     gSetupPageList = gSetupVariableList = gSetupPageIdList = gSpecialGuidList = nullptr;
@@ -378,6 +377,35 @@ TEST_F(SetupDataTablesTest, PagesAreReadInPlaceAndDefaultsSkipTheOrders) {
   EXPECT_EQ(static_cast<UINT8*>(gStandardDefaults.Entries[9].Buffer)[3], 0x22);
   EXPECT_EQ(static_cast<UINT8*>(gManufacturingDefaults.Entries[9].Buffer)[3], 0x11);
   EXPECT_EQ(static_cast<UINT8*>(gCurrentValues.Entries[9].Buffer)[3], 0x22);  // above the lowest slot
+}
+
+// A page added at run time may belong to a form set whose store is name/value; its defaults
+// must be placed by its own form set, not by whichever page happens to be current.
+TEST_F(SetupDataTablesTest, PageDefaultsAreResolvedAgainstTheirOwnFormSet) {
+  UINT32 pageList = 0;
+  UINT32 variables = 0;
+  memcpy(&pageList, blob_.data() + 44, 4);
+  memcpy(&variables, blob_.data() + 52, 4);
+  const UINT64 formSet = 0x77;
+  memcpy(blob_.data() + pageList + 12 + 32 + offsetof(PAGE_RECORD, Handle), &formSet, sizeof(formSet));
+  VARIABLE_RECORD nameValue = {};
+  nameValue.Flags = VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NAME_VALUE;
+  nameValue.VarStoreId = 1;  // the one-of's store
+  nameValue.Handle = formSet;
+  memcpy(blob_.data() + variables + 4 + 4 * 10 + 128 * 9, &nameValue, sizeof(nameValue));
+  ASSERT_EQ(ParseSetupDataHeader(), EFI_SUCCESS);
+  ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+  ASSERT_EQ(LoadNvarDefaults(), EFI_SUCCESS);
+
+  gCurrentPage = 0;  // a page of another form set
+  ASSERT_EQ(StorePageDefaults(1, kDefaultsOnly), EFI_SUCCESS);
+  EXPECT_EQ(gCurrentPage, 0u);
+  // A name/value question has no offset: its byte is the first of its slot.
+  ASSERT_GE(gStandardDefaults.Entries[9].Size, 1u);
+  EXPECT_EQ(static_cast<UINT8*>(gStandardDefaults.Entries[9].Buffer)[0], 0x22);
+  EXPECT_EQ(static_cast<UINT8*>(gManufacturingDefaults.Entries[9].Buffer)[0], 0x11);
+  EXPECT_EQ(gCurrentValues.Entries[9].Buffer, nullptr);  // defaults only
+  EXPECT_EQ(StorePageDefaults(2, kDefaultsOnly), EFI_INVALID_PARAMETER);
 }
 
 TEST_F(SetupDataTablesTest, AnOffsetOutsideTheDataIsRefused) {

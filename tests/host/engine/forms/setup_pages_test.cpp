@@ -104,7 +104,6 @@ class SetupPagesTest : public FirmwareTest {
     ResetTablesToSetupData();
     gSetupData = nullptr;
     gSetupDataSize = 0;
-    IgnoreStatus(FreePoolAndClear(&gProgressBarState));
     gLanguageList = nullptr;
     gLanguageCount = 0;
     gHiiDatabase = nullptr;
