@@ -13,9 +13,10 @@ no fixed ports. When a test fails, the last screenshot, debug.log, serial.log an
 messages go to build/qemu-results/<test name>/, and processor exceptions are turned into
 source lines.
 
-The longest tests start first (the times of the last run, kept in build/qemu-durations.json,
-else a quarter of each deadline), so that the machines running at once finish together instead
-of one long test running alone at the end.
+The longest tests start first (the times of the last run, kept in build/qemu-durations.json;
+in a fresh checkout the times recorded in tests/qemu/durations.json; else a quarter of each
+deadline), so that the machines running at once finish together instead of one long test
+running alone at the end.
 """
 
 import json
@@ -37,6 +38,7 @@ from qemu.machine import Machine  # noqa: E402
 
 RESULTS = ROOT / "build" / "qemu-results"
 DURATIONS = ROOT / "build" / "qemu-durations.json"
+RECORDED_DURATIONS = Path(__file__).resolve().parent / "durations.json"
 DEFAULT_DEADLINE = 180
 # Waits end this long before the hard kill (a quarter of a short deadline), so a slow boot
 # fails with its own message.
@@ -59,10 +61,12 @@ def _deadline_of(item):
 
 
 def _known_durations():
-    try:
-        return json.loads(DURATIONS.read_text())
-    except (OSError, ValueError):
-        return {}
+    for path in (DURATIONS, RECORDED_DURATIONS):
+        try:
+            return json.loads(path.read_text())
+        except (OSError, ValueError):
+            continue
+    return {}
 
 
 def pytest_collection_modifyitems(config, items):

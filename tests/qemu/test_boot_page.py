@@ -205,7 +205,9 @@ def test_the_right_key_walks_every_tab_and_wraps(machine):
     settle(machine)
     shown = []
     for step in range(len(TAB_XS)):
-        machine.press("Right", changes=False)
+        # Each tab's page differs from the last, so the key is seen on screen before the page
+        # is let settle: a busy machine may take longer than a quiet second to start the change.
+        machine.press("Right")
         settle(machine)
         shown.append(page_rows(machine))
         if len(shown) == 5:

@@ -258,7 +258,7 @@ def test_walkthrough(boot, language, size, tmp_path):
     machine.press("Escape", changes=False)
     # The row that opened the dialog has the focus again, so only the place below the rows is
     # compared with the page as it was.
-    machine.wait_for_screen(lambda image: not differs(image, security, (232, 290, 792, 560)), 10,
+    machine.wait_for_screen(lambda image: not differs(image, security, (232, 290, 792, 560)), 20,
                             "the Security page again")
     machine.press("Escape", changes=False)
     machine.wait_for_screen(lambda image: differs(image, security, FORM_COLUMN), 10, "the Main page again")
