@@ -1,7 +1,9 @@
 #include "tests/host/whole/random_use.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -10,9 +12,11 @@
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/pages/block_order.h"
 #include "frontend/save/event_log.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/console_out.h"
 #include "tests/host/whole/whole_setup.h"
+#include "update/ui/network_stack.h"
 
 namespace {
 
@@ -38,7 +42,6 @@ constexpr std::u16string_view kUserDefaultsName = u"SetupUserDefaults";
 // What a confirmed internet update writes before its reset: the network stack switched on,
 // and the request that the next boot opens the updater.
 constexpr std::u16string_view kUpdateRequestName = u"EnterQivUpdate";
-constexpr std::u16string_view kNetworkStackName = u"NetworkStackVar";
 // The board's fan code leaves its calibration here when "Optimize All" asks for it.
 constexpr std::u16string_view kCalibrationNames[] = {u"FanCalibrateData", u"FanCalibrateFlag"};
 
@@ -53,6 +56,50 @@ bool Failed() {
 using Snapshot = std::vector<FakeVariables::Variable>;
 
 std::string Narrow(std::u16string_view text) { return Utf8(text); }
+
+// Which bytes differ, as offset: old->new, the first few of them: enough to tell which
+// setting was written.
+std::string DescribeChange(const std::vector<UINT8>& before, const std::vector<UINT8>& after) {
+  std::string text;
+  char item[48];
+  if (before.size() != after.size()) {
+    snprintf(item, sizeof(item), " (size %zu->%zu)", before.size(), after.size());
+    text += item;
+  }
+  constexpr int kMostShown = 8;
+  int shown = 0;
+  const size_t common = std::min(before.size(), after.size());
+  for (size_t i = 0; i < common && shown < kMostShown; ++i) {
+    if (before[i] == after[i]) continue;
+    snprintf(item, sizeof(item), "%s0x%zX: %02X->%02X", shown == 0 ? " at " : ", ", i, before[i], after[i]);
+    text += item;
+    ++shown;
+  }
+  return text;
+}
+
+const FakeVariables::Variable* FindNamed(const Snapshot& store, std::u16string_view name) {
+  for (const auto& v : store) {
+    if (v.name == name) return &v;
+  }
+  return nullptr;
+}
+
+// The same confirmed internet update also turns the network items on in "Setup", at once and
+// by that one byte: allowed only when the update request of that answer is in the store.
+bool NetworkItemsTurnedOn(const Snapshot& after, const FakeVariables::Variable& before,
+                          const FakeVariables::Variable& now) {
+  if (now.name != u"Setup" || memcmp(&now.guid, &kSetupVariableGuid, sizeof(EFI_GUID)) != 0) return false;
+  if (before.attributes != now.attributes || before.data.size() != now.data.size()) return false;
+  if (now.data.size() <= kSetupNetworkOffset || now.data[kSetupNetworkOffset] != kSetupNetworkEnabled) return false;
+  for (size_t i = 0; i < now.data.size(); ++i) {
+    if (i != kSetupNetworkOffset && before.data[i] != now.data[i]) return false;
+  }
+  const FakeVariables::Variable* request = FindNamed(after, kUpdateRequestName);
+  return request != nullptr && request->data.size() == 1 && request->data[0] == 1;
+}
+
+}  // namespace
 
 void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session, std::vector<std::string>* changes) {
   const auto find = [](const Snapshot& store, const FakeVariables::Variable& v) -> const FakeVariables::Variable* {
@@ -71,14 +118,16 @@ void CompareStores(const Snapshot& before, const Snapshot& after, UINT64 session
     const auto* old = find(before, v);
     if (old == nullptr) {
       note(v, "created");
-    } else if (old->data != v.data || old->attributes != v.attributes) {
-      note(v, "changed");
+    } else if ((old->data != v.data || old->attributes != v.attributes) && !NetworkItemsTurnedOn(after, *old, v)) {
+      note(v, ("changed" + DescribeChange(old->data, v.data)).c_str());
     }
   }
   for (const auto& v : before) {
     if (find(after, v) == nullptr) note(v, "deleted");
   }
 }
+
+namespace {
 
 // FNV-1a over the screen's words: enough to tell two runs' pixels apart.
 UINT64 FoldScreen(UINT64 digest, const FakeGraphicsOutput& screen) {
@@ -92,6 +141,28 @@ UINT64 FoldScreen(UINT64 digest, const FakeGraphicsOutput& screen) {
     digest = (digest ^ word) * 0x100000001B3ull;
   }
   return digest;
+}
+
+std::string Describe(const WholeStep& step) {
+  char text[64];
+  switch (step.kind) {
+    case WholeStep::kKey:
+      snprintf(text, sizeof(text), "key scan 0x%02X char 0x%04X", step.scanCode, step.character);
+      break;
+    case WholeStep::kMove:
+      snprintf(text, sizeof(text), "move to %u,%u", step.x, step.y);
+      break;
+    case WholeStep::kPress:
+      snprintf(text, sizeof(text), "press 0x%X", step.button);
+      break;
+    case WholeStep::kRelease:
+      snprintf(text, sizeof(text), "release");
+      break;
+    default:
+      snprintf(text, sizeof(text), "other");
+      break;
+  }
+  return text;
 }
 
 }  // namespace
@@ -109,8 +180,26 @@ RandomUseResult RunRandomUse(UINT64 seed, UINT64 events, const RandomUseOptions&
   std::mt19937_64 random(seed);
   WholeSetup setup;
   setup.KeepCosts(false);
-  if (options.screenDigests) {
-    setup.WatchSteps([&setup, &result] { result.screenDigest = FoldScreen(result.screenDigest, setup.Screen()); });
+  // The session being traced: each step as it is fed, and any setting that changed over the
+  // step before it.
+  const std::vector<WholeStep>* traced = nullptr;
+  size_t tracedStep = 0;
+  Snapshot lastStore;
+  const auto traceStep = [&] {
+    const Snapshot now = setup.Firmware().Variables().List();
+    std::vector<std::string> changes;
+    CompareStores(lastStore, now, result.sessions + 1, &changes);
+    for (const std::string& line : changes) fprintf(stderr, "  after the step above: %s\n", line.c_str());
+    lastStore = now;
+    if (tracedStep < traced->size())
+      fprintf(stderr, "step %zu: %s\n", tracedStep, Describe((*traced)[tracedStep]).c_str());
+    ++tracedStep;
+  };
+  if (options.screenDigests || options.traceSession != 0) {
+    setup.WatchSteps([&] {
+      if (options.screenDigests) result.screenDigest = FoldScreen(result.screenDigest, setup.Screen());
+      if (traced != nullptr) traceStep();
+    });
   }
   setup.Start();
   if (Failed()) return result;
@@ -143,7 +232,13 @@ RandomUseResult RunRandomUse(UINT64 seed, UINT64 events, const RandomUseOptions&
     }
     const Snapshot before = setup.Firmware().Variables().List();
     saved = false;
-    IgnoreStatus(setup.Run(std::move(script)));
+    if (result.sessions + 1 == options.traceSession) {
+      traced = &script;
+      tracedStep = 0;
+      lastStore = before;
+    }
+    IgnoreStatus(setup.Run(script));
+    traced = nullptr;
     const UINT64 fed = setup.Fed();
     result.events += fed != 0 ? fed : chunk;
     ++result.sessions;

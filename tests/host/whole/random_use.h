@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/uefi/types.h"
+#include "tests/fake/variables.h"
 
 struct RandomUseResult {
   UINT64 events = 0;
@@ -32,11 +33,21 @@ struct RandomUseOptions {
   // A line for every session goes here as it ends.
   FILE* progress = nullptr;
   bool screenDigests = false;
+  // With a session's number (from 1): its steps, and what each changed in the store, go to
+  // stderr.
+  UINT64 traceSession = 0;
 };
 
 // The stored variables that the setup writes at once, outside a save: the language chosen in
 // the top bar, the user defaults saved on request, the favourites list and its delete-all
-// marker, the event log, the front page's layout.
+// marker, the event log, the front page's layout. (A confirmed internet update also turns the
+// network items on in "Setup": that one byte is allowed along with its request.)
 bool WrittenAtOnce(std::u16string_view name);
+
+// A line, as in `unsavedChanges`, for each non-volatile variable that differs between the two
+// stores and that only a save may change.
+void CompareStores(const std::vector<FakeVariables::Variable>& before,
+                   const std::vector<FakeVariables::Variable>& after, UINT64 session,
+                   std::vector<std::string>* changes);
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events, const RandomUseOptions& options = {});

@@ -5,10 +5,16 @@
 
 #include "tests/host/whole/random_use.h"
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/protocols/setup_variables.h"
+#include "update/ui/network_stack.h"
 
 namespace {
 
@@ -39,7 +45,43 @@ const RandomRow kLongRows[] = {
     {210, 4077, "user defaults taken for a changed setting"},
     // The update utility's progress bar was once given a text where it reads a percentage.
     {212, 4000, "progress bar read past a two-byte text"},
+    // A confirmed internet update turns the network items on in "Setup" at once, with its
+    // own request for the updater.
+    {6, 44000, "network items turned on taken for a changed setting"},
 };
+
+// The one write to "Setup" outside a save that the check lets through: a confirmed internet
+// update's byte that turns the network items on, next to its request for the updater.
+TEST(RandomUseCheckTest, AllowsOnlyTheUpdatesNetworkByte) {
+  constexpr UINT32 kStored = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+  const std::vector<UINT8> setup(457, 0);
+  const auto with = [&setup](std::initializer_list<std::pair<size_t, UINT8>> bytes) {
+    std::vector<UINT8> data = setup;
+    for (const auto& [offset, value] : bytes) data[offset] = value;
+    return data;
+  };
+  const std::vector<FakeVariables::Variable> before = {{u"Setup", kSetupVariableGuid, kStored, setup}};
+  struct Case {
+    const char* what;
+    std::vector<UINT8> setupAfter;
+    bool updateRequested;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"network byte on, with the request", with({{kSetupNetworkOffset, kSetupNetworkEnabled}}), true, false},
+      {"network byte on, no request", with({{kSetupNetworkOffset, kSetupNetworkEnabled}}), false, true},
+      {"network byte to another value", with({{kSetupNetworkOffset, 5}}), true, true},
+      {"another byte along with it", with({{kSetupNetworkOffset, kSetupNetworkEnabled}, {12, 1}}), true, true},
+      {"another byte alone", with({{12, 1}}), true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<FakeVariables::Variable> after = {{u"Setup", kSetupVariableGuid, kStored, c.setupAfter}};
+    if (c.updateRequested) after.push_back({u"EnterQivUpdate", kSetupVariableGuid, kStored, {1}});
+    std::vector<std::string> changes;
+    CompareStores(before, after, 1, &changes);
+    EXPECT_EQ(!changes.empty(), c.reported) << c.what;
+  }
+}
 
 void PrintTo(const RandomRow& row, std::ostream* out) {
   *out << "seed " << row.seed << ", " << row.events << " events";

@@ -1,6 +1,7 @@
 // `./dev random`: a long random run over the whole setup (the host build, under the
 // sanitizers). Prints a line for each session, what it did, and every setting changed outside
-// a save. With --screens, every step's screen is folded into a digest that the lines show.
+// a save. With --screens, every step's screen is folded into a digest that the lines show; with
+// --trace-session N, that session's steps and what each changed go to stderr.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--screens") == 0) options.screenDigests = true;
     if (i + 1 < argc && strcmp(argv[i], "--events") == 0) events = strtoull(argv[++i], nullptr, 10);
+    if (i + 1 < argc && strcmp(argv[i], "--trace-session") == 0)
+      options.traceSession = strtoull(argv[++i], nullptr, 10);
     if (i + 1 < argc && strcmp(argv[i], "--seed") == 0) seed = strtoull(argv[++i], nullptr, 10);
   }
   const RandomUseResult result = RunRandomUse(seed, events, options);
