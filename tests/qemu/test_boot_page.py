@@ -174,8 +174,9 @@ TAB_XS = [68 + 92 * i for i in range(8)]  # My Favorites, Main, Tuning, Advanced
 
 def page_rows(machine):
     """What the form column shows, row by row: the white text of the prompts (the focus ring
-    and the subtitles are in the accent, so the focus does not change it)."""
-    shot = machine.screenshot().convert("RGB").crop((40, 136, 440, 592))
+    and the subtitles are in the accent, so the focus does not change it). The live read-outs
+    beside the tuning rows (from x 352) change as they are read, so they are left out."""
+    shot = machine.screenshot().convert("RGB").crop((40, 136, 340, 592))
     rows = []
     for top in range(0, shot.height, 40):
         band = shot.crop((0, top, shot.width, min(top + 40, shot.height)))
