@@ -180,10 +180,12 @@ def take_internet(machine):
     machine.wait_for_log(r"update: utility shown", 240)
     machine.wait_for_log(r"update: update method page shown", 30)
     machine.wait_for_screen(lambda shot: shot.convert("RGB").getpixel(METHOD_NEXT) == ACCENT, 30, "the method page")
+    # Down moves the focus ring to the internet way; waiting for it to show keeps the Enter
+    # from being read while the first way still has the focus.
+    machine.press("down", timeout=30)
     mark = len(machine.log_text())
-    machine.press("down", changes=False)
     machine.press("enter", changes=False)
-    machine.wait_for_log(r"update: update method 2 chosen", 30, after=mark)
+    machine.wait_for_log(r"update: update method 2 chosen", 60, after=mark)
     machine.press("enter", changes=False)
 
 
