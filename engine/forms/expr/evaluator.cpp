@@ -8,6 +8,7 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/loading/loading.h"
 #include "engine/forms/tables/tables.h"
 
 using namespace ifr;
@@ -151,6 +152,8 @@ class Evaluation {
  public:
   explicit Evaluation(const CONTROL_RECORD* control) : control_(control) {}
   EFI_STATUS Step(const UINT8* op);
+  // The expression ended early with an undefined value.
+  bool Ended() const { return ended_; }
 
  private:
   EFI_STATUS Push(const IFR_VALUE& v) { return gValueStack.Push(v); }
@@ -163,9 +166,11 @@ class Evaluation {
   EFI_STATUS Compare(UINT8 opcode);
   EFI_STATUS StringOp(const UINT8* op);
   EFI_STATUS QuestionRef3(const UINT8* op);
+  UINT32 FindTopPageByDevicePath(UINT16 pathStringId, UINT32* matches) const;
   EFI_STATUS StringSearchOp(const UINT8* op);
 
   const CONTROL_RECORD* control_;
+  bool ended_ = false;
 };
 
 EFI_STATUS Evaluation::Binary(UINT8 opcode) {
@@ -236,20 +241,49 @@ EFI_STATUS Evaluation::QuestionRef3(const UINT8* op) {
   IFR_VALUE id;
   RETURN_IF_ERROR(Pop(&id));
   if (!IsQuestionIdOperand(id)) return EFI_NOT_FOUND;
+  const UINT16 question = static_cast<UINT16>(id.Number());
   IFR_VALUE value;
-  if (OpLength(op) > 4) {
-    EFI_GUID guid;
-    memcpy(&guid, op + 4, sizeof(guid));
-    UINT16 page = 0;
-    if (guid != EFI_GUID{} && !EFI_ERROR(FindPageByFormSetGuid(&guid, &page))) {
-      RETURN_IF_ERROR(QuestionValue(static_cast<UINT16>(id.Number()), page, &value));
-      return Push(value);
+  UINT32 page = control_->PageNumber;
+  // The opcode's length tells which fields follow: a device-path string, then a form set GUID.
+  const UINT16 pathStringId = OpLength(op) >= 4 ? Field<UINT16>(op, 2) : 0;
+  EFI_GUID guid = {};
+  if (OpLength(op) >= 4 + sizeof(EFI_GUID)) memcpy(&guid, op + 4, sizeof(guid));
+  UINT16 guidPage = 0;
+  if (guid != EFI_GUID{} && !EFI_ERROR(FindPageByFormSetGuid(&guid, &guidPage))) {
+    page = guidPage;
+  } else if (pathStringId != 0) {
+    UINT32 matches = 0;
+    const UINT32 found = FindTopPageByDevicePath(pathStringId, &matches);
+    // A path that names more than one form set leaves the whole expression undefined.
+    if (matches > 1) {
+      ended_ = true;
+      return EFI_SUCCESS;
     }
+    if (matches == 1) page = found;
   }
-  // A device-path reference needs the device-path text protocol, which the engine does not
-  // locate yet; such a reference reads the question on the control's own page.
-  RETURN_IF_ERROR(QuestionValue(static_cast<UINT16>(id.Number()), control_->PageNumber, &value));
+  RETURN_IF_ERROR(QuestionValue(question, page, &value));
   return Push(value);
+}
+
+// The top-level page (one without a parent) whose form set was published by the driver whose
+// device path reads as the control's string; *matches counts the pages that do.
+UINT32 Evaluation::FindTopPageByDevicePath(UINT16 pathStringId, UINT32* matches) const {
+  *matches = 0;
+  Text wanted(control_->Handle, pathStringId);
+  if (!wanted || wanted.Get()[0] == 0) return 0;
+  UINT32 found = 0;
+  for (UINT32 n = 1, pages = PageCount(); n < pages; ++n) {
+    const PAGE_RECORD* page = PageAt(n);
+    if (page == nullptr || page->ParentPage != 0 || page->Handle == kNoFormSet || page->Handle == kRemovedFormSet) {
+      continue;
+    }
+    EFI_DEVICE_PATH_PROTOCOL* path = nullptr;
+    if (EFI_ERROR(GetHiiHandleDevicePath(HandleOf(page->Handle), &path))) continue;
+    Text text(DevicePathToTextString(path));
+    if (!text || CompareString(text.Get(), wanted.Get()) != 0) continue;
+    if (++*matches == 1) found = n;
+  }
+  return found;
 }
 
 EFI_STATUS Evaluation::StringOp(const UINT8* op) {
@@ -766,7 +800,7 @@ EFI_STATUS EvaluateIfrExpression(const CONTROL_RECORD* control, IFR_VALUE* resul
       continue;
     }
     status = evaluation.Step(op);
-    if (EFI_ERROR(status)) break;
+    if (EFI_ERROR(status) || evaluation.Ended()) break;
     if (OpensScope(op) && EFI_ERROR(status = PushScopeOpcode(OpCode(op)))) break;
     h += OpLength(op);
   }

@@ -1,6 +1,7 @@
 // Links into the form sets of other drivers: by the device path of the driver that published
 // them, as REF4 and REF5 name it.
 
+#include "engine/forms/expr/evaluator.h"
 #include "engine/forms/loading/loading.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path_to_text.h"
@@ -118,6 +119,61 @@ TEST_F(LinksTest, ADevicePathNamesTheFormOfThatDriversFormSet) {
     EXPECT_EQ(control->DestinationPage, row.destination) << row.index;
     EXPECT_EQ(control->RefQuestionId, row.question) << row.index;
   }
+}
+
+// QUESTION_REF3 with a device-path string reads the question on the one top-level page of the
+// driver with that path; a path that names several pages leaves the expression undefined.
+TEST_F(LinksTest, AQuestionReferenceByDevicePathReadsThatDriversPage) {
+  AddVariable(u"Setup", 1, {5, 11, 22, 33});
+  const UINT64 two = AddDriverFormSet(2);
+  const UINT64 three = AddDriverFormSet(3);
+  const UINT16 toDev2 = AddString(u"Dev2"), toDev3 = AddString(u"Dev3"), toNobody = AddString(u"Dev9");
+  const auto questionPage = [&](UINT64 handle, UINT16 offset) {
+    CONTROL_RECORD control = {};
+    control.Type = CONTROL_TYPE_NUMERIC;
+    control.QuestionId = 0x44;
+    control.Handle = handle;
+    AddControl(control, Op(0x07, Question(0x44, 1, offset)), 0);
+    FinishPage(7, handle);
+  };
+  questionPage(0, 0);      // page 1: the control's own page
+  questionPage(two, 1);    // page 2
+  questionPage(three, 2);  // pages 3 and 4: one driver, two pages
+  questionPage(three, 3);
+  JoinTables();
+
+  const auto evaluate = [&](UINT16 pathString, IFR_VALUE* value) {
+    ifr_.push_back(Cat({Op(0x0A, {}, true), Op(0x43, U16(0x44)), Op(0x51, U16(pathString)), End()}));
+    CONTROL_RECORD control = {};
+    control.Handle = handle_;
+    control.PageNumber = 1;
+    control.ConditionChain = reinterpret_cast<UINTN>(ifr_.back().data());
+    UINT64 length = 0;
+    return EvaluateIfrExpression(&control, value, &length);
+  };
+  struct Row {
+    const char* what;
+    UINT16 path;
+    UINT8 type;
+    UINT64 value;
+  };
+  const Row rows[] = {
+      {"the driver's only page", toDev2, IFR_TYPE_NUM_64, 11},
+      {"a path nobody has: the control's page", toNobody, IFR_TYPE_NUM_64, 5},
+      {"two top-level pages of the path", toDev3, IFR_TYPE_OTHER, 0},
+  };
+  for (const Row& row : rows) {
+    IFR_VALUE value;
+    ASSERT_EQ(evaluate(row.path, &value), EFI_SUCCESS) << row.what;
+    EXPECT_EQ(value.Type, row.type) << row.what;
+    if (row.type != IFR_TYPE_OTHER) EXPECT_EQ(value.Number(), row.value) << row.what;
+  }
+  // A page with a parent is no top-level page: the driver's other page is then the one.
+  PageAt(4)->ParentPage = 3;
+  IFR_VALUE value;
+  ASSERT_EQ(evaluate(toDev3, &value), EFI_SUCCESS);
+  EXPECT_EQ(value.Type, IFR_TYPE_NUM_64);
+  EXPECT_EQ(value.Number(), 22u);
 }
 
 }  // namespace
