@@ -4,34 +4,18 @@
 
 #include <string.h>
 
-#include "board/drivers/lockable_drives.h"
-#include "board/drivers/test_devices.h"
 #include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/security/hdd_security.h"
 #include "frontend/dialogs/password_target.h"
-#include "tests/host/engine/forms/security/security_fixture.h"
+#include "tests/host/engine/forms/security/drive_fixture.h"
 
 namespace {
 
 constexpr UINT16 kCount = 2;
 
-class DrivePasswordTest : public SecurityTest {
+class DrivePasswordTest : public LockableDrivesTest {
  protected:
-  void SetUp() override {
-    SecurityTest::SetUp();
-    StorePasswords(std::vector<UINT8>(kPasswordVariableSize, 0));
-  }
-  void TearDown() override {
-    FreeHddDriveList();
-    SecurityTest::TearDown();
-  }
-  void InstallDrives(UINT8 count) {
-    firmware_.Variables().Write(kBoardTestDevicesName, kBoardTestDevicesGuid, 7, {count, 0});
-    firmware_.Variables().Write(kBoardDriveStateName, kBoardTestDevicesGuid, 7,
-                                std::vector<UINT8>(count * sizeof(SIMULATED_DRIVE_STATE), 0));
-    ASSERT_EQ(InstallLockableDrives(), EFI_SUCCESS);
-  }
   // The drive page's user password question: 4 to 32 characters on the drive record.
   const CONTROL_RECORD* UserPasswordControl() {
     ifr_.push_back(Op(0x08, Cat({Question(1, 4, kUserPasswordQuestionOffset), U16(4), U16(32)})));
@@ -56,7 +40,7 @@ class DrivePasswordTest : public SecurityTest {
 };
 
 TEST_F(DrivePasswordTest, ASetPasswordIsInstalledAndTheDriveRecordShowsIt) {
-  InstallDrives(2);
+  InstallDrives(std::vector<SIMULATED_DRIVE_STATE>(2));
   ASSERT_NE(UpdateHddSecurityVariable(1), 0);
   ReloadVariable(slot::kDriveSecurity);
   // The count and a byte of the pages' own storage, which the drive does not report.
@@ -68,7 +52,7 @@ TEST_F(DrivePasswordTest, ASetPasswordIsInstalledAndTheDriveRecordShowsIt) {
   EXPECT_FALSE(target.HasStoredPassword()) << "a drive without a password asks for none";
 
   EXPECT_EQ(Check(target, false, u"", u"secret", u"secret"), PasswordCheckResult::Stored);
-  EXPECT_EQ(InstalledLockableDrive(1)->State().UserSet, 1);
+  EXPECT_EQ(Drive(1).State().UserSet, 1);
   const IDE_SECURITY_CONFIG record = Record();
   EXPECT_EQ(record.Enabled, 1);
   EXPECT_EQ(record.UserPasswordInstalled, 1);
@@ -76,14 +60,14 @@ TEST_F(DrivePasswordTest, ASetPasswordIsInstalledAndTheDriveRecordShowsIt) {
   EXPECT_EQ(record.PasswordStorage[100], kept);
   EXPECT_TRUE(target.HasStoredPassword()) << "the dialog now asks for the current password";
 
-  const UINT64 digest = InstalledLockableDrive(1)->State().UserDigest;
+  const UINT64 digest = Drive(1).State().UserDigest;
   EXPECT_EQ(Check(target, true, u"wrong", u"other1", u"other1"), PasswordCheckResult::InvalidCurrent);
-  EXPECT_EQ(InstalledLockableDrive(1)->State().UserDigest, digest);
+  EXPECT_EQ(Drive(1).State().UserDigest, digest);
 }
 
 // The drive list's row for a drive fills the record from that drive and keeps the rest.
 TEST_F(DrivePasswordTest, WritingADrivesStateKeepsTheRecordsOtherBytes) {
-  InstallDrives(2);
+  InstallDrives(std::vector<SIMULATED_DRIVE_STATE>(2));
   ASSERT_NE(UpdateHddSecurityVariable(0), 0);
   ReloadVariable(slot::kDriveSecurity);
   const UINT8 kept = 0xA5;

@@ -4,10 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "board/drivers/lockable_drives.h"
-#include "board/drivers/test_devices.h"
 #include "engine/forms/security/prompt.h"
-#include "tests/host/engine/forms/security/security_fixture.h"
+#include "tests/host/engine/forms/security/drive_fixture.h"
 
 namespace {
 
@@ -27,25 +25,8 @@ SIMULATED_DRIVE_STATE WithUserPassword(const char* text) {
   return state;
 }
 
-class DriveSecurityTest : public SecurityTest {
+class DriveSecurityTest : public LockableDrivesTest {
  protected:
-  void SetUp() override {
-    SecurityTest::SetUp();
-    StorePasswords(std::vector<UINT8>(kPasswordVariableSize, 0));
-  }
-  void TearDown() override {
-    FreeHddDriveList();
-    SecurityTest::TearDown();
-  }
-  void InstallDrives(std::vector<SIMULATED_DRIVE_STATE> states) {
-    firmware_.Variables().Write(kBoardTestDevicesName, kBoardTestDevicesGuid, 7,
-                                {static_cast<UINT8>(states.size()), 0});
-    std::vector<UINT8> bytes(states.size() * sizeof(SIMULATED_DRIVE_STATE));
-    memcpy(bytes.data(), states.data(), bytes.size());
-    firmware_.Variables().Write(kBoardDriveStateName, kBoardTestDevicesGuid, 7, bytes);
-    ASSERT_EQ(InstallLockableDrives(), EFI_SUCCESS);
-  }
-  LockableDrive& Drive(UINTN index) { return *InstalledLockableDrive(index); }
   std::optional<IDE_SECURITY_CONFIG> IdeSecDev() {
     const auto variable = firmware_.Variables().Read(kIdeSecurityName, kIdeSecurityGuid);
     if (!variable || variable->data.size() != sizeof(IDE_SECURITY_CONFIG)) return std::nullopt;
