@@ -8,7 +8,6 @@
 #include "engine/core/values/save.h"
 #include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/textui/message_box.h"
-#include "string_ids.h"
 
 namespace {
 
@@ -28,8 +27,6 @@ enum class LegendLine : UINT32 {
   SaveAndExit,
   Exit,
 };
-
-MESSAGE_BOX_DESCRIPTOR Question(UINT16 title, UINT16 text) { return {0, title, kEngineStrings, text}; }
 
 }  // namespace
 
@@ -108,14 +105,12 @@ void OnLegendAreaClick(OBJECT* application, OBJECT* region, void*) {
       break;
     case LegendLine::OptimizedDefaults:
       if (pastRoot) {
-        const MESSAGE_BOX_DESCRIPTOR question =
-            Question(Str::LoadOptimizedDefaultsTitle, Str::LoadOptimizedDefaultsQuestion);
-        LoadDefaultsHook(&gStandardDefaults, reinterpret_cast<UINT64>(&question));
+        LoadDefaultsHook(&gStandardDefaults,
+                         reinterpret_cast<UINT64>(MessageBoxDescriptor(MessageBoxRow::LoadOptimizedDefaults)));
       }
       break;
     case LegendLine::SaveAndExit: {
-      const MESSAGE_BOX_DESCRIPTOR question = Question(Str::SaveAndExitTitle, Str::SaveAndExitQuestion);
-      if (SaveChanges(&question)) {
+      if (SaveChanges(MessageBoxDescriptor(MessageBoxRow::SaveAndExit))) {
         gChangesSaved = 1;
         app->Exit = 1;
       } else {
