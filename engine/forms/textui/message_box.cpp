@@ -4,6 +4,7 @@
 
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/ifr/ifr.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/screen_buffer.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr UINTN kMaxBoxWidth = 45;
 constexpr UINTN kMaxLabelColumns = 10;
 constexpr UINT8 kSelectedAttribute = 0x0F;
-constexpr UINT8 kIfrSubtitle = 0x02;
 
 constexpr MESSAGE_BOX_DESCRIPTOR Row(UINT16 title, UINT16 text) { return {0, title, kEngineStrings, text}; }
 
@@ -158,7 +158,7 @@ EFI_STATUS MESSAGE_BOX::Initialize(const CONTROL_RECORD& record) {
     ClearTextScreen();
   }
 
-  bodyStatement_[0] = kIfrSubtitle;
+  bodyStatement_[0] = ifr::kSubtitle;
   bodyStatement_[1] = sizeof(bodyStatement_);
   memcpy(&bodyStatement_[2], &descriptor->TextStringId, sizeof(UINT16));
   CONTROL_RECORD bodyRecord = {};

@@ -1,5 +1,6 @@
 #include "engine/forms/textui/popup_window.h"
 
+#include "engine/core/ifr/ifr.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/text/text_strings.h"
 #include "engine/core/util/format.h"
@@ -8,10 +9,6 @@
 #include "platform/base/owners.h"
 
 namespace {
-
-constexpr UINT8 kIfrPassword = 0x08;
-constexpr UINT8 kIfrRef = 0x0F;
-constexpr UINT8 kIfrString = 0x1C;
 
 UINTN CountLineFeeds(const CHAR16* text) {
   UINTN count = 0;
@@ -111,11 +108,11 @@ void POPUP_WINDOW::DrawPopupTitle(CHAR16* text, UINTN row) {
   const UINT8* statement = Statement();
   const UINT8 opcode = statement != nullptr ? statement[0] : 0;
   PoolPtr<CHAR16> stripped;
-  if (statement != nullptr && (Record.Type == CONTROL_TYPE_POPUP || opcode == kIfrString || opcode == kIfrRef)) {
+  if (statement != nullptr && (Record.Type == CONTROL_TYPE_POPUP || opcode == ifr::kString || opcode == ifr::kRef)) {
     stripped.Reset(StripColorEscapes(text));
     if (stripped) text = stripped.Get();
   }
-  if (statement != nullptr && (opcode == kIfrPassword || opcode == kIfrString)) {
+  if (statement != nullptr && (opcode == ifr::kPassword || opcode == ifr::kString)) {
     // Edit prompts run left-aligned from the top border down, in the box's colours.
     const UINTN length = StringLength(text);
     const UINTN lines = Width != 0 ? (length + Width - 1) / Width : 0;
