@@ -72,6 +72,15 @@ bool IsCheckRecord(const CONTROL_RECORD& control) {
   return control.Type == CONTROL_TYPE_INCONSISTENT_IF || control.Type == CONTROL_TYPE_NO_SUBMIT_IF;
 }
 
+bool ScopeHasThis(const UINT8* op) {
+  if (op == nullptr || !OpensScope(op)) return false;
+  const UINT8* end = SkipScope(op);
+  for (const UINT8* p = op; p < end; p = NextOp(p)) {
+    if (OpCode(p) == kThis) return true;
+  }
+  return false;
+}
+
 // The control that holds the question on the page (or any page of its form set).
 CONTROL_RECORD* FindQuestion(UINT16 questionId, UINT32 pageIndex, bool* pageRemoved) {
   *pageRemoved = false;
@@ -80,14 +89,21 @@ CONTROL_RECORD* FindQuestion(UINT16 questionId, UINT32 pageIndex, bool* pageRemo
     *pageRemoved = true;
     return nullptr;
   }
+  // While a check runs, the check itself stands for its question when it reads it through
+  // THIS (a STRING question then reads as its text); otherwise the question's own record does.
+  const bool checkReadsThis = gCurrentCheckOpcode != nullptr && ScopeHasThis(gCurrentCheckOpcode);
+  CONTROL_RECORD* question = nullptr;
   for (UINT32 i = 0; i < page->ControlCount; ++i) {
     CONTROL_RECORD* control = ControlAtOffset(page->ControlOffsets[i]);
     if (control == nullptr || control->QuestionId != questionId) continue;
-    const bool qualifies = gCurrentCheckOpcode == nullptr
-                               ? !IsCheckRecord(*control)
-                               : control->ChainBytes() == gCurrentCheckOpcode || !IsCheckRecord(*control);
-    if (qualifies) return control;
+    if (!IsCheckRecord(*control)) {
+      if (!checkReadsThis) return control;
+      if (question == nullptr) question = control;
+    } else if (checkReadsThis && control->ChainBytes() == gCurrentCheckOpcode) {
+      return control;
+    }
   }
+  if (question != nullptr) return question;
   const UINT64 handle = page->Handle;
   const UINT32 pages = PageCount();
   for (UINT32 n = 0; n < pages; ++n) {
@@ -99,15 +115,6 @@ CONTROL_RECORD* FindQuestion(UINT16 questionId, UINT32 pageIndex, bool* pageRemo
     }
   }
   return nullptr;
-}
-
-bool ScopeHasThis(const UINT8* op) {
-  if (op == nullptr || !OpensScope(op)) return false;
-  const UINT8* end = SkipScope(op);
-  for (const UINT8* p = op; p < end; p = NextOp(p)) {
-    if (OpCode(p) == kThis) return true;
-  }
-  return false;
 }
 
 // The question a check record checks: the nearest control before it that is no check.

@@ -293,3 +293,67 @@ TEST_F(StorageExpressionTest, ReadGivesTheValueUnlessUndefinedAndWriteOnlyRuns) 
 }
 
 }  // namespace
+
+namespace {
+
+// Checks (inconsistent-if) inside their questions: a STRING question holding "abc", an empty
+// STRING question and a one-of holding 1.
+class CheckExpressionTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    // Question 7's text at 0, question 8's (empty) at 16.
+    std::vector<UINT8> names(32, 0);
+    memcpy(names.data(), u"abc", 6);
+    AddVariable(u"Names", 1, names);
+    AddQuestionWithCheck(CONTROL_TYPE_STRING, 7, Op(0x1C, Cat({Question(7, 1, 0), {0, 8, 0}}), true), lengthBelow4_);
+    AddQuestionWithCheck(CONTROL_TYPE_STRING, 8, Op(0x1C, Cat({Question(8, 1, 16), {0, 8, 0}}), true), lengthBelow4_);
+    AddVariable(u"Setup", 2, {1});
+    AddQuestionWithCheck(CONTROL_TYPE_POPUP, 5, Op(0x05, Cat({Question(5, 2, 0), {0x00, 0, 0xFF, 1}}), true),
+                         Op(0x12, Cat({U16(5), U16(1)})), VariableCount() - 1);
+    FinishPage();
+    JoinTables();
+  }
+
+  // The question, then a check record for the inconsistent-if in its scope.
+  void AddQuestionWithCheck(UINT8 type, UINT16 id, const std::vector<UINT8>& question,
+                            const std::vector<UINT8>& expression, UINT32 slot = 0) {
+    const std::vector<UINT8> bytes = Cat({question, Op(0x11, U16(0), true), expression, End(), End()});
+    CONTROL_RECORD control = {};
+    control.Type = type;
+    control.QuestionId = id;
+    control.VariableSlot = slot;
+    AddControl(control, bytes, 0);
+    CONTROL_RECORD check = {};
+    check.Type = CONTROL_TYPE_INCONSISTENT_IF;
+    check.QuestionId = id;
+    AddControl(check, bytes, SIZE_MAX, {}, static_cast<long>(question.size()));
+  }
+
+  EFI_STATUS EvaluateCheck(UINT32 index, IFR_VALUE* value) {
+    CONTROL_RECORD* check = nullptr;
+    EXPECT_EQ(GetPageControl(1, index, &check), EFI_SUCCESS);
+    UINT64 length = 0;
+    return EvaluateIfrExpression(check, value, &length);
+  }
+
+  // LENGTH(THIS) < 4
+  const std::vector<UINT8> lengthBelow4_ = Cat({Op(0x58), Op(0x56), U8(4), Op(0x33)});
+};
+
+TEST_F(CheckExpressionTest, ACheckReadsItsStringQuestionThroughThisAsItsText) {
+  IFR_VALUE value;
+  ASSERT_EQ(EvaluateCheck(1, &value), EFI_SUCCESS) << "the text abc has a length";
+  EXPECT_EQ(value.Type, IFR_TYPE_BOOLEAN);
+  EXPECT_EQ(value.Number(), 1u);
+  EXPECT_EQ(EvaluateCheck(3, &value), EFI_NOT_STARTED) << "an empty text is not there yet";
+  // A check that names its own question without THIS reads the question's stored value.
+  ASSERT_EQ(EvaluateCheck(5, &value), EFI_SUCCESS);
+  EXPECT_EQ(value.Type, IFR_TYPE_BOOLEAN);
+  EXPECT_EQ(value.Number(), 1u);
+  // Outside any check the STRING question reads as the number its bytes make.
+  ASSERT_EQ(GetQuestionValue(7, 1, &value), EFI_SUCCESS);
+  EXPECT_EQ(value.Number() & 0xFFFF, UINT64{u'a'});
+}
+
+}  // namespace
