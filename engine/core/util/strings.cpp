@@ -46,6 +46,12 @@ const CHAR16* FindString(const CHAR16* text, const CHAR16* pattern) {
   }
 }
 
+void UpcaseStringN(CHAR16* text, UINTN count) {
+  for (UINTN i = 0; i < count && text[i] != 0; ++i) {
+    if (text[i] >= u'a' && text[i] <= u'z') text[i] = static_cast<CHAR16>(text[i] - u'a' + u'A');
+  }
+}
+
 CHAR16* DuplicateString(const CHAR16* s) {
   if (s == nullptr) return nullptr;
   const UINTN size = StringSize(s);

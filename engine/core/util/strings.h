@@ -17,6 +17,9 @@ INT32 CompareStringN(const CHAR16* a, const CHAR16* b, UINTN n);
 INT32 CompareString(const CHAR16* a, const CHAR16* b);
 // First occurrence of pattern in text; an empty pattern matches at the start.
 const CHAR16* FindString(const CHAR16* text, const CHAR16* pattern);
+// Characters a to z among the first count become A to Z, in place; stops at a terminator.
+// Passwords and the forms' case-blind string operators see only these letters as cased.
+void UpcaseStringN(CHAR16* text, UINTN count);
 
 CHAR16* DuplicateString(const CHAR16* s);
 CHAR8* DuplicateAsciiString(const CHAR8* s);

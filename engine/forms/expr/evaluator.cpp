@@ -53,11 +53,7 @@ class Text {
   CHAR16* text_;
 };
 
-void UpperAsciiLetters(CHAR16* text) {
-  for (; *text != 0; ++text) {
-    if (*text >= u'a' && *text <= u'z') *text = static_cast<CHAR16>(*text - u'a' + u'A');
-  }
-}
+void UpperAsciiLetters(CHAR16* text) { UpcaseStringN(text, StringLength(text)); }
 
 EFI_STATUS NewString(UINT64 handle, const CHAR16* text, IFR_VALUE* out) {
   const EFI_STRING_ID id = AddStringToAllLanguages(HandleOf(handle), text);

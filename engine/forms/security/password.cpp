@@ -29,12 +29,6 @@ bool FieldEquals(std::span<const UINT8> field, const CHAR16* text) {
 
 }  // namespace
 
-void UpcaseStringN(CHAR16* text, UINTN count) {
-  for (UINTN i = 0; i < count && text[i] != 0; ++i) {
-    if (text[i] >= u'a' && text[i] <= u'z') text[i] = static_cast<CHAR16>(text[i] - u'a' + u'A');
-  }
-}
-
 void EncodePasswordText(void* text, UINT64 size) {
   auto* characters = static_cast<CHAR16*>(text);
   const UINTN count = static_cast<UINTN>(size / sizeof(CHAR16));

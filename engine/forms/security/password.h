@@ -9,6 +9,7 @@
 
 #include <span>
 
+#include "engine/core/util/strings.h"
 #include "engine/forms/security/secret.h"
 #include "platform/uefi/types.h"
 
@@ -22,9 +23,6 @@ inline constexpr UINT32 kAccessNone = 0;
 inline constexpr UINT32 kAccessAdministrator = 2;
 
 using PasswordEntry = SecretText<CHAR16, kPasswordChars>;
-
-// Characters a to z among the first count become A to Z, in place; stops at a terminator.
-void UpcaseStringN(CHAR16* text, UINTN count);
 
 // The engine's password encoding, in place over size bytes: the default and listed handler of
 // the password-encoding hook (argument form: text, size in bytes).
