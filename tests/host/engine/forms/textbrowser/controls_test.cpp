@@ -4,6 +4,7 @@
 
 #include "engine/forms/textbrowser/choice_controls.h"
 #include "engine/forms/textbrowser/edit_controls.h"
+#include "engine/forms/textbrowser/store_values.h"
 
 namespace {
 
@@ -233,6 +234,46 @@ TEST_F(ControlsTest, TheResetButtonLoadsItsStoresDefaultsIntoThePage) {
   Browse({kDown, kEnter});
   EXPECT_EQ(Stored(2, 4, 1)[0], 1);
   EXPECT_NE(Screen().find("[B]"), std::string::npos);
+}
+
+// A default that an expression gives goes into the page for every store, and into the
+// standard defaults for the standard store (1) only.
+TEST_F(ControlsTest, ADefaultGivenByAnExpressionIsLoadedForEveryStore) {
+  AddVariables();
+  std::vector<UINT8> mode = OneOfWithOptions(String(u"Mode"), 1, 6, {{String(u"A"), 0}, {String(u"D"), 3}});
+  mode.resize(mode.size() - End().size());
+  // ONE_OF { ...options, DEFAULT { VALUE { 2 + 1 } } }
+  mode = Cat({mode, Op(0x5B, Cat({U16(0), {0}}), true), Op(0x5A, {}, true), Op(0x42, {2}), Op(0x42, {1}), Op(0x3A),
+              End(), End(), End()});
+  AddControl(CONTROL_TYPE_POPUP, mode, 2, {0, 0}, CONTROL_FLAG_DEFAULT_BY_EXPRESSION);
+  FinishPage(u"Main");
+  JoinTables();
+  IgnoreStatus(LoadDefaultsCaches());
+  ASSERT_TRUE(gStandardDefaults);
+  CONTROL_RECORD* control = nullptr;
+  ASSERT_EQ(GetPageControl(1, 0, &control), EFI_SUCCESS);
+  gCurrentPage = 1;
+  const auto standard = [] {
+    UINT8 byte = 0xEE;
+    EXPECT_EQ(AccessCacheBytes(CacheAccess::Read, gStandardDefaults, 2, 6, 1, &byte), EFI_SUCCESS);
+    return byte;
+  };
+  const UINT8 before = standard();
+
+  ASSERT_EQ(LoadStoreDefaults(control, 5), EFI_SUCCESS);
+  EXPECT_EQ(Stored(2, 6, 1)[0], 3);
+  EXPECT_EQ(standard(), before) << "another store leaves the standard defaults alone";
+  const UINT8 zero = 0;
+  ASSERT_EQ(WriteCachedValue(2, 6, 1, &zero), EFI_SUCCESS);
+  ASSERT_EQ(LoadStoreDefaults(control, 1), EFI_SUCCESS);
+  EXPECT_EQ(Stored(2, 6, 1)[0], 3);
+  EXPECT_EQ(standard(), 3);
+
+  // A page of no form set takes no defaults.
+  ASSERT_EQ(WriteCachedValue(2, 6, 1, &zero), EFI_SUCCESS);
+  PageAt(1)->Handle = kNoFormSet;
+  EXPECT_EQ(LoadStoreDefaults(control, 1), EFI_UNSUPPORTED);
+  EXPECT_EQ(Stored(2, 6, 1)[0], 0);
 }
 
 }  // namespace
