@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/hii/hii_strings.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/pages/advanced_mode.h"
 #include "platform/runtime/services.h"
@@ -41,9 +42,14 @@ TEST(MonitorPanelTest, TheFirstFrameShowsTheReadingsInTheLanguageOfSetup) {
                                        std::vector<UINT8>(kGerman, kGerman + sizeof(kGerman)));
   }));
   std::vector<std::u16string> shown;
+  std::string language;
   std::vector<WholeStep> script = ToAdvancedMode();
-  script.push_back(WholeStep::Call([&] { shown = ShownValues(); }));
+  script.push_back(WholeStep::Call([&] {
+    shown = ShownValues();
+    language = gCurrentLanguage;
+  }));
   ASSERT_EQ(setup.Run(script), EFI_SUCCESS);
+  ASSERT_EQ(language, "de-DE");
   ASSERT_EQ(shown.size(), 11u);
   // CPU: frequency, temperature, APU clock, ratio, core voltage; memory; the three rails.
   EXPECT_EQ(shown[0], u"3600 MHz");
