@@ -219,20 +219,22 @@ EFI_STATUS NewBoardText(CHAR16** text) {
 
 EFI_STATUS ReadHardwareMonitorValue(INT32 index, UINT64* value) {
   *value = 0;
-  if (index == 0 || index == 1 || index == 2 || index == 7 || index == 10) {
+  using namespace board_reading;
+  if (index == kCpuClock || index == kReferenceClock || index == kCpuRatio || index == kMemoryClock ||
+      index == kMemorySize) {
     auto* clocks = LocateProtocol<CPU_CLOCK_INFO_PROTOCOL>();
     if (clocks == nullptr) return EFI_SUCCESS;
     switch (index) {
-      case board_reading::kCpuClock:
+      case kCpuClock:
         *value = clocks->CpuClockMhz;
         break;
-      case board_reading::kReferenceClock:
+      case kReferenceClock:
         *value = clocks->ReferenceClockTenthsMhz;
         break;
-      case board_reading::kCpuRatio:
+      case kCpuRatio:
         *value = clocks->CpuRatioThousandths;
         break;
-      case board_reading::kMemoryClock:
+      case kMemoryClock:
         *value = clocks->MemoryClockMhz;
         break;
       default:
@@ -241,7 +243,7 @@ EFI_STATUS ReadHardwareMonitorValue(INT32 index, UINT64* value) {
     }
     return EFI_SUCCESS;
   }
-  if (index == board_reading::kMemoryVoltage) {
+  if (index == kMemoryVoltage) {
     auto* sensor = LocateProtocol<BOARD_SENSOR_PROTOCOL>();
     if (sensor != nullptr && EFI_ERROR(sensor->GetValue(value))) *value = 0;
     return EFI_SUCCESS;
@@ -249,36 +251,36 @@ EFI_STATUS ReadHardwareMonitorValue(INT32 index, UINT64* value) {
   auto* hwm = LocateProtocol<HWM_SENSOR_PROTOCOL>();
   if (hwm == nullptr) return EFI_SUCCESS;
   switch (index) {
-    case board_reading::kCpuCoreVoltage:
+    case kCpuCoreVoltage:
       *value = FromSensor(hwm->GetVoltage, hwm_sensor::kCpuCoreVoltage);
       break;
-    case board_reading::kCpuTemperature:
+    case kCpuTemperature:
       *value = static_cast<UINT64>(static_cast<INT64>(hwm->GetTemperature(hwm_sensor::kCpuTemperature) / 10));
       break;
-    case board_reading::kBoardTemperature:
+    case kBoardTemperature:
       *value = static_cast<UINT64>(static_cast<INT64>(hwm->GetTemperature(hwm_sensor::kBoardTemperature) / 10));
       break;
-    case board_reading::kRail12V:
+    case kRail12V:
       *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail12V);
       break;
-    case board_reading::kRail5V:
+    case kRail5V:
       *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail5V);
       break;
-    case board_reading::kRail3V3:
+    case kRail3V3:
       *value = FromSensor(hwm->GetVoltage, hwm_sensor::kRail3V3);
       break;
-    case board_reading::kCpuFan:
+    case kCpuFan:
       *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kCpuFan);
       break;
-    case board_reading::kChassisFan1:
+    case kChassisFan1:
       *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kChassisFan1);
       break;
-    case board_reading::kChassisFan2:
+    case kChassisFan2:
       *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kChassisFan2);
       break;
-    case 17:
-    case 18:
-    case board_reading::kEmptyFanPosition:
+    case kFirstEmptyFanPosition:
+    case kFirstEmptyFanPosition + 1:
+    case kEmptyFanPosition:
       *value = FromSensor(hwm->GetFanSpeed, hwm_sensor::kNoFan);
       break;
     default:

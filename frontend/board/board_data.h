@@ -35,6 +35,7 @@ inline constexpr INT32 kRail3V3 = 13;
 inline constexpr INT32 kCpuFan = 14;  // RPM
 inline constexpr INT32 kChassisFan1 = 15;
 inline constexpr INT32 kChassisFan2 = 16;
+inline constexpr INT32 kFirstEmptyFanPosition = 17;  // 17 to 19: fan positions without a fan
 inline constexpr INT32 kEmptyFanPosition = 19;
 }  // namespace board_reading
 

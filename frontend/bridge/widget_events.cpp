@@ -395,8 +395,7 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       if (kind >= ITEM_ADDRESS_OCTET_FIRST && kind <= ITEM_ADDRESS_OCTET_LAST) {
         UINT16 octet = 0;
         if (value != nullptr) memcpy(&octet, value, sizeof(octet));
-        const bool first = kind == 0x1003B || kind == 0x10043 || kind == 0x10047;
-        const UINT16 maximum = first ? 223 : 255;
+        const UINT16 maximum = AddressOctetMaximum(kind);
         gAddressOctets[kind - ITEM_ADDRESS_OCTET_FIRST] = octet > maximum ? maximum : octet;
         return;
       }

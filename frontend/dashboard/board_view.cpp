@@ -6,8 +6,6 @@
 #include "frontend/board/storage_lines.h"
 #include "frontend/dashboard/dashboard_logic.h"
 
-void PrepareBoardData() { InitBoardData(); }
-
 CHAR16* BoardItemText(INT32 item, UINT64* value) {
   CHAR16* text = nullptr;
   UINT64 ignored = 0;

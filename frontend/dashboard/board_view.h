@@ -4,9 +4,6 @@
 
 #include "platform/uefi/types.h"
 
-// The board data for this setup entry: fan curves, storage lines, the profile protocol.
-void PrepareBoardData();
-
 CHAR16* BoardItemText(INT32 item, UINT64* value);
 CHAR16* MemorySlotText(UINT8 slot);
 // The board data's own storage line (not a copy), or none.

@@ -511,7 +511,6 @@ void InitEasyModePage() {
   gEasy = EASY_MODE_STATE{};
   gFixedPages.easyModePage = nullptr;
   InstallEasyModeHotKeys();
-  PrepareBoardData();
   FillInformationStrings();
   DetectCustomTuning();
   ReadSelectorRange();

@@ -571,13 +571,8 @@ DATA_RECORD* DateFieldRange(UINT32 kind) {
     case ITEM_TIME_SECOND:
       maximum = 59;
       break;
-    case 0x1003B:
-    case 0x10043:
-    case 0x10047:
-      maximum = 223;
-      break;  // the first octet of an address
     default:
-      if (kind >= ITEM_ADDRESS_OCTET_FIRST && kind <= ITEM_ADDRESS_OCTET_LAST) maximum = 255;
+      if (kind >= ITEM_ADDRESS_OCTET_FIRST && kind <= ITEM_ADDRESS_OCTET_LAST) maximum = AddressOctetMaximum(kind);
       break;
   }
   return NewRange<RANGE_S16_RECORD>(DataKind::RangeS16, minimum, maximum, 1, DisplayFlag::Signed);

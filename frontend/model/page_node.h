@@ -97,6 +97,11 @@ enum ITEM_KIND : UINT32 {
   ITEM_LANGUAGE_SELECTOR = 0x1002A,
   ITEM_STRING_LINE = 0x10030,
   ITEM_FRONT_BLOCK_ORDER = 0x10031,
+  ITEM_FRONT_ENTER_SETUP = 0x10032,  // the front page's five blocks, in table order
+  ITEM_FRONT_EXIT = 0x10033,
+  ITEM_FRONT_SHELL = 0x10034,
+  ITEM_FRONT_BOOT_PAGE = 0x10035,
+  ITEM_FRONT_BOOT_MENU = 0x10036,
   ITEM_FRONT_PAGE_LAST = 0x10037,
   ITEM_FAN_BUTTON = 0x10038,
   ITEM_PPPOE_USER = 0x10039,
@@ -104,9 +109,13 @@ enum ITEM_KIND : UINT32 {
   ITEM_ADDRESS_OCTET_FIRST = 0x1003B,
   ITEM_ADDRESS_OCTET_LAST = 0x1004A,
   ITEM_BOOT_PAGE_SAVE = 0x10050,
+  ITEM_BOOT_PAGE_SAVE_BUTTON = 0x10051,
+  ITEM_BOOT_PAGE_HEADER = 0x10052,
   ITEM_BOOT_ORDER_LIST = 0x10053,
   ITEM_BOOT_ORDER_ENTRY = 0x10054,
+  ITEM_MAIN_PAGE_SAVE_BUTTON = 0x10070,
   ITEM_MAIN_PAGE_SAVE = 0x10071,
+  ITEM_MAIN_BOOT_ENTRIES = 0x10072,
   ITEM_MAIN_BOOT_ENTRY = 0x10073,
   ITEM_DIALOG_ROOT = 0x10100,
   ITEM_PROGRESS_TITLE = 0x10120,
@@ -122,6 +131,15 @@ enum ITEM_KIND : UINT32 {
   ITEM_PROFILE_FILE = 0x41007,
   ITEM_SCREENSHOT = 0x41008,
 };
+// The largest value of an octet of the fixed network addresses (address, mask, gateway, name
+// server, four octets each): the first octet of an address, gateway or name server stays below
+// the multicast range; a mask's may be 255.
+inline UINT16 AddressOctetMaximum(UINT32 kind) {
+  constexpr UINT32 kOctets = 4;
+  const UINT32 octet = kind - ITEM_ADDRESS_OCTET_FIRST;
+  const bool first = octet % kOctets == 0 && octet / kOctets != 1;
+  return first ? 223 : 255;
+}
 // The longest PPPoE user name or password the connection page takes.
 inline constexpr UINT16 kPppoeCredentialChars = 40;
 

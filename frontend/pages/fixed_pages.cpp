@@ -80,7 +80,7 @@ UINT32 FrontKind(const PAGE_TABLE_ROW& row) {
     case 44:
       return ITEM_STRING_LINE;
     default:
-      return row.rowId >= 45 && row.rowId <= 49 ? 0x10032 + (row.rowId - 45) : ITEM_NONE;
+      return row.rowId >= 45 && row.rowId <= 49 ? ITEM_FRONT_ENTER_SETUP + (row.rowId - 45) : ITEM_NONE;
   }
 }
 
@@ -99,12 +99,12 @@ UINT32 BootKind(const PAGE_TABLE_ROW& row) {
     case 50:
       return ITEM_BOOT_PAGE_SAVE;
     case 52:
-      return 0x10051;
+      return ITEM_BOOT_PAGE_SAVE_BUTTON;
     case 53:
     case 55:
       return ITEM_STRING_LINE;
     case 54:
-      return 0x10052;
+      return ITEM_BOOT_PAGE_HEADER;
     case 56:
       return ITEM_BOOT_ORDER_LIST;
     default:
@@ -125,11 +125,11 @@ UINT32 MainKind(const PAGE_TABLE_ROW& row) {
     case 57:
       return ITEM_MAIN_PAGE_SAVE;
     case 59:
-      return 0x10070;
+      return ITEM_MAIN_PAGE_SAVE_BUTTON;
     case 60:
       return ITEM_STRING_LINE;
     case 61:
-      return 0x10072;
+      return ITEM_MAIN_BOOT_ENTRIES;
     default:
       return ITEM_NONE;
   }

@@ -17,6 +17,9 @@ class CPages final : public CFrontEndPages {
  public:
   void BuildFixedPages() override { BuildFixedPageTrees(); }
   EFI_STATUS InitPages() override {
+    // Both modes read the board from their first frame; its clock driver measures on the first
+    // readings, which the board data takes.
+    InitBoardData();
     const EFI_STATUS status = InitAdvancedMode();
     InitEasyModePage();
     return status;

@@ -298,10 +298,25 @@ void OpenLanguagePopupBelow(PAGE_ITEM* item, void* pointerEvent, PAGE_NODE* page
   popup->SetY(anchor->GetAbsY() + anchor->GetHeight() + 3);
 }
 
+// A reading the board cannot give keeps the text it had ("N/A" at first).
+void RefreshReading(const ROTATION_ENTRY& entry) {
+  CHAR16* text = nullptr;
+  UINT64 value = 0;
+  if (EFI_ERROR(gBoardDataProvider.FillMainInfoStrings(static_cast<INT32>(entry.readingId), &text, &value)) ||
+      text == nullptr) {
+    return;
+  }
+  IgnoreStatus(SetHiiStringFormatted(entry.valueId, u"%s", text));
+  IgnoreStatus(FreePoolAndClear(&text));
+}
+
 }  // namespace
 
 void BuildHardwareMonitorPanel(PAGE_NODE* root) {
   gRotation.Reset();
+  // The turn redraws the panel only after its eleventh reading: without a first reading of
+  // each, the panel would show "N/A" for its first twelve seconds.
+  for (const ROTATION_ENTRY& entry : MonitorRotation()) RefreshReading(entry);
   // The panel's page timer reaches the handler only through a bound widget.
   if (PAGE_NODE* panel = FindNodeById(root, n::Monitor)) panel->bindHandler = 1;
   PAGE_NODE* body = FindNodeById(root, n::MonitorBody);
@@ -327,15 +342,7 @@ void RotateInfoPanel() {
     panel->RaiseLevel(pending::kValue);
     ApplyNodeUpdates(panel);
   }
-  // A reading the board cannot give keeps the text it had ("N/A" at first).
-  CHAR16* text = nullptr;
-  UINT64 value = 0;
-  if (EFI_ERROR(gBoardDataProvider.FillMainInfoStrings(static_cast<INT32>(step.entry->readingId), &text, &value)) ||
-      text == nullptr) {
-    return;
-  }
-  IgnoreStatus(SetHiiStringFormatted(step.entry->valueId, u"%s", text));
-  IgnoreStatus(FreePoolAndClear(&text));
+  RefreshReading(*step.entry);
 }
 
 void BuildFaqPanels() {

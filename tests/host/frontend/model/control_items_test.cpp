@@ -370,4 +370,31 @@ TEST(CalendarTest, FebruaryFollowsTheLeapYearRule) {
   EXPECT_EQ(DaysInMonth(2023, 4), 30);
 }
 
+// The sixteen octets of the fixed addresses: address, mask, gateway and name server. Only the
+// first octet of an address, a gateway or a name server stays at or below 223.
+TEST_F(ControlStyleTest, AddressOctetsGetTheRangeOfTheirPlace) {
+  constexpr UINT16 kFirstOctetMaximum = 223;
+  for (UINT32 kind = ITEM_ADDRESS_OCTET_FIRST; kind <= ITEM_ADDRESS_OCTET_LAST; ++kind) {
+    SCOPED_TRACE(kind - ITEM_ADDRESS_OCTET_FIRST);
+    const UINT32 octet = kind - ITEM_ADDRESS_OCTET_FIRST;
+    const bool first = octet == 0 || octet == 8 || octet == 12;
+    PAGE_ITEM* item = NewFrontEndItem(kind);
+    ASSERT_NE(item, nullptr);
+    PAGE_NODE node = {};
+    node.item = item;
+    node.dataKind = static_cast<DataKind>(111);
+    DATA_RECORD* record = nullptr;
+    BuildValueDescriptors(&node, &record);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->Kind, DataKind::RangeS16);
+    const auto* range = reinterpret_cast<const RANGE_S16_RECORD*>(record);
+    EXPECT_EQ(range->Minimum, 0);
+    EXPECT_EQ(range->Maximum, first ? kFirstOctetMaximum : 255);
+    EXPECT_EQ(AddressOctetMaximum(kind), first ? kFirstOctetMaximum : 255);
+    FreeDataRecord(record, record->Kind);
+    IgnoreStatus(FreePoolAndClear(&item->record));
+    FreePageItem(&item);
+  }
+}
+
 }  // namespace
