@@ -22,13 +22,12 @@
 #include "platform/uefi/file.h"
 #include "platform/uefi/firmware_volume.h"
 #include "platform/uefi/loaded_image.h"
+#include "string_ids.h"
 
 namespace {
 
 constexpr UINT8 kBbsSubType = 1;
 constexpr UINT8 kPostStatusViolationBox = kPostStatusFrontEnd;
-constexpr UINT16 kSecureBootViolationTitle = 126;
-constexpr UINT16 kSecureBootViolationText = 127;
 
 EFI_EVENT gShellWatch[2] = {};
 
@@ -185,6 +184,13 @@ PoolPtr<EFI_HANDLE> HandlesWith(const EFI_GUID& protocol, UINTN* count) {
     return PoolPtr<EFI_HANDLE>();
   }
   return PoolPtr<EFI_HANDLE>(handles);
+}
+
+// The Secure Boot box on a cleared text screen of the engine's grid.
+void ShowViolationBox() {
+  IgnoreStatus(SelectTextModeForGrid());
+  ClearTextScreen();
+  IgnoreStatus(ShowEngineStringMessage(Str::SecureBootViolationTitle, Str::SecureBootViolationText));
 }
 
 // The partition's own hard-drive node matches the option's on number, signature type and
@@ -374,18 +380,14 @@ void EFIAPI ConsoleToShellCallback(EFI_EVENT event, void*) {
 
 void ShowSecurityViolationBox(EFI_STATUS status) {
   if (status != EFI_SECURITY_VIOLATION) return;
-  IgnoreStatus(SelectTextModeForGrid());
-  ClearTextScreen();
-  IgnoreStatus(ShowEngineStringMessage(kSecureBootViolationTitle, kSecureBootViolationText));
+  ShowViolationBox();
 }
 
 void ShowBootSecurityViolationBox(EFI_STATUS status) {
   if (status != EFI_SECURITY_VIOLATION && status != EFI_ACCESS_DENIED) return;
   const UINT8 saved = gPostStatus;
   gPostStatus = kPostStatusViolationBox;
-  IgnoreStatus(SelectTextModeForGrid());
-  ClearTextScreen();
-  IgnoreStatus(ShowEngineStringMessage(kSecureBootViolationTitle, kSecureBootViolationText));
+  ShowViolationBox();
   gPostStatus = saved;
   ClearBgrtDisplayedStatus();
 }
