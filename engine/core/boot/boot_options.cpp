@@ -234,27 +234,6 @@ bool FirstNodeIs(const EFI_DEVICE_PATH_PROTOCOL* path, UINTN size, UINT8 type, U
   return (path->Type & 0x7F) == type && path->SubType == subType;
 }
 
-// The Block I/O handle of the whole disk under a partition: the path cut at its first media
-// node.
-EFI_HANDLE WholeDiskHandle(EFI_HANDLE handle) {
-  auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);
-  const UINTN size = DevPathSize(path);
-  if (size == 0) return handle;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> disk(DevPathDup(path));
-  if (disk.Get() == nullptr) return handle;
-  auto* node = disk.Get();
-  while (!IsEndNode(node) && node->Type != device_path::kMedia)
-    node = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(NextNode(node));
-  if (IsEndNode(node)) return handle;
-  *node = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
-  EFI_DEVICE_PATH_PROTOCOL* remaining = disk.Get();
-  EFI_HANDLE whole = nullptr;
-  if (EFI_ERROR(gBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL::kGuid, &remaining, &whole)) || !IsEndNode(remaining)) {
-    return handle;
-  }
-  return whole;
-}
-
 // Removes the option with that number from a list and its cached order; false when nothing
 // changed.
 bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, UINT32 orderSlot, bool isDriverList) {
@@ -414,7 +393,7 @@ CHAR16* FormatDiskSizeSuffix(const EFI_DEVICE_PATH_PROTOCOL* devicePath) {
   auto* remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(devicePath);
   EFI_HANDLE handle = nullptr;
   if (EFI_ERROR(gBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL::kGuid, &remaining, &handle))) return nullptr;
-  auto* blockIo = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(WholeDiskHandle(handle));
+  auto* blockIo = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(GetDiskHandleOfPartition(handle));
   if (blockIo == nullptr || blockIo->Media == nullptr) return nullptr;
   const EFI_BLOCK_IO_MEDIA& media = *blockIo->Media;
   if (!media.MediaPresent || media.BlockSize == 0xFFFF) return nullptr;

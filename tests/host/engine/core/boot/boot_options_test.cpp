@@ -126,6 +126,24 @@ TEST_F(BootTest, BlockDeviceOptionsCarryTheDiskSize) {
   EXPECT_EQ(std::u16string(FindBootOption(1)->Description), u"SATA Disk (64MB) ");
   EXPECT_EQ(std::u16string(FindBootOption(2)->Description), u"Elsewhere ");
 
+  // A path through a partition measures the whole disk under it.
+  std::vector<UINT8> hardDrive(38, 0);
+  hardDrive[0] = 1;  // partition 1
+  DevicePathBuilder partitionPath;
+  partitionPath.Node(device_path::kHardware, 1, "\x00\x01", 2)
+      .Node(device_path::kMessaging, kSata, sata, sizeof(sata))
+      .Node(device_path::kMedia, device_path::kMediaHardDrive, hardDrive.data(), hardDrive.size())
+      .End();
+  boot_test::FakeDisk partition;
+  AddDisk(partition, partitionPath.Bytes(), 8 * 2048, 512, true);
+  auto throughPartition = partitionPath.Bytes();
+  throughPartition.resize(throughPartition.size() - 4);
+  throughPartition.insert(throughPartition.end(), file.begin(), file.end());
+  CHAR16* suffix = FormatDiskSizeSuffix(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(throughPartition.data()));
+  ASSERT_NE(suffix, nullptr);
+  EXPECT_EQ(std::u16string(suffix), u" (64MB) ");
+  IgnoreStatus(FreePoolAndClear(&suffix));
+
   device.media.MediaPresent = FALSE;
   EXPECT_EQ(FormatDiskSizeSuffix(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(optionPath.data())), nullptr);
 }
