@@ -85,14 +85,10 @@ void* Copy(const void* bytes, UINTN size) {
 
 // Four hex digits behind the prefix, either case.
 bool ParseOptionNumber(const CHAR16* digits, UINT16* number) {
-  UINT32 value = 0;
-  for (UINTN i = 0; i < 4; ++i) {
-    const int digit = HexDigitValue(digits[i]);
-    if (digit < 0) return false;
-    value = value << 4 | static_cast<UINT32>(digit);
-  }
-  *number = static_cast<UINT16>(value);
-  return digits[4] == 0;
+  CHAR16 value = 0;
+  if (!DecodeHexCharacter(digits, &value) || digits[4] != 0) return false;
+  *number = value;
+  return true;
 }
 
 // The description with its trailing blanks removed and the suffix behind it.
@@ -228,12 +224,6 @@ EFI_STATUS WriteCount(const CHAR16* name, const EFI_GUID& guid, UINT16 value) {
   return gRT->SetVariable(name, &guid, kBootServiceAccess, sizeof(value), &value);
 }
 
-// The first node's type and subtype without reading past the bytes.
-bool FirstNodeIs(const EFI_DEVICE_PATH_PROTOCOL* path, UINTN size, UINT8 type, UINT8 subType) {
-  if (path == nullptr || size < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return false;
-  return (path->Type & 0x7F) == type && path->SubType == subType;
-}
-
 // Removes the option with that number from a list and its cached order; false when nothing
 // changed.
 bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, UINT32 orderSlot, bool isDriverList) {
@@ -275,8 +265,15 @@ bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, U
 
 }  // namespace
 
+bool IsLegacyDevicePath(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  constexpr UINT8 kBbsSubType = 1;
+  return (path->Type & 0x7F) == device_path::kBiosBoot && path->SubType == kBbsSubType;
+}
+
 bool IsLegacyOption(const BOOT_OPTION_RECORD& record) {
-  return FirstNodeIs(record.DevicePath, record.DevicePathSize, device_path::kBiosBoot, 1);
+  // The first node's header is read only when the bytes hold it.
+  return record.DevicePath != nullptr && record.DevicePathSize >= sizeof(EFI_DEVICE_PATH_PROTOCOL) &&
+         IsLegacyDevicePath(record.DevicePath);
 }
 
 void FreeBootAndDriverOptions() {

@@ -26,16 +26,11 @@
 
 namespace {
 
-constexpr UINT8 kBbsSubType = 1;
 constexpr UINT8 kPostStatusViolationBox = kPostStatusFrontEnd;
 
 EFI_EVENT gShellWatch[2] = {};
 
 void EFIAPI DoNothingNotify(EFI_EVENT, void*) {}
-
-bool IsLegacyPath(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  return (path->Type & 0x7F) == device_path::kBiosBoot && path->SubType == kBbsSubType;
-}
 
 bool IsShortFormHdPath(const EFI_DEVICE_PATH_PROTOCOL* path) {
   return path->Type == device_path::kMedia && path->SubType == device_path::kMediaHardDrive;
@@ -52,7 +47,7 @@ EFI_STATUS SignalReadyToBoot() {
 }
 
 EFI_STATUS LaunchSingleBoot(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  if (IsLegacyPath(path)) {
+  if (IsLegacyDevicePath(path)) {
     BeforeLegacyBootHook();
     RemoveBgrtTable();
   } else {
@@ -220,7 +215,7 @@ EFI_STATUS LaunchBootOption(const EFI_DEVICE_PATH_PROTOCOL* devicePath, const vo
   if (gBootFlow == boot_flow::kSpecialBoot) return LaunchSingleBoot(devicePath);
   gTextColumns = kMaxTextColumns;
   gTextRows = kMaxTextRows;
-  if (IsLegacyPath(devicePath)) {
+  if (IsLegacyDevicePath(devicePath)) {
     const EFI_STATUS status = LaunchLegacy(devicePath);
     gPostStatus = savedStatus;
     IgnoreStatus(SignalProtocolEvent(&kLaunchReturnedSignal));
