@@ -17,6 +17,7 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
 #include "platform/base/variable_name_walk.h"
+#include "platform/protocols/post_services.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/block_io.h"
 
@@ -415,7 +416,18 @@ CHAR16* GetDeviceSizeSuffix(const EFI_DEVICE_PATH_PROTOCOL* devicePath, UINTN pa
   return nullptr;
 }
 
+namespace {
+
+// The note after a deletion is the POST services' to show: without them nothing is deleted.
+EFI_STATUS LocatePostServices() {
+  void* services = nullptr;
+  return gBS->LocateProtocol(&POST_SERVICES_PROTOCOL::kGuid, nullptr, &services);
+}
+
+}  // namespace
+
 EFI_STATUS DeleteBootOption(UINT16 number) {
+  RETURN_IF_ERROR(LocatePostServices());
   const BOOT_OPTION_RECORD* record = FindBootOption(number);
   if (record == nullptr) return EFI_NOT_FOUND;
   if (IsLegacyOption(*record)) return EFI_ACCESS_DENIED;
@@ -432,7 +444,7 @@ EFI_STATUS DeleteBootOption(UINT16 number) {
 }
 
 void DeleteDriverOption(UINT16 number) {
-  if (gDriverOptionCount == 0) return;
+  if (EFI_ERROR(LocatePostServices()) || gDriverOptionCount == 0) return;
   if (GetVariableRecord(kDriverOrderSlot) == nullptr ||
       !RemoveFromList(&gDriverOptions, &gDriverOptionCount, number, kDriverOrderSlot, true)) {
     return;
