@@ -19,35 +19,6 @@ constexpr UINT32 kChipsetSataIds[] = {0x43B51022, 0x43B61022, 0x43B71022, 0x43B8
 constexpr UINT8 kMessagingAtapi = 0x01;
 constexpr UINT8 kMessagingNvme = 0x17;
 
-bool IsPartition(EFI_HANDLE handle) {
-  auto* block = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(handle);
-  return block != nullptr && block->Media != nullptr && block->Media->LogicalPartition;
-}
-
-// The handle that carries `protocol` nearest the end of the path, or NULL.
-EFI_HANDLE LocateOnPath(const EFI_GUID& protocol, const EFI_DEVICE_PATH_PROTOCOL* path) {
-  auto* remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(path);
-  EFI_HANDLE handle = nullptr;
-  if (EFI_ERROR(gBS->LocateDevicePath(&protocol, &remaining, &handle))) return nullptr;
-  return handle;
-}
-
-// A copy of the path without its last node; NULL for a path of one node or none.
-EFI_DEVICE_PATH_PROTOCOL* WithoutLastNode(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  const EFI_DEVICE_PATH_PROTOCOL* last = nullptr;
-  for (const auto* node = path; !IsEndNode(node); node = NextNode(node)) {
-    if (node->NodeLength() < 4) return nullptr;
-    last = node;
-  }
-  if (last == nullptr || last == path) return nullptr;
-  auto* copy = DevPathDup(path);
-  if (copy == nullptr) return nullptr;
-  auto* end = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(
-      reinterpret_cast<UINT8*>(copy) + (reinterpret_cast<const UINT8*>(last) - reinterpret_cast<const UINT8*>(path)));
-  *end = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
-  return copy;
-}
-
 void TrimTrailingBlanks(CHAR16* text) {
   UINTN length = StringLength(text);
   while (length > 0 && (text[length - 1] == u' ' || text[length - 1] == u'\t')) text[--length] = 0;
@@ -82,23 +53,6 @@ UINT8 LocationByController(PciAddress pci, UINT32 id, UINT32 channel) {
 
 }  // namespace
 
-EFI_HANDLE GetDiskHandleOfPartition(EFI_HANDLE handle) {
-  if (!IsPartition(handle)) return handle;
-  auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);
-  if (path == nullptr) return handle;
-  EFI_HANDLE found = handle;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> current(DevPathDup(path));
-  while (current && IsPartition(found)) {
-    PoolPtr<EFI_DEVICE_PATH_PROTOCOL> shorter(WithoutLastNode(current.Get()));
-    if (!shorter) break;
-    EFI_HANDLE next = LocateOnPath(EFI_BLOCK_IO_PROTOCOL::kGuid, shorter.Get());
-    if (next == nullptr || HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(next) == nullptr) break;
-    found = next;
-    current = std::move(shorter);
-  }
-  return IsPartition(found) ? handle : found;
-}
-
 UINTN GetBootOptionControllerName(EFI_HANDLE handle, CHAR16 (&name)[kControllerNameChars]) {
   name[0] = 0;
   const EFI_HANDLE disk = GetDiskHandleOfPartition(handle);
@@ -110,9 +64,9 @@ UINTN GetBootOptionControllerName(EFI_HANDLE handle, CHAR16 (&name)[kControllerN
     PoolPtr<EFI_DEVICE_PATH_PROTOCOL> current(path != nullptr ? DevPathDup(path) : nullptr);
     // Up the path until a driver names the disk as its child controller.
     while (current) {
-      PoolPtr<EFI_DEVICE_PATH_PROTOCOL> shorter(WithoutLastNode(current.Get()));
+      PoolPtr<EFI_DEVICE_PATH_PROTOCOL> shorter(DevPathWithoutLastNode(current.Get()));
       if (!shorter) break;
-      EFI_HANDLE parent = LocateOnPath(EFI_DEVICE_PATH_PROTOCOL::kGuid, shorter.Get());
+      EFI_HANDLE parent = LocateProtocolOnPath(EFI_DEVICE_PATH_PROTOCOL::kGuid, shorter.Get());
       if (parent == nullptr) break;
       if (GetControllerDisplayName(parent, disk, &found, &isChild) && isChild) break;
       found = nullptr;
@@ -153,13 +107,13 @@ CHAR16* BuildBootOptionDriveName(const BOOT_OPTION_RECORD& option, const CHAR16*
   PoolPtr<EFI_DEVICE_PATH_PROTOCOL> full(ExpandShortFormHdPath(option.DevicePath));
   if (!full) return nullptr;
   const UINTN descriptionChars = StringLength(description);
-  if (LocateOnPath(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, full.Get()) == nullptr) {
+  if (LocateProtocolOnPath(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::kGuid, full.Get()) == nullptr) {
     const UINTN chars = descriptionChars + 21;
     auto* text = static_cast<CHAR16*>(PoolAllocZero(chars * sizeof(CHAR16)));
     if (text != nullptr) FormatStringN(text, chars, u"%s (Drive not present)", description);
     return text;
   }
-  const EFI_HANDLE partition = LocateOnPath(EFI_BLOCK_IO_PROTOCOL::kGuid, full.Get());
+  const EFI_HANDLE partition = LocateProtocolOnPath(EFI_BLOCK_IO_PROTOCOL::kGuid, full.Get());
   if (partition == nullptr) return nullptr;
   const EFI_HANDLE disk = GetDiskHandleOfPartition(partition);
   if (disk == partition) return nullptr;

@@ -16,4 +16,3 @@ CHAR16* BuildBootOptionDriveName(const BOOT_OPTION_RECORD& option, const CHAR16*
 UINT8 GetBootOptionPortLocation(EFI_HANDLE disk);
 // The controller's name, blanks at the end removed; its length, 0 without one.
 UINTN GetBootOptionControllerName(EFI_HANDLE handle, CHAR16 (&name)[kControllerNameChars]);
-EFI_HANDLE GetDiskHandleOfPartition(EFI_HANDLE handle);

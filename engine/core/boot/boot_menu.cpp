@@ -17,6 +17,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/textui/text_block.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/post_services.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "string_ids.h"
@@ -159,6 +160,10 @@ void BootSelectedMenuEntry() {
 }
 
 EFI_STATUS ShowBootPopupMenu() {
+  // Through the POST services' slot, which interactive setup replaces by its own list.
+  POST_SERVICES_PROTOCOL* services = nullptr;
+  RETURN_IF_ERROR(gBS->LocateProtocol(&POST_SERVICES_PROTOCOL::kGuid, nullptr, reinterpret_cast<void**>(&services)));
+  if (services == nullptr || services->ShowPopupMenu == nullptr) return EFI_NOT_FOUND;
   ClearTextScreen();
   IgnoreStatus(InitTextBrowserLayout());
   PoolPtr<POPUP_MENU_ITEM> items(PoolAllocZeroArray<POPUP_MENU_ITEM>(gBootNowCount + 1));
@@ -174,8 +179,8 @@ EFI_STATUS ShowBootPopupMenu() {
   items.Get()[gBootNowCount].StringId = Str::EnterSetup;
   gBootMenuChoice = 0;
   UINT16 selection = 0;
-  const EFI_STATUS status = ShowPopupMenuText(EngineStringsHandle(), Str::SelectBootDevice, Str::BootMenuHelp,
-                                              items.Get(), gBootNowCount + 1, &selection);
+  const EFI_STATUS status = services->ShowPopupMenu(EngineStringsHandle(), Str::SelectBootDevice, Str::BootMenuHelp,
+                                                    items.Get(), gBootNowCount + 1, &selection);
   if (status == EFI_ABORTED) {
     BeforeBootHook();
   } else if (!EFI_ERROR(status)) {

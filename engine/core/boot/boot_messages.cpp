@@ -22,9 +22,7 @@ constexpr UINT8 kViolationBoxStyle = 4;
 EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text) {
   UINT8 selection = 0;
   auto* services = LocateProtocol<POST_SERVICES_PROTOCOL>();
-  if (services == nullptr || services->ShowMessageBox == nullptr) {
-    return RunTextMessageBox(title, text, kOneButtonBox, &selection);
-  }
+  if (services == nullptr || services->ShowMessageBox == nullptr) return EFI_NOT_FOUND;
   return services->ShowMessageBox(title, text, kOneButtonBox, &selection);
 }
 

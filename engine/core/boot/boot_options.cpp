@@ -17,6 +17,7 @@
 #include "engine/forms/tables/tables.h"
 #include "platform/base/owners.h"
 #include "platform/base/variable_name_walk.h"
+#include "platform/protocols/post_services.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/block_io.h"
 
@@ -85,14 +86,10 @@ void* Copy(const void* bytes, UINTN size) {
 
 // Four hex digits behind the prefix, either case.
 bool ParseOptionNumber(const CHAR16* digits, UINT16* number) {
-  UINT32 value = 0;
-  for (UINTN i = 0; i < 4; ++i) {
-    const int digit = HexDigitValue(digits[i]);
-    if (digit < 0) return false;
-    value = value << 4 | static_cast<UINT32>(digit);
-  }
-  *number = static_cast<UINT16>(value);
-  return digits[4] == 0;
+  CHAR16 value = 0;
+  if (!DecodeHexCharacter(digits, &value) || digits[4] != 0) return false;
+  *number = value;
+  return true;
 }
 
 // The description with its trailing blanks removed and the suffix behind it.
@@ -228,33 +225,6 @@ EFI_STATUS WriteCount(const CHAR16* name, const EFI_GUID& guid, UINT16 value) {
   return gRT->SetVariable(name, &guid, kBootServiceAccess, sizeof(value), &value);
 }
 
-// The first node's type and subtype without reading past the bytes.
-bool FirstNodeIs(const EFI_DEVICE_PATH_PROTOCOL* path, UINTN size, UINT8 type, UINT8 subType) {
-  if (path == nullptr || size < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return false;
-  return (path->Type & 0x7F) == type && path->SubType == subType;
-}
-
-// The Block I/O handle of the whole disk under a partition: the path cut at its first media
-// node.
-EFI_HANDLE WholeDiskHandle(EFI_HANDLE handle) {
-  auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);
-  const UINTN size = DevPathSize(path);
-  if (size == 0) return handle;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> disk(DevPathDup(path));
-  if (disk.Get() == nullptr) return handle;
-  auto* node = disk.Get();
-  while (!IsEndNode(node) && node->Type != device_path::kMedia)
-    node = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(NextNode(node));
-  if (IsEndNode(node)) return handle;
-  *node = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
-  EFI_DEVICE_PATH_PROTOCOL* remaining = disk.Get();
-  EFI_HANDLE whole = nullptr;
-  if (EFI_ERROR(gBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL::kGuid, &remaining, &whole)) || !IsEndNode(remaining)) {
-    return handle;
-  }
-  return whole;
-}
-
 // Removes the option with that number from a list and its cached order; false when nothing
 // changed.
 bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, UINT32 orderSlot, bool isDriverList) {
@@ -296,8 +266,15 @@ bool RemoveFromList(BOOT_OPTION_RECORD** records, UINTN* count, UINT16 number, U
 
 }  // namespace
 
+bool IsLegacyDevicePath(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  constexpr UINT8 kBbsSubType = 1;
+  return (path->Type & 0x7F) == device_path::kBiosBoot && path->SubType == kBbsSubType;
+}
+
 bool IsLegacyOption(const BOOT_OPTION_RECORD& record) {
-  return FirstNodeIs(record.DevicePath, record.DevicePathSize, device_path::kBiosBoot, 1);
+  // The first node's header is read only when the bytes hold it.
+  return record.DevicePath != nullptr && record.DevicePathSize >= sizeof(EFI_DEVICE_PATH_PROTOCOL) &&
+         IsLegacyDevicePath(record.DevicePath);
 }
 
 void FreeBootAndDriverOptions() {
@@ -414,7 +391,7 @@ CHAR16* FormatDiskSizeSuffix(const EFI_DEVICE_PATH_PROTOCOL* devicePath) {
   auto* remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(devicePath);
   EFI_HANDLE handle = nullptr;
   if (EFI_ERROR(gBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL::kGuid, &remaining, &handle))) return nullptr;
-  auto* blockIo = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(WholeDiskHandle(handle));
+  auto* blockIo = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(GetDiskHandleOfPartition(handle));
   if (blockIo == nullptr || blockIo->Media == nullptr) return nullptr;
   const EFI_BLOCK_IO_MEDIA& media = *blockIo->Media;
   if (!media.MediaPresent || media.BlockSize == 0xFFFF) return nullptr;
@@ -439,7 +416,18 @@ CHAR16* GetDeviceSizeSuffix(const EFI_DEVICE_PATH_PROTOCOL* devicePath, UINTN pa
   return nullptr;
 }
 
+namespace {
+
+// The note after a deletion is the POST services' to show: without them nothing is deleted.
+EFI_STATUS LocatePostServices() {
+  void* services = nullptr;
+  return gBS->LocateProtocol(&POST_SERVICES_PROTOCOL::kGuid, nullptr, &services);
+}
+
+}  // namespace
+
 EFI_STATUS DeleteBootOption(UINT16 number) {
+  RETURN_IF_ERROR(LocatePostServices());
   const BOOT_OPTION_RECORD* record = FindBootOption(number);
   if (record == nullptr) return EFI_NOT_FOUND;
   if (IsLegacyOption(*record)) return EFI_ACCESS_DENIED;
@@ -456,7 +444,7 @@ EFI_STATUS DeleteBootOption(UINT16 number) {
 }
 
 void DeleteDriverOption(UINT16 number) {
-  if (gDriverOptionCount == 0) return;
+  if (EFI_ERROR(LocatePostServices()) || gDriverOptionCount == 0) return;
   if (GetVariableRecord(kDriverOrderSlot) == nullptr ||
       !RemoveFromList(&gDriverOptions, &gDriverOptionCount, number, kDriverOrderSlot, true)) {
     return;

@@ -46,6 +46,8 @@ inline constexpr EFI_GUID kBootNowCountGuid = {
 
 // A legacy (BBS) option: its first node is a BIOS boot node, the type compared without bit 7.
 bool IsLegacyOption(const BOOT_OPTION_RECORD& record);
+// The same test on a path whose first node's header is there to read.
+bool IsLegacyDevicePath(const EFI_DEVICE_PATH_PROTOCOL* path);
 
 EFI_STATUS LoadBootAndDriverOptions();
 // Frees both lists and their records.

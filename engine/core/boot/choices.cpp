@@ -9,6 +9,7 @@
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/legacy/legacy_device.h"
 #include "engine/core/legacy/legacy_groups.h"
+#include "engine/core/text/text_strings.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
@@ -27,7 +28,6 @@ constexpr UINTN kChoiceStringAt = 2, kChoiceFlagsAt = 4, kChoiceTypeAt = 5, kCho
 constexpr UINT8 kChoiceType16Bit = 0x01;
 constexpr UINTN kMinChoiceLength = 8;
 constexpr UINTN kVarStoreInfoAt = 10;
-constexpr UINT16 kNoId = 0xFFFF;
 
 // The copies made for the controls, freed together when the pages go.
 struct CopyList {
@@ -119,15 +119,10 @@ class ChoiceWriter {
   UINTN left_ = 0;
 };
 
-// Sets the text under the id in every language of the list; id 0 adds a new string. A
-// language that refuses keeps the id of the ones before it.
-EFI_STRING_ID SetStringInAllLanguages(EFI_HII_HANDLE handle, EFI_STRING_ID id, const CHAR16* text) {
-  if (gLanguageCount == 0) return id != 0 ? id : AddStringToAllLanguages(handle, text);
-  for (UINTN i = 0; i < gLanguageCount; ++i) {
-    const EFI_STRING_ID set = SetOrAddHiiString(handle, id, gLanguageList[i].Code, text);
-    if (set != 0 && set != kNoId) id = set;
-  }
-  return id;
+// The text under the id in every language; a refusal keeps the id as it was.
+EFI_STRING_ID SetNameText(EFI_HII_HANDLE handle, EFI_STRING_ID id, const CHAR16* text) {
+  const EFI_STRING_ID set = SetHiiStringAllLanguages(handle, id, text);
+  return set != kNoStringId ? set : id;
 }
 
 EFI_STRING_ID DisabledText(EFI_HII_HANDLE handle) {
@@ -140,7 +135,7 @@ bool GrowCache(IdCache& cache, UINTN count) {
   void* grown = ResizePoolBuffer(cache.ids, cache.count * sizeof(UINT16), count * sizeof(UINT16));
   if (grown == nullptr) return false;
   cache.ids = static_cast<UINT16*>(grown);
-  for (UINTN i = cache.count; i < count; ++i) cache.ids[i] = kNoId;
+  for (UINTN i = cache.count; i < count; ++i) cache.ids[i] = kNoStringId;
   cache.count = count;
   return true;
 }
@@ -153,10 +148,9 @@ EFI_STRING_ID NameToken(IdCache& cache, EFI_HII_HANDLE orderHandle, EFI_HII_HAND
   if (hiiHandle != orderHandle) return AddStringToAllLanguages(hiiHandle, name);
   if (!GrowCache(cache, optionCount) || index >= cache.count) return AddStringToAllLanguages(hiiHandle, name);
   UINT16& id = cache.ids[index];
-  if (gValuesChanged == 0 && id != kNoId) {
+  if (gValuesChanged == 0 && id != kNoStringId) {
     PoolPtr<CHAR16> stored(GetLocalizedString(hiiHandle, id, nullptr));
-    if (stored.Get() == nullptr || CompareString(stored.Get(), name) != 0)
-      id = SetStringInAllLanguages(hiiHandle, id, name);
+    if (stored.Get() == nullptr || CompareString(stored.Get(), name) != 0) id = SetNameText(hiiHandle, id, name);
     return id;
   }
   id = AddStringToAllLanguages(hiiHandle, name);
@@ -200,9 +194,9 @@ bool HasPrompt(UINT8 code) {
 
 // A string of the question's package copied into the engine's own; 0xFFFF when there is none.
 EFI_STRING_ID MoveToEngineStrings(EFI_HII_HANDLE from, UINT16 id) {
-  if (id == kNoId) return kNoId;
+  if (id == kNoStringId) return kNoStringId;
   PoolPtr<CHAR16> text(GetLocalizedString(from, id, nullptr));
-  return text.Get() != nullptr ? AddStringToAllLanguages(EngineStringsHandle(), text.Get()) : kNoId;
+  return text.Get() != nullptr ? AddStringToAllLanguages(EngineStringsHandle(), text.Get()) : kNoStringId;
 }
 
 }  // namespace
@@ -212,16 +206,16 @@ void BuildLanguageChoices(CONTROL_RECORD* control) {
   if (!writer.Open(control, gLanguageCount)) return;
   for (UINTN i = 0; i < gLanguageCount; ++i) {
     LANGUAGE_ENTRY& language = gLanguageList[i];
-    language.NameStringId = SetStringInAllLanguages(EngineStringsHandle(), language.NameStringId, language.Name);
+    language.NameStringId = SetNameText(EngineStringsHandle(), language.NameStringId, language.Name);
     writer.Add(language.NameStringId, static_cast<UINT16>(i), false);
   }
   writer.Close();
   UINT8* opcode = writer.Opcode();
   const EFI_HII_HANDLE from = HandleOf(control);
   const EFI_STRING_ID prompt = MoveToEngineStrings(from, GetIfrPromptToken(opcode));
-  if (prompt != kNoId && HasPrompt(ifr::OpCode(opcode))) memcpy(opcode + 2, &prompt, sizeof(prompt));
+  if (prompt != kNoStringId && HasPrompt(ifr::OpCode(opcode))) memcpy(opcode + 2, &prompt, sizeof(prompt));
   const EFI_STRING_ID help = MoveToEngineStrings(from, GetIfrHelpToken(opcode));
-  if (help != kNoId) control->HelpStringId = help;
+  if (help != kNoStringId) control->HelpStringId = help;
   control->Handle = reinterpret_cast<UINTN>(EngineStringsHandle());
 }
 

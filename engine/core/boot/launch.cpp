@@ -22,21 +22,15 @@
 #include "platform/uefi/file.h"
 #include "platform/uefi/firmware_volume.h"
 #include "platform/uefi/loaded_image.h"
+#include "string_ids.h"
 
 namespace {
 
-constexpr UINT8 kBbsSubType = 1;
 constexpr UINT8 kPostStatusViolationBox = kPostStatusFrontEnd;
-constexpr UINT16 kSecureBootViolationTitle = 126;
-constexpr UINT16 kSecureBootViolationText = 127;
 
 EFI_EVENT gShellWatch[2] = {};
 
 void EFIAPI DoNothingNotify(EFI_EVENT, void*) {}
-
-bool IsLegacyPath(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  return (path->Type & 0x7F) == device_path::kBiosBoot && path->SubType == kBbsSubType;
-}
 
 bool IsShortFormHdPath(const EFI_DEVICE_PATH_PROTOCOL* path) {
   return path->Type == device_path::kMedia && path->SubType == device_path::kMediaHardDrive;
@@ -53,7 +47,7 @@ EFI_STATUS SignalReadyToBoot() {
 }
 
 EFI_STATUS LaunchSingleBoot(const EFI_DEVICE_PATH_PROTOCOL* path) {
-  if (IsLegacyPath(path)) {
+  if (IsLegacyDevicePath(path)) {
     BeforeLegacyBootHook();
     RemoveBgrtTable();
   } else {
@@ -187,6 +181,13 @@ PoolPtr<EFI_HANDLE> HandlesWith(const EFI_GUID& protocol, UINTN* count) {
   return PoolPtr<EFI_HANDLE>(handles);
 }
 
+// The Secure Boot box on a cleared text screen of the engine's grid.
+void ShowViolationBox() {
+  IgnoreStatus(SelectTextModeForGrid());
+  ClearTextScreen();
+  IgnoreStatus(ShowEngineStringMessage(Str::SecureBootViolationTitle, Str::SecureBootViolationText));
+}
+
 // The partition's own hard-drive node matches the option's on number, signature type and
 // signature.
 bool SamePartition(const UINT8* node, const UINT8* wanted) {
@@ -214,7 +215,7 @@ EFI_STATUS LaunchBootOption(const EFI_DEVICE_PATH_PROTOCOL* devicePath, const vo
   if (gBootFlow == boot_flow::kSpecialBoot) return LaunchSingleBoot(devicePath);
   gTextColumns = kMaxTextColumns;
   gTextRows = kMaxTextRows;
-  if (IsLegacyPath(devicePath)) {
+  if (IsLegacyDevicePath(devicePath)) {
     const EFI_STATUS status = LaunchLegacy(devicePath);
     gPostStatus = savedStatus;
     IgnoreStatus(SignalProtocolEvent(&kLaunchReturnedSignal));
@@ -374,18 +375,14 @@ void EFIAPI ConsoleToShellCallback(EFI_EVENT event, void*) {
 
 void ShowSecurityViolationBox(EFI_STATUS status) {
   if (status != EFI_SECURITY_VIOLATION) return;
-  IgnoreStatus(SelectTextModeForGrid());
-  ClearTextScreen();
-  IgnoreStatus(ShowEngineStringMessage(kSecureBootViolationTitle, kSecureBootViolationText));
+  ShowViolationBox();
 }
 
 void ShowBootSecurityViolationBox(EFI_STATUS status) {
   if (status != EFI_SECURITY_VIOLATION && status != EFI_ACCESS_DENIED) return;
   const UINT8 saved = gPostStatus;
   gPostStatus = kPostStatusViolationBox;
-  IgnoreStatus(SelectTextModeForGrid());
-  ClearTextScreen();
-  IgnoreStatus(ShowEngineStringMessage(kSecureBootViolationTitle, kSecureBootViolationText));
+  ShowViolationBox();
   gPostStatus = saved;
   ClearBgrtDisplayedStatus();
 }

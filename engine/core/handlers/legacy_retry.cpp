@@ -1,6 +1,7 @@
 #include "engine/core/boot/boot_options.h"
 #include "engine/core/handlers/boot_handlers.h"
 #include "engine/core/legacy/bbs_priorities.h"
+#include "engine/core/legacy/legacy_groups.h"
 #include "platform/runtime/services.h"
 
 void RetryLegacyBootOtherDevices() {
@@ -12,9 +13,6 @@ void RetryLegacyBootOtherDevices() {
   if (EFI_ERROR(gRT->GetVariable(u"BootCurrent", &EFI_GLOBAL_VARIABLE, &attributes, &size, &current))) return;
   const BOOT_OPTION_RECORD* option = FindBootOption(current);
   if (option == nullptr || !IsLegacyOption(*option) || option->LegacyDeviceCount < 2) return;
-  for (UINTN i = 1; i < option->LegacyDeviceCount; ++i) {
-    if (EFI_ERROR(LocateLegacyBios())) return;
-    auto* bbsPath = reinterpret_cast<BBS_BBS_DEVICE_PATH*>(option->DevicePath);
-    IgnoreStatus(gLegacyBios->LegacyBoot(gLegacyBios, bbsPath, 0, nullptr));
-  }
+  // One more try for each device of the group behind the first.
+  for (UINTN i = 1; i < option->LegacyDeviceCount; ++i) IgnoreStatus(LegacyBootByPath(option->DevicePath));
 }

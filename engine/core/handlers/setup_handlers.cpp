@@ -10,6 +10,7 @@
 #include "engine/forms/security/hdd_security.h"
 #include "engine/forms/security/secret.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "platform/hardware/hardware.h"
 #include "platform/protocols/platform_extensions.h"
 #include "platform/runtime/services.h"
@@ -172,11 +173,11 @@ void SavePcrBitmapToSetup() {
   for (const Copy& copy : copies) IgnoreStatus(WriteCachedValue(0, copy.offset, 1, &copy.value));
 }
 
-void WriteHddSecurityState(UINT16 index) {
-  if (VariableCount() <= slot::kDriveSecurity) return;
+bool WriteHddSecurityState(UINT16 index) {
+  if (VariableCount() <= slot::kDriveSecurity) return false;
   UINTN size = 0;
   auto* cached = static_cast<UINT8*>(GetCachedVariableCopy(slot::kDriveSecurity, &size));
-  if (cached == nullptr) return;
+  if (cached == nullptr) return false;
   // The state is read into a whole record, whatever the cached slot's size; the bytes it does
   // not fill (the drive count, the pages' password questions) stay as the slot holds them.
   IDE_SECURITY_CONFIG record = {};
@@ -186,9 +187,14 @@ void WriteHddSecurityState(UINT16 index) {
   GetHddSecurityStatus(&record, index);
   IgnoreStatus(WriteCachedValue(slot::kDriveSecurity, 0, size > sizeof(record) ? sizeof(record) : size, &record));
   WipeMemory(record.PasswordStorage, sizeof(record.PasswordStorage));
+  return true;
 }
 
-void RefreshHddSecurityState() { WriteHddSecurityState(gCurrentHddIndex); }
+void RefreshHddSecurityState() {
+  if (!WriteHddSecurityState(gCurrentHddIndex)) return;
+  // The text browser's page shows the drive's state; it is drawn again with the new one.
+  if (gApplication != nullptr && gApplication->CurrentPageObject() != nullptr) gApplication->Redraw = 1;
+}
 
 void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }
 void CopyCpuVariableForModelGroup1() { CopyCpuVariable(1, 0x00810F00); }

@@ -34,8 +34,8 @@ void CopyCpuVariableForModelGroup1();
 // security state read again into variable slot 6.
 void RefreshHddSecurityState();
 // The drive's security state into variable slot 6 (the drive becomes the selected one); the
-// slot's other bytes are kept.
-void WriteHddSecurityState(UINT16 index);
+// slot's other bytes are kept. False when there is no such slot or its copy cannot be made.
+bool WriteHddSecurityState(UINT16 index);
 
 // The processor-specific copies that the two handlers keep, by model group.
 struct CpuVariableCopy {

@@ -2,6 +2,7 @@
 
 #include "engine/core/legacy/legacy_order.h"
 #include "engine/core/legacy/stored_variable.h"
+#include "engine/core/post/post_variables.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/variables.h"
 #include "platform/runtime/services.h"
@@ -110,7 +111,7 @@ void ApplyBbsPriorities(UINT16 firstPriority) {
   BbsInfo info;
   if (EFI_ERROR(GetBbsInfo(&info))) return;
   const StoredVariable stored(kLegacyDevOrderName, kLegacyDevOrderGuid);
-  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  const StoredVariable boot(kBootOrderName, EFI_GLOBAL_VARIABLE);
   if (!stored.Exists() || !boot.Exists()) return;
   const std::span<const UINT8> order = stored.Span();
   UINT16 next = firstPriority;

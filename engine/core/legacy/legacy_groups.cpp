@@ -5,6 +5,7 @@
 #include "engine/core/legacy/legacy_names.h"
 #include "engine/core/legacy/legacy_order.h"
 #include "engine/core/legacy/stored_variable.h"
+#include "engine/core/post/post_variables.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -18,8 +19,6 @@ BOOT_OPTION_RECORD* gEditedLegacyOption = nullptr;
 
 namespace {
 
-constexpr UINT32 kNvBsRt = 7;
-constexpr UINT32 kBootService = 2;
 constexpr UINT32 kClaimedGroupType = 0xFF;
 constexpr const CHAR16* kDisabledInBbsOrder = u"Disabled in BBS Order";
 
@@ -106,7 +105,7 @@ void AdoptGroup(BOOT_OPTION_RECORD* record, std::span<const UINT8> old, const Le
 }
 
 void WriteU16(const CHAR16* name, UINT16 value) {
-  IgnoreStatus(gRT->SetVariable(name, &kLegacyDevOrderGuid, kBootService, sizeof(value), &value));
+  IgnoreStatus(gRT->SetVariable(name, &kLegacyDevOrderGuid, kBootServiceAccess, sizeof(value), &value));
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ void BuildLegacyGroups() {
   if (EFI_ERROR(GetBbsInfo(&info))) return;
   UINT16 grouped = 0;
   StoredVariable old(kLegacyDevOrderName, kLegacyDevOrderGuid);
-  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  const StoredVariable boot(kBootOrderName, EFI_GLOBAL_VARIABLE);
   if (old.Exists() && boot.Exists()) {
     PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(old.Size())));
     PoolPtr<UINT16> order(static_cast<UINT16*>(PoolAllocZero(boot.Size())));
@@ -141,7 +140,7 @@ void BuildLegacyGroups() {
       written += group->Size();
     }
     IgnoreStatus(gRT->SetVariable(kLegacyDevOrderName, &kLegacyDevOrderGuid, old.Attributes(), written, image.Get()));
-    IgnoreStatus(gRT->SetVariable(u"BootOrder", &EFI_GLOBAL_VARIABLE, kNvBsRt, kept * sizeof(UINT16), order.Get()));
+    IgnoreStatus(gRT->SetVariable(kBootOrderName, &EFI_GLOBAL_VARIABLE, kNvBsRt, kept * sizeof(UINT16), order.Get()));
   }
   WriteU16(kLegacyDevName, grouped);
   WriteU16(kLegacyGroupName, 0);

@@ -108,7 +108,8 @@ CHAR16* DescribeNode(const EFI_DEVICE_PATH_PROTOCOL* node, UINT16 bbsIndex, std:
     case kI2o:
       return FormatEngineString(Str::LegacyI2o, NodeField<UINT32>(node, 4));
     case kInfiniBand:
-      return FormatEngineString(Str::LegacyInfiniBand, NodeField<UINT64>(node, 36));
+      // Behind the resource flags, the port GID, the service id and the target port id.
+      return FormatEngineString(Str::LegacyInfiniBand, NodeField<UINT64>(node, 40));
     case kVendor:
       return FormatEngineString(Str::LegacyVendorDevice);
     case kMac:

@@ -6,6 +6,7 @@
 #include "engine/core/legacy/legacy_groups.h"
 #include "engine/core/legacy/legacy_order.h"
 #include "engine/core/legacy/stored_variable.h"
+#include "engine/core/post/post_variables.h"
 #include "engine/core/util/device_path.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr UINT32 kNvBsRt = 7;
 constexpr UINT32 kDisabledDevsAttributes = 3;
 
 // The stored order is compared over its own size: a longer one differs.
@@ -40,7 +40,7 @@ void AppendPath(PoolPtr<UINT8>* data, UINTN* size, const EFI_DEVICE_PATH_PROTOCO
 }  // namespace
 
 EFI_STATUS SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
-  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  const StoredVariable boot(kBootOrderName, EFI_GLOBAL_VARIABLE);
   if (boot.Size() < sizeof(UINT16) || entry == nullptr || entry->Buffer == nullptr || entry->Size == 0) {
     return EFI_SUCCESS;
   }
@@ -102,7 +102,7 @@ EFI_STATUS SaveLegacyDevOrder(VALUE_CACHE_ENTRY* entry) {
 EFI_STATUS ApplyLegacyDevOrderDefaults(VALUE_CACHE_ENTRY* target, const VALUE_CACHE_ENTRY& defaults) {
   BbsInfo info;
   RETURN_IF_ERROR(GetBbsInfo(&info));
-  const StoredVariable boot(u"BootOrder", EFI_GLOBAL_VARIABLE);
+  const StoredVariable boot(kBootOrderName, EFI_GLOBAL_VARIABLE);
   if (boot.Size() < sizeof(UINT16) || defaults.Buffer == nullptr) return EFI_SUCCESS;
   const std::span<const UINT8> source(static_cast<const UINT8*>(defaults.Buffer), defaults.Size);
   PoolPtr<UINT8> image(static_cast<UINT8*>(PoolAllocZero(defaults.Size)));

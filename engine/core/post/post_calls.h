@@ -29,6 +29,7 @@ extern EFI_STATUS (*gFrontEndPrepareSetupScreen)();
 // The engine's message boxes with one "Ok" button: with engine strings, and with given text
 // (engine/core/boot/boot_messages.cpp).
 EFI_STATUS ShowEngineStringMessage(UINT16 titleId, UINT16 textId);
+// The second goes through the POST services' message box; EFI_NOT_FOUND without them.
 EFI_STATUS ShowOneButtonMessage(const CHAR16* title, const CHAR16* text);
 
 // The engine's message box with an engine string and the default buttons, drawn at once.

@@ -4,7 +4,9 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
+#include "platform/base/owners.h"
 #include "platform/runtime/services.h"
+#include "platform/uefi/block_io.h"
 
 namespace {
 
@@ -111,4 +113,53 @@ BOOLEAN IsUsbOrUsbClassDevice(EFI_HANDLE handle) {
     }
   }
   return FALSE;
+}
+
+EFI_DEVICE_PATH_PROTOCOL* DevPathWithoutLastNode(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  if (path == nullptr) return nullptr;
+  const EFI_DEVICE_PATH_PROTOCOL* last = nullptr;
+  for (const auto* node = path; !IsEndNode(node); node = NextNode(node)) {
+    if (node->NodeLength() < 4) return nullptr;
+    last = node;
+  }
+  if (last == nullptr || last == path) return nullptr;
+  auto* copy = DevPathDup(path);
+  if (copy == nullptr) return nullptr;
+  auto* end = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(
+      reinterpret_cast<UINT8*>(copy) + (reinterpret_cast<const UINT8*>(last) - reinterpret_cast<const UINT8*>(path)));
+  *end = {device_path::kEnd, device_path::kEndEntire, {4, 0}};
+  return copy;
+}
+
+EFI_HANDLE LocateProtocolOnPath(const EFI_GUID& protocol, const EFI_DEVICE_PATH_PROTOCOL* path) {
+  auto* remaining = const_cast<EFI_DEVICE_PATH_PROTOCOL*>(path);
+  EFI_HANDLE handle = nullptr;
+  if (EFI_ERROR(gBS->LocateDevicePath(&protocol, &remaining, &handle))) return nullptr;
+  return handle;
+}
+
+namespace {
+
+bool IsPartition(EFI_HANDLE handle) {
+  auto* block = HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(handle);
+  return block != nullptr && block->Media != nullptr && block->Media->LogicalPartition;
+}
+
+}  // namespace
+
+EFI_HANDLE GetDiskHandleOfPartition(EFI_HANDLE handle) {
+  if (!IsPartition(handle)) return handle;
+  auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);
+  if (path == nullptr) return handle;
+  EFI_HANDLE found = handle;
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> current(DevPathDup(path));
+  while (current && IsPartition(found)) {
+    PoolPtr<EFI_DEVICE_PATH_PROTOCOL> shorter(DevPathWithoutLastNode(current.Get()));
+    if (!shorter) break;
+    EFI_HANDLE next = LocateProtocolOnPath(EFI_BLOCK_IO_PROTOCOL::kGuid, shorter.Get());
+    if (next == nullptr || HandleProtocol<EFI_BLOCK_IO_PROTOCOL>(next) == nullptr) break;
+    found = next;
+    current = std::move(shorter);
+  }
+  return IsPartition(found) ? handle : found;
 }

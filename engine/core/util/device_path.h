@@ -16,6 +16,14 @@ EFI_DEVICE_PATH_PROTOCOL* DevPathForFile(EFI_HANDLE deviceHandle, const CHAR16* 
 bool IsWellFormedDevicePath(const void* bytes, UINTN size);
 // Whether the handle's path has a USB, USB-class or USB-WWID messaging node.
 BOOLEAN IsUsbOrUsbClassDevice(EFI_HANDLE handle);
+// A copy of the path without its last node; NULL for a path of one node or none.
+EFI_DEVICE_PATH_PROTOCOL* DevPathWithoutLastNode(const EFI_DEVICE_PATH_PROTOCOL* path);
+// The handle that carries `protocol` nearest the end of the path, or NULL.
+EFI_HANDLE LocateProtocolOnPath(const EFI_GUID& protocol, const EFI_DEVICE_PATH_PROTOCOL* path);
+// The handle of the whole disk under a partition: the partition's path shortened node by node
+// until Block I/O is found on a handle that is no partition. The given handle when it is no
+// partition or no such disk is found.
+EFI_HANDLE GetDiskHandleOfPartition(EFI_HANDLE handle);
 
 inline bool IsEndNode(const EFI_DEVICE_PATH_PROTOCOL* node) {
   return node->Type == device_path::kEnd && node->SubType == device_path::kEndEntire;

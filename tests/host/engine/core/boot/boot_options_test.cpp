@@ -126,27 +126,26 @@ TEST_F(BootTest, BlockDeviceOptionsCarryTheDiskSize) {
   EXPECT_EQ(std::u16string(FindBootOption(1)->Description), u"SATA Disk (64MB) ");
   EXPECT_EQ(std::u16string(FindBootOption(2)->Description), u"Elsewhere ");
 
+  // A path through a partition measures the whole disk under it.
+  std::vector<UINT8> hardDrive(38, 0);
+  hardDrive[0] = 1;  // partition 1
+  DevicePathBuilder partitionPath;
+  partitionPath.Node(device_path::kHardware, 1, "\x00\x01", 2)
+      .Node(device_path::kMessaging, kSata, sata, sizeof(sata))
+      .Node(device_path::kMedia, device_path::kMediaHardDrive, hardDrive.data(), hardDrive.size())
+      .End();
+  boot_test::FakeDisk partition;
+  AddDisk(partition, partitionPath.Bytes(), 8 * 2048, 512, true);
+  auto throughPartition = partitionPath.Bytes();
+  throughPartition.resize(throughPartition.size() - 4);
+  throughPartition.insert(throughPartition.end(), file.begin(), file.end());
+  CHAR16* suffix = FormatDiskSizeSuffix(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(throughPartition.data()));
+  ASSERT_NE(suffix, nullptr);
+  EXPECT_EQ(std::u16string(suffix), u" (64MB) ");
+  IgnoreStatus(FreePoolAndClear(&suffix));
+
   device.media.MediaPresent = FALSE;
   EXPECT_EQ(FormatDiskSizeSuffix(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(optionPath.data())), nullptr);
-}
-
-TEST_F(BootTest, DeletingAnOptionChangesTheListAndCachedOrderOnly) {
-  AddBoot(1);
-  AddBoot(2);
-  AddBoot(3);
-  SetOrder(u"BootOrder", {3, 2, 1});
-  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
-  EXPECT_EQ(DeleteBootOption(2), EFI_SUCCESS);
-  EXPECT_EQ(Numbers(gBootOptions, gBootOptionCount), (std::vector<UINT16>{1, 3}));
-  EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{3, 1}));
-  EXPECT_EQ(Order(u"BootOrder"), (std::vector<UINT16>{3, 2, 1})) << "written on save";
-  EXPECT_TRUE(Global(u"Boot0002"));
-  UINT16 count = 0;
-  ASSERT_EQ(ReadCachedValue(11, 0, 2, &count, FALSE), EFI_SUCCESS);
-  EXPECT_EQ(count, 2);
-
-  EXPECT_NE(DeleteBootOption(7), EFI_SUCCESS);
-  EXPECT_EQ(gBootOptionCount, 2u);
 }
 
 // Whoever holds the POST services' message box shows the note: in graphical setup that is
@@ -163,13 +162,70 @@ EFI_STATUS EFIAPI RecordMessage(const CHAR16* title, const CHAR16* text, UINT32 
   return EFI_SUCCESS;
 }
 
+// The POST services with the recording message box, for as long as the object lives.
+class RecordingPostServices {
+ public:
+  RecordingPostServices() {
+    services_.ShowMessageBox = RecordMessage;
+    gShown = {};
+    EXPECT_EQ(gBS->InstallProtocolInterface(&handle_, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &services_),
+              EFI_SUCCESS);
+  }
+  ~RecordingPostServices() {
+    EXPECT_EQ(gBS->UninstallProtocolInterface(handle_, &POST_SERVICES_PROTOCOL::kGuid, &services_), EFI_SUCCESS);
+  }
+
+ private:
+  POST_SERVICES_PROTOCOL services_{};
+  EFI_HANDLE handle_ = nullptr;
+};
+
+TEST_F(BootTest, DeletingAnOptionChangesTheListAndCachedOrderOnly) {
+  AddBoot(1);
+  AddBoot(2);
+  AddBoot(3);
+  SetOrder(u"BootOrder", {3, 2, 1});
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  // Without the POST services, which show the note, nothing is deleted.
+  EXPECT_EQ(DeleteBootOption(2), EFI_NOT_FOUND);
+  EXPECT_EQ(gBootOptionCount, 3u);
+  EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{3, 2, 1}));
+
+  RecordingPostServices services;
+  EXPECT_EQ(DeleteBootOption(2), EFI_SUCCESS);
+  EXPECT_EQ(Numbers(gBootOptions, gBootOptionCount), (std::vector<UINT16>{1, 3}));
+  EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{3, 1}));
+  EXPECT_EQ(Order(u"BootOrder"), (std::vector<UINT16>{3, 2, 1})) << "written on save";
+  EXPECT_TRUE(Global(u"Boot0002"));
+  UINT16 count = 0;
+  ASSERT_EQ(ReadCachedValue(11, 0, 2, &count, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(count, 2);
+
+  EXPECT_NE(DeleteBootOption(7), EFI_SUCCESS);
+  EXPECT_EQ(gBootOptionCount, 2u);
+}
+
+TEST_F(BootTest, DeletingADriverChangesItsListCountAndCachedOrder) {
+  const auto option = LoadOption(kLoadOptionActive, u"Driver", FilePath(u"\\d.efi"));
+  SetGlobal(u"Driver0002", option);
+  SetGlobal(u"Driver0009", option);
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  DeleteDriverOption(2);
+  EXPECT_EQ(gDriverOptionCount, 2u) << "without the POST services nothing is deleted";
+
+  RecordingPostServices services;
+  DeleteDriverOption(2);
+  EXPECT_EQ(Numbers(gDriverOptions, gDriverOptionCount), (std::vector<UINT16>{9}));
+  EXPECT_EQ(CachedOrder(slot::kDriverOrder), (std::vector<UINT16>{9}));
+  UINT16 count = 0;
+  ASSERT_EQ(ReadCachedValue(22, 0, 2, &count, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(gShown.text, u"Driver Deleted Successfully");
+  EXPECT_EQ(Order(u"DriverOrder"), (std::vector<UINT16>{2, 9})) << "written on save";
+}
+
 TEST_F(BootTest, TheDeletedNoteGoesThroughThePostServicesMessageBox) {
-  POST_SERVICES_PROTOCOL services{};
-  services.ShowMessageBox = RecordMessage;
-  EFI_HANDLE handle = nullptr;
-  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &services),
-            EFI_SUCCESS);
-  gShown = {};
+  RecordingPostServices services;
   AddBoot(1);
   AddBoot(2);
   SetOrder(u"BootOrder", {1, 2});
@@ -179,7 +235,6 @@ TEST_F(BootTest, TheDeletedNoteGoesThroughThePostServicesMessageBox) {
   EXPECT_EQ(gShown.title, u"SUCCESS");
   EXPECT_EQ(gShown.text, u"Boot Option Deleted Successfully");
   EXPECT_EQ(gShown.type, 1u) << "one Ok button";
-  ASSERT_EQ(gBS->UninstallProtocolInterface(handle, &POST_SERVICES_PROTOCOL::kGuid, &services), EFI_SUCCESS);
 }
 
 TEST_F(BootTest, LegacyOptionsAreNeverDeleted) {
@@ -189,8 +244,10 @@ TEST_F(BootTest, LegacyOptionsAreNeverDeleted) {
   SetGlobal(u"Boot0001", LoadOption(kLoadOptionActive, u"Legacy", bbs.Bytes()));
   ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
   ASSERT_TRUE(IsLegacyOption(gBootOptions[0]));
+  RecordingPostServices services;
   IgnoreStatus(DeleteBootOption(1));
   EXPECT_EQ(gBootOptionCount, 1u);
+  EXPECT_EQ(gShown.calls, 0) << "no note either";
 }
 
 TEST(DevicePathText, NodesBecomeShortTexts) {

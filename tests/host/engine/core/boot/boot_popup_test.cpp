@@ -6,6 +6,7 @@
 #include "engine/core/boot/launch.h"
 
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_services.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
@@ -34,7 +35,18 @@ class BootPopupTest : public TextUiTest {
       gBootNowList[i] = {gBootOptions[i].Description, i};
     }
   }
+  // The engine's own POST services, ready for popup menus.
+  void InstallPostServices() {
+    ASSERT_EQ(gBS->InstallProtocolInterface(&servicesHandle_, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                            &gPostServices),
+              EFI_SUCCESS);
+    gPostStatus = kPostStatusReady;
+  }
   void TearDown() override {
+    if (servicesHandle_ != nullptr) {
+      IgnoreStatus(gBS->UninstallProtocolInterface(servicesHandle_, &POST_SERVICES_PROTOCOL::kGuid, &gPostServices));
+    }
+    gPostStatus = 0;
     FreeBootNowList();
     FreeBootAndDriverOptions();
     gEnterSetup = 0;
@@ -42,9 +54,26 @@ class BootPopupTest : public TextUiTest {
     gBootFlow = 0;
     TextUiTest::TearDown();
   }
+  EFI_HANDLE servicesHandle_ = nullptr;
 };
 
+// A popup slot that stands for the graphical list: it records the items and takes the last one.
+struct OfferedMenu {
+  std::vector<EFI_STRING_ID> items;
+  int calls = 0;
+};
+OfferedMenu gOffered;
+EFI_STATUS EFIAPI TakeLastItem(EFI_HII_HANDLE, EFI_STRING_ID, EFI_STRING_ID, POPUP_MENU_ITEM* items, UINTN count,
+                               UINT16* selection) {
+  ++gOffered.calls;
+  gOffered.items.clear();
+  for (UINTN i = 0; i < count; ++i) gOffered.items.push_back(items[i].StringId);
+  *selection = static_cast<UINT16>(count - 1);
+  return EFI_SUCCESS;
+}
+
 TEST_F(BootPopupTest, TheChosenEntryOrSetupIsKept) {
+  InstallPostServices();
   gBootFlow = boot_flow::kBootMenu;
   Type({kDown, kEnter});
   ASSERT_EQ(ShowBootPopupMenu(), EFI_SUCCESS);
@@ -65,6 +94,29 @@ TEST_F(BootPopupTest, TheChosenEntryOrSetupIsKept) {
   ASSERT_EQ(ShowBootPopupMenu(), EFI_SUCCESS);
   EXPECT_EQ(gBootMenuChoice, 0) << "Esc boots by the defaults";
   EXPECT_EQ(gEnterSetup, 0);
+}
+
+// The list is the POST services' popup menu, whoever holds that slot; without the protocol
+// there is no menu and the boot flow stays as it was.
+TEST_F(BootPopupTest, TheMenuGoesThroughThePostServicesSlot) {
+  gBootFlow = boot_flow::kBootMenu;
+  EXPECT_EQ(ShowBootPopupMenu(), EFI_NOT_FOUND);
+  EXPECT_EQ(gBootFlow, boot_flow::kBootMenu);
+
+  POST_SERVICES_PROTOCOL services{};
+  services.ShowPopupMenu = TakeLastItem;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &POST_SERVICES_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &services),
+            EFI_SUCCESS);
+  gOffered = {};
+  ASSERT_EQ(ShowBootPopupMenu(), EFI_SUCCESS);
+  EXPECT_EQ(gOffered.calls, 1);
+  ASSERT_EQ(gOffered.items.size(), 4u);
+  EXPECT_EQ(gOffered.items[1], 1) << "the inactive entry cannot be chosen";
+  EXPECT_EQ(gOffered.items[3], Str::EnterSetup);
+  EXPECT_EQ(gEnterSetup, 1);
+  EXPECT_EQ(gBootFlow, boot_flow::kNone);
+  ASSERT_EQ(gBS->UninstallProtocolInterface(handle, &POST_SERVICES_PROTOCOL::kGuid, &services), EFI_SUCCESS);
 }
 
 class TextBootMenuTest : public BootPopupTest {

@@ -30,7 +30,8 @@ class LegacyNamesTest : public LegacyTest {
                        {Str::LegacyUsbMassStorage, u"USB %xh - Mass Storage Device"},
                        {Str::LegacyUsbSata, u"USB SATA Device %d"},
                        {Str::LegacyScsi, u"SCSI %d LUN %d"},
-                       {Str::LegacyMac, u"Mac: %a"}};
+                       {Str::LegacyMac, u"Mac: %a"},
+                       {Str::LegacyInfiniBand, u"InfiniBand Device %ld"}};
     const auto list = WritePackageList(kEngineStringsGuid, {WriteStringPackage(strings)});
     auto* database = firmware_.HiiDatabase().Protocol();
     ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
@@ -65,6 +66,10 @@ TEST_F(LegacyNamesTest, TheNodeNearestTheDeviceNamesWhereItIsAttached) {
   const UINT8 scsi[4] = {1, 0, 2, 0};
   UINT8 mac[33] = {0x52, 0x54, 0x00, 0x12, 0x34, 0x56};
   mac[32] = 1;
+  // Resource flags, port GID, service id, target port id 7, device id 5.
+  UINT8 infiniBand[44] = {};
+  infiniBand[28] = 7;
+  infiniBand[36] = 5;
   struct Case {
     const char* what;
     std::vector<std::pair<UINT8, std::vector<UINT8>>> nodes;  // messaging subtype, payload
@@ -79,6 +84,7 @@ TEST_F(LegacyNamesTest, TheNodeNearestTheDeviceNamesWhereItIsAttached) {
       {"a SATA port", {{18, {sataPort2, sataPort2 + 6}}}, u"USB SATA Device 2"},
       {"a SCSI target", {{2, {scsi, scsi + 4}}}, u"SCSI 1 LUN 2"},
       {"a MAC address", {{11, {mac, mac + 33}}}, u"Mac: 525400123456"},
+      {"an InfiniBand device", {{9, {infiniBand, infiniBand + 44}}}, u"InfiniBand Device 5"},
       {"no messaging node", {}, u"<none>"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "tests/host/engine/forms/textbrowser/browser_fixture.h"
 
+#include "engine/core/handlers/setup_handlers.h"
 #include "engine/core/post/post_hooks.h"
 #include "engine/forms/textbrowser/control_class_map.h"
 #include "engine/forms/textbrowser/password_control.h"
@@ -174,6 +175,30 @@ TEST_F(PasswordTest, APasswordThatCannotBeEncodedIsNotStored) {
     row->Callback(nullptr, control, &change);
     EXPECT_EQ(firmware_.Pool().InjectedFailures(), failing ? 1u : 0u);
     EXPECT_EQ(Stored(slot::kPasswords, 0, kFieldBytes), Field(failing ? u"" : u"Secret", true));
+  }
+}
+
+// A drive's state read again after its password changed shows on the page at its next turn;
+// without the drive-security slot nothing is read and nothing is drawn again.
+TEST_F(PasswordTest, TheDrivesRefreshedStateRedrawsThePage) {
+  for (bool withSlot : {true, false}) {
+    SCOPED_TRACE(withSlot ? "with the drive-security slot" : "without it");
+    TearDown();
+    SetUp();
+    if (withSlot) {
+      Build(slot::kDriveSecurity, u"");
+    } else {
+      AddVariable(u"Var0", 100, std::vector<UINT8>(96, 0));
+      AddControl(CONTROL_TYPE_PASSWORD,
+                 Op(0x08, Cat({Prompted(String(u"Administrator Password"), 7, 0), U16(3), U16(kMaximum)})), 0);
+      FinishPage(u"Security");
+      JoinTables();
+      StartApplication();
+    }
+    Browse();
+    ASSERT_EQ(gApplication->Redraw, 0);
+    RefreshHddSecurityState();
+    EXPECT_EQ(gApplication->Redraw, withSlot ? 1 : 0);
   }
 }
 
