@@ -393,6 +393,12 @@ void FlashDownloadedImage(std::span<const UINT8> image) {
 }
 const CHAR16* FlashUtilityFolder() { return gUtility.browser.Folder(); }
 
+void ShowInternetState(bool online) {
+  PoolPtr<CHAR16> text(OwnText(online ? Str::UpdateInternetOnline : Str::UpdateInternetOffline));
+  SetOwnString(Str::UpdateInternetButton, text.Get());
+  RaiseNode(u::Internet, pending::kText);
+}
+
 void ShowFlashUtilityForStorage() { ShowUtility(gUtility.usbPresent ? u::DriveList : u::Internet); }
 
 void FlashUtilityDriveSelected(PAGE_ITEM* item, void* value) {
@@ -474,8 +480,7 @@ EFI_STATUS RunFlashUtility() {
   }
   ShowPathLine();
   ShowRunningFirmware();
-  PoolPtr<CHAR16> internet(OwnText(NetworkOnline() ? Str::UpdateInternetOnline : Str::UpdateInternetOffline));
-  SetOwnString(Str::UpdateInternetButton, internet.Get());
+  ShowInternetState(NetworkOnline());
   PAGE_NODE* current = CurrentPage();
   gUtility.returnPage = current != gUtility.root ? current : nullptr;
   gUtility.returnFocus = gFormPages.focusItem;

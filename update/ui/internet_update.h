@@ -4,6 +4,8 @@
 // newest firmware when it is newer than the running one, downloads it (a copy lands on every
 // USB drive) and hands it to the same confirm-and-flash routine as a file from a drive.
 
+#include <optional>
+
 #include "frontend/model/page_node.h"
 #include "platform/uefi/types.h"
 
@@ -13,6 +15,14 @@ void StartInternetUpdate(PAGE_ITEM* item);
 bool EnsureInternetReady();
 // True while a connection is up; it stays up between two starts of the internet update.
 bool NetworkOnline();
+
+// The server the update asks and its index folder, by "FTMActiveFlag": the upload server while
+// the flag is 1 or cannot be read, the download server otherwise.
+struct UPDATE_SERVER {
+  const CHAR8* host;
+  const CHAR8* folder;
+};
+UPDATE_SERVER ChooseUpdateServer(std::optional<UINT8> factoryFlag);
 
 // "/pub/PEXU/mb/idx" + folder + the model with hyphens for spaces + ".idx", as 8-bit text;
 // false when it does not fit.
