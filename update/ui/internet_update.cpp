@@ -481,12 +481,6 @@ EFI_STATUS ConnectToUpdateServer() {
   return EFI_SUCCESS;
 }
 
-UINT32 RunningVersion() {
-  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash == nullptr || flash->info == nullptr) return 0;
-  return VersionNumber(flash->info->versionMajor, flash->info->versionMinor);
-}
-
 void CheckLatestFirmware() {
   CHAR8 path[kPathChars];
   if (!BuildIndexPath(gNet.server.folder, kBoardModel, path, sizeof(path))) return ShowEnding(Ending::NoIndex);
@@ -496,7 +490,7 @@ void CheckLatestFirmware() {
              newest != nullptr ? static_cast<unsigned long long>(newest->version) : 0ull);
   if (newest == nullptr) return ShowEnding(Ending::NoIndex);
   ShowInternetState(true);
-  if (newest->version <= RunningVersion()) return ShowEnding(Ending::UpToDate);
+  if (newest->version <= RunningFirmwareVersion()) return ShowEnding(Ending::UpToDate);
   CHAR8 latest[kLatestPathChars + 1];
   const int written = snprintf(latest, sizeof(latest), "%s/%s", newest->folder, newest->name);
   if (written < 0 || static_cast<UINTN>(written) > kLatestPathChars) return ShowEnding(Ending::NoIndex);
@@ -735,6 +729,21 @@ UINT32 VersionNumber(const CHAR8* major, const CHAR8* minor) {
     }
   }
   return value;
+}
+
+UINT32 RunningFirmwareVersion() {
+  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
+  if (flash != nullptr && flash->info != nullptr) {
+    return VersionNumber(flash->info->versionMajor, flash->info->versionMinor);
+  }
+  // Without a driver to describe it, the running firmware is this build: its version is one
+  // text ("1.00") whose two parts stand either side of the dot.
+  CHAR8 major[sizeof(kFirmwareVersion)] = {};
+  const CHAR8* dot = strchr(kFirmwareVersion, '.');
+  const UINTN length =
+      dot != nullptr ? static_cast<UINTN>(dot - kFirmwareVersion) : AsciiStringLength(kFirmwareVersion);
+  memcpy(major, kFirmwareVersion, length);
+  return VersionNumber(major, dot != nullptr ? dot + 1 : "");
 }
 
 void StartInternetUpdate(PAGE_ITEM*) {

@@ -29,3 +29,6 @@ UPDATE_SERVER ChooseUpdateServer(std::optional<UINT8> factoryFlag);
 bool BuildIndexPath(const CHAR8* folder, const CHAR8* model, CHAR8* path, UINTN size);
 // The running version as a number: the two version texts one after the other, read as decimal.
 UINT32 VersionNumber(const CHAR8* major, const CHAR8* minor);
+// The running firmware's version number, which the index's newest must exceed: as the resident
+// flash driver describes it, or this build's own when none does.
+UINT32 RunningFirmwareVersion();

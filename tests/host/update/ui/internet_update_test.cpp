@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "build_settings.h"
@@ -12,6 +13,8 @@
 #include "engine/core/hii/languages.h"
 #include "engine/core/util/memory.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/flash_update.h"
+#include "platform/runtime/services.h"
 #include "string_ids.h"
 #include "tests/fake/firmware_test.h"
 #include "tests/fake/string_package.h"
@@ -58,6 +61,29 @@ TEST(InternetUpdate, VersionsReadAsOneDecimalNumber) {
                         Case{"99999", "99999", 0}, Case{nullptr, "08", 8}}) {
     EXPECT_EQ(VersionNumber(c.major, c.minor), c.number) << (c.major ? c.major : "(none)") << " " << c.minor;
   }
+}
+
+class RunningVersionTest : public FirmwareTest {};
+
+// An index is compared with a known version even when no flash driver is resident: a missing
+// driver must not make every index look newer.
+TEST_F(RunningVersionTest, ComesFromTheResidentDriverOrElseFromTheBuild) {
+  std::string digits = kFirmwareVersion;
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  EXPECT_EQ(RunningFirmwareVersion(), static_cast<UINT32>(std::stoul(digits)));
+  EXPECT_NE(RunningFirmwareVersion(), 0u);
+
+  FLASH_UPDATE_INFO info{};
+  info.versionMajor = "41";
+  info.versionMinor = "07";
+  FLASH_UPDATE_PROTOCOL flash{1, &info, nullptr, nullptr};
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, const_cast<EFI_GUID*>(&FLASH_UPDATE_PROTOCOL::kGuid),
+                                          EFI_NATIVE_INTERFACE, &flash),
+            EFI_SUCCESS);
+  EXPECT_EQ(RunningFirmwareVersion(), 4107u);
+  ASSERT_EQ(gBS->UninstallProtocolInterface(handle, const_cast<EFI_GUID*>(&FLASH_UPDATE_PROTOCOL::kGuid), &flash),
+            EFI_SUCCESS);
 }
 
 class InternetButtonTest : public FirmwareTest {
