@@ -732,18 +732,8 @@ UINT32 VersionNumber(const CHAR8* major, const CHAR8* minor) {
 }
 
 UINT32 RunningFirmwareVersion() {
-  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash != nullptr && flash->info != nullptr) {
-    return VersionNumber(flash->info->versionMajor, flash->info->versionMinor);
-  }
-  // Without a driver to describe it, the running firmware is this build: its version is one
-  // text ("1.00") whose two parts stand either side of the dot.
-  CHAR8 major[sizeof(kFirmwareVersion)] = {};
-  const CHAR8* dot = strchr(kFirmwareVersion, '.');
-  const UINTN length =
-      dot != nullptr ? static_cast<UINTN>(dot - kFirmwareVersion) : AsciiStringLength(kFirmwareVersion);
-  memcpy(major, kFirmwareVersion, length);
-  return VersionNumber(major, dot != nullptr ? dot + 1 : "");
+  const std::optional<RUNNING_FIRMWARE> running = RunningFirmware(FirmwareSource::ResidentOrBuild);
+  return running ? VersionNumber(running->versionMajor, running->versionMinor) : 0;
 }
 
 void StartInternetUpdate(PAGE_ITEM*) {

@@ -19,6 +19,7 @@
 #include "tests/fake/firmware_test.h"
 #include "tests/fake/string_package.h"
 #include "update/ui/flash_utility.h"
+#include "update/ui/page_text.h"
 
 namespace {
 
@@ -63,15 +64,22 @@ TEST(InternetUpdate, VersionsReadAsOneDecimalNumber) {
   }
 }
 
-class RunningVersionTest : public FirmwareTest {};
+class RunningFirmwareTest : public FirmwareTest {};
 
 // An index is compared with a known version even when no flash driver is resident: a missing
-// driver must not make every index look newer.
-TEST_F(RunningVersionTest, ComesFromTheResidentDriverOrElseFromTheBuild) {
+// driver must not make every index look newer. The profile dialog, too, names the build then.
+TEST_F(RunningFirmwareTest, ComesFromTheResidentDriverOrElseFromTheBuild) {
   std::string digits = kFirmwareVersion;
   digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
   EXPECT_EQ(RunningFirmwareVersion(), static_cast<UINT32>(std::stoul(digits)));
   EXPECT_NE(RunningFirmwareVersion(), 0u);
+  // The utility shows nothing of a firmware no driver describes; the profile dialog shows the build.
+  EXPECT_FALSE(RunningFirmware(FirmwareSource::ResidentDriver));
+  const auto built = RunningFirmware(FirmwareSource::ResidentOrBuild);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(std::string(built->model), kBoardModel);
+  EXPECT_EQ(std::string(built->versionMajor) + "." + built->versionMinor, kFirmwareVersion);
+  EXPECT_EQ(std::string(built->date), kFirmwareDate);
 
   FLASH_UPDATE_INFO info{};
   info.versionMajor = "41";
@@ -82,6 +90,11 @@ TEST_F(RunningVersionTest, ComesFromTheResidentDriverOrElseFromTheBuild) {
                                           EFI_NATIVE_INTERFACE, &flash),
             EFI_SUCCESS);
   EXPECT_EQ(RunningFirmwareVersion(), 4107u);
+  const auto resident = RunningFirmware(FirmwareSource::ResidentDriver);
+  ASSERT_TRUE(resident);
+  // Texts the driver leaves out read as empty.
+  EXPECT_EQ(std::string(resident->model), "");
+  EXPECT_EQ(std::string(resident->versionMajor), "41");
   ASSERT_EQ(gBS->UninstallProtocolInterface(handle, const_cast<EFI_GUID*>(&FLASH_UPDATE_PROTOCOL::kGuid), &flash),
             EFI_SUCCESS);
 }
