@@ -5,6 +5,7 @@ set(SETUP_BOARD_VENDOR "Qiv Boards" CACHE STRING "board maker")
 set(SETUP_FIRMWARE_VERSION "1.00" CACHE STRING "firmware version")
 set(SETUP_FIRMWARE_DATE "12/29/2026" CACHE STRING "firmware build date, MM/DD/YYYY")
 set(SETUP_UPDATE_SERVER "update.qivboards.example" CACHE STRING "host name of the update server")
+set(SETUP_UPDATE_DOWNLOAD_SERVER "download.qivboards.example" CACHE STRING "host name of the public download server, used once the factory flag is cleared")
 set(SETUP_PUBLIC_DNS_RESOLVER "192.0.2.53" CACHE STRING "the resolver the internet update asks after DHCP")
 set(SETUP_UPDATE_LOCK_PASSWORD "QivFlash3Lk" CACHE STRING "password that locks the console input while firmware is written")
 # Stored setup passwords are encoded with this multiplier (XOR with position x multiplier).

@@ -34,25 +34,38 @@ void CloseBootMenuPopup(PAGE_ITEM*) {
   if (gFormPages.currentFormPage != nullptr) ShowPage(gFormPages.currentFormPage, nullptr);
 }
 
+// The popup's rows; its root, title, list and button take item kinds of their own.
+namespace row {
+constexpr UINT32 Root = 40960;
+constexpr UINT32 Shade = 40961;
+constexpr UINT32 Frame = 40962;
+constexpr UINT32 Panel = 40963;
+constexpr UINT32 Title = 40964;
+constexpr UINT32 Separator = 40965;
+constexpr UINT32 List = 40967;
+constexpr UINT32 Cancel = 40968;
+}  // namespace row
+
 constexpr PAGE_TABLE_ROW kRows[] = {
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, 40960, b::Root},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 40960, 40961, b::Shade},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 40960, 40962, b::Frame},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LayoutPanel, 40960, 40963, b::Panel},
-    {nullptr, 0, Str::BootMenuTitle, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, 40963, 40964, b::Title},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Separator, 40963, 40965, b::Separator},
-    {nullptr, 0, 0, VALUE_TYPE::Text, WIDGET_TYPE::OptionList, 40963, 40967, b::List},
-    {CloseBootMenuPopup, 0, Str::ButtonCancel, VALUE_TYPE::String, WIDGET_TYPE::Button, 40960, 40968, b::Cancel},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, row::Root, b::Root},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, row::Root, row::Shade, b::Shade},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, row::Root, row::Frame, b::Frame},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LayoutPanel, row::Root, row::Panel, b::Panel},
+    {nullptr, 0, Str::BootMenuTitle, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, row::Panel, row::Title, b::Title},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Separator, row::Panel, row::Separator, b::Separator},
+    {nullptr, 0, 0, VALUE_TYPE::Text, WIDGET_TYPE::OptionList, row::Panel, row::List, b::List},
+    {CloseBootMenuPopup, 0, Str::ButtonCancel, VALUE_TYPE::String, WIDGET_TYPE::Button, row::Root, row::Cancel,
+     b::Cancel},
 };
 
-UINT32 KindOf(const PAGE_TABLE_ROW& row) {
-  switch (row.rowId) {
-    case 40960:
+UINT32 KindOf(const PAGE_TABLE_ROW& table) {
+  switch (table.rowId) {
+    case row::Root:
       return ITEM_DIALOG_ROOT;
-    case 40964:
-    case 40968:
+    case row::Title:
+    case row::Cancel:
       return ITEM_STRING_LINE;
-    case 40967:
+    case row::List:
       return ITEM_POPUP_OPTIONS;
     default:
       return ITEM_NONE;

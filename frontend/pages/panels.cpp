@@ -139,41 +139,43 @@ void ShowTooltip(void* pointerEvent, UINT16 textId, bool hotKeys) {
   tip->BringToFront();
 }
 
-PAGE_NODE* BuildFaqPanel(const PAGE_TABLE_ROW* rows, AttributeTable table) {
-  PAGE_NODE* root = BuildNodeTree(
-      rows, 5,
-      [](const PAGE_TABLE_ROW& row) -> UINT32 {
-        switch (row.rowId % 10000) {
-          case 8719:
-          case 5182:
-            return ITEM_DIALOG_ROOT;
-          case 8722:
-          case 5185:
-            return ITEM_TEXT_LINE;
-          case 8723:
-          case 5186:
-            return ITEM_TITLE_LINE;
-          default:
-            return ITEM_NONE;
-        }
-      },
-      table.data());
-  return root;
+// The rows of a FAQ panel; its root, its picture and its text take item kinds of their own.
+struct FAQ_ROWS {
+  UINT32 root;
+  UINT32 frame;
+  UINT32 body;
+  UINT32 picture;
+  UINT32 text;
+};
+constexpr FAQ_ROWS kFaqRowIds = {28719, 28720, 28721, 28722, 28723};
+constexpr FAQ_ROWS kEasyFaqRowIds = {45182, 45183, 45184, 45185, 45186};
+
+template <const FAQ_ROWS& kIds>
+UINT32 FaqRowKind(const PAGE_TABLE_ROW& row) {
+  if (row.rowId == kIds.root) return ITEM_DIALOG_ROOT;
+  if (row.rowId == kIds.picture) return ITEM_TEXT_LINE;
+  if (row.rowId == kIds.text) return ITEM_TITLE_LINE;
+  return ITEM_NONE;
 }
 
 constexpr PAGE_TABLE_ROW kFaqRows[] = {
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, 28719, n::FaqRoot},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28719, 28720, n::FaqFrame},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 28719, 28721, n::FaqBody},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 28721, 28722, n::FaqIcon},
-    {nullptr, 0, Str::FaqText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, 28721, 28723, n::FaqText},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, kFaqRowIds.root, n::FaqRoot},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kFaqRowIds.root, kFaqRowIds.frame, n::FaqFrame},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kFaqRowIds.root, kFaqRowIds.body, n::FaqBody},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kFaqRowIds.body, kFaqRowIds.picture, n::FaqIcon},
+    {nullptr, 0, Str::FaqText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, kFaqRowIds.body, kFaqRowIds.text,
+     n::FaqText},
 };
 constexpr PAGE_TABLE_ROW kEasyFaqRows[] = {
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, 45182, easy_faq_node::Root},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 45182, 45183, easy_faq_node::Frame},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, 45182, 45184, easy_faq_node::Body},
-    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, 45184, 45185, easy_faq_node::Icon},
-    {nullptr, 0, Str::FaqText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, 45184, 45186, easy_faq_node::Text},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::DialogFrame, 0, kEasyFaqRowIds.root, easy_faq_node::Root},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kEasyFaqRowIds.root, kEasyFaqRowIds.frame,
+     easy_faq_node::Frame},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kEasyFaqRowIds.root, kEasyFaqRowIds.body,
+     easy_faq_node::Body},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kEasyFaqRowIds.body, kEasyFaqRowIds.picture,
+     easy_faq_node::Icon},
+    {nullptr, 0, Str::FaqText, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, kEasyFaqRowIds.body, kEasyFaqRowIds.text,
+     easy_faq_node::Text},
 };
 
 // The language popup: a list of the engine's languages under a frameless root. The lines point
@@ -349,8 +351,10 @@ void BuildFaqPanels() {
   // Every session builds them anew; the panels of the session before go first.
   FreeNodeTree(&gFaqPanel);
   FreeNodeTree(&gEasyModeFaqPanel);
-  gFaqPanel = BuildFaqPanel(kFaqRows, FaqPanelAttributes());
-  gEasyModeFaqPanel = BuildFaqPanel(kEasyFaqRows, EasyModeFaqPanelAttributes());
+  gFaqPanel = BuildNodeTree(kFaqRows, sizeof(kFaqRows) / sizeof(kFaqRows[0]), FaqRowKind<kFaqRowIds>,
+                            FaqPanelAttributes().data());
+  gEasyModeFaqPanel = BuildNodeTree(kEasyFaqRows, sizeof(kEasyFaqRows) / sizeof(kEasyFaqRows[0]),
+                                    FaqRowKind<kEasyFaqRowIds>, EasyModeFaqPanelAttributes().data());
 }
 
 void OnLanguageButton(PAGE_ITEM* item, void* pointerEvent) {

@@ -215,7 +215,9 @@ EFI_STATUS ImageSearch::ScanVolumes(std::span<const UINT8> image, const EFI_GUID
       const size_t usable = length < available ? static_cast<size_t>(length) : available;
       if (!EFI_ERROR(SearchVolume(image.subspan(offset, usable), file, found, depth))) return EFI_SUCCESS;
       if (length >= available) break;
-      step = AlignUp(length > 0 ? static_cast<size_t>(length) : 1, kVolumeStep);
+      // The scan goes on right behind the volume, and from there in 4 KiB steps again; a length
+      // too short for a volume header says nothing about where the next one lies.
+      if (length >= kVolumeHeaderMinimum) step = static_cast<size_t>(length);
     }
     if (step >= image.size() - offset) break;
     offset += step;

@@ -125,9 +125,6 @@ UINT32 KindOf(const PAGE_TABLE_ROW& row) {
 
 void RaiseNode(UINT32 nodeId, UINT8 level) { RaiseNodeLevel(gUtility.root, nodeId, level); }
 
-// The flash driver's texts come from the image: one it leaves out reads as empty.
-const CHAR8* Given(const CHAR8* text) { return text != nullptr ? text : ""; }
-
 void ShowPathLine() {
   SetPathLine(gUtility.root, u::FilePath, Str::UpdateFilePath, Str::UpdateFilePathLabel, gUtility.browser.Folder());
 }
@@ -135,12 +132,12 @@ void ShowPathLine() {
 // The running firmware, as the resident flash driver describes it.
 void ShowRunningFirmware() {
   if (!ShowRunningFirmwareInfo({Str::UpdateRunningModel, Str::UpdateModelLabel, Str::UpdateRunningVersion,
-                                Str::UpdateVersionLabel, Str::UpdateRunningDate, Str::UpdateDateLabel})) {
+                                Str::UpdateVersionLabel, Str::UpdateRunningDate, Str::UpdateDateLabel},
+                               FirmwareSource::ResidentDriver)) {
     return;
   }
-  const FLASH_UPDATE_INFO& info = *LocateProtocol<FLASH_UPDATE_PROTOCOL>()->info;
-  DebugPrint("update: running firmware %s %s%s\n", Given(info.model), Given(info.versionMajor),
-             Given(info.versionMinor));
+  const RUNNING_FIRMWARE running = *RunningFirmware(FirmwareSource::ResidentDriver);
+  DebugPrint("update: running firmware %s %s%s\n", running.model, running.versionMajor, running.versionMinor);
 }
 
 void ShowNewFirmwareInfo(const FLASH_UPDATE_INFO& info) {
@@ -393,6 +390,12 @@ void FlashDownloadedImage(std::span<const UINT8> image) {
 }
 const CHAR16* FlashUtilityFolder() { return gUtility.browser.Folder(); }
 
+void ShowInternetState(bool online) {
+  PoolPtr<CHAR16> text(OwnText(online ? Str::UpdateInternetOnline : Str::UpdateInternetOffline));
+  SetOwnString(Str::UpdateInternetButton, text.Get());
+  RaiseNode(u::Internet, pending::kText);
+}
+
 void ShowFlashUtilityForStorage() { ShowUtility(gUtility.usbPresent ? u::DriveList : u::Internet); }
 
 void FlashUtilityDriveSelected(PAGE_ITEM* item, void* value) {
@@ -474,8 +477,7 @@ EFI_STATUS RunFlashUtility() {
   }
   ShowPathLine();
   ShowRunningFirmware();
-  PoolPtr<CHAR16> internet(OwnText(NetworkOnline() ? Str::UpdateInternetOnline : Str::UpdateInternetOffline));
-  SetOwnString(Str::UpdateInternetButton, internet.Get());
+  ShowInternetState(NetworkOnline());
   PAGE_NODE* current = CurrentPage();
   gUtility.returnPage = current != gUtility.root ? current : nullptr;
   gUtility.returnFocus = gFormPages.focusItem;

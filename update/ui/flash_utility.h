@@ -28,5 +28,8 @@ void FlashDownloadedImage(std::span<const UINT8> image);
 // The utility's page after the storage way was chosen, the drive list focused when there are
 // drives.
 void ShowFlashUtilityForStorage();
+// The internet button's text: "Internet (Online)" once the server's index was read over a
+// connection, "Internet (Offline)" when there is none.
+void ShowInternetState(bool online);
 // The folder the file list shows.
 const CHAR16* FlashUtilityFolder();

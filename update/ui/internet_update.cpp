@@ -173,7 +173,7 @@ struct INTERNET_STATE {
   HttpState* http = nullptr;
   PppoeState* pppoe = nullptr;
   PPPOE_CONFIG* account = nullptr;
-  const CHAR8* folder = nullptr;
+  UPDATE_SERVER server = {};
   CHAR8 latestPath[kLatestPathChars + 1] = {};
   // What the PPPoE panel's fields committed; wiped when the page goes.
   CHAR16 user[kPppoeCredentialChars + 1] = {};
@@ -290,6 +290,7 @@ void ReleaseConnection() {
   const Connection started = gNet.online ? gNet.cameUp : gNet.type;
   if (started == Connection::Pppoe) StopPppoe();
   if (started == Connection::Dhcp) IgnoreStatus(gNetCableProtocol.Stop(&gNetCableProtocol));
+  if (gNet.online) ShowInternetState(false);
   IgnoreStatus(FreePoolAndClear(&gNet.ip.RouteTable));
   gNet.ip = {};
   gNet.online = false;
@@ -406,8 +407,8 @@ EFI_STATUS Resolve(UINTN nic) {
     gNet.dns = nullptr;
     RETURN_IF_ERROR(gNetDnsProtocol.DNSInit(&gNetDnsProtocol, &gNet.dns, &gNet.ip.SubnetMask));
     RETURN_IF_ERROR(gNetDnsProtocol.DNSConnect(&gNetDnsProtocol, udp, RouteInfo(), gNet.dns));
-    status = gNetDnsProtocol.GetIPbyName(&gNetDnsProtocol, gNet.dns, kUpdateServer);
-    DebugPrint("update: resolving %s: 0x%llx\n", kUpdateServer, static_cast<unsigned long long>(status));
+    status = gNetDnsProtocol.GetIPbyName(&gNetDnsProtocol, gNet.dns, gNet.server.host);
+    DebugPrint("update: resolving %s: 0x%llx\n", gNet.server.host, static_cast<unsigned long long>(status));
   }
   return status;
 }
@@ -480,21 +481,16 @@ EFI_STATUS ConnectToUpdateServer() {
   return EFI_SUCCESS;
 }
 
-UINT32 RunningVersion() {
-  auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash == nullptr || flash->info == nullptr) return 0;
-  return VersionNumber(flash->info->versionMajor, flash->info->versionMinor);
-}
-
 void CheckLatestFirmware() {
   CHAR8 path[kPathChars];
-  if (!BuildIndexPath(gNet.folder, kBoardModel, path, sizeof(path))) return ShowEnding(Ending::NoIndex);
-  const EFI_STATUS status = gNetHttpProtocol.GetIdx(&gNetHttpProtocol, gNet.http, kUpdateServer, path);
+  if (!BuildIndexPath(gNet.server.folder, kBoardModel, path, sizeof(path))) return ShowEnding(Ending::NoIndex);
+  const EFI_STATUS status = gNetHttpProtocol.GetIdx(&gNetHttpProtocol, gNet.http, gNet.server.host, path);
   const update_index::Record* newest = EFI_ERROR(status) ? nullptr : NewestIndexRecord(gNet.http);
   DebugPrint("update: index %s: 0x%llx, newest %llu\n", path, static_cast<unsigned long long>(status),
              newest != nullptr ? static_cast<unsigned long long>(newest->version) : 0ull);
   if (newest == nullptr) return ShowEnding(Ending::NoIndex);
-  if (newest->version <= RunningVersion()) return ShowEnding(Ending::UpToDate);
+  ShowInternetState(true);
+  if (newest->version <= RunningFirmwareVersion()) return ShowEnding(Ending::UpToDate);
   CHAR8 latest[kLatestPathChars + 1];
   const int written = snprintf(latest, sizeof(latest), "%s/%s", newest->folder, newest->name);
   if (written < 0 || static_cast<UINTN>(written) > kLatestPathChars) return ShowEnding(Ending::NoIndex);
@@ -653,7 +649,7 @@ void DownloadAndFlashFirmware(PAGE_ITEM*) {
   UINT8* rom = nullptr;
   UINTN size = 0;
   const EFI_STATUS status =
-      gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, kUpdateServer, path, TRUE, TRUE, &rom, &size);
+      gNetDownloadProtocol.DownloadFile(&gNetDownloadProtocol, gNet.server.host, path, TRUE, TRUE, &rom, &size);
   ShowDownloadProgress(false);
   DebugPrint("update: download of %s: 0x%llx, %llu bytes\n", path, static_cast<unsigned long long>(status),
              static_cast<unsigned long long>(size));
@@ -718,6 +714,12 @@ bool BuildIndexPath(const CHAR8* folder, const CHAR8* model, CHAR8* path, UINTN 
   return written > 0 && static_cast<UINTN>(written) < size;
 }
 
+UPDATE_SERVER ChooseUpdateServer(std::optional<UINT8> factoryFlag) {
+  // Until the factory flag is cleared the board is still being made: it asks the upload server.
+  if (!factoryFlag || *factoryFlag == 1) return {kUpdateServer, "/AM4/private/"};
+  return {kUpdateDownloadServer, "/Z2/"};
+}
+
 UINT32 VersionNumber(const CHAR8* major, const CHAR8* minor) {
   UINT32 value = 0;
   for (const CHAR8* part : {major, minor}) {
@@ -729,15 +731,20 @@ UINT32 VersionNumber(const CHAR8* major, const CHAR8* minor) {
   return value;
 }
 
+UINT32 RunningFirmwareVersion() {
+  const std::optional<RUNNING_FIRMWARE> running = RunningFirmware(FirmwareSource::ResidentOrBuild);
+  return running ? VersionNumber(running->versionMajor, running->versionMinor) : 0;
+}
+
 void StartInternetUpdate(PAGE_ITEM*) {
   if (!EnsureInternetReady()) return;
-  UINT8 factory = 1;
+  UINT8 factory = 0;
   UINTN size = sizeof(factory);
   const bool factoryRead =
       !EFI_ERROR(gRT->GetVariable(const_cast<CHAR16*>(kFactoryModeName), const_cast<EFI_GUID*>(&kFactoryModeGuid),
                                   nullptr, &size, &factory)) &&
       size == 1;
-  gNet.folder = !factoryRead || factory == 1 ? "/AM4/private/" : "/Z2/";
+  gNet.server = ChooseUpdateServer(factoryRead ? std::optional<UINT8>(factory) : std::nullopt);
   if (gNet.root != nullptr) FreeDialogTree(&gNet.root);
   Wipe(gNet.user, sizeof(gNet.user));
   Wipe(gNet.password, sizeof(gNet.password));

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "build_settings.h"
+
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/post/post_variables.h"
 #include "engine/core/text/text_strings.h"
@@ -55,15 +57,33 @@ void SetPathLine(PAGE_NODE* root, UINT32 nodeId, EFI_STRING_ID target, EFI_STRIN
   RaiseNodeLevel(root, nodeId, pending::kText);
 }
 
-bool ShowRunningFirmwareInfo(const RUNNING_FIRMWARE_STRINGS& strings) {
+const CHAR8* Given(const CHAR8* text) { return text != nullptr ? text : ""; }
+
+std::optional<RUNNING_FIRMWARE> RunningFirmware(FirmwareSource source) {
   auto* flash = LocateProtocol<FLASH_UPDATE_PROTOCOL>();
-  if (flash == nullptr || flash->info == nullptr) return false;
-  const FLASH_UPDATE_INFO& info = *flash->info;
+  if (flash != nullptr && flash->info != nullptr) {
+    const FLASH_UPDATE_INFO& info = *flash->info;
+    return RUNNING_FIRMWARE{Given(info.model), Given(info.versionMajor), Given(info.versionMinor), Given(info.date)};
+  }
+  if (source == FirmwareSource::ResidentDriver) return std::nullopt;
+  // This build's version is one text ("1.00"): its two parts stand either side of the dot.
+  static CHAR8 major[sizeof(kFirmwareVersion)];
+  const CHAR8* dot = strchr(kFirmwareVersion, '.');
+  const size_t length = dot != nullptr ? static_cast<size_t>(dot - kFirmwareVersion) : strlen(kFirmwareVersion);
+  memcpy(major, kFirmwareVersion, length);
+  major[length] = 0;
+  return RUNNING_FIRMWARE{kBoardModel, major, dot != nullptr ? dot + 1 : "", kFirmwareDate};
+}
+
+bool ShowRunningFirmwareInfo(const RUNNING_FIRMWARE_STRINGS& strings, FirmwareSource source) {
+  const std::optional<RUNNING_FIRMWARE> running = RunningFirmware(source);
+  if (!running) return false;
   // The running firmware's model and version stand a space further from their labels than
   // the date, and than a chosen file's details.
-  SetLabelledString(strings.model, strings.modelLabel, info.model, "", LabelGap::Space);
-  SetLabelledString(strings.version, strings.versionLabel, info.versionMajor, info.versionMinor, LabelGap::Space);
-  SetLabelledString(strings.date, strings.dateLabel, info.date);
+  SetLabelledString(strings.model, strings.modelLabel, running->model, "", LabelGap::Space);
+  SetLabelledString(strings.version, strings.versionLabel, running->versionMajor, running->versionMinor,
+                    LabelGap::Space);
+  SetLabelledString(strings.date, strings.dateLabel, running->date);
   return true;
 }
 

@@ -2,6 +2,8 @@
 // What the updater's and the profile dialog's pages share: their strings, their questions and
 // messages, and the requests their lists make.
 
+#include <optional>
+
 #include "frontend/model/page_node.h"
 #include "platform/uefi/hii.h"
 #include "platform/uefi/types.h"
@@ -31,9 +33,24 @@ struct RUNNING_FIRMWARE_STRINGS {
   EFI_STRING_ID date;
   EFI_STRING_ID dateLabel;
 };
-// The running firmware's model, version and date as the resident flash driver describes it;
-// false (and nothing set) without that driver.
-bool ShowRunningFirmwareInfo(const RUNNING_FIRMWARE_STRINGS& strings);
+// A flash driver's texts come from its image: one it leaves out reads as empty.
+const CHAR8* Given(const CHAR8* text);
+
+// The running firmware's model, the two parts of its version, and its date.
+struct RUNNING_FIRMWARE {
+  const CHAR8* model;
+  const CHAR8* versionMajor;
+  const CHAR8* versionMinor;
+  const CHAR8* date;
+};
+// Where the running firmware is read from: the resident flash driver only, or that driver and,
+// when there is none, this build's own values.
+enum class FirmwareSource { ResidentDriver, ResidentOrBuild };
+// Nothing when the source has nothing to say. Texts the driver leaves out read as "".
+std::optional<RUNNING_FIRMWARE> RunningFirmware(FirmwareSource source);
+// The running firmware's model, version and date into the page's strings; false (and nothing
+// set) when the source has nothing to say.
+bool ShowRunningFirmwareInfo(const RUNNING_FIRMWARE_STRINGS& strings, FirmwareSource source);
 
 // Yes/No questions and one-button messages of the shared message dialog; true for Yes.
 bool AskYesNo(EFI_STRING_ID title, EFI_STRING_ID text);

@@ -98,6 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                Append(image, Volume({DriverFile(PeSection())}));
                return image;
              }},
+        // The next volume is looked for right behind one, not at the next 4 KiB step.
+        Case{"RightBehindAVolumeOfOddLength",
+             [] {
+               Bytes image = Volume({File(kOtherFile, 0x07, PeSection())}, 4096 + 512);
+               Append(image, Volume({DriverFile(PeSection())}));
+               return image;
+             }},
         Case{"BehindCapsuleHeader", [] { return Capsule(Volume({DriverFile(PeSection())}), 64); }},
         Case{"CapsuleWithWrongSizeSearchedFromStart",
              [] { return Capsule(Volume({DriverFile(PeSection())}), 4096, 100); }},
