@@ -17,9 +17,9 @@
 #include "frontend/dashboard/node_ids.h"
 #include "frontend/datetime/date_time_dialog.h"
 #include "frontend/fan/fan_data.h"
-#include "frontend/fanpage/chart_geometry.h"
 #include "frontend/fanpage/easy_mode_chart.h"
 #include "frontend/fanpage/fan_page.h"
+#include "frontend/fanpage/fan_page_logic.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
@@ -277,9 +277,7 @@ void FillMiniChart() {
   const UINT32 width = render != nullptr ? static_cast<UINT32>(render->GetWidth()) : 256;
   const UINT32 height = render != nullptr ? static_cast<UINT32>(render->GetHeight()) : 128;
   gEasy.miniChart = gActiveFanCurves[0];
-  FAN_CURVE_BLOCK* blocks[] = {&gEasy.miniChart.Standard, &gEasy.miniChart.Turbo, &gEasy.miniChart.Silent,
-                               &gEasy.miniChart.FullSpeed, &gEasy.miniChart.Manual};
-  for (FAN_CURVE_BLOCK* block : blocks) FanValueToChart(reinterpret_cast<UINT32*>(block), width, height);
+  ConvertFanCurveToChart(gEasy.miniChart, width, height);
 }
 
 UINT8 ReadSelectorRange() {
