@@ -324,7 +324,7 @@ PAGE_NODE* FanNode(UINT32 kind, WIDGET_TYPE widget, UINT32 nodeId, const FAN_TAB
 // One fan's chart with its five points, placed where the fan's manual curve stands.
 bool BuildFanChart(UINTN k) {
   const FAN_TABLE_ROW& fan = kFans[k];
-  PAGE_NODE* chart = FanNode(ITEM_FAN_BUTTON, WIDGET_TYPE::FanCurveChart, n::Chart, &fan, OnFanCurveEdited);
+  PAGE_NODE* chart = FanNode(ITEM_FAN_CHART, WIDGET_TYPE::FanCurveChart, n::Chart, &fan, OnFanCurveEdited);
   if (chart == nullptr) return false;
   AppendChildNode(Node(n::ChartHost), chart);
   const FAN_CURVE& active = gActiveFanCurves[k];
@@ -333,7 +333,7 @@ bool BuildFanChart(UINTN k) {
   for (UINTN i = 0; i < kCurvePoints; ++i) {
     // The points follow the pointer only: their kind keeps them from the keyboard's focus.
     PAGE_NODE* point =
-        FanNode(ITEM_FAN_PAGE, WIDGET_TYPE::Button, n::FirstPoint + static_cast<UINT32>(i), nullptr, nullptr);
+        FanNode(ITEM_FAN_CHART_POINT, WIDGET_TYPE::Button, n::FirstPoint + static_cast<UINT32>(i), nullptr, nullptr);
     if (point == nullptr) return false;
     AppendChildNode(chart, point);
   }
@@ -364,7 +364,7 @@ bool BuildFanPage() {
   if (!BuildFanPageTable()) return false;
   PAGE_NODE* tabs = Node(n::Tabs);
   for (const FAN_TABLE_ROW& fan : kFans) {
-    PAGE_NODE* tab = FanNode(ITEM_FAN_POINT, WIDGET_TYPE::Button, n::Tab, &fan, OnFanTabSelected);
+    PAGE_NODE* tab = FanNode(ITEM_FAN_TAB, WIDGET_TYPE::Button, n::Tab, &fan, OnFanTabSelected);
     if (tab == nullptr) return false;
     tab->valueType = kText;
     AppendChildNode(tabs, tab);
