@@ -4,6 +4,7 @@
 
 #include "platform/protocols/fan_data.h"
 #include "platform/protocols/setup_variables.h"
+#include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 
 namespace {
@@ -21,9 +22,22 @@ EFI_STATUS EFIAPI Read(UINT8 bank, UINT8 reg, UINT8* value) {
   return EFI_SUCCESS;
 }
 
+// Every curve sequence of the setup writes a fan's register 0x19 of bank 2 last among its curve
+// registers: the chip then tells what the fan was given, so that tests judge the programming
+// from outside the setup.
+void LogCurve(UINT8 f) {
+  const UINT8* bank0 = &gRegisters[0][0x60 + 8 * f];
+  const UINT8* bank2 = &gRegisters[2][0x10 + 16 * f];
+  DebugPrint("hwm: fan %u registers %02x %02x %02x %02x %02x %02x | %02x %02x %02x %02x\n", f + 1u, bank0[0], bank0[1],
+             bank0[2], bank0[3], bank0[4], bank0[5], bank2[0], bank2[1], bank2[3], bank2[5]);
+}
+
 EFI_STATUS EFIAPI Write(UINT8 bank, UINT8 reg, UINT8 value) {
   if (bank >= kBanks) return EFI_INVALID_PARAMETER;
   gRegisters[bank][reg] = value;
+  if (bank == 2 && reg >= 0x10 && (reg - 0x10) % 16 == 9 && (reg - 0x10) / 16 < 3) {
+    LogCurve(static_cast<UINT8>((reg - 0x10) / 16));
+  }
   return EFI_SUCCESS;
 }
 

@@ -293,7 +293,7 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
     case ITEM_TEXT_LINE:
     case ITEM_FORM_TITLE_PATH:
     case ITEM_EASY_DECORATION:
-    case ITEM_FAN_BUTTON:
+    case ITEM_FAN_CHART:
     case ITEM_BOOT_ORDER_ENTRY:
       Cell3(item, nullptr);
       return;
@@ -333,7 +333,7 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       Cell3(item, nullptr);
       return;
     }
-    case ITEM_FAN_POINT:
+    case ITEM_FAN_TAB:
     case ITEM_HOVER_BUTTON:
       Cell3(item, value);
       return;
@@ -554,7 +554,7 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
       return;
     case static_cast<UINT32>(WidgetEventCode::FocusGained):
     case static_cast<UINT32>(WidgetEventCode::FocusLost):
-      if (hasItem && item->IsFrontEnd() && item->kind == ITEM_FAN_POINT) Cell3(item, value);
+      if (hasItem && item->IsFrontEnd() && item->kind == ITEM_FAN_TAB) Cell3(item, value);
       return;
     case static_cast<UINT32>(WidgetEventCode::PointerEntered):
     case static_cast<UINT32>(WidgetEventCode::PointerLeft):

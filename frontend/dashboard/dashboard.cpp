@@ -17,9 +17,9 @@
 #include "frontend/dashboard/node_ids.h"
 #include "frontend/datetime/date_time_dialog.h"
 #include "frontend/fan/fan_data.h"
-#include "frontend/fanpage/chart_geometry.h"
 #include "frontend/fanpage/easy_mode_chart.h"
 #include "frontend/fanpage/fan_page.h"
+#include "frontend/fanpage/fan_page_logic.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
@@ -50,6 +50,7 @@ constexpr UINT32 kSelectorRow = 45148;
 constexpr UINT32 kBootPanelRow = 45168;
 constexpr UINT32 kBootListRow = 45172;
 constexpr UINT32 kLanguageRow = 45074;
+constexpr UINT32 kFanPageRow = 45144;
 constexpr UINT8 kNoMode = 255;
 // Fans below this speed turn on the slower frame style.
 constexpr UINT64 kSlowFanRpm = 1000;
@@ -86,7 +87,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::VerticalList, kRootRow, 45136, n::FanRows},
     {nullptr, 0, Str::EasyCpuFanChart, kText, WIDGET_TYPE::ValueLabel, kRootRow, 45141, n::FanChartTitle},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::LineGraph, kRootRow, 45143, n::FanChart},
-    {nullptr, 0, Str::EasyAerixControl, kText, WIDGET_TYPE::Button, kRootRow, 45144, n::FanPageButton},
+    {nullptr, 0, Str::EasyAerixControl, kText, WIDGET_TYPE::Button, kRootRow, kFanPageRow, n::FanPageButton},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kRootRow, kSelectorRow, n::Selector},
     {nullptr, 0, Str::EasyTuningTitle, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45149, n::SelectorTitle},
     {nullptr, 0, Str::EasyTuningText, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45150, n::SelectorText},
@@ -111,7 +112,7 @@ constexpr BUTTON_HANDLER kButtons[] = {
     {n::SelectorPrevious, OnSelectorPrevious}, {n::SelectorNext, OnSelectorNext},
     {n::BootMenu, OnBootMenuButton},           {n::Defaults, OnDefaultsButton},
     {n::SaveExit, OnSaveExitButton},           {n::AdvancedMode, OnAdvancedModeButton},
-    {n::FanPageButton, OpenFanPage},           {n::Clock, OnClockRow},
+    {n::FanPageButton, OnFanButton},           {n::Clock, OnClockRow},
     {n::Language, OpenLanguagePopupEasyMode},
 };
 
@@ -122,6 +123,7 @@ UINT32 RowKind(const PAGE_TABLE_ROW& row) {
     case kBootListRow:
       return ITEM_BOOT_ORDER_LIST;
     case kLanguageRow:
+    case kFanPageRow:
       // Its tooltip comes and goes with the pointer.
       return ITEM_HOVER_BUTTON;
     default:
@@ -275,9 +277,7 @@ void FillMiniChart() {
   const UINT32 width = render != nullptr ? static_cast<UINT32>(render->GetWidth()) : 256;
   const UINT32 height = render != nullptr ? static_cast<UINT32>(render->GetHeight()) : 128;
   gEasy.miniChart = gActiveFanCurves[0];
-  FAN_CURVE_BLOCK* blocks[] = {&gEasy.miniChart.Standard, &gEasy.miniChart.Turbo, &gEasy.miniChart.Silent,
-                               &gEasy.miniChart.FullSpeed, &gEasy.miniChart.Manual};
-  for (FAN_CURVE_BLOCK* block : blocks) FanValueToChart(reinterpret_cast<UINT32*>(block), width, height);
+  ConvertFanCurveToChart(gEasy.miniChart, width, height);
 }
 
 UINT8 ReadSelectorRange() {

@@ -64,7 +64,7 @@ constexpr NodeStyle kEasyMode[] = {
     {n::FanSpeed, kValue + Size(128, kLine)},
     {n::FanChartTitle, kPanelTitle + Box(704, 216, 288, 28)},
     {n::FanChart, kHolder + Box(720, 256, 256, 128) + Picture(Picture::EasyFanChart)},
-    {n::FanPageButton, kQuietButton + Box(832, 214, 160, 32)},
+    {n::FanPageButton, kQuietButton + Box(832, 214, 160, 32) + On(Attr::ReportHover)},
     // Tuning and the memory profile.
     {n::Selector, kHolder + Box(16, 408, 320, 224)},
     {n::SelectorTitle, kPanelTitle + Box(16, 8, 288, 28)},

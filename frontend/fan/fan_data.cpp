@@ -35,14 +35,6 @@ void FillFullSpeed(FAN_CURVE_BLOCK& block) {
   }
 }
 
-// The fan whose reading index this is, or kFanCount.
-UINTN FanOfReading(UINT32 readingIndex) {
-  for (UINTN k = 0; k < kFanCount; ++k) {
-    if (kReadingOfFan[k] == readingIndex) return k;
-  }
-  return kFanCount;
-}
-
 // A whole GetVariable of exactly `size` bytes into `out`; false when missing or short.
 bool ReadWhole(const CHAR16* name, const EFI_GUID& guid, void* out, UINTN size) {
   UINTN got = 0;
@@ -133,6 +125,30 @@ void BuildFanTables(UINTN k, bool dc, const UINT8* fan, const UINT8* config, con
 }
 
 }  // namespace
+
+UINTN FanOfReading(UINT32 readingIndex) {
+  for (UINTN k = 0; k < kFanCount; ++k) {
+    if (kReadingOfFan[k] == readingIndex) return k;
+  }
+  return kFanCount;
+}
+
+const FAN_CURVE_BLOCK* ProfileBlock(const FAN_CURVE& curve, UINT32 profile) {
+  switch (profile) {
+    case fan_profile::kStandard:
+      return &curve.Standard;
+    case fan_profile::kSilent:
+      return &curve.Silent;
+    case fan_profile::kTurbo:
+      return &curve.Turbo;
+    case fan_profile::kManual:
+      return &curve.Manual;
+    case fan_profile::kFullSpeed:
+      return &curve.FullSpeed;
+    default:
+      return nullptr;
+  }
+}
 
 UINT32 PercentToDuty(UINT32 percent) { return (percent * 255 * 2 + 100) / 200; }
 // Rounded half up, as (int)(d * 100 / 255 + 0.5) would; integers keep it exact.

@@ -76,5 +76,11 @@ void SelectFanCurveTable(UINT32 readingIndex, UINT32 type);
 // records, and programs the chip.
 void ApplyFanProfile(UINT32 readingIndex, UINT32 profile, const UINT32 curve[10], UINT32 type, UINT8 fanOff);
 
+// The fan (0 to kFanCount - 1) that a reading index names; kFanCount for none.
+UINTN FanOfReading(UINT32 readingIndex);
+
+// The block of the record that a profile runs on; none for a value that is no profile.
+const FAN_CURVE_BLOCK* ProfileBlock(const FAN_CURVE& curve, UINT32 profile);
+
 UINT32 PercentToDuty(UINT32 percent);
 UINT32 DutyToPercent(UINT32 duty);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontend/fan/fan_data.h"
+
 HWM_CHIP_ACCESS_PROTOCOL* gHwmChipAccess = nullptr;
 
 namespace {
@@ -119,32 +121,19 @@ void WriteFanCurveSlopes(UINT8 fan, UINT8 dc, UINT8 tc, UINT8 db, UINT8 tb, UINT
 
 void ProgramFanCurve(UINT8 fan, const FAN_CURVE& record, UINT32 profile, UINT8 fanOff) {
   const auto u8 = [](UINT32 value) { return static_cast<UINT8>(value); };
-  const FAN_CURVE_BLOCK* block = nullptr;
-  switch (profile) {
-    case fan_profile::kFullSpeed:
-      WriteFanFixedDuty(fan);
-      return;
-    case fan_profile::kManual: {
-      const FAN_CURVE_BLOCK& m = record.Manual;
-      WriteFanCurveSlopes(fan, u8(m.Duty[3]), u8(m.Temperature[3]), u8(m.Duty[2]), u8(m.Temperature[2]), u8(m.Duty[1]),
-                          u8(m.Temperature[1]));
-      // With "Fan off" the second and third fan stop below the curve's second point.
-      const UINT8 start = (fan != 1 && fanOff == 1) ? u8(m.Temperature[1]) : 0x80;
-      Write(kBank0, Bank0(fan, 0x60), start);
-      return;
-    }
-    case fan_profile::kStandard:
-      block = &record.Standard;
-      break;
-    case fan_profile::kSilent:
-      block = &record.Silent;
-      break;
-    case fan_profile::kTurbo:
-      block = &record.Turbo;
-      break;
-    default:
-      return;
+  if (profile == fan_profile::kFullSpeed) return WriteFanFixedDuty(fan);
+  if (profile == fan_profile::kManual) {
+    const FAN_CURVE_BLOCK& m = record.Manual;
+    WriteFanCurveSlopes(fan, u8(m.Duty[3]), u8(m.Temperature[3]), u8(m.Duty[2]), u8(m.Temperature[2]), u8(m.Duty[1]),
+                        u8(m.Temperature[1]));
+    // With "Fan off" the second and third fan stop below the curve's second point.
+    const UINT8 start = (fan != 1 && fanOff == 1) ? u8(m.Temperature[1]) : 0x80;
+    Write(kBank0, Bank0(fan, 0x60), start);
+    return;
   }
+  // The presets.
+  const FAN_CURVE_BLOCK* block = ProfileBlock(record, profile);
+  if (block == nullptr) return;
   const UINT32* t = block->Temperature;
   const UINT32* d = block->Duty;
   if (record.FanType == fan_type::kPwm) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/core/util/format.h"
+#include "frontend/fan/fan_data.h"
 #include "frontend/fanpage/chart_geometry.h"
 #include "frontend/layout/tooltip_look.h"
 #include "toolkit/runtime/deferred_update.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr Attr kCurveAttribute = static_cast<Attr>(361);
-constexpr Attr kOriginX = static_cast<Attr>(364);
-constexpr Attr kOriginY = static_cast<Attr>(365);
 constexpr UINT32 kProfileColor = 0xFF1CECFE;
 constexpr UINT32 kSavedColor = 0xFFCCCCCC;
 constexpr UINT32 kLiveColor = 0xFFFF0000;
@@ -45,21 +43,6 @@ class CPointWatcher : public CDeferredUpdate {
 
 CHART_POINT PointOf(const CRenderNode* node) {
   return {node->GetX(), node->GetY(), node->GetWidth(), node->GetHeight(), node->IsVisible()};
-}
-
-const FAN_CURVE_BLOCK* ProfileBlock(const FAN_CURVE& curve, UINT32 mode) {
-  switch (mode) {
-    case fan_profile::kStandard:
-      return &curve.Standard;
-    case fan_profile::kSilent:
-      return &curve.Silent;
-    case fan_profile::kTurbo:
-      return &curve.Turbo;
-    case fan_profile::kFullSpeed:
-      return &curve.FullSpeed;
-    default:
-      return nullptr;
-  }
 }
 
 }  // namespace
@@ -181,7 +164,7 @@ void CFanCurveChart::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CControl::ApplyAttributes(first);
   for (const LAYOUT_ATTRIBUTE* a = first; a != nullptr; a = a->Next) {
     switch (a->Id) {
-      case kCurveAttribute: {
+      case kAttrFanCurve: {
         // The page's record is referred to and copied.
         const FAN_CURVE* source = nullptr;
         // NOLINTBEGIN(bugprone-sizeof-expression): the attribute holds the pointer itself
@@ -195,10 +178,10 @@ void CFanCurveChart::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         readingIndex = curve.ReadingIndex;
         break;
       }
-      case kOriginX:
+      case kAttrChartOriginX:
         originX = a->I32();
         break;
-      case kOriginY:
+      case kAttrChartOriginY:
         originY = a->I32();
         break;
       default:
@@ -308,7 +291,8 @@ void CFanCurveChart::Paint(COffscreenSurface& surface) {
   }
   INT32 xs[kCurvePoints];
   INT32 ys[kCurvePoints];
-  if (const FAN_CURVE_BLOCK* block = ProfileBlock(curve, mode)) {
+  // A preset draws its block; the manual profile draws the saved and the live points.
+  if (const FAN_CURVE_BLOCK* block = mode != fan_profile::kManual ? ProfileBlock(curve, mode) : nullptr) {
     for (UINTN k = 0; k < kCurvePoints; ++k) {
       xs[k] = static_cast<INT32>(block->Temperature[k]);
       ys[k] = static_cast<INT32>(block->Duty[k]);

@@ -11,6 +11,11 @@
 #include "toolkit/widgets/base/control.h"
 
 inline constexpr UINTN kChartPointSlots = 11;
+// The chart's own attributes: the curve record it draws (a pointer to a FAN_CURVE whose blocks
+// are in chart coordinates, copied when applied) and the origin of its points.
+inline constexpr Attr kAttrFanCurve = static_cast<Attr>(361);
+inline constexpr Attr kAttrChartOriginX = static_cast<Attr>(364);
+inline constexpr Attr kAttrChartOriginY = static_cast<Attr>(365);
 
 class CFanChartLayout : public CLayoutManager {
  public:

@@ -5,7 +5,6 @@
 #include "engine/core/text/setup_hot_keys.h"
 #include "engine/core/util/memory.h"
 #include "frontend/fan/fan_data.h"
-#include "frontend/fan/fan_registers.h"
 #include "frontend/fanpage/easy_mode_chart.h"
 #include "frontend/fanpage/fan_curve_chart.h"
 #include "frontend/fanpage/fan_page_layout.h"
@@ -28,8 +27,6 @@ namespace {
 namespace n = fan_node;
 
 constexpr VALUE_TYPE kText = VALUE_TYPE::String;
-constexpr VALUE_TYPE kSwitchValue = static_cast<VALUE_TYPE>(107);
-constexpr Attr kCurveAttribute = static_cast<Attr>(361);
 constexpr UINT32 kRootRow = 40960;
 constexpr UINT32 kSideRow = 40968;
 constexpr UINT32 kTypeRow = 40972;
@@ -66,7 +63,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kRootRow, 40971, n::Divider},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::VerticalList, kSideRow, 40967, n::Tabs},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kRootRow, kTypeRow, n::TypeRow},
-    {nullptr, 0, 0, kSwitchValue, WIDGET_TYPE::ToggleSwitch, kTypeRow, 40973, n::TypeSwitch},
+    {nullptr, 0, 0, VALUE_TYPE::Boolean, WIDGET_TYPE::ToggleSwitch, kTypeRow, 40973, n::TypeSwitch},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kRootRow, 40974, n::ChartHost},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kRootRow, kControlsRow, n::Controls},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kControlsRow, kProfilesRow, n::Profiles},
@@ -238,39 +235,17 @@ bool IsFanCurveChanged() {
   return ManualPointsChanged(chart->curve.Manual, live);
 }
 
-const FAN_CURVE_BLOCK& ProgrammedBlock(const FAN_CURVE& curve, UINT32 profile) {
-  switch (profile) {
-    case fan_profile::kStandard:
-      return curve.Standard;
-    case fan_profile::kSilent:
-      return curve.Silent;
-    case fan_profile::kTurbo:
-      return curve.Turbo;
-    case fan_profile::kFullSpeed:
-      return curve.FullSpeed;
-    default:
-      return curve.Manual;
-  }
-}
-
-// The curve a fan was programmed from and what its chip registers now hold, for the debug log.
+// The curve a fan was programmed from, for the debug log. The chip is never asked what it
+// holds: what passes to it is the curve's register sequence and nothing more.
 void LogFanProgramming(UINT32 readingIndex, UINT32 profile) {
-  const UINT32 f = readingIndex - fan_reading::kCpuFan;
-  if (f >= kFanCount) return DebugPrint("fan page: reading %u names no fan\n", readingIndex);
-  const FAN_CURVE_BLOCK& block = ProgrammedBlock(gActiveFanCurves[f], profile);
-  const UINT32* values = block.Temperature;
-  const UINT32* duties = block.Duty;
-  UINT8 bank0[6] = {};
-  UINT8 bank2[10] = {};
-  for (UINT8 r = 0; gHwmChipAccess != nullptr && r < sizeof(bank0); ++r)
-    IgnoreStatus(gHwmChipAccess->Read(0, static_cast<UINT8>(0x60 + 8 * f + r), &bank0[r]));
-  for (UINT8 r = 0; gHwmChipAccess != nullptr && r < sizeof(bank2); ++r)
-    IgnoreStatus(gHwmChipAccess->Read(2, static_cast<UINT8>(0x10 + 16 * f + r), &bank2[r]));
+  const UINTN k = FanOfReading(readingIndex);
+  const FAN_CURVE_BLOCK* block = k < kFanCount ? ProfileBlock(gActiveFanCurves[k], profile) : nullptr;
+  if (block == nullptr) return DebugPrint("fan page: reading %u takes no profile %u\n", readingIndex, profile);
+  const UINT32* values = block->Temperature;
+  const UINT32* duties = block->Duty;
   DebugPrint("fan page: fan %u takes profile %u, curve %u/%u %u/%u %u/%u %u/%u %u/%u\n", readingIndex, profile,
              values[0], duties[0], values[1], duties[1], values[2], duties[2], values[3], duties[3], values[4],
              duties[4]);
-  DebugPrint("fan page: fan %u registers %02x %02x %02x %02x %02x %02x | %02x %02x %02x %02x\n", readingIndex, bank0[0],
-             bank0[1], bank0[2], bank0[3], bank0[4], bank0[5], bank2[0], bank2[1], bank2[3], bank2[5]);
 }
 
 void ApplyFanCurve() {
@@ -349,15 +324,16 @@ PAGE_NODE* FanNode(UINT32 kind, WIDGET_TYPE widget, UINT32 nodeId, const FAN_TAB
 // One fan's chart with its five points, placed where the fan's manual curve stands.
 bool BuildFanChart(UINTN k) {
   const FAN_TABLE_ROW& fan = kFans[k];
-  PAGE_NODE* chart = FanNode(ITEM_FAN_BUTTON, WIDGET_TYPE::FanCurveChart, n::Chart, &fan, OnFanCurveEdited);
+  PAGE_NODE* chart = FanNode(ITEM_FAN_CHART, WIDGET_TYPE::FanCurveChart, n::Chart, &fan, OnFanCurveEdited);
   if (chart == nullptr) return false;
   AppendChildNode(Node(n::ChartHost), chart);
   const FAN_CURVE& active = gActiveFanCurves[k];
   CHART_PLACE places[kCurvePoints];
   ManualPointPlaces(active.Manual, places);
   for (UINTN i = 0; i < kCurvePoints; ++i) {
+    // The points follow the pointer only: their kind keeps them from the keyboard's focus.
     PAGE_NODE* point =
-        FanNode(ITEM_NONE, WIDGET_TYPE::Button, n::FirstPoint + static_cast<UINT32>(i), nullptr, nullptr);
+        FanNode(ITEM_FAN_CHART_POINT, WIDGET_TYPE::Button, n::FirstPoint + static_cast<UINT32>(i), nullptr, nullptr);
     if (point == nullptr) return false;
     AppendChildNode(chart, point);
   }
@@ -368,7 +344,7 @@ bool BuildFanChart(UINTN k) {
   AttachNodeAttributes(chart, FanPageAttributes().data());
   // The chart refers to the page's record: the attribute holds the pointer itself.
   const FAN_CURVE* record = gFanPage.chartCurves[k];
-  if (EFI_ERROR(AppendLayoutAttribute(&chart->attributes, static_cast<UINT32>(kCurveAttribute),
+  if (EFI_ERROR(AppendLayoutAttribute(&chart->attributes, static_cast<UINT32>(kAttrFanCurve),
                                       sizeof(record),  // NOLINT(bugprone-sizeof-expression)
                                       &record)))
     return false;
@@ -388,7 +364,7 @@ bool BuildFanPage() {
   if (!BuildFanPageTable()) return false;
   PAGE_NODE* tabs = Node(n::Tabs);
   for (const FAN_TABLE_ROW& fan : kFans) {
-    PAGE_NODE* tab = FanNode(ITEM_FAN_POINT, WIDGET_TYPE::Button, n::Tab, &fan, OnFanTabSelected);
+    PAGE_NODE* tab = FanNode(ITEM_FAN_TAB, WIDGET_TYPE::Button, n::Tab, &fan, OnFanTabSelected);
     if (tab == nullptr) return false;
     tab->valueType = kText;
     AppendChildNode(tabs, tab);
@@ -428,7 +404,11 @@ void ReloadChart(CFanCurveChart* chart, const FAN_CURVE& active) {
   chart->RestorePoints();
 }
 
-UINTN FanIndex(UINT32 readingIndex) { return readingIndex - fan_reading::kCpuFan; }
+// The active record of the chart's fan; none for a chart that names no fan.
+const FAN_CURVE* ActiveCurveOf(const CFanCurveChart& chart) {
+  const UINTN k = FanOfReading(chart.readingIndex);
+  return k < kFanCount ? &gActiveFanCurves[k] : nullptr;
+}
 
 }  // namespace
 
@@ -485,12 +465,12 @@ void OnFanProfileButton(PAGE_ITEM* item, void*) {
   CFanCurveChart* chart = CurrentChart();
   DebugPrint("fan page: profile %u chosen, fan shown %u\n", static_cast<UINT32>(item->Cells()->cell1),
              chart != nullptr ? 1u : 0u);
-  if (chart == nullptr) return;
+  if (chart == nullptr || ActiveCurveOf(*chart) == nullptr) return;
   const auto profile = static_cast<UINT32>(item->Cells()->cell1);
   if (profile == fan_profile::kManual) {
     SelectFanCurveTable(chart->readingIndex, chart->fanType);
     UINT32 values[kCurveValues];
-    memcpy(values, &gActiveFanCurves[FanIndex(chart->readingIndex)].Manual, sizeof(values));
+    memcpy(values, &ActiveCurveOf(*chart)->Manual, sizeof(values));
     FanValueToChart(values, kChartWidth, kChartHeight);
     for (UINTN i = 0; chart->Layout() != nullptr && i < chart->Layout()->PointCount() && i < kCurvePoints; ++i) {
       chart->Layout()->Point(i)->SetX(static_cast<INT32>(values[i]));
@@ -511,13 +491,13 @@ void OnFanProfileButton(PAGE_ITEM* item, void*) {
 
 void OnFanModeSwitch(PAGE_ITEM* item, void*) {
   CFanCurveChart* chart = CurrentChart();
-  if (chart == nullptr || item == nullptr) return;
+  if (chart == nullptr || item == nullptr || ActiveCurveOf(*chart) == nullptr) return;
   const bool pwm = static_cast<const BYTE_SETTING_RECORD*>(item->record)->value != 0;
   const UINT32 type = pwm ? fan_type::kPwm : fan_type::kDc;
   if (pwm) chart->fanOff = false;
   SelectFanCurveTable(chart->readingIndex, type);
   chart->fanType = type;
-  ReloadChart(chart, gActiveFanCurves[FanIndex(chart->readingIndex)]);
+  ReloadChart(chart, *ActiveCurveOf(*chart));
   RelayoutChart();
   UpdateFanSidePanel(chart->curve.FanOffOffered != 0, chart->mode);
   OnFanApply(nullptr, nullptr);

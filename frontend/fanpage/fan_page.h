@@ -6,7 +6,8 @@
 
 #include "frontend/model/page_node.h"
 
-// Opens the page (no value), or shows (value 0) or hides (value 1) the fan button's tooltip.
+// Opens the page. The fan buttons of both top bars open it and show their tooltip themselves
+// (OnFanButton): a pointer event (a value) here does nothing.
 void OpenFanPage(PAGE_ITEM* item, void* pointerEvent);
 // F6 on the Advanced Mode root or the dashboard.
 void OnF6Key();

@@ -4,6 +4,7 @@
 
 #include "frontend/fanpage/fan_page_layout.h"
 
+#include "frontend/fanpage/fan_curve_chart.h"
 #include "frontend/fanpage/node_ids.h"
 #include "frontend/layout/styles.h"
 #include "picture_ids.h"
@@ -62,7 +63,7 @@ constexpr NodeStyle kFanPage[] = {
     {n::Undo, kActionButton + Pos(14, 19)},
     {n::Apply, kAccentButton + Box(338, 19, 130, 35)},
     {n::Exit, kActionButton + Pos(476, 19)},
-    {n::Chart, kHolder + Box(0, 0, 515, 266) + One(static_cast<Attr>(364), 10) + One(static_cast<Attr>(365), 10)},
+    {n::Chart, kHolder + Box(0, 0, 515, 266) + One(kAttrChartOriginX, 10) + One(kAttrChartOriginY, 10)},
     {n::FirstPoint + 0, kPoint},
     {n::FirstPoint + 1, kPoint},
     {n::FirstPoint + 2, kPoint},

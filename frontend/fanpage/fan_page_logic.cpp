@@ -12,9 +12,9 @@ void ManualPointPlaces(const FAN_CURVE_BLOCK& manual, CHART_PLACE places[kCurveP
   }
 }
 
-void ConvertFanCurveToChart(FAN_CURVE& curve) {
+void ConvertFanCurveToChart(FAN_CURVE& curve, UINT32 width, UINT32 height) {
   for (FAN_CURVE_BLOCK* block : {&curve.Standard, &curve.Turbo, &curve.Silent, &curve.FullSpeed, &curve.Manual}) {
-    FanValueToChart(reinterpret_cast<UINT32*>(block), kChartWidth, kChartHeight);
+    FanValueToChart(reinterpret_cast<UINT32*>(block), width, height);
   }
 }
 

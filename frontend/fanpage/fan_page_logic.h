@@ -14,8 +14,9 @@ struct CHART_PLACE {
 // y = 246 - percent(D) * 246 / 100, in whole pixels.
 void ManualPointPlaces(const FAN_CURVE_BLOCK& manual, CHART_PLACE places[kCurvePoints]);
 
-// Every block of the record into the page's chart coordinates, in place.
-void ConvertFanCurveToChart(FAN_CURVE& curve);
+// Every block of the record into chart coordinates, in place: the page's chart, or a chart of
+// its own size (the dashboard's).
+void ConvertFanCurveToChart(FAN_CURVE& curve, UINT32 width = kChartWidth, UINT32 height = kChartHeight);
 
 // The manual block after a change of table: no temperature below the table's lowest, no duty
 // below its minimum, and full duty at the last point.

@@ -162,13 +162,13 @@ void FrontEndText(PAGE_ITEM* item, void** text, UINT32* length) {
     }
     case ITEM_TITLE_LINE:
     case ITEM_TEXT_LINE:
-    case ITEM_FAN_POINT:
+    case ITEM_FAN_TAB:
     case ITEM_HOVER_BUTTON:
     case ITEM_STRING_LINE:
     case ITEM_MAIN_BOOT_ENTRY:
       OwnString(record->StringId(), text, length);
       return;
-    case ITEM_FAN_PAGE:
+    case ITEM_FAN_CHART_POINT:
       return;
     case ITEM_FORM_TITLE_PATH:
       gFormPages.titlePathDepth = 0;

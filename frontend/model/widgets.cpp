@@ -256,7 +256,7 @@ bool FrontEndSelectable(const PAGE_NODE* node) {
     case WIDGET_TYPE::ActionButton:
     case WIDGET_TYPE::IconValueItem:
     case WIDGET_TYPE::TreeNode:
-      return node->item->kind != ITEM_FAN_PAGE && node->item->kind != ITEM_EASY_DECORATION;
+      return node->item->kind != ITEM_FAN_CHART_POINT && node->item->kind != ITEM_EASY_DECORATION;
     default:
       return false;
   }

@@ -18,7 +18,7 @@ PROFILE = {"Standard": (329, 593), "Silent": (412, 593), "Turbo": (497, 593), "F
 APPLY = (692, 676)
 CHART = (325, 244)  # the chart's corner; a point's node stands at its x, y and is 21 square
 CURVE = r"fan page: fan 14 takes profile {}, curve ((?:\d+/\d+ ?){{5}})"
-REGISTERS = r"fan page: fan 14 registers ((?:[0-9a-f]{2} ){6})\| ((?:[0-9a-f]{2} ?){4})"
+REGISTERS = r"hwm: fan 1 registers ((?:[0-9a-f]{2} ){6})\| ((?:[0-9a-f]{2} ?){4})"
 
 
 def scaled(machine, x, y):
