@@ -26,8 +26,6 @@ namespace {
 
 constexpr UINT32 kMaxControlsPerPage = 0xFFFE;
 constexpr UINT8 kRefreshTicksPerSecond = 5;
-constexpr UINT8 kClassExtension = 3;
-constexpr UINT8 kSubClassExtension = 4;
 constexpr UINT16 kActionRefreshMarker = 11;
 // The record of a question without storage: its value lives in the cache only.
 constexpr UINT32 kPrivateValueFlags = VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NO_WRITE_BACK;
