@@ -27,6 +27,9 @@ namespace {
 constexpr UINT32 kMaxControlsPerPage = 0xFFFE;
 constexpr UINT8 kRefreshTicksPerSecond = 5;
 constexpr UINT16 kActionRefreshMarker = 11;
+// ONE_OF_OPTION flags that make the option a default.
+constexpr UINT8 kOptionDefault = 0x10;
+constexpr UINT8 kOptionDefaultManufacturing = 0x20;
 // The record of a question without storage: its value lives in the cache only.
 constexpr UINT32 kPrivateValueFlags = VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NO_WRITE_BACK;
 
@@ -841,8 +844,8 @@ EFI_STATUS FormSetParser::AppendControl(const CONTROL_RECORD& base, const Questi
 }
 
 void FormSetParser::SetDefault(QuestionInfo* info, UINT16 storeId, const UINT8* bytes, UINT16 size) {
-  const bool standard = storeId == 0;
-  const bool manufacturing = storeId == 0x20;
+  const bool standard = storeId == kDefaultStoreForStandard;
+  const bool manufacturing = storeId == kDefaultStoreForManufacturing;
   if (standard || manufacturing) {
     UINT8* small = standard ? info->Standard : info->Manufacturing;
     GrowBuffer& large = standard ? info->LongStandard : info->LongManufacturing;
@@ -900,8 +903,8 @@ void FormSetParser::ParseQuestionDefaults(const UINT8* question, const UINT8* ch
         UINT16 size = 0;
         const UINTN available = OpLength(op) > 6 ? OpLength(op) - 6 : 0;
         StoreIfrTypedValue(Field<UINT8>(op, 5), op + 6, available < 8 ? available : 8, &size, value, nullptr);
-        if ((flags & 0x10) != 0) SetDefault(info, 0, value, size);
-        if ((flags & 0x20) != 0) SetDefault(info, 0x20, value, size);
+        if ((flags & kOptionDefault) != 0) SetDefault(info, kDefaultStoreForStandard, value, size);
+        if ((flags & kOptionDefaultManufacturing) != 0) SetDefault(info, kDefaultStoreForManufacturing, value, size);
         break;
       }
       case kLocked:

@@ -149,7 +149,8 @@ EFI_STATUS LoadControlDefaults(VALUE_CACHE* cache, UINT16 which) {
       if (IsDirectEfiVariable(control->VariableSlot, GetVariableRecord(control->VariableSlot))) continue;
       const UINTN width = GetIfrStorageWidth(control->OpcodeBytes());
       if (width == 0) continue;
-      const UINT8* value = which == 0x20 ? control->ManufacturingDefault() : control->StandardDefault();
+      const UINT8* value =
+          which == kDefaultStoreForManufacturing ? control->ManufacturingDefault() : control->StandardDefault();
       const UINTN bytes = width < control->DefaultSize ? width : control->DefaultSize;
       IgnoreStatus(AccessCacheBytes(CacheAccess::Write, *cache, control->VariableSlot,
                                     GetIfrVarOffset(control->OpcodeBytes()), bytes, const_cast<UINT8*>(value)));
