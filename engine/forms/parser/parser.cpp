@@ -8,8 +8,10 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/expr/evaluator.h"
 #include "engine/forms/parser/refresh.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/values/callbacks.h"
 #include "platform/runtime/debug.h"
 
 using namespace ifr;
@@ -933,20 +935,22 @@ void FormSetParser::ParseQuestionDefaults(const UINT8* question, const UINT8* ch
       case kDefault: {
         const UINT16 storeId = Field<UINT16>(op, 2);
         const UINT8 type = Field<UINT8>(op, 4);
-        if (OpensScope(op) && type > 0x0B) {
+        if (OpensScope(op) && type > IFR_VALUE_BUFFER) {
           info->Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
           break;
         }
-        UINT16 size = type == 0x0B   ? static_cast<UINT16>(OpLength(op) > 5 ? OpLength(op) - 5 : 0)
-                      : type == 0x0C ? 22
-                                     : 0;
+        UINT16 size = type == IFR_VALUE_BUFFER ? static_cast<UINT16>(OpLength(op) > 5 ? OpLength(op) - 5 : 0)
+                      : type == IFR_VALUE_REF  ? 22
+                                               : 0;
         UINT8 value[128] = {};
         const UINTN available = OpLength(op) > 5 ? OpLength(op) - 5 : 0;
         StoreIfrTypedValue(type, op + 5, available, &size, value, op);
-        if (size == 0 && type == 0x08) {
+        if (size == 0 && type == IFR_TYPE_OTHER) {
           info->Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
         } else {
-          if (type != 0x0B && type != 0x0C && natural != 0) size = natural;
+          // A buffer or a reference keeps its own size: an ordered list's natural width counts
+          // its entries, not their bytes.
+          if (type != IFR_VALUE_BUFFER && type != IFR_VALUE_REF && natural != 0) size = natural;
           SetDefault(info, storeId, value, size);
         }
         QuestionInfo::StoreDefault entry = {storeId, {}};
