@@ -595,6 +595,17 @@ def form_parents(formset):
 
 
 def check_forms(formset):
+    # The engine resolves a question's store by its varstore id alone, so a second store under
+    # one id would take the first one's bytes.
+    stores = {}
+    for variable in formset.variables.values():
+        if variable.varstore_id == 0:
+            continue
+        if variable.varstore_id in stores:
+            first = stores[variable.varstore_id]
+            raise FormsError(variable.where, f"varstore id {variable.varstore_id:#x} is already {first.name}'s "
+                                             f"({first.where})")
+        stores[variable.varstore_id] = variable
     known = {}
     for form in formset.forms:
         if form.form_id in known:

@@ -62,12 +62,11 @@ UINT8 MeaningOf(UINT8 opcode) {
   }
 }
 
-UINT8 AccessState(UINT32 flags, bool anyLevel) {
+UINT8 AccessState(UINT32 flags) {
   const UINT32 access = AccessBits(flags);
   if (gAccessLevel != kUserAccessLevel) return CONTROL_STATE_SHOWN;
   if (access == kAccessGreyedForUser) return CONTROL_STATE_GREYED;
   if (access == kAccessHiddenForUser) return CONTROL_STATE_HIDDEN;
-  (void)anyLevel;
   return CONTROL_STATE_SHOWN;
 }
 
@@ -114,7 +113,7 @@ void RunStorageExpressions(const CONTROL_RECORD* control) {
 UINT8 EvaluateControlConditions(const CONTROL_RECORD* control) {
   if ((control->Flags & CONTROL_FLAG_STORAGE_EXPRESSION) != 0) RunStorageExpressions(control);
   // Access bits set by the platform decide over any condition.
-  if (AccessBits(control->Flags) != 0) return AccessState(control->Flags, true);
+  if (AccessBits(control->Flags) != 0) return AccessState(control->Flags);
   const UINT8* start = control->ChainBytes();
   if (start == nullptr) return CONTROL_STATE_SHOWN;
 

@@ -157,6 +157,9 @@ class Evaluation {
   EFI_STATUS Step(const UINT8* op);
   // The expression ended early with an undefined value.
   bool Ended() const { return ended_; }
+  // MAP pops a value and pushes the result of the first of its scope's pairs whose match
+  // equals it; the caller steps over the whole scope.
+  EFI_STATUS Map(const UINT8* op);
 
  private:
   EFI_STATUS Push(const IFR_VALUE& v) { return gValueStack.Push(v); }
@@ -171,10 +174,79 @@ class Evaluation {
   EFI_STATUS QuestionRef3(const UINT8* op);
   UINT32 FindTopPageByDevicePath(UINT16 pathStringId, UINT32* matches) const;
   EFI_STATUS StringSearchOp(const UINT8* op);
+  EFI_STATUS StoreOp(const UINT8* op);
 
   const CONTROL_RECORD* control_;
   bool ended_ = false;
 };
+
+// Bytes of a store value of an IFR value type; 0 for a type no store holds.
+UINTN StoreTypeWidth(UINT8 type) {
+  switch (type) {
+    case IFR_TYPE_NUM_8:
+    case IFR_TYPE_BOOLEAN:
+      return 1;
+    case IFR_TYPE_NUM_16:
+    case IFR_TYPE_STRING:
+      return 2;
+    case IFR_TYPE_NUM_32:
+    case IFR_TYPE_DATE:
+      return 4;
+    case IFR_TYPE_NUM_64:
+      return 8;
+    case IFR_TYPE_TIME:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// GET and SET: {u16 varstore id, u16 offset, u8 value type} of a store of the control's form
+// set, read from and written to the current values.
+EFI_STATUS Evaluation::StoreOp(const UINT8* op) {
+  const UINT8 type = Field<UINT8>(op, 6);
+  const UINTN width = StoreTypeWidth(type);
+  UINT32 slot = 0;
+  const bool found = !EFI_ERROR(FindVariableByVarStoreId(Field<UINT16>(op, 2), control_, &slot));
+  if (OpCode(op) == kGet) {
+    if (!found || width == 0) return Push(Undefined());
+    UINT64 n = 0;
+    if (EFI_ERROR(ReadCachedValue(slot, Field<UINT16>(op, 4), width, &n, FALSE))) return Push(Undefined());
+    return Push(Number(type, n));
+  }
+  IFR_VALUE value;
+  RETURN_IF_ERROR(Pop(&value));
+  if (found && width != 0 && value.Type < IFR_TYPE_OTHER) {
+    const UINT64 n = value.Number();
+    IgnoreStatus(WriteCachedValue(slot, Field<UINT16>(op, 4), width, &n));
+  }
+  return Push(value);
+}
+
+EFI_STATUS Evaluation::Map(const UINT8* op) {
+  IFR_VALUE value;
+  RETURN_IF_ERROR(Pop(&value));
+  if (!OpensScope(op)) return Push(Undefined());
+  const UINT8* end = SkipScope(op);
+  IFR_VALUE pair[2];
+  UINTN filled = 0;
+  bool anyPair = false;
+  IFR_VALUE lastMatch;
+  // The pairs are constants, each one opcode; the END closes the MAP.
+  for (const UINT8* p = NextOp(op); p < end && OpCode(p) != kEnd; p = NextOp(p)) {
+    if (OpensScope(p)) return EFI_UNSUPPORTED;
+    RETURN_IF_ERROR(Step(p));
+    RETURN_IF_ERROR(Pop(&pair[filled]));
+    if (++filled < 2) continue;
+    filled = 0;
+    anyPair = true;
+    lastMatch = pair[0];
+    INTN sign = 0;
+    if (!EFI_ERROR(CompareIfrValues(value, pair[0], control_->Handle, &sign)) && sign == 0) return Push(pair[1]);
+  }
+  // No pair matches: the last pair's match stands.
+  return Push(anyPair ? lastMatch : Undefined());
+}
 
 EFI_STATUS Evaluation::Binary(UINT8 opcode) {
   IFR_VALUE right, left;
@@ -620,6 +692,9 @@ EFI_STATUS Evaluation::Step(const UINT8* op) {
       RETURN_IF_ERROR(Push(a));
       return Push(a);
     }
+    case kGet:
+    case kSet:
+      return StoreOp(op);
     case kThis: {
       IFR_VALUE q;
       RETURN_IF_ERROR(QuestionValue(control_->QuestionId, control_->PageNumber, &q));
@@ -699,6 +774,9 @@ bool IsExpressionOpcode(UINT8 opcode) {
     case kThis:
     case kSpan:
     case kCatenate:
+    case kGet:
+    case kSet:
+    case kMap:
       return true;
     default:
       return false;
@@ -802,6 +880,13 @@ EFI_STATUS EvaluateIfrExpression(const CONTROL_RECORD* control, IFR_VALUE* resul
       gScopeStack.Truncate(base);
       continue;
     }
+    if (OpCode(op) == kMap) {
+      // The MAP takes its whole scope: its pairs are no values of the expression itself.
+      status = evaluation.Map(op);
+      if (EFI_ERROR(status)) break;
+      h += OpensScope(op) ? static_cast<UINTN>(SkipScope(op) - op) : OpLength(op);
+      continue;
+    }
     status = evaluation.Step(op);
     if (EFI_ERROR(status) || evaluation.Ended()) break;
     if (OpensScope(op) && EFI_ERROR(status = PushScopeOpcode(OpCode(op)))) break;
@@ -864,6 +949,18 @@ EFI_STATUS SetQuestionValue(UINT16 questionId, UINT32 pageIndex, const IFR_VALUE
   if (width == 0) return EFI_SUCCESS;
   const UINT64 n = value.Number();
   return WriteCachedValue(control->VariableSlot, GetIfrVarOffset(control->OpcodeBytes()), width, &n);
+}
+
+EFI_STATUS FindVariableByVarStoreId(UINT16 varStoreId, const CONTROL_RECORD* control, UINT32* slot) {
+  const UINT32 count = VariableCount();
+  for (UINT32 i = 0; i < count; ++i) {
+    const VARIABLE_RECORD* variable = GetVariableRecord(i);
+    if (variable != nullptr && variable->Handle == control->Handle && variable->VarStoreId == varStoreId) {
+      *slot = i;
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_NOT_FOUND;
 }
 
 EFI_STATUS FindPageByFormSetGuid(const EFI_GUID* guid, UINT16* page) {

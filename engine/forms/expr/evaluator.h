@@ -82,4 +82,6 @@ EFI_STATUS CompareIfrValues(const IFR_VALUE& a, const IFR_VALUE& b, UINT64 hiiHa
 EFI_STATUS GetQuestionValue(UINT16 questionId, UINT32 pageIndex, IFR_VALUE* value);
 EFI_STATUS SetQuestionValue(UINT16 questionId, UINT32 pageIndex, const IFR_VALUE& value);
 EFI_STATUS FindPageByFormSetGuid(const EFI_GUID* guid, UINT16* page);
+// The first store of the control's form set with the varstore id; EFI_NOT_FOUND when none.
+EFI_STATUS FindVariableByVarStoreId(UINT16 varStoreId, const CONTROL_RECORD* control, UINT32* slot);
 UINTN GetConditionScopeLength(const UINT8* opcode);

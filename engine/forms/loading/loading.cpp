@@ -198,11 +198,10 @@ EFI_STATUS ReadFormSetClass(FORM_SET_ENTRY* entry) {
   const UINT8* end = SkipScope(formSet);
   for (const UINT8* op = NextOp(formSet); op < end; op = NextOp(op)) {
     if (OpCode(op) != kGuid) continue;
-    if (Field<UINT8>(op, 18) == 3) {
-      entry->Class = Field<UINT16>(op, 19);
-      break;
-    }
-    if (Field<UINT8>(op, 18) == 4) {
+    // The class comes first and the subclass after it: only the subclass ends the scan, so
+    // that a form set's entry and its pages' page-id records agree on both.
+    if (Field<UINT8>(op, 18) == kClassExtension) entry->Class = Field<UINT16>(op, 19);
+    if (Field<UINT8>(op, 18) == kSubClassExtension) {
       entry->SubClass = Field<UINT16>(op, 19);
       break;
     }

@@ -8,8 +8,10 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "engine/core/values/value_cache.h"
+#include "engine/forms/expr/evaluator.h"
 #include "engine/forms/parser/refresh.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/values/callbacks.h"
 #include "platform/runtime/debug.h"
 
 using namespace ifr;
@@ -26,9 +28,10 @@ namespace {
 
 constexpr UINT32 kMaxControlsPerPage = 0xFFFE;
 constexpr UINT8 kRefreshTicksPerSecond = 5;
-constexpr UINT8 kClassExtension = 3;
-constexpr UINT8 kSubClassExtension = 4;
 constexpr UINT16 kActionRefreshMarker = 11;
+// ONE_OF_OPTION flags that make the option a default.
+constexpr UINT8 kOptionDefault = 0x10;
+constexpr UINT8 kOptionDefaultManufacturing = 0x20;
 // The record of a question without storage: its value lives in the cache only.
 constexpr UINT32 kPrivateValueFlags = VARIABLE_FLAG_INTERNAL | VARIABLE_FLAG_NO_WRITE_BACK;
 
@@ -843,8 +846,8 @@ EFI_STATUS FormSetParser::AppendControl(const CONTROL_RECORD& base, const Questi
 }
 
 void FormSetParser::SetDefault(QuestionInfo* info, UINT16 storeId, const UINT8* bytes, UINT16 size) {
-  const bool standard = storeId == 0;
-  const bool manufacturing = storeId == 0x20;
+  const bool standard = storeId == kDefaultStoreForStandard;
+  const bool manufacturing = storeId == kDefaultStoreForManufacturing;
   if (standard || manufacturing) {
     UINT8* small = standard ? info->Standard : info->Manufacturing;
     GrowBuffer& large = standard ? info->LongStandard : info->LongManufacturing;
@@ -902,8 +905,8 @@ void FormSetParser::ParseQuestionDefaults(const UINT8* question, const UINT8* ch
         UINT16 size = 0;
         const UINTN available = OpLength(op) > 6 ? OpLength(op) - 6 : 0;
         StoreIfrTypedValue(Field<UINT8>(op, 5), op + 6, available < 8 ? available : 8, &size, value, nullptr);
-        if ((flags & 0x10) != 0) SetDefault(info, 0, value, size);
-        if ((flags & 0x20) != 0) SetDefault(info, 0x20, value, size);
+        if ((flags & kOptionDefault) != 0) SetDefault(info, kDefaultStoreForStandard, value, size);
+        if ((flags & kOptionDefaultManufacturing) != 0) SetDefault(info, kDefaultStoreForManufacturing, value, size);
         break;
       }
       case kLocked:
@@ -932,20 +935,22 @@ void FormSetParser::ParseQuestionDefaults(const UINT8* question, const UINT8* ch
       case kDefault: {
         const UINT16 storeId = Field<UINT16>(op, 2);
         const UINT8 type = Field<UINT8>(op, 4);
-        if (OpensScope(op) && type > 0x0B) {
+        if (OpensScope(op) && type > IFR_VALUE_BUFFER) {
           info->Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
           break;
         }
-        UINT16 size = type == 0x0B   ? static_cast<UINT16>(OpLength(op) > 5 ? OpLength(op) - 5 : 0)
-                      : type == 0x0C ? 22
-                                     : 0;
+        UINT16 size = type == IFR_VALUE_BUFFER ? static_cast<UINT16>(OpLength(op) > 5 ? OpLength(op) - 5 : 0)
+                      : type == IFR_VALUE_REF  ? 22
+                                               : 0;
         UINT8 value[128] = {};
         const UINTN available = OpLength(op) > 5 ? OpLength(op) - 5 : 0;
         StoreIfrTypedValue(type, op + 5, available, &size, value, op);
-        if (size == 0 && type == 0x08) {
+        if (size == 0 && type == IFR_TYPE_OTHER) {
           info->Flags |= CONTROL_FLAG_DEFAULT_BY_EXPRESSION;
         } else {
-          if (type != 0x0B && type != 0x0C && natural != 0) size = natural;
+          // A buffer or a reference keeps its own size: an ordered list's natural width counts
+          // its entries, not their bytes.
+          if (type != IFR_VALUE_BUFFER && type != IFR_VALUE_REF && natural != 0) size = natural;
           SetDefault(info, storeId, value, size);
         }
         QuestionInfo::StoreDefault entry = {storeId, {}};

@@ -34,6 +34,11 @@ inline constexpr EFI_GUID kStandardFormMapGuid = {
 inline constexpr EFI_GUID kMarkedCheckboxGuid = {
     0x7FDE1BF0, 0xD936, 0x4E50, {0xAE, 0xF6, 0x56, 0xA1, 0x6D, 0x46, 0x1C, 0xB6}};
 
+// The extension bytes (+18) of the GUID opcodes that give a form set's class and subclass
+// (u16 at +19).
+inline constexpr UINT8 kClassExtension = 3;
+inline constexpr UINT8 kSubClassExtension = 4;
+
 // EFI_UNSUPPORTED for a package that is not a forms package, EFI_VOLUME_CORRUPTED for one
 // whose opcodes cannot be walked safely, EFI_ABORTED for a class the engine does not show.
 EFI_STATUS ParseFormSet(FORM_SET_ENTRY* entry);

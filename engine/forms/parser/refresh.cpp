@@ -4,6 +4,7 @@
 
 #include "engine/core/util/memory.h"
 #include "engine/forms/parser/parser.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "platform/runtime/services.h"
@@ -19,6 +20,11 @@ void EFIAPI OnRefreshEventSignaled(EFI_EVENT, void* context) {
   if ((control->Flags & CONTROL_FLAG_INTERACTIVE) != 0) {
     SavePreviousValue(control);
     IgnoreStatus(InvokeQuestionCallback(control, control->QuestionId, 0, CALLBACK_KIND_CHANGING));
+  }
+  // A text browser that shows the control's page shows the new value on its next pass.
+  if (gApplication != nullptr) {
+    const PAGE* shown = gApplication->CurrentPageObject();
+    if (shown != nullptr && shown->Record.PageNumber == control->PageNumber) gApplication->Redraw = 1;
   }
 }
 

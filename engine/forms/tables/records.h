@@ -137,6 +137,11 @@ static_assert(offsetof(CONTROL_RECORD, Opcode) == 40 && offsetof(CONTROL_RECORD,
 static_assert(offsetof(CONTROL_RECORD, ValueSize) == 56 && offsetof(CONTROL_RECORD, DefaultSize) == 58);
 static_assert(offsetof(CONTROL_RECORD, PromptStringId) == 60);
 
+// The default stores whose DEFAULT values become a control's standard and manufacturing
+// defaults; values of other stores are kept only as per-store entries.
+inline constexpr UINT16 kDefaultStoreForStandard = 0;
+inline constexpr UINT16 kDefaultStoreForManufacturing = 0x20;
+
 // 64 + 2 x D + K x (D + 2) bytes: the record and its defaults.
 inline constexpr UINTN ControlRecordSize(UINT16 defaultSize, UINT8 perStoreCount) {
   return sizeof(CONTROL_RECORD) + 2 * UINTN{defaultSize} + UINTN{perStoreCount} * (defaultSize + 2u);

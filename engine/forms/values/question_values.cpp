@@ -149,7 +149,8 @@ EFI_STATUS LoadControlDefaults(VALUE_CACHE* cache, UINT16 which) {
       if (IsDirectEfiVariable(control->VariableSlot, GetVariableRecord(control->VariableSlot))) continue;
       const UINTN width = GetIfrStorageWidth(control->OpcodeBytes());
       if (width == 0) continue;
-      const UINT8* value = which == 0x20 ? control->ManufacturingDefault() : control->StandardDefault();
+      const UINT8* value =
+          which == kDefaultStoreForManufacturing ? control->ManufacturingDefault() : control->StandardDefault();
       const UINTN bytes = width < control->DefaultSize ? width : control->DefaultSize;
       IgnoreStatus(AccessCacheBytes(CacheAccess::Write, *cache, control->VariableSlot,
                                     GetIfrVarOffset(control->OpcodeBytes()), bytes, const_cast<UINT8*>(value)));
@@ -169,9 +170,11 @@ EFI_STATUS NotifyQuestionChanged(UINT64 hiiHandle, UINT16 questionId, UINT64 val
 EFI_STATUS RouteActionConfigString(const CONTROL_RECORD* control) {
   const UINT8* op = control != nullptr ? control->OpcodeBytes() : nullptr;
   if (op == nullptr) return EFI_UNSUPPORTED;
-  if (OpLength(op) != 15) return EFI_SUCCESS;
+  // Only an ACTION of 15 bytes carries a question-configuration string (at +13).
+  constexpr UINT8 kActionWithConfigLength = 15;
+  if (OpLength(op) != kActionWithConfigLength) return EFI_SUCCESS;
   const UINT16 id = Field<UINT16>(op, 13);
-  if (id == 0 || id == 0xFFFF) return EFI_SUCCESS;
+  if (id == 0 || id == kNoStringId) return EFI_SUCCESS;
   CHAR16* text = GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle)), id, nullptr);
   if (text == nullptr || text[0] == 0 || gHiiConfigRouting == nullptr) {
     IgnoreStatus(FreePoolAndClear(&text));

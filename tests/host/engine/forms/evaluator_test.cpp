@@ -292,6 +292,30 @@ TEST_F(StorageExpressionTest, ReadGivesTheValueUnlessUndefinedAndWriteOnlyRuns) 
   EXPECT_EQ(ValueAfterConditions(read(Cat({U8(40), U8(2), Op(0x3A)}))), 42u);
 }
 
+TEST_F(StorageExpressionTest, ExpressionsReachTheirStoresAndMapValues) {
+  const auto read = [](std::vector<UINT8> expression) { return Cat({Op(0x2D, {}, true), expression, End()}); };
+  const auto write = [](std::vector<UINT8> expression) { return Cat({Op(0x2E, {}, true), expression, End()}); };
+  // GET and SET: varstore id, offset, value type; Setup holds 1, 0, 7, 0.
+  const auto get = [](UINT16 store, UINT16 offset) { return Op(0x2B, Cat({U16(store), U16(offset), {0}})); };
+  const auto set = [](UINT16 store, UINT16 offset) { return Op(0x2C, Cat({U16(store), U16(offset), {0}})); };
+  const auto map = [](std::vector<UINT8> pairs) { return Cat({Op(0x22, {}, true), pairs, End()}); };
+  const std::vector<UINT8> pairs = Cat({U8(1), U8(10), U8(7), U8(70), U8(2), U8(20)});
+  const auto after = [&](std::vector<UINT8> inside) {
+    const UINT8 one = 1;
+    EXPECT_EQ(WriteCachedValue(0, 0, 1, &one), EFI_SUCCESS);
+    return ValueAfterConditions(inside);
+  };
+  EXPECT_EQ(after(read(get(1, 2))), 7u) << "a get reads the store's byte";
+  EXPECT_EQ(after(read(get(9, 2))), 1u) << "a get of an unknown store is undefined";
+  EXPECT_EQ(after(read(Cat({get(1, 2), map(pairs)}))), 70u) << "the pair whose match is 7";
+  EXPECT_EQ(after(read(Cat({U8(5), map(pairs)}))), 2u) << "no match: the last pair's match";
+  EXPECT_EQ(after(read(Cat({U8(7), map(pairs), U8(1), Op(0x3A)}))), 71u) << "the expression goes on after the map";
+  EXPECT_EQ(after(write(Cat({U8(9), set(1, 3)}))), 1u);
+  UINT8 byte = 0;
+  ASSERT_EQ(ReadCachedValue(0, 3, 1, &byte, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(byte, 9u) << "a set writes the store's byte";
+}
+
 }  // namespace
 
 namespace {

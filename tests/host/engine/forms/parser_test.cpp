@@ -261,6 +261,22 @@ TEST_F(ParserTest, FormSetsOfOtherClassesAndBrokenPackagesAreLeftOut) {
   EXPECT_EQ(PageAt(0)->ControlCount, 0u);  // no root link either
 }
 
+TEST_F(ParserTest, AFormSetsEntryKeepsTheClassAndSubclassItsPagesAreFiledUnder) {
+  const EFI_GUID extension = {0x0F0F0F0F, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  const auto classOp = [&](UINT8 kind, UINT16 value) { return Op(0x5F, Cat({Guid(extension), {kind}, U16(value)})); };
+  EFI_HII_HANDLE handle = Publish(Cat({FormSet(kPlatformSetupFormSetGuid), classOp(kClassExtension, 1),
+                                       classOp(kSubClassExtension, 7), Form(1, 20), End(), End()}));
+  ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);
+  ASSERT_EQ(gFormSetEntries[0].Handle, reinterpret_cast<UINTN>(handle));
+  EXPECT_EQ(gFormSetEntries[0].Class, 1u);
+  EXPECT_EQ(gFormSetEntries[0].SubClass, 7u);
+  // A page filed under the pair finds its form set again.
+  const PAGE_ID_RECORD* id = GetPageIdRecord(PageAt(1)->PageIdIndex);
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(id->SubClass, 7u);
+  EXPECT_EQ(FindFormSetIndex(id, id->Class, id->SubClass, 1), 0u);
+}
+
 TEST_F(ParserTest, TheEighthRootLinkTakesTwoSpacers) {
   for (int i = 0; i < 9; ++i) Publish(Cat({FormSet(kPlatformSetupFormSetGuid), Form(1, 20), End(), End()}));
   ASSERT_EQ(LoadFormSetTables(), EFI_SUCCESS);

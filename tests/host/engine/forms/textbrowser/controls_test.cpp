@@ -2,6 +2,8 @@
 
 #include "tests/host/engine/forms/textbrowser/browser_fixture.h"
 
+#include "engine/forms/parser/parser.h"
+#include "engine/forms/parser/refresh.h"
 #include "engine/forms/textbrowser/choice_controls.h"
 #include "engine/forms/textbrowser/edit_controls.h"
 #include "engine/forms/textbrowser/store_values.h"
@@ -47,6 +49,36 @@ TEST_F(ControlsTest, OneOfStepsWithPlusAndMinusAndChoosesFromItsList) {
   Browse({kEnter, kUp, kEnter});
   EXPECT_EQ(Stored(2, 4, 1)[0], 1);
   EXPECT_EQ(ControlsArea()->CurrentControl()->Editing, 0);
+}
+
+void EFIAPI Unnoticed(EFI_EVENT, void*) {}
+
+TEST_F(ControlsTest, ARefreshEventRereadsTheValueAndRedrawsOnlyItsShownPage) {
+  AddVariables();
+  AddControl(CONTROL_TYPE_POPUP,
+             OneOfWithOptions(String(u"Fan Mode"), 1, 4, {{String(u"Quiet"), 0}, {String(u"Turbo"), 2}}));
+  FinishPage(u"Main");
+  FinishPage(u"Other");
+  Start();
+  constexpr EFI_GUID kGroup = {0x51515151, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  gRefreshEventGuid = kGroup;
+  CONTROL_RECORD* control = nullptr;
+  ASSERT_EQ(GetPageControl(1, 0, &control), EFI_SUCCESS);
+  ASSERT_EQ(RegisterRefreshEvent(control), EFI_SUCCESS);
+  EFI_EVENT signal = nullptr;
+  ASSERT_EQ(gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Unnoticed, nullptr, &kGroup, &signal), EFI_SUCCESS);
+  for (const UINT32 shown : {2u, 1u}) {
+    gApplication->CurrentPage = shown;
+    DrawPage();
+    std::vector<UINT8> bytes(64, 0);
+    bytes[4] = static_cast<UINT8>(shown);
+    firmware_.Variables().Write(u"Var2", kFormsTestGuid, 7, bytes);
+    ASSERT_EQ(gBS->SignalEvent(signal), EFI_SUCCESS);
+    EXPECT_EQ(Stored(2, 4, 1)[0], shown) << "the store's new value is read";
+    EXPECT_EQ(gApplication->Redraw, shown == 1 ? 1 : 0) << "page " << shown;
+  }
+  IgnoreStatus(gBS->CloseEvent(signal));
+  FreeRefreshEvents();
 }
 
 // A one-of wider than two bytes whose stored value matches no option: the default (or the
