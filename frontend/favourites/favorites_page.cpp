@@ -347,8 +347,7 @@ void JumpToFavorite(PAGE_ITEM* item) {
   });
   CRenderNode* render = found != nullptr ? found->RenderNode() : nullptr;
   if (render == nullptr) return;
-  CRenderNode* focus = render->FindNextFocusable(render);
-  if (focus != nullptr) CUISystem::Instance()->SetFocus(focus);
+  FocusInSight(render->FindNextFocusable(render));
 }
 
 // The help line under the lists takes the entry's own help, copied into a string of the

@@ -534,13 +534,7 @@ CRenderNode* FindRememberedControl(PAGE_NODE* page) {
 bool RestoreRememberedFocus(PAGE_NODE* page) {
   CRenderNode* focus = FindRememberedControl(page);
   if (focus == nullptr) return false;
-  CUISystem::Instance()->SetFocus(focus);
-  (void)CDeferredUpdateList::Instance()->Flush();
-  for (CRenderNode* node = focus; node != nullptr; node = node->GetParent()) {
-    if (node->GetOwner() == nullptr) continue;
-    node->DispatchEvent(ui_event::kContainerEvent);
-    break;
-  }
+  FocusInSight(focus);
   return true;
 }
 
