@@ -10,6 +10,7 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
+#include "frontend/board/cache_buffer.h"
 #include "frontend/bridge/widget_events.h"
 #include "frontend/dashboard/board_view.h"
 #include "frontend/dashboard/dashboard_layout.h"
@@ -38,6 +39,7 @@
 #include "toolkit/widgets/display/line_graph.h"
 
 #include "picture_ids.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/debug.h"
 
 namespace {
@@ -51,6 +53,8 @@ constexpr UINT32 kBootPanelRow = 45168;
 constexpr UINT32 kBootListRow = 45172;
 constexpr UINT32 kLanguageRow = 45074;
 constexpr UINT8 kNoMode = 255;
+// A board whose drives are listed elsewhere sets this "Setup" byte to 1: no SATA list then.
+constexpr UINTN kSataListHiddenByte = 245;
 // Fans below this speed turn on the slower frame style.
 constexpr UINT64 kSlowFanRpm = 1000;
 constexpr UINTN kMaxBootEntries = 64;
@@ -235,6 +239,20 @@ void BuildReadingRows() {
       return;
     }
   }
+}
+
+bool SataListHidden() {
+  const UINT8* setup = GetCacheBuffer(u"Setup", kSetupVariableGuid, kSataListHiddenByte + 1);
+  return setup != nullptr && setup[kSataListHiddenByte] == 1;
+}
+
+void LeaveOutSataList() {
+  PAGE_NODE* sata = Node(n::SataList);
+  if (sata == nullptr || !SataListHidden()) return;
+  RemoveChildNode(sata->parent, sata);
+  sata->parent = nullptr;
+  sata->nextSibling = sata->prevSibling = nullptr;
+  FreeNodeTree(&sata);
 }
 
 void BuildListLines() {
@@ -520,6 +538,7 @@ void InitEasyModePage() {
   root->bindHandler = 1;
   gEasy.root = root;
   BindButtonHandlers(root, kButtons);
+  LeaveOutSataList();
   BuildReadingRows();
   BuildListLines();
   BuildFanRows();
