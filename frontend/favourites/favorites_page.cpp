@@ -25,6 +25,7 @@
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/compositor.h"
 #include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/containers/vertical_list_container.h"
 
 namespace {
 
@@ -417,8 +418,12 @@ void AddFavorite(PAGE_ITEM* item) {
   if (control == nullptr || !gFavorites.Add(EntryOfItem(item))) return;
   DebugPrint("favourites: added a setting of form %u\n", EntryOfItem(item).formId);
   PAGE_NODE* entry = AppendListEntry(control);
-  if (entry != nullptr) ShowNewNodes(NodeOf(n::kList));
+  PAGE_NODE* list = NodeOf(n::kList);
+  if (entry != nullptr) ShowNewNodes(list);
   RequestLayout(n::kListFrame);
+  // The new entry is the list's last: the list shows its end, the focus staying in the map.
+  if (entry != nullptr && list->widget != nullptr)
+    IgnoreStatus(list->widget->OnKey(kActionShowEnd) ? EFI_SUCCESS : EFI_NOT_READY);
   WriteDeleteAllFlag(0);
 }
 

@@ -1,5 +1,7 @@
-// F4 on a favourite goes to its setting in Advanced Mode: the setting's page shows, the focus is
-// on its row, and the list scrolls it into sight however far down its page it stands.
+// A favourite added on the My Favorites page shows at the end of its list, scrolled into sight
+// below the defaults; F4 on it goes to its setting in Advanced Mode: the setting's page shows,
+// the focus is on its row, and the list scrolls it into sight however far down its page it
+// stands.
 
 #include <gtest/gtest.h>
 
@@ -63,18 +65,23 @@ TEST(FavouriteJumpTest, F4OnAFavouriteShowsItsRowInSightOnItsPage) {
   WholeSetup setup;
   ASSERT_NO_FATAL_FAILURE(setup.Start());
   CONTROL_RECORD* setting = nullptr;
+  PAGE_ITEM* mapEntry = nullptr;
+  SIGHT added;
   SIGHT sight;
   std::vector<WholeStep> script = ToAdvancedMode();
   script.push_back(WholeStep::Call([&] {
     setting = LastSettingOf(kTuningFormId);
     ASSERT_NE(setting, nullptr);
     // As Enter on its entry in the map adds it.
-    PAGE_ITEM* mapEntry = NewFrontEndItem(ITEM_FAVORITE_ENTRY);
+    mapEntry = NewFrontEndItem(ITEM_FAVORITE_ENTRY);
     ASSERT_NE(mapEntry, nullptr);
     mapEntry->Cells()->cell1 = reinterpret_cast<UINTN>(setting);
+    OpenFavoritesPage(nullptr, nullptr);
+  }));
+  script.push_back(WholeStep::Wait(kSettle));
+  script.push_back(WholeStep::Call([&] {
     AddFavorite(mapEntry);
     FreePageItem(&mapEntry);
-    OpenFavoritesPage(nullptr, nullptr);
   }));
   script.push_back(WholeStep::Wait(kSettle));
   script.push_back(WholeStep::Call([&] {
@@ -82,6 +89,10 @@ TEST(FavouriteJumpTest, F4OnAFavouriteShowsItsRowInSightOnItsPage) {
     ASSERT_NE(entry, nullptr);
     CRenderNode* render = entry->RenderNode();
     ASSERT_NE(render, nullptr);
+    const CRenderNode* frame = entry->parent->RenderNode();
+    ASSERT_NE(frame, nullptr);
+    added = {true, true, render->GetAbsY(), render->GetAbsY() + render->GetHeight(), frame->GetAbsY(),
+             frame->GetAbsY() + frame->GetHeight()};
     CUISystem::Instance()->SetFocus(render->FindNextFocusable(render));
   }));
   Key(script, 0, kScanF4);
@@ -108,6 +119,11 @@ TEST(FavouriteJumpTest, F4OnAFavouriteShowsItsRowInSightOnItsPage) {
   }));
   ASSERT_EQ(setup.Run(script), EFI_SUCCESS);
 
+  ASSERT_TRUE(added.onPage);
+  EXPECT_GT(added.frameBottom - added.frameTop, 0);
+  EXPECT_GE(added.focusTop, added.frameTop);
+  EXPECT_LE(added.focusBottom, added.frameBottom) << "entry " << added.focusTop << ".." << added.focusBottom
+                                                  << ", list " << added.frameTop << ".." << added.frameBottom;
   EXPECT_TRUE(sight.onPage);
   EXPECT_TRUE(sight.focused);
   EXPECT_GE(sight.focusTop, sight.frameTop);
