@@ -52,6 +52,7 @@ constexpr UINT32 kSelectorRow = 45148;
 constexpr UINT32 kBootPanelRow = 45168;
 constexpr UINT32 kBootListRow = 45172;
 constexpr UINT32 kLanguageRow = 45074;
+constexpr UINT32 kFaqRow = 45181;
 constexpr UINT8 kNoMode = 255;
 // A board whose drives are listed elsewhere sets this "Setup" byte to 1: no SATA list then.
 constexpr UINTN kSataListHiddenByte = 245;
@@ -108,6 +109,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::EasyDefault, kText, WIDGET_TYPE::Button, kRootRow, 45178, n::Defaults},
     {nullptr, 0, Str::EasySaveExit, kText, WIDGET_TYPE::Button, kRootRow, 45179, n::SaveExit},
     {nullptr, 0, Str::EasyAdvancedMode, kText, WIDGET_TYPE::Button, kRootRow, 45180, n::AdvancedMode},
+    {nullptr, 0, Str::FaqButton, kText, WIDGET_TYPE::Button, kRootRow, kFaqRow, n::Faq},
 };
 
 // The buttons: each reports its activation to its handler.
@@ -116,7 +118,7 @@ constexpr BUTTON_HANDLER kButtons[] = {
     {n::BootMenu, OnBootMenuButton},           {n::Defaults, OnDefaultsButton},
     {n::SaveExit, OnSaveExitButton},           {n::AdvancedMode, OnAdvancedModeButton},
     {n::FanPageButton, OpenFanPage},           {n::Clock, OnClockRow},
-    {n::Language, OpenLanguagePopupEasyMode},
+    {n::Language, OpenLanguagePopupEasyMode},  {n::Faq, EasyModeShowPage},
 };
 
 UINT32 RowKind(const PAGE_TABLE_ROW& row) {
@@ -126,7 +128,8 @@ UINT32 RowKind(const PAGE_TABLE_ROW& row) {
     case kBootListRow:
       return ITEM_BOOT_ORDER_LIST;
     case kLanguageRow:
-      // Its tooltip comes and goes with the pointer.
+    case kFaqRow:
+      // Its tooltip or note comes and goes with the pointer.
       return ITEM_HOVER_BUTTON;
     default:
       for (const BUTTON_HANDLER& button : kButtons) {
