@@ -55,13 +55,15 @@ PAGE_NODE* ListEntryOf(const CONTROL_RECORD* control) {
   return found;
 }
 
+// Where a node stands against the list that holds it; the flags say it was found where it
+// belongs (on its page, with the focus).
 struct SIGHT {
   bool onPage = false;
   bool focused = false;
   INT32 focusTop = 0, focusBottom = 0, frameTop = 0, frameBottom = 0;
 };
 
-TEST(FavouriteJumpTest, F4OnAFavouriteShowsItsRowInSightOnItsPage) {
+TEST(FavouriteJumpTest, AnAddedFavouriteIsInSightAndF4OnItShowsItsRowInSightOnItsPage) {
   WholeSetup setup;
   ASSERT_NO_FATAL_FAILURE(setup.Start());
   CONTROL_RECORD* setting = nullptr;
@@ -91,7 +93,11 @@ TEST(FavouriteJumpTest, F4OnAFavouriteShowsItsRowInSightOnItsPage) {
     ASSERT_NE(render, nullptr);
     const CRenderNode* frame = entry->parent->RenderNode();
     ASSERT_NE(frame, nullptr);
-    added = {true, true, render->GetAbsY(), render->GetAbsY() + render->GetHeight(), frame->GetAbsY(),
+    added = {true,
+             true,
+             render->GetAbsY(),
+             render->GetAbsY() + render->GetHeight(),
+             frame->GetAbsY(),
              frame->GetAbsY() + frame->GetHeight()};
     CUISystem::Instance()->SetFocus(render->FindNextFocusable(render));
   }));
