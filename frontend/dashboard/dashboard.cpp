@@ -10,6 +10,7 @@
 #include "engine/core/util/memory.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/tables/tables.h"
+#include "frontend/board/cache_buffer.h"
 #include "frontend/bridge/widget_events.h"
 #include "frontend/dashboard/board_view.h"
 #include "frontend/dashboard/dashboard_layout.h"
@@ -38,6 +39,7 @@
 #include "toolkit/widgets/display/line_graph.h"
 
 #include "picture_ids.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/debug.h"
 
 namespace {
@@ -51,7 +53,10 @@ constexpr UINT32 kBootPanelRow = 45168;
 constexpr UINT32 kBootListRow = 45172;
 constexpr UINT32 kLanguageRow = 45074;
 constexpr UINT32 kFanPageRow = 45144;
+constexpr UINT32 kFaqRow = 45181;
 constexpr UINT8 kNoMode = 255;
+// A board whose drives are listed elsewhere sets this "Setup" byte to 1: no SATA list then.
+constexpr UINTN kSataListHiddenByte = 245;
 // Fans below this speed turn on the slower frame style.
 constexpr UINT64 kSlowFanRpm = 1000;
 constexpr UINTN kMaxBootEntries = 64;
@@ -105,6 +110,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::EasyDefault, kText, WIDGET_TYPE::Button, kRootRow, 45178, n::Defaults},
     {nullptr, 0, Str::EasySaveExit, kText, WIDGET_TYPE::Button, kRootRow, 45179, n::SaveExit},
     {nullptr, 0, Str::EasyAdvancedMode, kText, WIDGET_TYPE::Button, kRootRow, 45180, n::AdvancedMode},
+    {nullptr, 0, Str::FaqButton, kText, WIDGET_TYPE::Button, kRootRow, kFaqRow, n::Faq},
 };
 
 // The buttons: each reports its activation to its handler.
@@ -113,7 +119,7 @@ constexpr BUTTON_HANDLER kButtons[] = {
     {n::BootMenu, OnBootMenuButton},           {n::Defaults, OnDefaultsButton},
     {n::SaveExit, OnSaveExitButton},           {n::AdvancedMode, OnAdvancedModeButton},
     {n::FanPageButton, OnFanButton},           {n::Clock, OnClockRow},
-    {n::Language, OpenLanguagePopupEasyMode},
+    {n::Language, OpenLanguagePopupEasyMode},  {n::Faq, EasyModeShowPage},
 };
 
 UINT32 RowKind(const PAGE_TABLE_ROW& row) {
@@ -124,7 +130,8 @@ UINT32 RowKind(const PAGE_TABLE_ROW& row) {
       return ITEM_BOOT_ORDER_LIST;
     case kLanguageRow:
     case kFanPageRow:
-      // Its tooltip comes and goes with the pointer.
+    case kFaqRow:
+      // Its tooltip or note comes and goes with the pointer.
       return ITEM_HOVER_BUTTON;
     default:
       for (const BUTTON_HANDLER& button : kButtons) {
@@ -237,6 +244,20 @@ void BuildReadingRows() {
       return;
     }
   }
+}
+
+bool SataListHidden() {
+  const UINT8* setup = GetCacheBuffer(u"Setup", kSetupVariableGuid, kSataListHiddenByte + 1);
+  return setup != nullptr && setup[kSataListHiddenByte] == 1;
+}
+
+void LeaveOutSataList() {
+  PAGE_NODE* sata = Node(n::SataList);
+  if (sata == nullptr || !SataListHidden()) return;
+  RemoveChildNode(sata->parent, sata);
+  sata->parent = nullptr;
+  sata->nextSibling = sata->prevSibling = nullptr;
+  FreeNodeTree(&sata);
 }
 
 void BuildListLines() {
@@ -519,6 +540,7 @@ void InitEasyModePage() {
   root->bindHandler = 1;
   gEasy.root = root;
   BindButtonHandlers(root, kButtons);
+  LeaveOutSataList();
   BuildReadingRows();
   BuildListLines();
   BuildFanRows();

@@ -87,10 +87,12 @@ constexpr NodeStyle kEasyMode[] = {
     {n::BootOptical, BootDevice(Picture::OpticalDisc, Picture::OpticalDiscFocused)},
     {n::BootFloppy, BootDevice(Picture::Floppy, Picture::FloppyFocused)},
     // The bottom bar.
+    // The FAQ note stands above the last button, which shows it while the pointer is on it.
     {n::BootMenu, kBottomButton + Pos(16, 720)},
-    {n::Defaults, kBottomButton + Pos(464, 720)},
-    {n::SaveExit, kAccentButton + Size(176, Grid::Control) + Pos(648, 720)},
-    {n::AdvancedMode, kBottomButton + Pos(832, 720)},
+    {n::Defaults, kBottomButton + Pos(280, 720)},
+    {n::SaveExit, kAccentButton + Size(176, Grid::Control) + Pos(464, 720)},
+    {n::AdvancedMode, kBottomButton + Pos(648, 720)},
+    {n::Faq, kBottomButton + Pos(832, 720) + On(Attr::ReportHover)},
 };
 constexpr auto kEasyModeRows = Flatten<RowCount(kEasyMode)>(kEasyMode);
 

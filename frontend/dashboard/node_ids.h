@@ -61,4 +61,5 @@ inline constexpr UINT32 BootMenu = 47219;
 inline constexpr UINT32 Defaults = 47220;
 inline constexpr UINT32 SaveExit = 47221;
 inline constexpr UINT32 AdvancedMode = 47222;
+inline constexpr UINT32 Faq = 47223;
 }  // namespace easy_node

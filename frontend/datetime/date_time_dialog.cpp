@@ -4,6 +4,7 @@
 #include "frontend/datetime/tool_layouts.h"
 #include "frontend/dialogs/message_dialog.h"
 #include "frontend/model/form_pages.h"
+#include "frontend/model/item_text.h"
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/save/review_dialog.h"
@@ -27,10 +28,6 @@ constexpr UINT32 kSecond = 40983;
 constexpr UINT32 kSave = 40985;
 constexpr UINT32 kCancel = 40986;
 }  // namespace row
-
-// The editor's fields carry this data kind; the page code gives each its range from the time
-// being edited (the day's maximum follows the month and year).
-constexpr auto kDateFieldKind = static_cast<DataKind>(111);
 
 constexpr PAGE_TABLE_ROW Label(UINT32 parent, UINT32 rowId, UINT16 text) {
   return {nullptr, 0, text, VALUE_TYPE::String, WIDGET_TYPE::ValueLabel, parent, rowId, rowId};

@@ -4,6 +4,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/keys/key_records.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/text/setup_hot_keys.h"
 #include "engine/core/text/text_strings.h"
@@ -24,6 +25,7 @@
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/compositor.h"
 #include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/containers/vertical_list_container.h"
 
 namespace {
 
@@ -49,10 +51,6 @@ constexpr UINT16 kFavoritesFormId = 10003;
 constexpr UINT16 kHiddenFormId = 10005;
 // A list entry's jump (F4, double click); every other report removes it.
 constexpr UINT32 kJump = 3;
-constexpr UINT32 kExpandAll = 0x900F;
-constexpr UINT32 kCollapseAll = 0x900E;
-constexpr UINT32 kPageUp = 5;
-constexpr UINT32 kPageDown = 6;
 // A branch entry keeps its flag beside the display string id.
 constexpr UINT64 kHasChildren = UINT64{1} << 32;
 
@@ -153,16 +151,8 @@ void RequestLayout(UINT32 nodeId) {
 }
 
 bool IsTopLevelPage(const PAGE_RECORD* page, UINT16 menuPage) {
-  return page != nullptr && page->Handle != kNoFormSet && page->Handle != kRemovedFormSet && (page->Flags & 1) == 0 &&
-         (page->ParentPage == 0 || page->ParentPage == menuPage);
-}
-
-UINT16 MenuPage() {
-  for (UINT32 i = 0; i < PageCount(); ++i) {
-    const PAGE_RECORD* page = PageAt(i);
-    if (page != nullptr && page->FormId == kMenuFormId) return static_cast<UINT16>(i);
-  }
-  return 0;
+  return page != nullptr && page->Handle != kNoFormSet && page->Handle != kRemovedFormSet &&
+         (page->Flags & PAGE_FLAG_NOT_A_TAB) == 0 && (page->ParentPage == 0 || page->ParentPage == menuPage);
 }
 
 class CTreeBuilder final : public CFavoriteTreeBuilder {
@@ -242,7 +232,8 @@ void OnPageButton(PAGE_ITEM* item) { SelectFavTreePage(static_cast<UINT16>(item-
 void AddPageButtons() {
   PAGE_NODE* list = NodeOf(n::kPageList);
   if (list == nullptr) return;
-  const UINT16 menuPage = MenuPage();
+  // The menu page of the engine's tables now, as the Advanced Mode's tabs take it.
+  const UINT16 menuPage = FrontEndPages().MenuPageIndex();
   UINT32 button = 0;
   for (UINT32 i = 0; i < PageCount(); ++i) {
     const PAGE_RECORD* page = PageAt(i);
@@ -347,8 +338,7 @@ void JumpToFavorite(PAGE_ITEM* item) {
   });
   CRenderNode* render = found != nullptr ? found->RenderNode() : nullptr;
   if (render == nullptr) return;
-  CRenderNode* focus = render->FindNextFocusable(render);
-  if (focus != nullptr) CUISystem::Instance()->SetFocus(focus);
+  FocusInSight(render->FindNextFocusable(render));
 }
 
 // The help line under the lists takes the entry's own help, copied into a string of the
@@ -428,8 +418,12 @@ void AddFavorite(PAGE_ITEM* item) {
   if (control == nullptr || !gFavorites.Add(EntryOfItem(item))) return;
   DebugPrint("favourites: added a setting of form %u\n", EntryOfItem(item).formId);
   PAGE_NODE* entry = AppendListEntry(control);
-  if (entry != nullptr) ShowNewNodes(NodeOf(n::kList));
+  PAGE_NODE* list = NodeOf(n::kList);
+  if (entry != nullptr) ShowNewNodes(list);
   RequestLayout(n::kListFrame);
+  // The new entry is the list's last: the list shows its end, the focus staying in the map.
+  if (entry != nullptr && list->widget != nullptr)
+    IgnoreStatus(list->widget->OnKey(kActionShowEnd) ? EFI_SUCCESS : EFI_NOT_READY);
   WriteDeleteAllFlag(0);
 }
 
@@ -469,7 +463,7 @@ void ToggleFavTreeExpansion(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
   if (render == nullptr) return;
-  render->BroadcastEvent(gPage.expanded ? kCollapseAll : kExpandAll);
+  render->BroadcastEvent(gPage.expanded ? ui_event::kCollapseAll : ui_event::kExpandAll);
   if (CRenderNode* content = render->GetFirstChild()) {
     content->SetX(0);
     content->SetY(0);
@@ -489,14 +483,14 @@ void PageFavTreeUp(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
   CRenderNode* entry = render != nullptr ? render->GetLinkedNode() : nullptr;
-  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(kPageUp) ? EFI_SUCCESS : EFI_NOT_READY);
+  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(ActionPageUp) ? EFI_SUCCESS : EFI_NOT_READY);
 }
 
 void PageFavTreeDown(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
   CRenderNode* entry = render != nullptr ? render->GetLinkedNode() : nullptr;
-  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(kPageDown) ? EFI_SUCCESS : EFI_NOT_READY);
+  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(ActionPageDown) ? EFI_SUCCESS : EFI_NOT_READY);
 }
 
 void AppendFavoriteRows(PAGE_NODE* list) {

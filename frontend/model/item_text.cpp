@@ -372,8 +372,6 @@ void GetControlState(WIDGET_STATE* state, const PAGE_ITEM* item) {
 
 namespace {
 
-constexpr auto kDateFieldKind = static_cast<DataKind>(111);
-
 // An option list: the record with the title after it in one block, the entries with their
 // texts after them in the other (FreeDataRecord frees both).
 template <typename TextAt>

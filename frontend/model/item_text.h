@@ -12,6 +12,10 @@ void BuildValueDescriptors(PAGE_NODE* node, DATA_RECORD** record);
 // Leaves `*state` as it is for items whose conditions do not decide.
 void GetControlState(WIDGET_STATE* state, const PAGE_ITEM* item);
 
+// The data kind the date and time editor gives its fields: each gets its numeric range from
+// the time being edited (the day's maximum follows the month and year).
+inline constexpr auto kDateFieldKind = static_cast<DataKind>(111);
+
 // Days of the month (1 to 12) in the year.
 UINT8 DaysInMonth(UINT16 year, UINT8 month);
 // The one-of's stored value as an option index, repaired to a valid option when it names none

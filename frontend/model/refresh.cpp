@@ -10,6 +10,7 @@
 #include "frontend/model/form_pages.h"
 #include "frontend/model/item_text.h"
 #include "frontend/model/widgets.h"
+#include "toolkit/runtime/deferred_update.h"
 #include "toolkit/runtime/timer_service.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/text/text_label.h"
@@ -203,6 +204,19 @@ void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem) {
 }
 
 void ShowCurrentFormPage() { ShowPage(gFormPages.currentFormPage, gFormPages.focusItem); }
+
+void FocusInSight(CRenderNode* focus) {
+  if (focus == nullptr) return;
+  CUISystem::Instance()->SetFocus(focus);
+  // The list learns of its new focused row from the deferred updates first. The request starts
+  // above the focused widget, which may keep its events (a drop-down list does).
+  (void)CDeferredUpdateList::Instance()->Flush();
+  for (CRenderNode* node = focus->GetParent(); node != nullptr; node = node->GetParent()) {
+    if (node->GetOwner() == nullptr) continue;
+    node->DispatchEvent(ui_event::kContainerEvent);
+    return;
+  }
+}
 
 void MarkNodeTreeForRefresh(PAGE_NODE* root) {
   if (root == nullptr) return;

@@ -4,6 +4,8 @@
 
 #include "frontend/model/page_node.h"
 
+class CRenderNode;
+
 void ApplyNodeUpdates(PAGE_NODE* node);
 // For a page that comes up without ShowPage (a form page inside Advanced Mode, a list given new
 // entries): the next ApplyNodeUpdates keeps the focus list the screen has, also where it
@@ -15,6 +17,9 @@ void MarkPageFreshlyShown();
 void ShowPage(PAGE_NODE* node, const PAGE_ITEM* focusItem);
 // Shows the form page the user works on again, with its focus item.
 void ShowCurrentFormPage();
+// Focuses a row's node and has the list that holds it scroll it into sight (a row reached
+// without the arrow keys may lie below the list's frame).
+void FocusInSight(CRenderNode* focus);
 
 void MarkNodeTreeForRefresh(PAGE_NODE* node);
 void MarkValueRowsForRefresh(PAGE_NODE* node);

@@ -263,8 +263,10 @@ PAGE_NODE* NewReadoutCell(PAGE_NODE* row, const READOUT_CELL& cell, UINT16 promp
 }
 
 // The board's live figures stand between a tuning row's prompt and its value; the prompt
-// gives them its room. Rows made again (a rebuilt list) keep the cells they have.
-void AddLiveReadouts(PAGE_NODE* row, PAGE_NODE* prompt, UINT16 formId) {
+// gives them its room. Whether a row has them is its control's own form's; the figures are
+// read while the page they stand on (`shownOn`) is the one shown. Rows made again (a rebuilt
+// list) keep the cells they have.
+void AddLiveReadouts(PAGE_NODE* row, PAGE_NODE* prompt, UINT16 formId, UINT16 shownOn) {
   const CONTROL_RECORD* control = row->item->Control();
   if (prompt == nullptr || !HasLiveReadouts(formId, control->Type)) return;
   UINT8 kind = 0;
@@ -280,7 +282,7 @@ void AddLiveReadouts(PAGE_NODE* row, PAGE_NODE* prompt, UINT16 formId) {
   PAGE_NODE* value = prompt->nextSibling;
   if (value != nullptr) RemoveChildNode(row, value);
   for (UINTN i = 0; i < count; ++i) {
-    PAGE_NODE* cell = NewReadoutCell(row, cells[i], promptId, formId);
+    PAGE_NODE* cell = NewReadoutCell(row, cells[i], promptId, shownOn);
     if (cell == nullptr) break;
     AppendChildNode(row, cell);
   }
@@ -288,10 +290,19 @@ void AddLiveReadouts(PAGE_NODE* row, PAGE_NODE* prompt, UINT16 formId) {
   prompt->nodeId = ReadoutPromptNodeId(prompt->nodeId, kind);
 }
 
-void RestyleRow(PAGE_NODE* row, UINT16 formId) {
+// A favourite's row on the favourites tab is the row its control has on its own page: look,
+// polling and live read-outs follow that page's form.
+UINT16 RowFormId(const CONTROL_RECORD* control, UINT16 shownOn) {
+  if (shownOn != kFavoritesFormId) return shownOn;
+  const PAGE_RECORD* own = PageAt(control->PageNumber);
+  return own != nullptr ? own->FormId : shownOn;
+}
+
+void RestyleRow(PAGE_NODE* row, UINT16 shownOn) {
   // The back row keeps its look and its place as the list's header.
   if (!IsEngineRow(row)) return;
   const CONTROL_RECORD* control = row->item->Control();
+  const UINT16 formId = RowFormId(control, shownOn);
   const UINT8* op = control->OpcodeBytes();
   PAGE_NODE* prompt = row->firstChild;
   CHAR16* promptText = nullptr;
@@ -316,7 +327,7 @@ void RestyleRow(PAGE_NODE* row, UINT16 formId) {
       value->item->refreshCountdown = kPolledOneOfTicks;
       value->item->refreshReload = kPolledOneOfTicks;
     }
-    AddLiveReadouts(row, prompt, formId);
+    AddLiveReadouts(row, prompt, formId, shownOn);
   }
   if (style.linkArrow && FindNodeById(row, n::LinkArrow) == nullptr) {
     PAGE_NODE* arrow = NewItemNode(NewPageItem(ItemClass::Engine, ITEM_NONE, row->item->record),
@@ -523,13 +534,7 @@ CRenderNode* FindRememberedControl(PAGE_NODE* page) {
 bool RestoreRememberedFocus(PAGE_NODE* page) {
   CRenderNode* focus = FindRememberedControl(page);
   if (focus == nullptr) return false;
-  CUISystem::Instance()->SetFocus(focus);
-  (void)CDeferredUpdateList::Instance()->Flush();
-  for (CRenderNode* node = focus; node != nullptr; node = node->GetParent()) {
-    if (node->GetOwner() == nullptr) continue;
-    node->DispatchEvent(ui_event::kContainerEvent);
-    break;
-  }
+  FocusInSight(focus);
   return true;
 }
 

@@ -415,16 +415,20 @@ void OnHotKeysButton(PAGE_ITEM* item, void* pointerEvent) {
   if (pointerEvent != nullptr) ShowTooltip(pointerEvent, Str::HotKeysTooltip, true);
 }
 
-void OnFaqButton(PAGE_ITEM* item, void* pointerEvent) {
-  if (gFaqPanel == nullptr) return;
-  CreateNodeWidgets(gFaqPanel);
-  BindNodeWidgets(gFaqPanel, 1);
-  MarkNodeTreeForRefresh(gFaqPanel);
-  ApplyNodeUpdates(gFaqPanel);
-  CRenderNode* render = gFaqPanel->RenderNode();
+namespace {
+
+// Pressed, the note stands over the page, which keeps the focus on the button; hovered, the
+// note comes to the front while the pointer is on the button (event 0) and goes when it leaves.
+void ShowFaqNote(PAGE_NODE* note, PAGE_NODE* page, PAGE_ITEM* item, void* pointerEvent) {
+  if (note == nullptr) return;
+  CreateNodeWidgets(note);
+  BindNodeWidgets(note, 1);
+  MarkNodeTreeForRefresh(note);
+  ApplyNodeUpdates(note);
+  CRenderNode* render = note->RenderNode();
   if (pointerEvent == nullptr) {
-    ShowPage(gFaqPanel, nullptr);
-    ShowPage(gFormPages.advancedRoot, item);
+    ShowPage(note, nullptr);
+    ShowPage(page, item);
     if (render != nullptr) render->BringToFront();
     return;
   }
@@ -434,4 +438,14 @@ void OnFaqButton(PAGE_ITEM* item, void* pointerEvent) {
   } else {
     render->SendToBack();
   }
+}
+
+}  // namespace
+
+void OnFaqButton(PAGE_ITEM* item, void* pointerEvent) {
+  ShowFaqNote(gFaqPanel, gFormPages.advancedRoot, item, pointerEvent);
+}
+
+void EasyModeShowPage(PAGE_ITEM* item, void* pointerEvent) {
+  ShowFaqNote(gEasyModeFaqPanel, gFormPages.currentFormPage, item, pointerEvent);
 }

@@ -16,6 +16,8 @@ void OnFavoritesButton(PAGE_ITEM* item, void* pointerEvent);
 void OnFanButton(PAGE_ITEM* item, void* pointerEvent);
 void OnHotKeysButton(PAGE_ITEM* item, void* pointerEvent);
 void OnFaqButton(PAGE_ITEM* item, void* pointerEvent);
+// The dashboard's "Search on FAQ": its own note, over the page the user works on.
+void EasyModeShowPage(PAGE_ITEM* item, void* pointerEvent);
 // The easy-mode page's language button: the same popup, dropped below that page's button.
 void OpenLanguagePopupEasyMode(PAGE_ITEM* item, void* pointerEvent);
 
