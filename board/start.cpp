@@ -16,6 +16,7 @@
 #include "board/drivers/console_modes.h"
 #include "board/drivers/flash_update.h"
 #include "board/drivers/gui_resource.h"
+#include "board/drivers/ide_ahci_bus.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
 #include "board/drivers/lockable_drives.h"
@@ -154,6 +155,8 @@ void PreparePlatform() {
   const EFI_STATUS legacy = InstallBoardLegacyBios(Log);
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
   LogStatus("lockable drives", InstallLockableDrives());
+  // After the lockable drives, whose IDENTIFY data it composes.
+  LogStatus("IDE/AHCI bus", InstallIdeAhciBus(Log));
   LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));

@@ -1,7 +1,8 @@
 """The board's platform drivers under the setup driver in QEMU: the hook extensions around a
 UEFI start and the setup screen, the reset request after a memory change, the self-test boot
 that the setup driver hands to the special-boot protocol, and the platform's setup request
-after lost settings. Each is judged by the board's log lines and the variable store."""
+after lost settings, and the IDE/AHCI bus over the SATA disk. Each is judged by the board's log
+lines and the variable store."""
 
 import re
 import struct
@@ -88,3 +89,12 @@ def test_lost_settings_make_the_board_offer_setup(boot, key, entered):
     machine.stop()
     flag = varstore.VarStore(vars_fd).get("CMOSfailflag", CMOS_FAIL_GUID)
     assert flag is not None and flag.data == b"\x00\x00", "the setup driver clears the flag either way"
+
+
+def test_the_ide_bus_lists_the_sata_disk_as_it_answers_identify(boot):
+    machine = boot(kernel=BOARD, volume=VOLUME)
+    # The launcher's blank disk on the first AHCI port, through the firmware's ATA pass-through.
+    drive = machine.wait_for_log(r"board: ATA drive on port 0: ([^,\n]*), security 0x([0-9a-f]{4})", 150)
+    assert drive.group(1).startswith("QEMU HARDDISK")
+    machine.wait_for_log(re.escape("board: IDE/AHCI bus: done"), 30)
+
