@@ -19,6 +19,7 @@
 #include "board/drivers/ide_ahci_bus.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
+#include "board/drivers/legacy_region.h"
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/network_markers.h"
 #include "board/drivers/pcr_bitmap.h"
@@ -154,6 +155,8 @@ void PreparePlatform() {
   LogStatus("disk boot options", CreateDiskBootOptions());
   const EFI_STATUS legacy = InstallBoardLegacyBios(Log);
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
+  const EFI_STATUS region = InstallLegacyRegionCopy(Log);
+  if (region != EFI_NOT_STARTED) LogStatus("legacy region copy", region);
   LogStatus("lockable drives", InstallLockableDrives());
   // After the lockable drives, whose IDENTIFY data it composes.
   LogStatus("IDE/AHCI bus", InstallIdeAhciBus(Log));
