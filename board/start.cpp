@@ -176,7 +176,7 @@ void PreparePlatform() {
   const EFI_STATUS selfTest = TakeSelfTestRequest(Log);
   if (selfTest != EFI_NOT_FOUND) LogStatus("self-test boot request", selfTest);
   LogStatus("signature hash", InstallSignatureHash());
-  LogStatus("TPM settings and PCR banks", InstallPcrBitmap());
+  LogStatus("TPM settings and PCR banks", InstallPcrBitmap(Log));
   LogSystemInformation(forms);
   const EFI_STATUS cards = MarkNetworkCards();
   if (cards != EFI_NOT_FOUND) LogStatus("network cards marked", cards);
