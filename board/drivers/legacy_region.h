@@ -1,8 +1,9 @@
 #pragma once
 // The legacy-region copy protocol of the board's compatibility module: tables that a legacy
 // operating system looks for (the ACPI and SMBIOS entry points) are copied into memory below
-// 1 MiB, each at the alignment asked for. QEMU's E and F segments are not the board's to write
-// under OVMF, so the region is one page below 1 MiB that the board allocates and reserves.
+// 1 MiB, each at the alignment asked for. Under OVMF, QEMU's E and F segments drop writes (a
+// byte written there reads back 0xFF), so the region is a page below 1 MiB that the board
+// allocates and reserves.
 // Offered only while the board's Legacy BIOS protocol is there.
 
 #include "platform/uefi/types.h"
