@@ -16,8 +16,10 @@
 #include "board/drivers/console_modes.h"
 #include "board/drivers/flash_update.h"
 #include "board/drivers/gui_resource.h"
+#include "board/drivers/ide_ahci_bus.h"
 #include "board/drivers/key_code.h"
 #include "board/drivers/legacy_bios.h"
+#include "board/drivers/legacy_region.h"
 #include "board/drivers/lockable_drives.h"
 #include "board/drivers/network_markers.h"
 #include "board/drivers/pcr_bitmap.h"
@@ -153,7 +155,11 @@ void PreparePlatform() {
   LogStatus("disk boot options", CreateDiskBootOptions());
   const EFI_STATUS legacy = InstallBoardLegacyBios(Log);
   if (legacy != EFI_NOT_STARTED) LogStatus("legacy BIOS", legacy);
+  const EFI_STATUS region = InstallLegacyRegionCopy(Log);
+  if (region != EFI_NOT_STARTED) LogStatus("legacy region copy", region);
   LogStatus("lockable drives", InstallLockableDrives());
+  // After the lockable drives, whose IDENTIFY data it composes.
+  LogStatus("IDE/AHCI bus", InstallIdeAhciBus(Log));
   LogStatus("user password protocol", InstallUserPasswordProtocol());
   EFI_HII_HANDLE forms = nullptr;
   LogStatus("board forms", InstallBoardForms(&forms));
@@ -170,7 +176,7 @@ void PreparePlatform() {
   const EFI_STATUS selfTest = TakeSelfTestRequest(Log);
   if (selfTest != EFI_NOT_FOUND) LogStatus("self-test boot request", selfTest);
   LogStatus("signature hash", InstallSignatureHash());
-  LogStatus("TPM settings and PCR banks", InstallPcrBitmap());
+  LogStatus("TPM settings and PCR banks", InstallPcrBitmap(Log));
   LogSystemInformation(forms);
   const EFI_STATUS cards = MarkNetworkCards();
   if (cards != EFI_NOT_FOUND) LogStatus("network cards marked", cards);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "board/drivers/boot_options.h"
+#include "board/drivers/legacy_region.h"
 #include "platform/protocols/legacy_dev_order.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/device_path.h"
@@ -74,6 +75,11 @@ EFI_STATUS EFIAPI LegacyBoot(EFI_LEGACY_BIOS_PROTOCOL*, BBS_BBS_DEVICE_PATH* opt
                      static_cast<unsigned>(UINT16{gBios.table[i].BootPriority}));
   }
   if (used > 0 && static_cast<UINTN>(used) < sizeof(line) - 1) snprintf(line + used, sizeof(line) - used, "\n");
+  if (gBios.log != nullptr) gBios.log(line);
+  // What a legacy system would find of the tables copied for it.
+  char region[112];
+  DescribeLegacyRegion(region, sizeof(region));
+  snprintf(line, sizeof(line), "board: legacy region at the legacy boot: %s\n", region);
   if (gBios.log != nullptr) gBios.log(line);
   return EFI_NOT_FOUND;
 }

@@ -16,6 +16,7 @@ UINTN gDriveCount = 0;
 SIMULATED_DRIVE_STATE gStates[kMaxLockableDrives] = {};
 HDD_SECURITY_PROTOCOL gSecurity = {1, 0};
 EFI_HANDLE gSecurityHandle = nullptr;
+void (*gListener)(UINTN index) = nullptr;
 
 LockableDrive* DriveOf(HDD_DRIVE_SECURITY_PROTOCOL* protocol) {
   for (UINTN i = 0; i < gDriveCount; ++i) {
@@ -114,16 +115,32 @@ bool LockableDrive::Matches(UINT16 type, const UINT8* password) const {
   return state_.UserSet != 0 && digest == state_.UserDigest;
 }
 
-void LockableDrive::Save() { SaveStates(); }
+void LockableDrive::Save() {
+  SaveStates();
+  Changed();
+}
 
-EFI_STATUS LockableDrive::GetStatus(UINT16* status) const {
+UINT16 LockableDrive::SecurityWord() const {
   UINT16 word = ata_security::kSupported;
   if (state_.UserSet != 0) word |= ata_security::kEnabled;
   if (Locked()) word |= ata_security::kLocked;
   if (frozen_) word |= ata_security::kFrozen;
   if (failures_ >= kDriveUnlockAttempts) word |= ata_security::kAttemptsExpired;
-  *status = word;
+  return word;
+}
+
+EFI_STATUS LockableDrive::GetStatus(UINT16* status) const {
+  *status = SecurityWord();
   return EFI_SUCCESS;
+}
+
+void LockableDrive::Changed() const {
+  if (gListener != nullptr) gListener(index_);
+}
+
+void LockableDrive::Freeze() {
+  frozen_ = true;
+  Changed();
 }
 
 EFI_STATUS LockableDrive::SetPassword(UINT16 type, const UINT8* password) {
@@ -144,9 +161,11 @@ EFI_STATUS LockableDrive::Unlock(UINT16 type, const UINT8* password) {
   if (failures_ >= kDriveUnlockAttempts) return EFI_ACCESS_DENIED;
   if (!Matches(type, password)) {
     ++failures_;
+    Changed();
     return EFI_ACCESS_DENIED;
   }
   unlocked_ = true;
+  Changed();
   return EFI_SUCCESS;
 }
 
@@ -177,6 +196,7 @@ UINT32 LockableDrive::PasswordFlags() const {
 EFI_STATUS InstallLockableDrives() {
   const BOARD_TEST_DEVICES devices = ReadBoardTestDevices();
   const UINTN count = devices.LockableDrives < kMaxLockableDrives ? devices.LockableDrives : kMaxLockableDrives;
+  gDriveCount = 0;
   if (count == 0) return EFI_NOT_STARTED;
   LoadStates();
   gDriveCount = count;
@@ -194,3 +214,5 @@ EFI_STATUS InstallLockableDrives() {
 }
 
 LockableDrive* InstalledLockableDrive(UINTN index) { return index < gDriveCount ? &gDrives[index] : nullptr; }
+
+void SetLockableDriveListener(void (*listener)(UINTN index)) { gListener = listener; }

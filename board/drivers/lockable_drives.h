@@ -37,19 +37,25 @@ class LockableDrive {
   EFI_DEVICE_PATH_PROTOCOL* DevicePath() { return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(path_); }
   const SIMULATED_DRIVE_STATE& State() const { return state_; }
   bool Unlocked() const { return unlocked_; }
+  UINTN Index() const { return index_; }
+  // Blank-padded to drive_bus::kModelTextChars, as drives report it.
+  const CHAR16* Model() const { return model_; }
+  // The ATA security status word (IDENTIFY word 128).
+  UINT16 SecurityWord() const;
 
   EFI_STATUS GetStatus(UINT16* status) const;
   EFI_STATUS SetPassword(UINT16 type, const UINT8* password);
   EFI_STATUS Unlock(UINT16 type, const UINT8* password);
   EFI_STATUS Disable(UINT16 type, const UINT8* password);
   EFI_STATUS Erase(UINT16 type, const UINT8* password);
-  void Freeze() { frozen_ = true; }
+  void Freeze();
   UINT32 PasswordFlags() const;
 
  private:
   bool Matches(UINT16 type, const UINT8* password) const;
   bool Locked() const { return state_.UserSet != 0 && !unlocked_; }
   void Save();
+  void Changed() const;
 
   // The layout that the setup driver reads the model through: device data whose byte 0x28
   // holds the controller's address, whose byte 0x178 holds the namespace record's, whose
@@ -83,5 +89,8 @@ class LockableDrive {
 
 // Installs the drives that "BoardTestDevices" asks for, then HDD_SECURITY_PROTOCOL.
 EFI_STATUS InstallLockableDrives();
-// The drive of that index, when installed (tests).
+// The drive of that index, when installed.
 LockableDrive* InstalledLockableDrive(UINTN index);
+// Called with the drive's index whenever a drive's security state changes, so that the bus
+// driver's IDENTIFY data of the drive stay current.
+void SetLockableDriveListener(void (*listener)(UINTN index));

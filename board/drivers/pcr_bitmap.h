@@ -1,7 +1,9 @@
 #pragma once
 // The board TPM driver's part in setup: PCR_BITMAP_PROTOCOL, whose bytes are the TPM's settings
 // as the driver would have them by default, and the "PCRBitmap" variable, whose byte 0 holds the
-// PCR banks the TPM measures into. Loading the defaults in setup copies both into "Setup".
+// PCR banks the TPM measures into. Loading the defaults in setup copies both into "Setup"; the
+// banks chosen there (bytes 28 to 32, each 0 or its bank's bit) become the banks measured into at
+// the next start.
 
 #include <stddef.h>
 
@@ -71,6 +73,10 @@ inline constexpr BoardTpmSettings kBoardTpmSettings = {
 };
 inline constexpr UINT8 kBoardTpmDefaultBanks = pcr_bank::kSha256;
 
-// Installs the protocol, and writes "PCRBitmap" with the default banks when it is missing or
-// names none the TPM offers.
-EFI_STATUS InstallPcrBitmap();
+// The banks that "Setup" chooses, as pcr_bank bits (0 when it cannot be read).
+UINT8 SetupPcrBankChoice();
+
+// Installs the protocol and settles the banks measured into: those chosen in "Setup" that the
+// TPM offers, else the ones "PCRBitmap" already names that it offers, else the default banks.
+// "PCRBitmap" byte 0 is written when it differs; the log says which banks are measured into.
+EFI_STATUS InstallPcrBitmap(void (*log)(const char* line));

@@ -1,7 +1,8 @@
 """The board's platform drivers under the setup driver in QEMU: the hook extensions around a
 UEFI start and the setup screen, the reset request after a memory change, the self-test boot
 that the setup driver hands to the special-boot protocol, and the platform's setup request
-after lost settings. Each is judged by the board's log lines and the variable store."""
+after lost settings, the IDE/AHCI bus over the SATA disk and the legacy-region copy of the ACPI
+entry point. Each is judged by the board's log lines and the variable store."""
 
 import re
 import struct
@@ -16,6 +17,7 @@ STICK = launcher.FIRMWARE / "payload_stick"
 RESET_GUID = "8D3F1B62-4E07-4C9A-B51D-720E6AC4398F"
 SPECIAL_BOOT_GUID = "4A7C2E19-93B6-4D51-A08E-1F65C32B97D4"
 CMOS_FAIL_GUID = "C89DC9C7-5105-472C-A743-B1621E142B41"
+LEGACY_GUID = "6B1E0C2A-54D3-4F7E-9A61-3C0F852D19B4"
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
 
 
@@ -88,3 +90,24 @@ def test_lost_settings_make_the_board_offer_setup(boot, key, entered):
     machine.stop()
     flag = varstore.VarStore(vars_fd).get("CMOSfailflag", CMOS_FAIL_GUID)
     assert flag is not None and flag.data == b"\x00\x00", "the setup driver clears the flag either way"
+
+
+def test_the_ide_bus_lists_the_sata_disk_as_it_answers_identify(boot):
+    machine = boot(kernel=BOARD, volume=VOLUME)
+    # The launcher's blank disk on the first AHCI port, through the firmware's ATA pass-through.
+    drive = machine.wait_for_log(r"board: ATA drive on port 0: ([^,\n]*), security 0x([0-9a-f]{4})", 150)
+    assert drive.group(1).startswith("QEMU HARDDISK")
+    machine.wait_for_log(re.escape("board: IDE/AHCI bus: done"), 30)
+
+
+def test_with_the_legacy_bios_on_a_uefi_start_copies_the_entry_points_below_1_mib(boot):
+    machine = boot(kernel=BOARD, volume=VOLUME, usb=STICK, variables=[("BoardLegacyBios", LEGACY_GUID, b"\x01", 3)])
+    machine.wait_for_log(re.escape("board: legacy region copy: done"), 150)
+    rsdp = machine.wait_for_log(r"board: legacy region copy of 36 bytes at 0x([0-9a-f]+)", 150)
+    record = machine.wait_for_log(r"board: legacy region copy of 5 bytes at 0x([0-9a-f]+)", 30)
+    for copy in (rsdp, record):
+        address = int(copy.group(1), 16)
+        assert address < 0x100000 and address % 16 == 0
+    machine.wait_for_log(r"payload: started", 60)
+    log = machine.log_text()
+    assert log.index("legacy region copy of 36 bytes") < log.index("payload: started")

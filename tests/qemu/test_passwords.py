@@ -11,8 +11,8 @@ import pytest
 from qemu import launcher, varstore
 from test_main_road import (PAGES_ENTERED, TAB_ADVANCED, TAB_MAIN, WAIT_STARTED, click, enter_setup, find_button,
                             settle, to_advanced_mode)
-from test_security import (NV_BS_RT, PASSWORDS_GUID, TEST_DEVICES_GUID, assert_no_clear_text, drive_digest, enter,
-                           password_variable, stored_field)
+from test_security import (NV_BS_RT, PASSWORDS_GUID, TEST_DEVICES_GUID, assert_no_clear_text, drive_digest,
+                           drive_state, enter, password_variable, stored_field)
 
 SHOTS = launcher.ROOT / "build" / "shots"
 PROMPT = r"setup: password prompt, 3 attempts"
@@ -346,3 +346,26 @@ def test_a_drive_password_is_set_changed_and_cleared_and_the_power_on_prompt_fol
     assert "password asked for drive" not in m.log_text()[mark:]
     m.stop()
     assert_no_clear_text(m, "drive1", "other2")
+
+
+@pytest.mark.deadline(300)
+def test_a_drive_unlocked_at_power_on_stops_preserving_its_settings_before_setup_resets(boot):
+    m = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
+             variables=[("BoardTestDevices", TEST_DEVICES_GUID, bytes([1, 0]), NV_BS_RT),
+                        ("BoardDriveState", TEST_DEVICES_GUID, drive_state("alpha"), NV_BS_RT)])
+    # Locked after the reset: the bus shows it secured and locked until the prompt unlocks it.
+    m.wait_for_log(r"board: ATA drive \(simulated 0\): QEMU Lockable Disk A, security 0x0007", 150)
+    m.wait_for_log(DRIVE_PROMPT, 150)
+    enter(m, "Alpha")
+    m.wait_for_log(r"setup: drive 0 unlocked", 20)
+    enter_setup(m)
+    # Saved and left with a reset; the drive, locked again, stops the next start at its prompt.
+    mark = m.log_mark()
+    m.press("F10", changes=False)
+    m.wait_for_log(r"setup: change review lists \d+ lines", 20, after=mark)
+    settle(m)
+    m.press("Enter", changes=False)
+    m.wait_for_log(r"board: reached", 150, after=mark)
+    after = m.log_text()[mark:]
+    off = after.index("board: simulated drive 0: software settings preservation off")
+    assert after.index("setup: graphical setup left, reset 1") < off < after.index("board: reached")

@@ -65,8 +65,10 @@ TEST_F(LegacyBiosTest, SwitchedOnItOffersItsDevicesAndRecordsEachBoot) {
   BBS_BBS_DEVICE_PATH cd = {{5, 1, {8, 0}}, bbs::kTypeCdRom, 0};
   gLines.clear();
   EXPECT_EQ(bios->LegacyBoot(bios, &cd, 0, nullptr), EFI_NOT_FOUND);
-  ASSERT_EQ(gLines.size(), 1u);
-  EXPECT_EQ(gLines[0], "board: legacy boot of class 3; priorities 0:65535 1:65534 2:65534 3:0 4:65534\n");
+  EXPECT_EQ(gLines, (std::vector<std::string>{
+                        "board: legacy boot of class 3; priorities 0:65535 1:65534 2:65534 3:0 4:65534\n",
+                        "board: legacy region at the legacy boot: no tables copied\n",
+                    }));
 }
 
 TEST_F(LegacyBiosTest, WhatTheStoreHoldsStays) {

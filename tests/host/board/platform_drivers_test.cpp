@@ -1,7 +1,8 @@
 // The board's platform drivers over the fake firmware, called the way the setup driver calls
 // them: its boot and setup extensions and POST hot-key poll, the reset it asks for after a
 // memory change, the self-test boot, the setup request after lost settings, the SHA-256
-// behind the Secure Boot key check and the TPM settings that loading the defaults copies.
+// behind the Secure Boot key check, the TPM settings that loading the defaults copies and the
+// PCR banks that a bank choice saved in setup selects.
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -22,8 +23,10 @@
 #include "engine/core/post/platform_request.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_hooks.h"
+#include "engine/core/post/post_variables.h"
 #include "engine/core/util/device_path.h"
 #include "platform/protocols/platform_extensions.h"
+#include "platform/protocols/setup_variables.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/block_io.h"
 #include "platform/uefi/device_path.h"
@@ -347,11 +350,67 @@ TEST_F(PlatformDriversTest, TheTpmDriverOffersItsSettingsAndKeepsAUsableBankChoi
     SCOPED_TRACE(row.name);
     firmware_.Variables().Erase(kPcrBitmapVariableName, kPcrBitmapVariableGuid);
     if (!row.stored.empty()) firmware_.Variables().Write(kPcrBitmapVariableName, kPcrBitmapVariableGuid, 3, row.stored);
-    ASSERT_EQ(InstallPcrBitmap(), EFI_SUCCESS);
+    ASSERT_EQ(InstallPcrBitmap(nullptr), EFI_SUCCESS);
     EXPECT_EQ(Variable(kPcrBitmapVariableName, kPcrBitmapVariableGuid), row.after);
     auto* tpm = LocateProtocol<PCR_BITMAP_PROTOCOL>();
     ASSERT_NE(tpm, nullptr);
     EXPECT_EQ(memcmp(tpm->Settings, &kBoardTpmSettings, sizeof(tpm->Settings)), 0);
+    Uninstall(PCR_BITMAP_PROTOCOL::kGuid);
+  }
+}
+
+// Setup keeps the choice one byte a bank from byte 28; the TPM measures into the chosen banks
+// it has from the next start, and "PCRBitmap" says so.
+TEST_F(PlatformDriversTest, TheBankChoiceSavedInSetupSelectsTheBanksOfTheNextStart) {
+  struct Row {
+    const char* name;
+    std::vector<UINT8> setupBanks;  // bytes 28 to 32; empty: no "Setup"
+    std::vector<UINT8> stored;      // empty: no "PCRBitmap"
+    std::vector<UINT8> after;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {"SHA-1 and SHA-384 chosen",
+       {1, 0, 4, 0, 0},
+       {pcr_bank::kSha256},
+       {pcr_bank::kSha1 | pcr_bank::kSha384},
+       "board: the TPM measures into the PCR banks SHA-1 SHA-384\n"},
+      {"the bytes behind the banks kept",
+       {0, 2, 0, 0, 0},
+       {pcr_bank::kSha1, 0x77},
+       {pcr_bank::kSha256, 0x77},
+       "board: the TPM measures into the PCR banks SHA-256\n"},
+      {"the banks the TPM lacks left out",
+       {1, 0, 0, 8, 16},
+       {},
+       {pcr_bank::kSha1},
+       "board: the TPM measures into the PCR banks SHA-1\n"},
+      {"only banks it lacks: the stored choice stays",
+       {0, 0, 0, 8, 0},
+       {pcr_bank::kSha384},
+       {pcr_bank::kSha384},
+       "board: the TPM measures into the PCR banks SHA-384\n"},
+      {"no bank chosen, none stored",
+       {0, 0, 0, 0, 0},
+       {},
+       {pcr_bank::kSha256},
+       "board: the TPM measures into the PCR banks SHA-256\n"},
+      {"no Setup", {}, {pcr_bank::kSha1}, {pcr_bank::kSha1}, "board: the TPM measures into the PCR banks SHA-1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    gLines.clear();
+    firmware_.Variables().Erase(kPcrBitmapVariableName, kPcrBitmapVariableGuid);
+    firmware_.Variables().Erase(kSetupName, kSetupVariableGuid);
+    if (!row.stored.empty()) firmware_.Variables().Write(kPcrBitmapVariableName, kPcrBitmapVariableGuid, 3, row.stored);
+    if (!row.setupBanks.empty()) {
+      std::vector<UINT8> setup(kSetupVariableSize, 0);
+      std::copy(row.setupBanks.begin(), row.setupBanks.end(), setup.begin() + 28);
+      firmware_.Variables().Write(kSetupName, kSetupVariableGuid, 7, setup);
+    }
+    ASSERT_EQ(InstallPcrBitmap(Record), EFI_SUCCESS);
+    EXPECT_EQ(Variable(kPcrBitmapVariableName, kPcrBitmapVariableGuid), row.after);
+    EXPECT_EQ(gLines, std::vector<std::string>{row.logged});
     Uninstall(PCR_BITMAP_PROTOCOL::kGuid);
   }
 }

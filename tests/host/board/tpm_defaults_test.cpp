@@ -1,5 +1,6 @@
 // F5 in the whole setup with the board's TPM driver: the TPM's bytes of "Setup" come from the
-// driver and its bank choice, and every other setting gets its own standard default.
+// driver and the banks it measures into since the last save chose them, and every other setting
+// gets its own standard default.
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 #include "board/board_forms.h"
 #include "board/drivers/pcr_bitmap.h"
 #include "engine/core/values/value_cache.h"
+#include "platform/protocols/setup_variables.h"
 #include "tests/host/frontend/pages/whole_script.h"
 
 namespace {
@@ -43,10 +45,22 @@ void EditAwayFromDefaults(SetupVariable& setup) {
 
 TEST(TpmDefaultsTest, LoadingDefaultsTakesTheTpmSettingsFromItsDriverAndLeavesTheOthersTheirOwn) {
   WholeSetup setup;
+  // The start after a save that chose SHA-1 and SHA-384 in place of SHA-256.
   ASSERT_NO_FATAL_FAILURE(setup.Start([&setup] {
+    auto saved = setup.Firmware().Variables().Read(u"Setup", kSetupVariableGuid);
+    ASSERT_TRUE(saved.has_value());
+    SetupVariable chosen;
+    ASSERT_EQ(saved->data.size(), sizeof(chosen));
+    memcpy(&chosen, saved->data.data(), sizeof(chosen));
+    chosen.tpmSha1Bank = pcr_bank::kSha1;
+    chosen.tpmSha256Bank = 0;
+    chosen.tpmSha384Bank = pcr_bank::kSha384;
+    const auto* bytes = reinterpret_cast<const UINT8*>(&chosen);
+    setup.Firmware().Variables().Write(u"Setup", kSetupVariableGuid, saved->attributes,
+                                       std::vector<UINT8>(bytes, bytes + sizeof(chosen)));
     setup.Firmware().Variables().Write(kPcrBitmapVariableName, kPcrBitmapVariableGuid, kPcrBitmapAttributes,
-                                       {pcr_bank::kSha1 | pcr_bank::kSha384});
-    ASSERT_EQ(InstallPcrBitmap(), EFI_SUCCESS);
+                                       {pcr_bank::kSha256});
+    ASSERT_EQ(InstallPcrBitmap(nullptr), EFI_SUCCESS);
   }));
   SetupVariable loaded = {};
   std::vector<WholeStep> script = ToAdvancedMode();
