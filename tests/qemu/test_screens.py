@@ -117,12 +117,20 @@ def enter_advanced_mode(machine):
     return machine.wait_for_screen(tabs_shown, 60, "Advanced Mode's tabs")
 
 
-def wait_for_readings(machine, first):
-    """The panel refreshes one reading a second and redraws after the eleventh: the readings
-    replace "N/A"."""
+def reading_width(image, box):
+    """How many columns of the box, on the 1024 x 768 design, hold a bright text pixel."""
+    width, height = image.size
+    x0, y0, x1, y1 = box
+    part = image.convert("L").crop((x0 * width // 1024, y0 * height // 768, x1 * width // 1024, y1 * height // 768))
+    columns = {x for x in range(part.width) for y in range(part.height) if part.getpixel((x, y)) > 160}
+    return len(columns) * 1024 // width
+
+
+def wait_for_readings(machine):
+    """The panel's readings ("3600 MHz", "1024 MB") in place of the narrow "N/A" the board gives
+    for a reading it lacks: they are read when the panel is built, so the first frame has them."""
     return machine.wait_for_screen(
-        lambda image: (region(image, FIRST_READING) != region(first, FIRST_READING)
-                       and region(image, CAPACITY_READING) != region(first, CAPACITY_READING)),
+        lambda image: reading_width(image, FIRST_READING) > 40 and reading_width(image, CAPACITY_READING) > 40,
         60, "the monitor's readings")
 
 
@@ -136,7 +144,8 @@ def dialog_shown(box):
 
 @pytest.mark.deadline(600)
 def test_advanced_mode_tabs_readings_and_message(machine):
-    shot = wait_for_readings(machine, enter_advanced_mode(machine))
+    enter_advanced_mode(machine)
+    shot = wait_for_readings(machine)
     keep(machine, shot, "advanced-mode")
     # The start page is the second tab's: the first tab goes first, so every click changes the
     # rows, and every other tab shows other rows than the start page.
@@ -154,7 +163,8 @@ def test_advanced_mode_tabs_readings_and_message(machine):
 
 @pytest.mark.deadline(300)
 def test_change_review(machine):
-    wait_for_readings(machine, enter_advanced_mode(machine))
+    enter_advanced_mode(machine)
+    wait_for_readings(machine)
     machine.press("F10")
     shot = machine.wait_for_screen(dialog_shown((192, 128, 640, 512)), 20, "the change review")
     keep(machine, shot, "dialog-review")
@@ -164,14 +174,16 @@ def test_change_review(machine):
 def test_advanced_mode_on_a_600_line_screen(boot):
     machine = boot(kernel=launcher.FIRMWARE / "board.efi", volume=launcher.FIRMWARE / "setup.fv",
                    variables=[("BoardFirmwareModes", TEST_DEVICES_GUID, b"\x01", NV_BS_RT)])
-    shot = wait_for_readings(machine, enter_advanced_mode(machine))
+    enter_advanced_mode(machine)
+    shot = wait_for_readings(machine)
     assert shot.size == (1024, 600)
     keep(machine, shot, "advanced-mode-1024x600")
 
 
 @pytest.mark.deadline(300)
 def test_tooltip_and_faq_note(machine):
-    first = wait_for_readings(machine, enter_advanced_mode(machine))
+    enter_advanced_mode(machine)
+    first = wait_for_readings(machine)
     # The FAQ note stands over the page while the pointer is on its button.
     machine.move_pointer(900, 744)
     shot = machine.wait_for_screen(lambda image: near(at(image, 1000, 660), PANEL_RAISED), 20, "the FAQ note")
