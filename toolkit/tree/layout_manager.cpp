@@ -34,7 +34,10 @@ void CLayoutManager::OnChildRemoved(CRenderNode* node, CRenderNode* child) {
   count_ = kept;
 }
 
+// A manager without items (the drag layouts keep their order in the children themselves) has
+// nothing to relink, and arranging would undo a child brought to the front for a press.
 void CLayoutManager::ReorderChildren(CRenderNode* node) {
+  if (count_ == 0) return;
   for (UINT16 i = 0; i < count_; ++i) {
     if (items_[i]->GetParent() == node) node->MoveChildToTop(items_[i]);
   }
