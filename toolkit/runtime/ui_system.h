@@ -28,6 +28,8 @@ inline constexpr UINT32 kLastItem = 0x9013;
 inline constexpr UINT32 kContainerEvent = 0x900C;
 inline constexpr UINT32 kCollapseAll = 0x900E;
 inline constexpr UINT32 kExpandAll = 0x900F;
+// A child's siblings were given a new order: the parent's manager relinks them.
+inline constexpr UINT32 kReorderChildren = 3;
 }  // namespace ui_event
 
 struct POINTER_STATE {
