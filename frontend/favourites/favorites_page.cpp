@@ -24,6 +24,7 @@
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/compositor.h"
 #include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/containers/vertical_list_container.h"
 
 namespace {
 
@@ -428,7 +429,12 @@ void AddFavorite(PAGE_ITEM* item) {
   if (control == nullptr || !gFavorites.Add(EntryOfItem(item))) return;
   DebugPrint("favourites: added a setting of form %u\n", EntryOfItem(item).formId);
   PAGE_NODE* entry = AppendListEntry(control);
-  if (entry != nullptr) ShowNewNodes(NodeOf(n::kList));
+  PAGE_NODE* list = NodeOf(n::kList);
+  if (entry != nullptr) ShowNewNodes(list);
+  // The new entry is the last: the list shows it, and the focus stays on the map.
+  if (entry != nullptr && list != nullptr && list->widget != nullptr) {
+    static_cast<void>(list->widget->OnKey(kActionShowEnd));
+  }
   RequestLayout(n::kListFrame);
   WriteDeleteAllFlag(0);
 }
