@@ -49,11 +49,7 @@ constexpr UINT16 kMainFormId = 10004;
 constexpr UINT16 kFavoritesFormId = 10003;
 constexpr UINT16 kHiddenFormId = 10005;
 // A list entry's jump (F4, double click); every other report removes it.
-constexpr UINT32 kJump = 3;
-constexpr UINT32 kExpandAll = 0x900F;
-constexpr UINT32 kCollapseAll = 0x900E;
-constexpr UINT32 kPageUp = 5;
-constexpr UINT32 kPageDown = 6;
+constexpr UINT32 kJump = kActivateSecondary;
 // A branch entry keeps its flag beside the display string id.
 constexpr UINT64 kHasChildren = UINT64{1} << 32;
 
@@ -475,7 +471,7 @@ void ToggleFavTreeExpansion(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
   if (render == nullptr) return;
-  render->BroadcastEvent(gPage.expanded ? kCollapseAll : kExpandAll);
+  render->BroadcastEvent(gPage.expanded ? ui_event::kCollapseAll : ui_event::kExpandAll);
   if (CRenderNode* content = render->GetFirstChild()) {
     content->SetX(0);
     content->SetY(0);
@@ -495,14 +491,14 @@ void PageFavTreeUp(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
   CRenderNode* entry = render != nullptr ? render->GetLinkedNode() : nullptr;
-  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(kPageUp) ? EFI_SUCCESS : EFI_NOT_READY);
+  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(ActionPageUp) ? EFI_SUCCESS : EFI_NOT_READY);
 }
 
 void PageFavTreeDown(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
   CRenderNode* entry = render != nullptr ? render->GetLinkedNode() : nullptr;
-  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(kPageDown) ? EFI_SUCCESS : EFI_NOT_READY);
+  if (entry != nullptr) IgnoreStatus(entry->DeliverKey(ActionPageDown) ? EFI_SUCCESS : EFI_NOT_READY);
 }
 
 void AppendFavoriteRows(PAGE_NODE* list) {
