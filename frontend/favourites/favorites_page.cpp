@@ -50,7 +50,7 @@ constexpr UINT16 kMainFormId = 10004;
 constexpr UINT16 kFavoritesFormId = 10003;
 constexpr UINT16 kHiddenFormId = 10005;
 // A list entry's jump (F4, double click); every other report removes it.
-constexpr UINT32 kJump = 3;
+constexpr UINT32 kJump = kActivateSecondary;
 // A branch entry keeps its flag beside the display string id.
 constexpr UINT64 kHasChildren = UINT64{1} << 32;
 
