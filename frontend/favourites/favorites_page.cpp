@@ -422,8 +422,9 @@ void AddFavorite(PAGE_ITEM* item) {
   if (entry != nullptr) ShowNewNodes(list);
   RequestLayout(n::kListFrame);
   // The new entry is the list's last: the list shows its end, the focus staying in the map.
-  if (entry != nullptr && list->widget != nullptr)
-    IgnoreStatus(list->widget->OnKey(kActionShowEnd) ? EFI_SUCCESS : EFI_NOT_READY);
+  if (entry != nullptr && list != nullptr && list->widget != nullptr) {
+    static_cast<void>(list->widget->OnKey(kActionShowEnd));
+  }
   WriteDeleteAllFlag(0);
 }
 
