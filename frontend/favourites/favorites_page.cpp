@@ -50,7 +50,7 @@ constexpr UINT16 kMainFormId = 10004;
 constexpr UINT16 kFavoritesFormId = 10003;
 constexpr UINT16 kHiddenFormId = 10005;
 // A list entry's jump (F4, double click); every other report removes it.
-constexpr UINT32 kJump = 3;
+constexpr UINT32 kJump = kActivateSecondary;
 // A branch entry keeps its flag beside the display string id.
 constexpr UINT64 kHasChildren = UINT64{1} << 32;
 
@@ -422,8 +422,9 @@ void AddFavorite(PAGE_ITEM* item) {
   if (entry != nullptr) ShowNewNodes(list);
   RequestLayout(n::kListFrame);
   // The new entry is the list's last: the list shows its end, the focus staying in the map.
-  if (entry != nullptr && list->widget != nullptr)
-    IgnoreStatus(list->widget->OnKey(kActionShowEnd) ? EFI_SUCCESS : EFI_NOT_READY);
+  if (entry != nullptr && list != nullptr && list->widget != nullptr) {
+    static_cast<void>(list->widget->OnKey(kActionShowEnd));
+  }
   WriteDeleteAllFlag(0);
 }
 

@@ -28,6 +28,10 @@ inline constexpr UINT32 kLastItem = 0x9013;
 inline constexpr UINT32 kContainerEvent = 0x900C;
 inline constexpr UINT32 kCollapseAll = 0x900E;
 inline constexpr UINT32 kExpandAll = 0x900F;
+// A child's place among its siblings changed: the parent's manager relinks them in its order.
+inline constexpr UINT32 kReorderChildren = 0x3;
+// A drop-down list closed: page containers lay out again and pass it on.
+inline constexpr UINT32 kDropdownClosed = 0x10009;
 }  // namespace ui_event
 
 struct POINTER_STATE {

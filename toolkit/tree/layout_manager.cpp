@@ -34,7 +34,12 @@ void CLayoutManager::OnChildRemoved(CRenderNode* node, CRenderNode* child) {
   count_ = kept;
 }
 
+// A manager without items (the drag layouts keep their order in the children themselves) has
+// nothing to relink, and arranging would undo a child brought to the front for a press.
 void CLayoutManager::ReorderChildren(CRenderNode* node) {
+  if (count_ == 0) return;
+  // Children that are not items stay, before the items: dropping them from the sibling chain
+  // would leave nodes that their parent no longer reaches.
   for (UINT16 i = 0; i < count_; ++i) {
     if (items_[i]->GetParent() == node) node->MoveChildToTop(items_[i]);
   }

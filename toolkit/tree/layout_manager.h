@@ -19,7 +19,7 @@ class CLayoutManager {
   void AddRef() { ++referenceCount_; }
   void Release();
   bool AddItem(CRenderNode* item);
-  // Relinks the node's children in item order and arranges them again.
+  // Relinks the node's children in item order and arranges them again; nothing without items.
   void ReorderChildren(CRenderNode* node);
 
   UINT16 ItemCount() const { return count_; }

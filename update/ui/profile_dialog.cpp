@@ -350,7 +350,9 @@ EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer) {
   FreeVolumeList();
   if (EFI_ERROR(RefreshVolumeList()) || gVolumeList.usbCount == 0) {
     FreeVolumeList();
-    return EFI_NOT_FOUND;
+    // The caller is another driver: the user hears from the dialog itself why nothing opened.
+    IgnoreStatus(ShowMessageDialogIds(Str::ProfileNoDriveTitle, Str::ProfileNoDrive, kMessageOk, nullptr));
+    return EFI_LOAD_ERROR;
   }
   PAGE_NODE* before = CurrentPage();
   PAGE_ITEM* beforeFocus = gFormPages.focusItem;

@@ -250,6 +250,22 @@ TEST_P(StickPulledInTheProfileDialogTest, NothingLoadsAndTheDialogStillAnswers) 
 INSTANTIATE_TEST_SUITE_P(Each, StickPulledInTheProfileDialogTest, ::testing::ValuesIn(kProfilePullCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Without a stick the dialog does not open: the user is told why, and the driver that asked
+// for it hears EFI_LOAD_ERROR.
+TEST(NoStickForTheProfileDialogTest, TheUserIsToldAndTheCallerHearsALoadError) {
+  WholeSetup setup;
+  ASSERT_NO_FATAL_FAILURE(setup.Start());
+  std::vector<WholeStep> script = {WholeStep::Scan(kScanF7)};
+  for (int i = 0; i < 5; ++i) script.push_back(WholeStep::Scan(kScanRight));
+  script.insert(script.end(),
+                {WholeStep::Scan(kScanDown), WholeStep::Scan(kScanDown), WholeStep::Key(u'\r'), WholeStep::Key(u'\r')});
+  EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
+  const FakeFirmware& firmware = setup.Firmware();
+  EXPECT_TRUE(ShownTitled(firmware, Str::ProfileNoDriveTitle, Str::ProfileNoDrive));
+  EXPECT_FALSE(AnyLineStarts(firmware, "profile: dialog shown"));
+  EXPECT_TRUE(AnyLineStarts(firmware, "board: profile dialog ended, status 0x8000000000000001"));
+}
+
 }  // namespace
 
 namespace {

@@ -477,14 +477,7 @@ bool CControl::Report(const WIDGET_EVENT& event, void* eventValue) {
 }
 
 void CControl::DispatchToOwnedAncestor(UINT32 code) {
-  CRenderNode* node = Node();
-  if (node == nullptr) return;
-  for (CRenderNode* ancestor = node->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent()) {
-    if (ancestor->GetOwner() != nullptr) {
-      ancestor->DispatchEvent(code);
-      return;
-    }
-  }
+  if (CRenderNode* node = Node()) node->BubbleEvent(code);
 }
 
 void CControl::SetCursorPicture(UINT16 index) {

@@ -19,8 +19,6 @@ constexpr UINT32 kTextColor = 0xFF404040;
 constexpr UINT32 kFrameColor = 0xFFFFFFFF;
 constexpr INT32 kListGap = 2;
 constexpr INT32 kUpwardGap = 6;
-// The closing notices the drop-down's ancestor gets: a redraw, then the page's re-layout.
-constexpr UINT32 kClosedRedrawEvent = 3;
 constexpr UINT32 kSavedLooks[4] = {LookIndex(Look::Normal), LookIndex(Look::Focused), LookIndex(Look::Greyed),
                                    LookIndex(Look::Hover)};
 
@@ -394,8 +392,9 @@ void CDropDownList::CloseList() {
   CRenderNode* parent = node->GetParent();
   if (parent != nullptr && parent->GetLayoutManager() != nullptr) parent->GetLayoutManager()->ReorderChildren(parent);
   if (CRenderNode* owned = OwnedAncestor(0)) {
-    owned->DispatchEvent(kClosedRedrawEvent);
-    owned->DispatchEvent(kDropdownClosedEvent);
+    // The closing notices: the siblings' order (the list went to the back), then the page's re-layout.
+    owned->DispatchEvent(ui_event::kReorderChildren);
+    owned->DispatchEvent(ui_event::kDropdownClosed);
   }
   gScreenSettled = 1;
 }

@@ -263,13 +263,13 @@ void COptionList::StyleNewRow(COptionRow* row) {
 
 void COptionList::ShowOptionText(COptionRow* row, const OPTION_ENTRY& entry) {
   if (entry.Text == nullptr) return;
-  const COLOUR_MARKUP markup = ParseColourMarkup(entry.Text);
-  if (!HasColourMarkupPrefix(entry.Text) || StringLength(entry.Text) < kColourMarkupTextStart) {
+  if (!IsColourMarkup(entry.Text)) {
     // The record keeps its own texts; the row gets a copy of its own.
     CHAR16* copy = DuplicateString(entry.Text);
     if (copy != nullptr) row->SetValue(copy, StringSize(copy));
     return;
   }
+  const COLOUR_MARKUP markup = ParseColourMarkup(entry.Text);
   if (markup.length == 0) return;
   CHAR16* shown = CopyMarkupText(entry.Text, kColourMarkupTextStart, markup.length);
   if (shown == nullptr) return;

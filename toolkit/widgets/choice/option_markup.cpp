@@ -41,8 +41,12 @@ bool HasColourMarkupPrefix(const CHAR16* text) {
   return text != nullptr && text[0] == u'[' && text[1] == u':' && text[2] == u'C';
 }
 
+bool IsColourMarkup(const CHAR16* text) {
+  return HasColourMarkupPrefix(text) && StringLength(text) >= kMarkupMinimumLength;
+}
+
 COLOUR_MARKUP ParseColourMarkup(const CHAR16* text) {
-  if (!HasColourMarkupPrefix(text) || StringLength(text) < kMarkupMinimumLength) return {};
+  if (!IsColourMarkup(text)) return {};
   return {ReadHexNumber(text, kMarkupLengthAt, 2), ReadHexNumber(text, kMarkupTextColourAt, 8),
           ReadHexNumber(text, kMarkupBackgroundAt, 8)};
 }

@@ -21,6 +21,8 @@ struct COLOUR_MARKUP {
 };
 COLOUR_MARKUP ParseColourMarkup(const CHAR16* text);
 bool HasColourMarkupPrefix(const CHAR16* text);
+// The prefix and room for the whole markup: any other text is shown as it stands.
+bool IsColourMarkup(const CHAR16* text);
 
 // A new text of `length` characters copied from `text` at `start`, zero-filled where the
 // text ends earlier; the caller frees it. Null when the pool has no room.

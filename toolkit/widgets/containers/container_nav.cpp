@@ -46,18 +46,6 @@ bool IsInside(const CRenderNode* ancestor, const CRenderNode* node) {
   return ancestor != nullptr && node != nullptr && ancestor->IsAncestorOf(node);
 }
 
-void FollowFrameWidth(CElement& element, CRenderNode* inner) {
-  element.CElement::OnWidthChanged();
-  CRenderNode* frame = element.FrameNode();
-  if (inner != nullptr && frame != nullptr) inner->SetWidth(frame->GetWidth());
-}
-
-void FollowFrameHeight(CElement& element, CRenderNode* inner) {
-  element.CElement::OnHeightChanged();
-  CRenderNode* frame = element.FrameNode();
-  if (inner != nullptr && frame != nullptr) inner->SetHeight(frame->GetHeight());
-}
-
 CRenderNode* FirstVisibleChild(const CRenderNode* node) {
   CRenderNode* c = node != nullptr ? node->GetFirstChild() : nullptr;
   while (c != nullptr && !c->IsVisible()) c = c->GetNextSibling();
@@ -92,7 +80,7 @@ void ReorderParentAndPassOn(CRenderNode* node) {
   if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
   for (CRenderNode* n = parent; n != nullptr; n = n->GetParent()) {
     if (n->GetOwner() != nullptr) {
-      n->DispatchEvent(3);
+      n->DispatchEvent(ui_event::kReorderChildren);
       return;
     }
   }

@@ -7,7 +7,6 @@
 #include "toolkit/runtime/timer_service.h"
 
 class CControl;
-class CElement;
 class CLayoutManager;
 class CRenderNode;
 
@@ -25,10 +24,6 @@ void LinkFocusedChild(CControl& container, bool highlight);
 
 // True when `node` lies somewhere below `ancestor`.
 bool IsInside(const CRenderNode* ancestor, const CRenderNode* node);
-
-// The frame follows the node less twice the frame inset, and the inner node follows the frame.
-void FollowFrameWidth(CElement& element, CRenderNode* inner);
-void FollowFrameHeight(CElement& element, CRenderNode* inner);
 
 // The first or last visible child.
 CRenderNode* FirstVisibleChild(const CRenderNode* node);

@@ -26,9 +26,9 @@ void CFlowContainer::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   content_->ArrangeChildren();
 }
 
-void CFlowContainer::OnWidthChanged() { FollowFrameWidth(*this, content_.Get()); }
+void CFlowContainer::OnWidthChanged() { OnWidthChangedInner(content_.Get()); }
 
-void CFlowContainer::OnHeightChanged() { FollowFrameHeight(*this, content_.Get()); }
+void CFlowContainer::OnHeightChanged() { OnHeightChangedInner(content_.Get()); }
 
 // The release of a dragged child: it drops into its slot, and the children and the focus
 // follow the new order, row by row, so that every later arrangement keeps it.

@@ -121,7 +121,7 @@ void CLayoutPanel::OnEvent(UINT32 code) {
   const UINT32 focusedBg = colors[LookIndex(Look::Focused)].background;
   const UINT32 hoverBg = colors[LookIndex(Look::Hover)].background;
   switch (code) {
-    case 3:
+    case ui_event::kReorderChildren:
       ReorderParentAndPassOn(node);
       return;
     case kSwallowedEvent:

@@ -166,7 +166,7 @@ void CPageContainer::Navigate(UINT32 code) {
     node->BubbleEvent(code);
     return;
   }
-  if (code == kDropdownClosedEvent) {
+  if (code == ui_event::kDropdownClosed) {
     node->RequestLayout();
     node->BubbleEvent(code);
     return;

@@ -25,8 +25,6 @@ enum class NavMode : UINT32 {
 };
 
 inline constexpr UINT32 kPageSlideMs = 400;
-// A layout request raised when a drop-down list closes.
-inline constexpr UINT32 kDropdownClosedEvent = 0x10009;
 
 class CPageContainer : public CControl {
  public:

@@ -46,9 +46,9 @@ void CSlidingPanel::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   content_->ArrangeChildren();
 }
 
-void CSlidingPanel::OnWidthChanged() { FollowFrameWidth(*this, content_.Get()); }
+void CSlidingPanel::OnWidthChanged() { OnWidthChangedInner(content_.Get()); }
 
-void CSlidingPanel::OnHeightChanged() { FollowFrameHeight(*this, content_.Get()); }
+void CSlidingPanel::OnHeightChanged() { OnHeightChangedInner(content_.Get()); }
 
 void CSlidingPanel::OfferChildren(UINT8 focusable) {
   if (!content_) return;

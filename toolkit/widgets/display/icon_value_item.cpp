@@ -3,13 +3,12 @@
 #include <new>
 
 #include "engine/core/util/memory.h"
+#include "platform/protocols/key_code.h"
 #include "toolkit/widgets/base/value_text.h"
 #include "toolkit/widgets/base/widget_host.h"
 
 namespace {
 
-constexpr UINT16 kScanF4 = 0x0E;
-constexpr UINT16 kScanDelete = 0x08;
 constexpr INT32 kMarkerStrip = 23;  // the right-hand strip whose click is the primary action
 constexpr INT32 kMarkerSize = 10;
 constexpr INT32 kIconGap = 5;
@@ -257,11 +256,11 @@ void CIconValueItem::RunAction() {
 bool CIconValueItem::OnKey(UINT32 action) {
   if (action == ActionSelect) return true;
   const UINT16 scan = GetKeyScanCode();
-  if (scan == kScanF4) {
+  if (scan == scan_code::kF4) {
     RaiseActivate();
     return true;
   }
-  if (scan == kScanDelete) {
+  if (scan == scan_code::kDelete) {
     Raise(Action::Primary);
     return true;
   }

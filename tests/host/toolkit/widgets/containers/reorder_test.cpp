@@ -283,6 +283,15 @@ TEST_F(FlowReorderTest, AChildDraggedPastItsNeighboursMiddleTradesPlaces) {
   EXPECT_EQ(Xs(), (std::vector<INT32>{70, 10, 130, 190}));
 }
 
+// A child's reorder request (a drop-down closing, a panel passing one on) reaches the flow
+// layout, which keeps no items: a child brought to the front for a press stays in its slot.
+TEST_F(FlowReorderTest, AReorderRequestLeavesTheRowAsItStands) {
+  CRenderNode* content = flow_->GetContentNode();
+  content->MoveChildToTop(items_[0]);
+  content->GetLayoutManager()->ReorderChildren(content);
+  EXPECT_EQ(Xs(), (std::vector<INT32>{10, 70, 130, 190}));
+}
+
 TEST_F(FlowReorderTest, ADraggedChildIsHeldInsideTheMarginsAndSettlesWhenTooLarge) {
   Press(215, 20);
   Drag(295, 20);
