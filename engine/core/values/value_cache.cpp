@@ -11,6 +11,7 @@
 #include "engine/core/util/strings.h"
 #include "engine/core/util/variables.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "platform/runtime/services.h"
 
 VALUE_CACHE gCurrentValues;
@@ -333,6 +334,7 @@ EFI_STATUS WriteCached(UINT32 slot, UINTN offset, UINTN size, const void* data, 
       AccessCacheBytes(CacheAccess::Write, gCurrentValues, slot, storeOffset, storeSize, const_cast<void*>(bytes));
   // The language takes effect at once: it is written through to its store.
   if (!silently && !EFI_ERROR(status) && slot == slot::kPlatformLanguage) {
+    MarkTextBrowserPageForRedraw(PageEdit::Keep);
     status = WriteVariableByIndex(slot, bytes, storeSize);
   }
   IgnoreStatus(FreePoolAndClear(&converted));
