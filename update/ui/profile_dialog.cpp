@@ -348,9 +348,11 @@ void FreeSettingLines(SettingLine** lines, UINTN count) {
 EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer) {
   if (serializer == nullptr) return EFI_INVALID_PARAMETER;
   FreeVolumeList();
+  // Profiles live on USB sticks only: without one the user is told what to plug in.
   if (EFI_ERROR(RefreshVolumeList()) || gVolumeList.usbCount == 0) {
     FreeVolumeList();
-    return EFI_NOT_FOUND;
+    TellId(Str::ProfileNoUsbTitle, Str::ProfileNoUsbText);
+    return EFI_LOAD_ERROR;
   }
   PAGE_NODE* before = CurrentPage();
   PAGE_ITEM* beforeFocus = gFormPages.focusItem;

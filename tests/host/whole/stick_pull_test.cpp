@@ -202,6 +202,19 @@ bool ShownTitled(const FakeFirmware& firmware, EFI_STRING_ID title, std::optiona
   return false;
 }
 
+// Without a stick there is no dialog: the user is told what to plug in, and setup goes on.
+TEST(ProfileDialogWithoutAStickTest, TheUserIsToldToPlugOneIn) {
+  WholeSetup setup;
+  ASSERT_NO_FATAL_FAILURE(setup.Start());
+  std::vector<WholeStep> script = {WholeStep::Scan(kScanF7)};
+  for (int i = 0; i < 5; ++i) script.push_back(WholeStep::Scan(kScanRight));
+  script.insert(script.end(),
+                {WholeStep::Scan(kScanDown), WholeStep::Scan(kScanDown), WholeStep::Key(u'\r'), WholeStep::Key(u'\r')});
+  EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
+  EXPECT_TRUE(ShownTitled(setup.Firmware(), Str::ProfileNoUsbTitle, Str::ProfileNoUsbText));
+  EXPECT_FALSE(AnyLineStarts(setup.Firmware(), "profile: dialog shown"));
+}
+
 class StickPulledInTheProfileDialogTest : public ::testing::TestWithParam<ProfilePullCase> {};
 
 TEST_P(StickPulledInTheProfileDialogTest, NothingLoadsAndTheDialogStillAnswers) {
