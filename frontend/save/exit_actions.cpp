@@ -4,6 +4,7 @@
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_hooks.h"
 #include "engine/core/text/setup_hot_keys.h"
+#include "engine/core/util/events.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/trivial_handlers.h"
@@ -70,7 +71,12 @@ void WritePendingBootOrder() {
       gRT->SetVariable(const_cast<CHAR16*>(u"BootOrder"), const_cast<EFI_GUID*>(&EFI_GLOBAL_VARIABLE),
                        kBootOrderAttributes, gDraggedOrders.bootOrderSize, gDraggedOrders.bootOrder);
   // The cache must hold what was written, or the next save would put the old order back.
-  if (!EFI_ERROR(status)) ReloadVariable(slot::kBootOrder);
+  // Drivers that follow saves hear of this one as of any other.
+  if (!EFI_ERROR(status)) {
+    ReloadVariable(slot::kBootOrder);
+    ChangesSavedHook();
+    IgnoreStatus(SignalProtocolEvent(&AFTER_SAVE_SIGNAL_GUID));
+  }
   IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
   gDraggedOrders.bootOrderSize = 0;
 }

@@ -348,10 +348,10 @@ void FreeSettingLines(SettingLine** lines, UINTN count) {
 EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer) {
   if (serializer == nullptr) return EFI_INVALID_PARAMETER;
   FreeVolumeList();
+  // Profiles live on USB sticks only: without one the user is told what to plug in.
   if (EFI_ERROR(RefreshVolumeList()) || gVolumeList.usbCount == 0) {
     FreeVolumeList();
-    // The caller is another driver: the user hears from the dialog itself why nothing opened.
-    IgnoreStatus(ShowMessageDialogIds(Str::ProfileNoDriveTitle, Str::ProfileNoDrive, kMessageOk, nullptr));
+    TellId(Str::ProfileNoUsbTitle, Str::ProfileNoUsbText);
     return EFI_LOAD_ERROR;
   }
   PAGE_NODE* before = CurrentPage();
@@ -361,9 +361,8 @@ EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer) {
   gProfile.root = BuildProfileDialogTree();
   if (gProfile.root == nullptr) return EFI_OUT_OF_RESOURCES;
   if (!ShowRunningFirmwareInfo({Str::ProfileModel, Str::ProfileModelLabel, Str::ProfileVersion,
-                                Str::ProfileVersionLabel, Str::ProfileDate, Str::ProfileDateLabel},
-                               FirmwareSource::ResidentOrBuild)) {
-    DebugPrint("profile: the running firmware cannot be described\n");
+                                Str::ProfileVersionLabel, Str::ProfileDate, Str::ProfileDateLabel})) {
+    DebugPrint("profile: no flash driver describes the running firmware\n");
   }
   ListProfileFolder();
   DebugPrint("profile: dialog shown, %lu USB drives\n", static_cast<unsigned long>(gVolumeList.usbCount));

@@ -193,7 +193,7 @@ bool WriteHddSecurityState(UINT16 index) {
 void RefreshHddSecurityState() {
   if (!WriteHddSecurityState(gCurrentHddIndex)) return;
   // The text browser's page shows the drive's state; it is drawn again with the new one.
-  if (gApplication != nullptr && gApplication->CurrentPageObject() != nullptr) gApplication->Redraw = 1;
+  MarkTextBrowserPageForRedraw(PageEdit::Keep);
 }
 
 void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }

@@ -11,6 +11,7 @@
 #include "engine/core/util/memory.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/textui/message_box.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
@@ -110,6 +111,14 @@ void RememberSaved(UINT32 slot, const VALUE_CACHE_ENTRY& entry) {
   stored->Size = copy != nullptr ? entry.Size : 0;
 }
 
+// The text browser checks its own page before a save, as it does before leaving it.
+bool TextBrowserPageInconsistent() {
+  const PAGE* page = gApplication != nullptr ? gApplication->CurrentPageObject() : nullptr;
+  if (page == nullptr) return false;
+  const PAGE_RECORD* record = PageAt(page->Record.PageNumber);
+  return record != nullptr && ReportInconsistentControl(record);
+}
+
 }  // namespace
 
 void RememberStoredValues() {
@@ -124,7 +133,7 @@ void RememberStoredValues() {
 void ForgetStoredValues() { FreeValueCache(&gStoredValues); }
 
 EFI_STATUS SaveSetupChanges() {
-  if (ReportNoSubmitControl()) return EFI_ABORTED;
+  if (ReportNoSubmitControl() || TextBrowserPageInconsistent()) return EFI_ABORTED;
   IgnoreStatus(SignalProtocolEvent(&BEFORE_SAVE_SIGNAL_GUID));
   UINT32 resetSlot = 0;
   if (gResetRequired && FindResetRequestVariable(&resetSlot) != nullptr) {
@@ -191,6 +200,7 @@ UINTN DiscardChanges(BOOLEAN confirm) {
   RestoreEditedLegacyOption(edited);
   if (!gChangesSaved) gResetRequired = 0;
   CallAllInteractiveCallbacks(CALLBACK_KIND_RETRIEVE);
+  MarkTextBrowserPageForRedraw(PageEdit::End);
   IgnoreStatus(SignalProtocolEvent(&CHANGES_DISCARDED_SIGNAL_GUID));
   return 0;
 }
@@ -224,6 +234,7 @@ void LoadValuesFromCache(VALUE_CACHE& defaults, const MESSAGE_BOX_DESCRIPTOR* qu
   RestoreEditedLegacyOption(edited);
   gResetRequired = 1;
   DefaultsLoadedHook();
+  MarkTextBrowserPageForRedraw(PageEdit::End);
 }
 
 EFI_STATUS ReloadSetupState() {

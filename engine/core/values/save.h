@@ -24,7 +24,8 @@ inline constexpr EFI_GUID DEFAULTS_LOADED_SIGNAL_GUID = {
     0x855FBEB3, 0x0535, 0x4A69, {0x9B, 0x6C, 0x2A, 0x90, 0xE5, 0x73, 0x97, 0x07}};
 
 // Writes every cached setting to its store; the boot and driver orders also set the options'
-// active bits. EFI_ABORTED, with nothing written, when a no-submit condition holds; else the
+// active bits. EFI_ABORTED, with nothing written, when a no-submit condition holds (or, in the
+// text browser, a question of its page is inconsistent); else the
 // first failed store's status (every slot is still tried), or success.
 EFI_STATUS SaveSetupChanges();
 // What the stores hold, as the cache was built at setup entry: from then on a save writes only

@@ -11,6 +11,7 @@
 #include "engine/core/util/strings.h"
 #include "engine/core/util/variables.h"
 #include "engine/forms/tables/tables.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "platform/runtime/services.h"
 
 VALUE_CACHE gCurrentValues;
@@ -331,9 +332,11 @@ EFI_STATUS WriteCached(UINT32 slot, UINTN offset, UINTN size, const void* data, 
   }
   EFI_STATUS status =
       AccessCacheBytes(CacheAccess::Write, gCurrentValues, slot, storeOffset, storeSize, const_cast<void*>(bytes));
-  // The language takes effect at once: it is written through to its store.
+  // The language takes effect at once: its code is written through to its store. A value that
+  // names no language has no code, and its bytes never go over the stored one.
   if (!silently && !EFI_ERROR(status) && slot == slot::kPlatformLanguage) {
-    status = WriteVariableByIndex(slot, bytes, storeSize);
+    MarkTextBrowserPageForRedraw(PageEdit::Keep);
+    status = didConvert ? WriteVariableByIndex(slot, converted, storeSize) : EFI_INVALID_PARAMETER;
   }
   IgnoreStatus(FreePoolAndClear(&converted));
   if (!silently && !IsQuietSlot(slot)) {

@@ -161,6 +161,23 @@ class APPLICATION : public OBJECT {
 
 extern APPLICATION* gApplication;
 
+// Values under the browser's page changed behind its controls (the language written through,
+// changes discarded, defaults loaded, a drive's state read again): the page is drawn again at
+// its next turn. With `endEdit` a control caught in the middle of an edit also leaves it, so
+// that it shows the new value rather than the one being typed.
+enum class PageEdit : UINT8 { Keep, End };
+inline void MarkTextBrowserPageForRedraw(PageEdit edit) {
+  if (gApplication == nullptr) return;
+  PAGE* page = gApplication->CurrentPageObject();
+  if (page == nullptr) return;
+  gApplication->Redraw = 1;
+  if (edit != PageEdit::End) return;
+  for (PAGE_AREA* area : page->Areas) {
+    if (area == nullptr || area->Kind() != PageAreaKind::Controls) continue;
+    if (CONTROL* control = area->CurrentControl()) control->Editing = 0;
+  }
+}
+
 // The class map's callbacks: (area, control, record of the row's kind).
 void OnSubmenuSelected(OBJECT* container, OBJECT* control, void* cookie);
 void OnPageTabSelected(OBJECT* container, OBJECT* control, void* cookie);

@@ -261,7 +261,7 @@ TEST(NoStickForTheProfileDialogTest, TheUserIsToldAndTheCallerHearsALoadError) {
                 {WholeStep::Scan(kScanDown), WholeStep::Scan(kScanDown), WholeStep::Key(u'\r'), WholeStep::Key(u'\r')});
   EXPECT_EQ(setup.Run(std::move(script)), EFI_SUCCESS);
   const FakeFirmware& firmware = setup.Firmware();
-  EXPECT_TRUE(ShownTitled(firmware, Str::ProfileNoDriveTitle, Str::ProfileNoDrive));
+  EXPECT_TRUE(ShownTitled(firmware, Str::ProfileNoUsbTitle, Str::ProfileNoUsbText));
   EXPECT_FALSE(AnyLineStarts(firmware, "profile: dialog shown"));
   EXPECT_TRUE(AnyLineStarts(firmware, "board: profile dialog ended, status 0x8000000000000001"));
 }

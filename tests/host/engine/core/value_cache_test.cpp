@@ -72,6 +72,9 @@ TEST_F(ValueCacheTest, TheLanguageIsAnIndexToQuestionsAndACodeInItsStore) {
   ASSERT_EQ(ReadCachedValue(slot::kPlatformLanguage, 0, 2, &index, FALSE), EFI_SUCCESS);
   EXPECT_EQ(index, 1);
   const UINT16 unknown = 2;
+  EXPECT_EQ(WriteCachedValue(slot::kPlatformLanguage, 0, 2, &unknown), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(firmware_.Variables().Read(u"Lang", kFormsTestGuid)->data, stored->data)
+      << "a value that names no language never reaches the store";
   UINTN offset = 0, size = 2;
   void* converted = nullptr;
   EXPECT_EQ(ConvertValueForStore(slot::kPlatformLanguage, &offset, &size, &unknown, &converted), EFI_INVALID_PARAMETER);

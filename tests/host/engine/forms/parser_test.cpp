@@ -14,6 +14,7 @@
 #include "engine/forms/frontend_calls.h"
 #include "engine/forms/loading/loading.h"
 #include "engine/forms/security/password.h"
+#include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "string_ids.h"
@@ -1051,6 +1052,17 @@ TEST_F(ParserTest, ANoSubmitConditionThatHoldsRefusesTheSave) {
   const UINT8 allowed = 10;
   ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &allowed), EFI_SUCCESS);
   EXPECT_TRUE(SaveChanges(nullptr));
+  EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 10, 0}));
+
+  // In the text browser, a question left inconsistent on its page holds the save back as well.
+  ASSERT_EQ(WriteCachedValue(numeric->VariableSlot, 2, 1, &odd), EFI_SUCCESS);
+  gApplication = CreateObject<APPLICATION>();
+  ASSERT_NE(gApplication, nullptr);
+  ASSERT_EQ(gApplication->Initialize(), EFI_SUCCESS);
+  gApplication->CurrentPage = 1;
+  EXPECT_FALSE(SaveChanges(nullptr));
+  delete gApplication;
+  gApplication = nullptr;
   EXPECT_EQ(firmware_.Variables().Read(u"DriverConfig", kStoreGuid)->data, (std::vector<UINT8>{1, 0, 10, 0}));
 }
 

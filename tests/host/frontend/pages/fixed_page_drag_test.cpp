@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/core/values/save.h"
 #include "frontend/bridge/widget_events.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/model/form_pages.h"
@@ -14,6 +15,7 @@
 #include "frontend/pages/fixed_pages.h"
 #include "frontend/pages/page_nodes.h"
 #include "frontend/save/exit_actions.h"
+#include "platform/runtime/services.h"
 #include "tests/host/frontend/pages/whole_script.h"
 #include "toolkit/widgets/base/control.h"
 
@@ -48,6 +50,9 @@ std::vector<UINT16> Words(const std::vector<UINT8>& bytes) {
 
 using FixedPageDragTest = WholeSetupWithBootOptions;
 
+UINTN gSavesEnded = 0;
+void EFIAPI SaveEnded(EFI_EVENT, void*) { ++gSavesEnded; }
+
 TEST_F(FixedPageDragTest, DroppedBlocksAndBootEntriesAreWhatTheSavesWrite) {
   std::vector<UINT16> blockIds, blocksAfterDrop, bootIds, bootAfterDrop;
   EFI_STATUS layoutSaved = EFI_NOT_STARTED;
@@ -73,8 +78,15 @@ TEST_F(FixedPageDragTest, DroppedBlocksAndBootEntriesAreWhatTheSavesWrite) {
     if (gDraggedOrders.bootOrder != nullptr) {
       bootAfterDrop.assign(gDraggedOrders.bootOrder, gDraggedOrders.bootOrder + gDraggedOrders.bootOrderSize / 2);
     }
-    // The boot page's Save & Exit, answered Yes.
+    // The boot page's Save & Exit, answered Yes: a save, which the drivers that follow saves hear of.
+    EFI_EVENT event = nullptr;
+    void* registration = nullptr;
+    ASSERT_EQ(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SaveEnded, nullptr, &event), EFI_SUCCESS);
+    ASSERT_EQ(gBS->RegisterProtocolNotify(const_cast<EFI_GUID*>(&AFTER_SAVE_SIGNAL_GUID), event, &registration),
+              EFI_SUCCESS);
+    gSavesEnded = 0;
     RunExitAction(exit_action::kWriteBootOrder, ExitAnswer::Yes);
+    EXPECT_EQ(gSavesEnded, 1u);
   }));
   Key(script, 0, kScanF7);
   IgnoreStatus(setup_.Run(script));

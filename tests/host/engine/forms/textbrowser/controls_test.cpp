@@ -2,6 +2,8 @@
 
 #include "tests/host/engine/forms/textbrowser/browser_fixture.h"
 
+#include "engine/core/hii/languages.h"
+#include "engine/core/values/save.h"
 #include "engine/forms/parser/parser.h"
 #include "engine/forms/parser/refresh.h"
 #include "engine/forms/textbrowser/choice_controls.h"
@@ -306,6 +308,58 @@ TEST_F(ControlsTest, ADefaultGivenByAnExpressionIsLoadedForEveryStore) {
   PageAt(1)->Handle = kNoFormSet;
   EXPECT_EQ(LoadStoreDefaults(control, 1), EFI_UNSUPPORTED);
   EXPECT_EQ(Stored(2, 6, 1)[0], 0);
+}
+
+// Values that change under the page (discarded, defaults loaded, the language written through)
+// draw it again; the first two also end an edit under way, so that the new value is shown.
+TEST_F(ControlsTest, ValuesChangedBehindThePageRedrawIt) {
+  LANGUAGE_ENTRY languages[2] = {{const_cast<CHAR8*>("en-US"), nullptr, nullptr, 0},
+                                 {const_cast<CHAR8*>("fr-FR"), nullptr, nullptr, 0}};
+  struct Case {
+    const char* name;
+    void (*change)();
+    UINT8 editing;  // left by the change
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"changes discarded", [] { EXPECT_EQ(DiscardChanges(FALSE), 0u); }, 0, "9"},
+      {"defaults loaded", [] { LoadValuesFromCache(gStandardDefaults, nullptr); }, 0, "7"},
+      {"the language written",
+       [] {
+         const UINT16 french = 1;
+         EXPECT_EQ(WriteCachedValue(slot::kPlatformLanguage, 0, sizeof(french), &french), EFI_SUCCESS);
+       },
+       1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    gLanguageList = languages;
+    gLanguageCount = 2;
+    std::vector<UINT8> store(64, 0);
+    store[8] = 5;
+    AddVariables(store);
+    AddControl(CONTROL_TYPE_NUMERIC, Numeric(String(u"Ratio"), 8, 0, 0x10, 0, 200, 1));
+    FinishPage(u"Main");
+    Start();
+    SetStandardDefault(2, 8, {7});
+    Browse({Char(u'4')});
+    ASSERT_EQ(ControlsArea()->CurrentControl()->Editing, 1);
+    ASSERT_EQ(gApplication->Redraw, 0);
+    store[8] = 9;
+    firmware_.Variables().Write(u"Var2", kFormsTestGuid, 7, store);
+
+    c.change();
+    EXPECT_EQ(gApplication->Redraw, 1);
+    EXPECT_EQ(ControlsArea()->CurrentControl()->Editing, c.editing);
+    if (c.shown != nullptr) {
+      Browse();
+      EXPECT_EQ(Row(3).substr(Row(3).find("Ratio") + 37, 1), c.shown) << Row(3);
+    }
+    gLanguageList = nullptr;
+    gLanguageCount = 0;
+  }
 }
 
 }  // namespace
