@@ -12,6 +12,8 @@ class CRenderNode;
 
 // Codes that travel between nodes and their components.
 namespace ui_event {
+// A child was moved: its parent reorders its children and tells the owner above.
+inline constexpr UINT32 kReorder = 3;
 inline constexpr UINT32 kChildFocused = 0x10001;
 inline constexpr UINT32 kChildBlurred = 0x10002;
 inline constexpr UINT32 kPointerOverChild = 0x10003;

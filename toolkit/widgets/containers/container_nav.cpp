@@ -92,7 +92,7 @@ void ReorderParentAndPassOn(CRenderNode* node) {
   if (CLayoutManager* manager = parent->GetLayoutManager()) manager->ReorderChildren(parent);
   for (CRenderNode* n = parent; n != nullptr; n = n->GetParent()) {
     if (n->GetOwner() != nullptr) {
-      n->DispatchEvent(3);
+      n->DispatchEvent(ui_event::kReorder);
       return;
     }
   }

@@ -41,7 +41,7 @@ void Listen(CRenderNode* node, CDeferredUpdate* update, UINT64 mask) {
 
 bool PassedOn(UINT32 code) {
   switch (code) {
-    case 3:
+    case ui_event::kReorder:
     case ui_event::kNavigateLeft:
     case ui_event::kNavigateRight:
     case ui_event::kNavigateUp:

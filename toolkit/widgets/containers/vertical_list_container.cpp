@@ -235,7 +235,7 @@ void CVerticalListContainer::OnEvent(UINT32 code) {
   if (node == nullptr) return;
   NodeHold hold(node);
   switch (code) {
-    case 3:
+    case ui_event::kReorder:
       ReorderParentAndPassOn(node);
       node->RequestLayout();
       return;

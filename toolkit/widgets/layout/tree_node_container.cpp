@@ -22,8 +22,6 @@ constexpr UINT32 kHoverBand = 0x33FFFFFF;
 constexpr INT32 kArrowStrip = 20;  // a click at or left of it toggles the row
 constexpr INT32 kIconStrip = 23;   // a click in the rightmost strip of the title activates
 constexpr INT32 kPictureMiddle = 11;
-// Raised when a row's siblings were given a new order: the parent relinks them.
-constexpr UINT32 kReorderEvent = 3;
 
 }  // namespace
 
@@ -483,7 +481,7 @@ void CTreeNodeContainer::OnEvent(UINT32 code) {
   if (node == nullptr) return;
   NodeHold hold(node);
   switch (code) {
-    case kReorderEvent:
+    case ui_event::kReorder:
       ReorderParentAndPassOn(node);
       return;
     case ui_event::kNavigateUp:
