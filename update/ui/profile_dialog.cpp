@@ -361,8 +361,9 @@ EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer) {
   gProfile.root = BuildProfileDialogTree();
   if (gProfile.root == nullptr) return EFI_OUT_OF_RESOURCES;
   if (!ShowRunningFirmwareInfo({Str::ProfileModel, Str::ProfileModelLabel, Str::ProfileVersion,
-                                Str::ProfileVersionLabel, Str::ProfileDate, Str::ProfileDateLabel})) {
-    DebugPrint("profile: no flash driver describes the running firmware\n");
+                                Str::ProfileVersionLabel, Str::ProfileDate, Str::ProfileDateLabel},
+                               FirmwareSource::ResidentOrBuild)) {
+    DebugPrint("profile: the running firmware cannot be described\n");
   }
   ListProfileFolder();
   DebugPrint("profile: dialog shown, %lu USB drives\n", static_cast<unsigned long>(gVolumeList.usbCount));

@@ -8,8 +8,8 @@
 #include "update/profile/profile_file.h"
 
 // The setup services' profile operation: runs the dialog with the serializer until it is
-// left, then shows the page that was shown before. Without a USB drive the user is told so, and the
-// answer is EFI_LOAD_ERROR.
+// left, then shows the page that was shown before. Without a USB drive it says so and answers
+// EFI_LOAD_ERROR.
 EFI_STATUS RunProfileDialog(PROFILE_SERIALIZER serializer);
 // Makes the setup services' profile operation run this dialog (at driver start).
 void InstallProfileDialog();
