@@ -944,9 +944,10 @@ void CRenderNode::ScrollIntoView() {
 
 CLayoutManager* CRenderNode::SetLayoutManager(CLayoutManager* manager) {
   if (manager != nullptr) {
+    // Taken before the old one goes: setting the same manager again must not free it first.
+    manager->AddRef();
     if (layoutManager_ != nullptr) layoutManager_->Release();
     layoutManager_ = manager;
-    manager->AddRef();
     manager->Arrange(this);
   }
   return layoutManager_;
