@@ -31,7 +31,9 @@ void CAnimation::Start() {
   timing.running = 1;
   OnStart();
   timing.managerSlot = manager != nullptr ? manager->Place(&timing) : -1;
-  if (manager != nullptr && !manager->IsRunning()) {
+  // Asked every time, also while a step runs: an animation started from another one's
+  // handler may sit in a slot that the step has already passed, and would wait for ever.
+  if (manager != nullptr) {
     manager->SetRunning(true);
     CUISystem::Instance()->RequestAnimatePhase();
   }

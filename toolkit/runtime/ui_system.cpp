@@ -166,9 +166,10 @@ bool CUISystem::ReadKeyCode(KEY_CODE_DATA* key) {
 bool CUISystem::PollKeyboard() {
   if (keyCode_ != nullptr) {
     if (!ReadKeyCode(&currentKey_)) return false;
-    // Auto-repeat must not queue up: everything typed behind this key is dropped.
+    // Auto-repeat must not queue up: what was typed behind this key is dropped, up to a bare
+    // modifier report, which counts as an empty queue like everywhere else.
     KEY_CODE_DATA scratch;
-    for (int i = 0; i < 64 && !EFI_ERROR(keyCode_->ReadKeyCode(keyCode_, &scratch)); ++i) {
+    for (int i = 0; i < 64 && ReadKeyCode(&scratch); ++i) {
     }
   } else if (textInputEx_ != nullptr) {
     EFI_KEY_DATA data = {};

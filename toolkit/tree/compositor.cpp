@@ -117,8 +117,10 @@ void CDirtyRegionManager::InvalidateRect(const gfx::Rect& area) {
 
 void CDirtyRegionManager::OnPhase(UINT32 phaseNumber, UINT32 argument) {
   if (argument == 0) {
-    if (screenRoot_) screenRoot_->UpdateSurface();
+    // Cleared first: a layout asked for while this pass runs (a paint that changes a node the
+    // pass has already left behind) must get a pass of its own.
     layoutRequested_ = false;
+    if (screenRoot_) screenRoot_->UpdateSurface();
     return;
   }
   Repaint();

@@ -260,8 +260,14 @@ void CFocusManager::InsertFocusablesAfter(CRenderNode* node, CRenderNode* const*
 void CFocusManager::RemoveFocusables(CRenderNode* node, CRenderNode* const* nodes, UINT32 count) {
   FOCUS_ENTRY* anchor = Find(node);
   if (count == 0 || anchor == nullptr || Find(nodes[count - 1]) == nullptr) return;
-  // The run of entries just newer than the anchor, up to the last given node.
+  // The run of entries just newer than the anchor, up to the last given node. A last node
+  // that is not on that side names no run; the whole newer side must not go instead.
   CRenderNode* last = nodes[count - 1];
+  bool ends = false;
+  for (const FOCUS_ENTRY* entry = anchor->newer; entry != nullptr && !ends; entry = entry->newer) {
+    ends = entry->node.Get() == last;
+  }
+  if (!ends) return;
   for (FOCUS_ENTRY* entry = anchor->newer; entry != nullptr;) {
     FOCUS_ENTRY* newer = entry->newer;
     const bool end = entry->node.Get() == last;

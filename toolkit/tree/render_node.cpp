@@ -462,14 +462,7 @@ gfx::Rect CRenderNode::PaintBounds() const {
 
 gfx::Rect CRenderNode::MeasurePaintBounds() const {
   if (!visible_) return {};
-  gfx::Rect own = GetBounds();
-  if (shadowOn_) own = own.Outset(static_cast<float>(shadowSize_));
-  gfx::Rect children;
-  for (const CRenderNode* child = firstChild_; child != nullptr; child = child->nextSibling_) {
-    children = children.Union(child->PaintBounds());
-  }
-  if (clipChildren_ || cached_) children = children.Intersect(GetBounds());
-  gfx::Rect all = own.IsEmpty() ? children : own.Union(children);
+  gfx::Rect all = UnrotatedPaintBounds();
   if (rotation_ != 0 && !all.IsEmpty()) {
     all = RotatedBounds(all, static_cast<float>(rotation_), static_cast<float>(absX_ + pivotX_),
                         static_cast<float>(absY_ + pivotY_));
@@ -951,9 +944,10 @@ void CRenderNode::ScrollIntoView() {
 
 CLayoutManager* CRenderNode::SetLayoutManager(CLayoutManager* manager) {
   if (manager != nullptr) {
+    // Taken before the old one goes: setting the same manager again must not free it first.
+    manager->AddRef();
     if (layoutManager_ != nullptr) layoutManager_->Release();
     layoutManager_ = manager;
-    manager->AddRef();
     manager->Arrange(this);
   }
   return layoutManager_;

@@ -127,6 +127,13 @@ TEST_F(RuntimeTest, OnePollDeliversOneKeyAndBareShiftsDeliverNone) {
   keyboard_.keys = {Key(0, 0, shift_state::kValid | shift_state::kLeftShift, toggle_state::kKeyStateExposed)};
   ui_->RunOnce(false);
   EXPECT_EQ(Keys().actions.size(), 1u);
+  // A bare modifier ends what one poll drops: the key behind it comes with the next poll.
+  keyboard_.keys = {Key(scan_code::kDown), Key(scan_code::kDown),
+                    Key(0, 0, shift_state::kValid | shift_state::kLeftShift, toggle_state::kKeyStateExposed),
+                    Key(scan_code::kUp)};
+  ui_->RunOnce(false);
+  ui_->RunOnce(false);
+  EXPECT_EQ(Keys().actions, (std::vector<UINT32>{ActionDown, ActionDown, ActionUp}));
 }
 
 TEST_F(RuntimeTest, TheWheelIsAnArrowKeyWithoutTheLastKeysModifiers) {
@@ -300,6 +307,42 @@ TEST_F(RuntimeTest, AnimationsReportProgressEndAndTurn) {
   const INT32 slot = animation.timing.managerSlot;
   animation.Start();
   EXPECT_EQ(animation.timing.managerSlot, slot);
+}
+
+// Starts another animation when it ends.
+class Chain : public CAnimationTarget {
+ public:
+  void OnAnimationEnd(UINT32) override {
+    if (next != nullptr) next->Start();
+  }
+  CAnimation* next = nullptr;
+};
+
+TEST_F(RuntimeTest, AnAnimationStartedWhenAnotherEndsIsSteppedOnTheNextPass) {
+  Steps steps;
+  CAnimation later(EaseLinear);
+  later.target = &steps;
+  later.timing.duration = 100;
+  CAnimation first(EaseLinear);
+  first.timing.duration = 100;
+  Chain chain;
+  chain.next = &later;
+  first.target = &chain;
+  // The chained one holds the earlier slot, which the step has passed when it starts.
+  later.Start();
+  later.Stop();
+  first.Start();
+  ASSERT_LT(later.timing.managerSlot, first.timing.managerSlot);
+  firmware_.Advance(100'000);
+  ui_->RunOnce(false);
+  EXPECT_FALSE(first.timing.running);
+  EXPECT_TRUE(later.timing.running);
+  EXPECT_TRUE(ui_->IsAnimating());
+  steps.values.clear();
+  firmware_.Advance(50'000);
+  ui_->RunOnce(false);
+  ASSERT_FALSE(steps.values.empty());
+  EXPECT_DOUBLE_EQ(steps.values.back(), 0.5);
 }
 
 TEST_F(RuntimeTest, EasingShapes) {

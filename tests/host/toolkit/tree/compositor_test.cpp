@@ -10,6 +10,7 @@
 #include "tests/host/toolkit/toolkit_test.h"
 #include "toolkit/runtime/kinetic.h"
 #include "toolkit/text/text_label.h"
+#include "toolkit/tree/component.h"
 
 #ifndef SEEDS
 #define SEEDS 16
@@ -158,6 +159,42 @@ TEST_F(CompositorTest, DirtyRectanglesMergeAndCollapse) {
     compositor_->InvalidateRect({static_cast<float>(i * 5), 0, static_cast<float>(i * 5 + 2), 2});
   ASSERT_EQ(compositor_->RectangleCount(), 1);
   EXPECT_EQ(compositor_->Rectangle(0), compositor_->ScreenRect());
+}
+
+// Recolours another node while it paints: a layout asked for while the layout pass runs.
+class Recolouring : public CComponent {
+ public:
+  Recolouring(CRenderNode* parent, CRenderNode* other) : CComponent(parent), other_(other) {}
+  void Paint(COffscreenSurface&) override {
+    if (colour_ == 0) return;
+    other_->SetBackgroundColor(colour_);
+    colour_ = 0;
+  }
+  void RecolourOnNextPaint(UINT32 colour) { colour_ = colour; }
+
+ private:
+  CRenderNode* other_;
+  UINT32 colour_ = 0;
+};
+
+TEST_F(CompositorTest, ALayoutAskedForDuringTheLayoutPassGetsAPassOfItsOwn) {
+  compositor_->RegisterPhases();
+  CUISystem* ui = CUISystem::Instance();
+  // Drawn before the painter, so the pass has passed it when the painter recolours it.
+  CRenderNode* first = Panel(root_, 0, 0, 20, 20, 0xFF1B2127);
+  auto* painter = new Recolouring(root_, first);
+  painter->Release();
+  CRenderNode* node = painter->GetNode();
+  node->SetX(40);
+  node->SetWidth(20);
+  node->SetHeight(20);
+  node->SetContentDirty(true);
+  for (int i = 0; i < 3; ++i) ui->RunOnce(false);
+  ASSERT_EQ(compositor_->ScreenBitmap()->Row(5)[5], 0xFF1B2127u);
+  painter->RecolourOnNextPaint(0xFFFF0037);
+  node->RequestLayout();
+  for (int i = 0; i < 3; ++i) ui->RunOnce(false);
+  EXPECT_EQ(compositor_->ScreenBitmap()->Row(5)[5], 0xFFFF0037u);
 }
 
 // Layouts place and size every child again on each pass, and widgets set the same text again;

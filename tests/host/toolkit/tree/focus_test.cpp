@@ -178,6 +178,10 @@ TEST_F(FocusTest, FocusOrderAndTheKindsOfFocusNode) {
   focus_->SetFocus(d->GetNode());
   focus_->GetFocusNode(focus_kind::kNext, &out);
   EXPECT_EQ(out, e->GetNode());
+  // A run that would end at a node older than the anchor is no run: nothing goes.
+  CRenderNode* wrongSide[] = {a->GetNode()};
+  focus_->RemoveFocusables(d->GetNode(), wrongSide, 1);
+  EXPECT_EQ(focus_->Count(), 5);
   focus_->RemoveFocusables(a->GetNode(), inserted, 2);
   EXPECT_EQ(focus_->Count(), 3);
   EXPECT_EQ(focus_->FocusedNode(), nullptr);

@@ -201,6 +201,10 @@ TEST_F(NodeTest, ReenteredArrangementRunsAgainInsteadOfRecursing) {
   EXPECT_LE(layout->passes, 4);
   EXPECT_EQ(list->GetLastChild()->GetY(), 598);
   layout->Release();
+  // Held by the node alone, the manager survives being set again and arranges once more.
+  layout->passes = 0;
+  EXPECT_EQ(list->SetLayoutManager(layout), layout);
+  EXPECT_EQ(layout->passes, 1);
 }
 
 // A list that sizes itself to its rows; each row sizes itself to its one inner box.
