@@ -47,8 +47,11 @@ void CProgressBar::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
 }
 
 void CProgressBar::SetValue(void* buffer, UINTN size) {
-  if (buffer == nullptr) return;
-  memcpy(&level_, buffer, sizeof(level_));
+  // The size passed on is the level's own: the full scale is no length of the buffer, and the
+  // base wipes that many bytes when it lets the buffer go.
+  CControl::SetValue(buffer, sizeof(level_));
+  if (value == nullptr) return;
+  memcpy(&level_, value, sizeof(level_));
   CRenderNode* node = Node();
   CRenderNode* bar = BarNode();
   if (node == nullptr || bar == nullptr) return;

@@ -1,7 +1,7 @@
 #pragma once
 // A level bar: a coloured bar inside a white frame, as long as the value's share of the full
 // scale. The node's background is the trough and its foreground the bar (kBarColor when the
-// attributes give none). The value is read, not kept: callers hand it their own counters.
+// attributes give none). Like every control it owns the value buffer it is given.
 
 #include "toolkit/widgets/base/control.h"
 
@@ -14,8 +14,8 @@ class CProgressBar : public CControl {
   void OnWidthChanged() override;
   void OnHeightChanged() override;
   void ApplyAttributes(const LAYOUT_ATTRIBUTE* first) override;
-  // `size` is the full scale (0 counts as 100). The first 32 bits of the value are the level;
-  // the buffer stays the caller's.
+  // `size` is the full scale (0 counts as 100), not the buffer's length: the buffer holds the
+  // 32-bit level, and the bar takes it over.
   void SetValue(void* buffer, UINTN size) override;
   void SetState(WIDGET_STATE newState) override;
   CRenderNode* GetContentNode() override { return Node(); }

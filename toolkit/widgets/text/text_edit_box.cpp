@@ -20,7 +20,6 @@ constexpr CHAR16 kCarriageReturn = u'\r';
 // CharIndexAtX's rules for the line above and the line below.
 constexpr UINT32 kRuleUp = 3;
 constexpr UINT32 kRuleDown = 4;
-constexpr float kWidestLine = 8192.0f;
 
 }  // namespace
 
@@ -194,20 +193,17 @@ UINT16 CTextEditBox::CaretLine() const {
 }
 
 float CTextEditBox::CaretX(UINT16 line) const {
-  // Up to the caret's x, the layout answers a character at or before the caret; the largest
-  // such x is the width of the text before the caret.
-  const CTextLayout& layout = label_->Layout();
-  float low = 0;
-  float high = kWidestLine;
-  for (int i = 0; i < 20; ++i) {
-    const float middle = (low + high) / 2;
-    if (layout.CharIndexAtX(kRuleUp, line, middle) <= caret_) {
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  CTextLayout& layout = label_->Layout();
+  const CHAR16* text = layout.DisplayText();
+  const UINT64 start = line < CTextLayout::kMaxLines ? layout.lineStart[line] : 0;
+  const UINT64 end = caret_ < layout.DisplayLength() ? caret_ : layout.DisplayLength();
+  if (text == nullptr || end <= start) return 0;
+  CHAR16* before = PoolAllocZeroArray<CHAR16>(end - start + 1);
+  if (before == nullptr) return 0;
+  std::memcpy(before, text + start, (end - start) * sizeof(CHAR16));
+  const INT32 width = label_->LineWidth(before);
+  FreeMember(&before);
+  return static_cast<float>(width);
 }
 
 void CTextEditBox::MoveCaretVertically(bool up) {

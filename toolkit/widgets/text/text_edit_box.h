@@ -52,7 +52,7 @@ class CTextEditBox : public CControl {
   // Shows the edit text with the caret and lays it out at once; answers its line count.
   UINT32 ShowEdit();
   void MoveCaretVertically(bool up);
-  // The x of the caret in its line, found through the layout's own measure.
+  // The width of the caret's line up to the caret, in the label's face and size.
   float CaretX(UINT16 line) const;
   UINT16 CaretLine() const;
 

@@ -6,13 +6,6 @@ enum : UINT32 { kDay = 0, kMonth = 1, kYear = 2 };
 constexpr INT32 kFirstYear = 1990;
 constexpr INT32 kLastYear = 2100;
 
-// Up from `last` wraps to `first` and down from `first` to `last`; a value outside the range
-// steps by one until it meets an end.
-INT32 StepWrapping(INT32 value, INT32 first, INT32 last, bool up) {
-  if (up) return value == last ? first : value + 1;
-  return value == first ? last : value - 1;
-}
-
 }  // namespace
 
 CDatePicker::CDatePicker(CRenderNode* parent) : CFieldPicker(parent, 0xFFFFFFFF) {}

@@ -12,6 +12,7 @@
 #include "toolkit/widgets/base/widget_host.h"
 #include "toolkit/widgets/buttons/button.h"
 #include "toolkit/widgets/containers/pinned_layout.h"
+#include "toolkit/widgets/text/widget_label.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void SetColourIfDiffers(CRenderNode* node, UINT32 colour) {
 CFieldPicker::CFieldPicker(CRenderNode* parent, UINT32 titleColor) : CControl(parent) {
   CRenderNode* frame = FrameNode();
   if (frame == nullptr) return;
-  const INT32 textSize = static_cast<INT32>(20 * WidgetScaleY());
+  const INT32 textSize = ScaleY(kWidgetTextSize);
   title_ = MakeLabel(frame, titleColor);
   if (title_ != nullptr) {
     title_->fontSize = textSize;
@@ -574,6 +575,11 @@ void CFieldPicker::Confirm() {
   if (!Report(WIDGET_EVENT::Of(WidgetEventCode::Activated), time)) return;
   open_ = false;
   static_cast<void>(CloseAndReport());
+}
+
+INT32 CFieldPicker::StepWrapping(INT32 value, INT32 first, INT32 last, bool up) {
+  if (up) return value == last ? first : value + 1;
+  return value == first ? last : value - 1;
 }
 
 void CFieldPicker::Step(UINT32 field, bool up) {

@@ -85,6 +85,9 @@ class CFieldPicker : public CControl {
   virtual INT32 StepField(UINT32 field, const INT32* fields, bool up) const = 0;
   // The format of the field's text (one number).
   virtual const CHAR16* FieldFormat(UINT32 field) const = 0;
+  // Up from `last` wraps to `first` and down from `first` to `last`; a value outside the range
+  // steps by one until it meets an end.
+  static INT32 StepWrapping(INT32 value, INT32 first, INT32 last, bool up);
 
  private:
   // Watches the panel's layout while its height follows its children.

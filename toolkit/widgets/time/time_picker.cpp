@@ -22,9 +22,7 @@ void CTimePicker::WriteFields(const INT32* fields, EFI_TIME& time) const {
 
 INT32 CTimePicker::StepField(UINT32 field, const INT32* fields, bool up) const {
   const INT32 last = field == kHour ? 23 : 59;
-  const INT32 value = fields[field];
-  if (up) return value == last ? 0 : value + 1;
-  return value == 0 ? last : value - 1;
+  return StepWrapping(fields[field], 0, last, up);
 }
 
 const CHAR16* CTimePicker::FieldFormat(UINT32 field) const { return field == kSecond ? u"%02d" : u" %02d "; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,35 @@ TEST_F(RuntimeTest, AnAnimationStartedWhenAnotherEndsIsSteppedOnTheNextPass) {
   ui_->RunOnce(false);
   ASSERT_FALSE(steps.values.empty());
   EXPECT_DOUBLE_EQ(steps.values.back(), 0.5);
+}
+
+// With every slot of the manager taken, one more animation still starts and tells its target
+// so, but is never stepped; a slot given back takes the next start.
+TEST_F(RuntimeTest, AnAnimationBeyondTheManagersSlotsStartsButNeverSteps) {
+  CAnimationManager* manager = CAnimationManager::Instance();
+  std::vector<std::unique_ptr<CAnimation>> others;
+  for (int i = 0; i < CAnimationManager::kSlots; ++i) {
+    others.push_back(std::make_unique<CAnimation>(EaseLinear));
+    others.back()->timing.duration = 400;
+    others.back()->Start();
+  }
+  Steps steps;
+  CAnimation extra(EaseLinear);
+  extra.target = &steps;
+  extra.timing.duration = 100;
+  extra.Start();
+  EXPECT_EQ(extra.timing.managerSlot, -1);
+  EXPECT_TRUE(extra.timing.running);
+  firmware_.Advance(200'000);
+  manager->Step();
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"start"}));
+
+  others.pop_back();
+  extra.Start();
+  EXPECT_EQ(extra.timing.managerSlot, CAnimationManager::kSlots - 1);
+  firmware_.Advance(200'000);
+  manager->Step();
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"start", "start", "step", "end"}));
 }
 
 TEST_F(RuntimeTest, EasingShapes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/util/memory.h"
 #include "tests/host/toolkit/widgets/base/widget_test.h"
 #include "toolkit/runtime/animation.h"
 #include "toolkit/widgets/display/busy_indicator.h"
@@ -8,6 +9,12 @@
 namespace {
 
 using ProgressTest = WidgetTest;
+
+UINT32* PoolLevel(UINT32 level) {
+  auto* buffer = static_cast<UINT32*>(PoolAlloc(sizeof(UINT32)));
+  *buffer = level;
+  return buffer;
+}
 
 TEST_F(ProgressTest, TheBarIsTheLevelsShareOfTheFullScale) {
   auto* bar = Adopt(new CProgressBar(MakeParent()->GetNode()));
@@ -30,9 +37,9 @@ TEST_F(ProgressTest, TheBarIsTheLevelsShareOfTheFullScale) {
       {300, 100, 600},                  // past the full scale: longer than the frame, which clips it
   };
   for (const Row& row : rows) {
-    // The level is the caller's: the bar reads it and leaves the buffer alone.
-    UINT32 level = row.level;
-    bar->SetValue(&level, row.fullScale);
+    // The page code hands over a pool buffer with each level; the bar frees the one before,
+    // and the last with itself (the fixture fails a test that ends with a buffer left).
+    bar->SetValue(PoolLevel(row.level), row.fullScale);
     EXPECT_EQ(bar->BarNode()->GetWidth(), row.width) << row.level << " of " << row.fullScale;
     EXPECT_EQ(bar->BarNode()->GetBackgroundColor(), CProgressBar::kBarColor);
   }
@@ -40,8 +47,7 @@ TEST_F(ProgressTest, TheBarIsTheLevelsShareOfTheFullScale) {
   // A foreground in the attributes colours the bar; the trough keeps the background.
   list.AppendU32(Attr::FgColor, 0xFF1CECFE);
   bar->ApplyAttributes(list.First());
-  UINT32 half = 50;
-  bar->SetValue(&half, 0);
+  bar->SetValue(PoolLevel(50), 0);
   EXPECT_EQ(bar->BarNode()->GetBackgroundColor(), 0xFF1CECFEu);
   EXPECT_EQ(bar->GetNode()->GetBackgroundColor(), 0xFF00FF00u);
   bar->SetValue(nullptr, 0);

@@ -70,6 +70,21 @@ TEST_F(TextEditBoxTest, CaretMovesByLinesAndBackspaceDeletesBeforeIt) {
   EXPECT_EQ(box->Caret(), top - 1);
 }
 
+// From the end of a line the caret keeps its x: it lands inside a longer neighbour, not at
+// that line's end. The lines share their first letters, so the x falls on a letter boundary.
+TEST_F(TextEditBoxTest, UpAndDownFromALinesEndKeepTheCaretsX) {
+  CTextEditBox* box = Make(32, u"abcdefghij\nabc", 33);
+  for (int i = 0; i < 14; ++i) Press(0, scan_code::kRight);
+  ASSERT_EQ(box->Caret(), 14);
+  Press(0, scan_code::kUp);
+  EXPECT_EQ(box->Caret(), 3) << "under the end of \"abc\"";
+
+  CTextEditBox* below = Make(32, u"abc\nabcdefghij", 33);
+  for (int i = 0; i < 3; ++i) Press(0, scan_code::kRight);
+  Press(0, scan_code::kDown);
+  EXPECT_EQ(below->Caret(), 7) << "three letters into the longer line";
+}
+
 TEST_F(TextEditBoxTest, BlurWritesTheTextWithinThePagesBufferAndAnEmptyBoxKeepsTheValue) {
   CTextEditBox* box = Make(16, u"abc", 4);
   for (int i = 0; i < 3; ++i) Press(0, scan_code::kRight);
