@@ -208,6 +208,14 @@ bool CUISystem::PollPointer() {
   cursorY_ = state.Y;
   const INT32 x = static_cast<INT32>(cursorX_);
   const INT32 y = static_cast<INT32>(cursorY_);
+  // The cursor moves first: a listener that places something by it (a tooltip) must see where
+  // the pointer is now.
+  if (CDirtyRegionManager* compositor = CDirtyRegionManager::Existing()) {
+    if (CRenderNode* cursor = compositor->CursorNode()) {
+      cursor->SetX(x);
+      cursor->SetY(y);
+    }
+  }
   // Listeners may come and go while they are told; each slot is read when its turn comes.
   const auto tell = [&](void (CPointerListener::*operation)(INT32, INT32, UINT32)) {
     for (int i = 0; i < kListenerSlots; ++i) {
@@ -236,12 +244,6 @@ bool CUISystem::PollPointer() {
     if (rightHeld_) tell(&CPointerListener::OnRightUp);
     leftHeld_ = rightHeld_ = doubleClickSeen_ = false;
     tell(&CPointerListener::OnMove);
-  }
-  if (CDirtyRegionManager* compositor = CDirtyRegionManager::Existing()) {
-    if (CRenderNode* cursor = compositor->CursorNode()) {
-      cursor->SetX(x);
-      cursor->SetY(y);
-    }
   }
   return true;
 }
