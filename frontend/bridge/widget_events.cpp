@@ -190,7 +190,13 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   const UINT64 chosen = item->optionPairs->pairs[index].value;
   SavePreviousValue(control);
   if (EFI_ERROR(WriteCachedValue(control->VariableSlot, GetIfrVarOffset(op), width, &chosen))) return false;
-  if (!RunChangingCallback(control, item)) return false;
+  if (!RunChangingCallback(control, item)) {
+    // The driver refused and the cache holds the old value again: the rows show it, not the
+    // option that was chosen.
+    MarkNodeTreeForRefresh(gFormPages.currentControlList);
+    ApplyNodeUpdates(gFormPages.currentControlList);
+    return false;
+  }
   if (control->VariableSlot == slot::kPlatformLanguage) {
     const UINT16 languageIndex = static_cast<UINT16>(index);
     IgnoreStatus(WriteCachedValueSilently(slot::kPlatformLanguage, 0, sizeof(languageIndex), &languageIndex));
