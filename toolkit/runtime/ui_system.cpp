@@ -23,13 +23,17 @@ UINT64 GetTscFrequency() {
   return frequency;
 }
 
+int RemainderShift(UINT64 remainder) {
+  const int highest = remainder == 0 ? -1 : 63 - __builtin_clzll(remainder);
+  return highest - 33 > 0 ? highest - 33 : 0;
+}
+
 UINT64 TicksToMilliseconds(UINT64 ticks) {
   const UINT64 f = GetTscFrequency();
   if (f == 0) return 0;
   const UINT64 q = ticks / f;
   const UINT64 r = ticks % f;
-  const int highest = r == 0 ? -1 : 63 - __builtin_clzll(r);
-  const int shift = highest - 33 > 0 ? highest - 33 : 0;
+  const int shift = RemainderShift(r);
   return q * 1000 + ((r >> shift) * 1000) / (f >> shift);
 }
 
