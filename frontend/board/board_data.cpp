@@ -22,7 +22,6 @@ namespace {
 constexpr char kBoardName[] = "MORVA Q110-K";
 constexpr char kVersionMajor[] = "40";
 constexpr char kVersionMinor[] = "08";
-constexpr UINTN kModeSelectorByte = 439;
 constexpr UINTN kSetupFlagByte = 440;
 // A processor name this long is broken at its last space within this many characters.
 constexpr UINTN kProcessorLineChars = 38;

@@ -96,7 +96,8 @@ EFI_STATUS ReadHardwareMonitorValue(INT32 index, UINT64* value);
 EFI_STATUS GetMemorySlotInfo(UINT8 slot, CHAR16** text);
 EFI_STATUS FillMainInfoStrings(INT32 item, CHAR16** text, UINT64* value);
 
-// The mode selector: three presets (0-2) and custom (3), byte 439 of "Setup".
+// The mode selector: three presets (0-2) and custom (3), a byte of "Setup".
+inline constexpr UINTN kModeSelectorByte = 439;
 inline constexpr UINT8 kModeCount = 4;
 inline constexpr UINT8 kCustomMode = 3;
 EFI_STATUS GetBoardSetupByte(UINT8* mode, UINT8* count);

@@ -96,7 +96,6 @@ constexpr UINT32 kChannelBase1 = 0x150000;
 constexpr UINT32 kChannelEnabled = 0x200;
 constexpr UINTN kOcModeByte = 13;
 constexpr UINTN kOcProfileByte = 8;
-constexpr UINTN kModeSelectorByte = 439;
 
 UINT32 Window(UINT32 offset) { return PciWindowReadAt(offset); }
 void SetWindow(UINT32 offset, UINT32 value) { PciWindowWriteAt(offset, value); }

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr UINT32 kSpecialKindExitItems = 2;
 constexpr UINT16 kExitItemSave = 12;
 constexpr UINT16 kExitItemDiscard = 13;
 
@@ -74,7 +73,7 @@ bool RunEngineActionFromGui(CONTROL_RECORD* control, PAGE_ITEM* item) {
         IgnoreStatus(BootMenuEntryByIndex(index));
         RestoreAfterLaunch(screen);
         return true;
-      case kSpecialKindExitItems:
+      case SPECIAL_KIND_EXIT_ITEMS:
         if (index == kExitItemSave || index == kExitItemDiscard) {
           ShowCurrentFormPage();
           dialogs.RebuildPopupListDialog();

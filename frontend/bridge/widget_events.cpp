@@ -36,10 +36,6 @@ DRAGGED_ORDERS gDraggedOrders;
 
 namespace {
 
-constexpr UINT32 kLanguageSlot = 1;
-constexpr UINT32 kBootOrderSlot = 7;
-constexpr UINT32 kDeleteBootSlot = 9;
-constexpr UINT32 kDeleteDriverSlot = 25;
 constexpr UINT16 kFavoritesRootFormId = 10003;
 constexpr UINT16 kScanF12 = 0x16;
 constexpr CHAR16 kBackspace = 0x08;
@@ -194,14 +190,21 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   const UINT64 chosen = item->optionPairs->pairs[index].value;
   SavePreviousValue(control);
   if (EFI_ERROR(WriteCachedValue(control->VariableSlot, GetIfrVarOffset(op), width, &chosen))) return false;
-  if (!RunChangingCallback(control, item)) return false;
-  if (control->VariableSlot == kLanguageSlot) {
+  if (!RunChangingCallback(control, item)) {
+    // The driver refused and the cache holds the old value again: the rows show it, not the
+    // option that was chosen.
+    MarkNodeTreeForRefresh(gFormPages.currentControlList);
+    ApplyNodeUpdates(gFormPages.currentControlList);
+    return false;
+  }
+  if (control->VariableSlot == slot::kPlatformLanguage) {
     const UINT16 languageIndex = static_cast<UINT16>(index);
-    IgnoreStatus(WriteCachedValueSilently(kLanguageSlot, 0, sizeof(languageIndex), &languageIndex));
+    IgnoreStatus(WriteCachedValueSilently(slot::kPlatformLanguage, 0, sizeof(languageIndex), &languageIndex));
     if (FrontEndPages().FollowCachedLanguage()) gFormPages.refreshAll = true;
   }
-  if (index != 0 && (control->VariableSlot == kDeleteBootSlot || control->VariableSlot == kDeleteDriverSlot)) {
-    if (control->VariableSlot == kDeleteBootSlot) {
+  if (index != 0 &&
+      (control->VariableSlot == slot::kDeleteBootOption || control->VariableSlot == slot::kDeleteDriverOption)) {
+    if (control->VariableSlot == slot::kDeleteBootOption) {
       IgnoreStatus(DeleteBootOption(static_cast<UINT16>(chosen)));
     } else {
       DeleteDriverOption(static_cast<UINT16>(chosen));
@@ -340,7 +343,7 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
     case ITEM_BOOT_ORDER_LIST: {
       if (value != nullptr) {
         UINTN size = 0;
-        auto* order = static_cast<UINT16*>(GetCachedVariableCopy(kBootOrderSlot, &size));
+        auto* order = static_cast<UINT16*>(GetCachedVariableCopy(slot::kBootOrder, &size));
         // The list reports the option numbers of its entries in their dropped order.
         const auto* dropped = static_cast<const ITEM_ORDER*>(value);
         if (order != nullptr) {
@@ -369,7 +372,6 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       return;
     }
     case ITEM_MAIN_BOOT_ENTRY: {
-      void* screen = nullptr;
       const UINT32 width = gScreenWidth;
       const UINT32 height = gScreenHeight;
       IgnoreStatus(CScreenBlitter::Instance()->SaveScreen());
@@ -377,7 +379,6 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
       IgnoreStatus(BootMenuEntryByIndex(gBootMenuChoice));
       SetNearestGraphicsMode(width, height);
       IgnoreStatus(CScreenBlitter::Instance()->RestoreScreen());
-      (void)screen;
       ShowCurrentFormPage();
       Cell1(item);
       return;

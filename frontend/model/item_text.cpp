@@ -22,10 +22,6 @@
 namespace {
 
 constexpr UINT16 kNoString = 0xFFFF;
-constexpr UINT32 kBootOrderSlot = 7;
-constexpr UINT32 kDriverOrderSlot = 23;
-constexpr UINT32 kDeleteBootSlot = 9;
-constexpr UINT32 kDeleteDriverSlot = 25;
 // The NUMERIC flags: the size in the low two bits, the display form in bits 4 and 5.
 constexpr UINT8 kNumericDisplayMask = 0x30;
 constexpr UINT8 kDisplaySigned = 0x00;
@@ -297,7 +293,7 @@ bool ResolveOneOfIndex(PAGE_ITEM* item, UINT64* index) {
   UINT16 found = 0;
   bool matched = find(stored, &found);
   const UINT32 slot = control->VariableSlot;
-  if (!matched && (slot == kBootOrderSlot || slot == kDriverOrderSlot)) {
+  if (!matched && (slot == slot::kBootOrder || slot == slot::kDriverOrder)) {
     found = 0;
     matched = true;
   }
@@ -318,7 +314,7 @@ bool ResolveOneOfIndex(PAGE_ITEM* item, UINT64* index) {
     matched = true;
   }
   if (!matched) return false;
-  *index = slot == kDeleteBootSlot || slot == kDeleteDriverSlot ? 0 : found;
+  *index = slot == slot::kDeleteBootOption || slot == slot::kDeleteDriverOption ? 0 : found;
   return true;
 }
 

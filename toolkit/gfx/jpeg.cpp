@@ -60,11 +60,21 @@ bool ParseMarkers(std::span<const std::uint8_t> d, Markers* m) {
   return false;
 }
 
+// The tables of one DQT or DHT segment, from its first table to the end its length gives: one
+// segment may carry several tables, one after another.
+std::span<const std::uint8_t> SegmentTables(std::span<const std::uint8_t> d, std::size_t tablesAt) {
+  if (tablesAt < 2 || tablesAt > d.size()) return {};
+  const std::size_t length = static_cast<std::size_t>(d[tablesAt - 2] << 8 | d[tablesAt - 1]);
+  if (length < 2 || length - 2 > d.size() - tablesAt) return {};
+  return d.subspan(tablesAt, length - 2);
+}
+
 struct Decoder {
   std::span<const std::uint8_t> data;
   const std::uint8_t* quant[2] = {};  // luma, chroma
   Table tables[4];                    // luma DC, chroma DC, luma AC, chroma AC
   bool haveTable[4] = {};
+  Table ignored;  // a Huffman table of another class or id, read only to find the next one
   std::size_t position = 0;
   std::uint8_t byte = 0;
   int bitsUsed = 8;
@@ -167,28 +177,34 @@ bool IsJpeg(std::span<const std::uint8_t> bytes) {
 std::unique_ptr<JpegImage> DecodeJpegRgb(std::span<const std::uint8_t> d) {
   if (!IsJpeg(d)) return nullptr;
   Markers m;
-  if (!ParseMarkers(d, &m) || m.quantCount != 2 || m.huffmanCount != 4) return nullptr;
+  if (!ParseMarkers(d, &m)) return nullptr;
   auto decoder = std::unique_ptr<Decoder>(new (std::nothrow) Decoder);
   if (!decoder) return nullptr;
   decoder->data = d;
 
-  // One DQT segment may hold both tables, one DHT segment all four.
-  std::size_t quantAt[2] = {m.quant[0], m.quant[1]};
-  if (m.quantCount == 1) quantAt[1] = m.quant[0] + 65;
-  for (std::size_t at : quantAt) {
-    if (at + 65 > d.size() || (d[at] >> 4) != 0) return nullptr;  // 8-bit tables only
-    const int id = d[at] & 0x0F;
-    if (id < 2) decoder->quant[id] = &d[at + 1];
+  // Exactly two quantisation and four Huffman tables, however the segments share them out.
+  constexpr std::size_t kQuantBytes = 65;  // id byte, 64 8-bit entries
+  int quantTables = 0;
+  for (int r = 0; r < m.quantCount; ++r) {
+    for (auto tables = SegmentTables(d, m.quant[r]); !tables.empty(); tables = tables.subspan(kQuantBytes)) {
+      if (tables.size() < kQuantBytes || (tables[0] >> 4) != 0 || ++quantTables > 2) return nullptr;
+      const int id = tables[0] & 0x0F;
+      if (id < 2) decoder->quant[id] = &tables[1];
+    }
   }
-  for (int t = 0; t < m.huffmanCount; ++t) {
-    const std::size_t at = m.huffman[t];
-    if (at >= d.size()) return nullptr;
-    const std::uint8_t klass = d[at];
-    const int index = klass == 0x00 ? 0 : klass == 0x01 ? 1 : klass == 0x10 ? 2 : klass == 0x11 ? 3 : -1;
-    if (index < 0) continue;
-    if (JpegBuildHuffmanTable(d.subspan(at), &decoder->tables[index]) == 0) return nullptr;
-    decoder->haveTable[index] = true;
+  int huffmanTables = 0;
+  for (int r = 0; r < m.huffmanCount; ++r) {
+    for (auto tables = SegmentTables(d, m.huffman[r]); !tables.empty();) {
+      if (++huffmanTables > 4) return nullptr;
+      const std::uint8_t klass = tables[0];
+      const int index = klass == 0x00 ? 0 : klass == 0x01 ? 1 : klass == 0x10 ? 2 : klass == 0x11 ? 3 : -1;
+      const std::size_t used = JpegBuildHuffmanTable(tables, index < 0 ? &decoder->ignored : &decoder->tables[index]);
+      if (used == 0) return nullptr;
+      if (index >= 0) decoder->haveTable[index] = true;
+      tables = tables.subspan(used);
+    }
   }
+  if (quantTables != 2 || huffmanTables != 4) return nullptr;
   if (decoder->quant[0] == nullptr || decoder->quant[1] == nullptr) return nullptr;
   for (bool have : decoder->haveTable) {
     if (!have) return nullptr;

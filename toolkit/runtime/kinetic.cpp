@@ -20,13 +20,9 @@ double ElapsedMilliseconds(UINT64 from, UINT64 to) {
   const UINT64 f = GetTscFrequency();
   const UINT64 ticks = to - from;
   if (f == 0) return 1;
-  UINT64 remainder = ticks % f;
-  UINT64 frequency = f;
-  while (remainder >> 34 != 0) {
-    remainder >>= 1;
-    frequency >>= 1;
-  }
-  const UINT64 nanoseconds = (ticks / f) * 1'000'000'000ull + remainder * 1'000'000'000ull / frequency;
+  const UINT64 remainder = ticks % f;
+  const int shift = RemainderShift(remainder);
+  const UINT64 nanoseconds = (ticks / f) * 1'000'000'000ull + (remainder >> shift) * 1'000'000'000ull / (f >> shift);
   const double ms = static_cast<double>(nanoseconds) / 1'000'000.0;
   return ms == 0 ? 1 : ms;
 }

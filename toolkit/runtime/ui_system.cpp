@@ -23,13 +23,17 @@ UINT64 GetTscFrequency() {
   return frequency;
 }
 
+int RemainderShift(UINT64 remainder) {
+  const int highest = remainder == 0 ? -1 : 63 - __builtin_clzll(remainder);
+  return highest - 33 > 0 ? highest - 33 : 0;
+}
+
 UINT64 TicksToMilliseconds(UINT64 ticks) {
   const UINT64 f = GetTscFrequency();
   if (f == 0) return 0;
   const UINT64 q = ticks / f;
   const UINT64 r = ticks % f;
-  const int highest = r == 0 ? -1 : 63 - __builtin_clzll(r);
-  const int shift = highest - 33 > 0 ? highest - 33 : 0;
+  const int shift = RemainderShift(r);
   return q * 1000 + ((r >> shift) * 1000) / (f >> shift);
 }
 
@@ -209,6 +213,14 @@ bool CUISystem::PollPointer() {
   cursorY_ = state.Y;
   const INT32 x = static_cast<INT32>(cursorX_);
   const INT32 y = static_cast<INT32>(cursorY_);
+  // The cursor moves first: a listener that places something by it (a tooltip) must see where
+  // the pointer is now.
+  if (CDirtyRegionManager* compositor = CDirtyRegionManager::Existing()) {
+    if (CRenderNode* cursor = compositor->CursorNode()) {
+      cursor->SetX(x);
+      cursor->SetY(y);
+    }
+  }
   // Listeners may come and go while they are told; each slot is read when its turn comes.
   const auto tell = [&](void (CPointerListener::*operation)(INT32, INT32, UINT32)) {
     for (int i = 0; i < kListenerSlots; ++i) {
@@ -237,12 +249,6 @@ bool CUISystem::PollPointer() {
     if (rightHeld_) tell(&CPointerListener::OnRightUp);
     leftHeld_ = rightHeld_ = doubleClickSeen_ = false;
     tell(&CPointerListener::OnMove);
-  }
-  if (CDirtyRegionManager* compositor = CDirtyRegionManager::Existing()) {
-    if (CRenderNode* cursor = compositor->CursorNode()) {
-      cursor->SetX(x);
-      cursor->SetY(y);
-    }
   }
   return true;
 }

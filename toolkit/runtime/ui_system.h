@@ -215,6 +215,9 @@ class CUISystem {
 
 // Milliseconds of a time-stamp-counter value, without overflow for any counter value.
 UINT64 TicksToMilliseconds(UINT64 ticks);
+// The right shift that leaves a remainder of whole seconds' ticks at most 34 significant bits,
+// so that it can be scaled by a thousand million without overflow.
+int RemainderShift(UINT64 remainder);
 // The counter's ticks per second, measured once against the firmware's Stall.
 UINT64 GetTscFrequency();
 // The toolkit's clock: TicksToMilliseconds of the counter now.

@@ -46,9 +46,12 @@ inline constexpr UINT32 kPasswords = 5;
 inline constexpr UINT32 kDriveSecurity = 6;
 inline constexpr UINT32 kBootOrder = 7;
 inline constexpr UINT32 kLegacyDevOrder = 8;
+// The questions whose chosen option is a boot or driver option to delete.
+inline constexpr UINT32 kDeleteBootOption = 9;
 inline constexpr UINT32 kLegacyDeviceCount = 15;
 inline constexpr UINT32 kDynamicPageCount = 18;
 inline constexpr UINT32 kDriverOrder = 23;
+inline constexpr UINT32 kDeleteDriverOption = 25;
 }  // namespace slot
 
 // The two 40-byte password fields at the front of slot 5, never replaced by defaults.

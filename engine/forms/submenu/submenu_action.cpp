@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr UINT32 kSpecialKindExitItems = 2;
 constexpr UINTN kPathCharacters = sizeof(SPECIAL_GUID_RECORD::Text) / sizeof(CHAR16);
 
 // A change that needs a reset is saved (after the question) before anything is started, since
@@ -51,7 +50,7 @@ BOOLEAN RunListAction(CONTROL_RECORD* control, const SPECIAL_GUID_RECORD& record
   switch (record.Kind) {
     case SPECIAL_KIND_BOOT_OVERRIDE:
       return BootEntry(index);
-    case kSpecialKindExitItems:
+    case SPECIAL_KIND_EXIT_ITEMS:
       IgnoreStatus(RunFrontEndExitItem(index));
       return TRUE;
     default:

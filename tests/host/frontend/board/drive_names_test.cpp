@@ -9,6 +9,7 @@
 #include "platform/hardware/pci_window.h"
 #include "platform/runtime/services.h"
 #include "platform/uefi/block_io.h"
+#include "platform/uefi/component_name.h"
 #include "platform/uefi/disk_info.h"
 #include "platform/uefi/file.h"
 #include "tests/fake/firmware_test.h"
@@ -21,6 +22,7 @@ const Bytes kRoot = {0x02, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0};
 const Bytes kEnd = {0x7F, 0xFF, 4, 0};
 Bytes Pci(UINT8 device, UINT8 function) { return {0x01, 0x01, 6, 0, function, device}; }
 Bytes Sata(UINT8 port) { return {0x03, 0x12, 10, 0, port, 0, 0xFF, 0xFF, 0, 0}; }
+Bytes Nvme() { return {0x03, 0x17, 16, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 // Partition 1 of an MBR disk with signature 0x12345678.
 Bytes HardDrive() {
   Bytes node = {0x04, 0x01, 42, 0, 1, 0, 0, 0};
@@ -48,7 +50,7 @@ class DriveNamesTest : public FirmwareTest {
     info_.WhichIde = WhichIde;
     diskPath_ = Join({diskPath, kEnd});
     partitionPath_ = Join({diskPath, HardDrive(), kEnd});
-    EFI_HANDLE disk = nullptr;
+    EFI_HANDLE& disk = disk_;
     ASSERT_EQ(gBS->InstallMultipleProtocolInterfaces(&disk, &EFI_DEVICE_PATH_PROTOCOL::kGuid, diskPath_.data(),
                                                      &EFI_BLOCK_IO_PROTOCOL::kGuid, &diskBlock_,
                                                      &EFI_DISK_INFO_PROTOCOL::kGuid, &info_, nullptr),
@@ -80,6 +82,7 @@ class DriveNamesTest : public FirmwareTest {
   }
 
   static inline UINT32 channel_ = 0;
+  EFI_HANDLE disk_ = nullptr;
   EFI_BLOCK_IO_MEDIA diskMedia_{};
   EFI_BLOCK_IO_MEDIA partitionMedia_{};
   EFI_BLOCK_IO_PROTOCOL diskBlock_{};
@@ -109,6 +112,27 @@ TEST_F(DriveNamesTest, HighChipsetChannelHasNoLocation) {
   firmware_.Hardware().SetMmio(PciWindowAddress({3, 0, 1}, 0), 0x43B51022);
   AddDisk(Join({kRoot, Pci(1, 2), Pci(0, 1), Sata(9)}), 9, true);
   EXPECT_EQ(Rename(), u"Disk");
+}
+
+// A driver that names the disks it manages, with blanks after the name.
+EFI_STATUS EFIAPI NameTheDisk(EFI_COMPONENT_NAME2_PROTOCOL*, EFI_HANDLE, EFI_HANDLE, const CHAR8*, CHAR16** name) {
+  static CHAR16 text[] = u"Fast NVMe  ";
+  *name = text;
+  return EFI_SUCCESS;
+}
+
+TEST_F(DriveNamesTest, NvmeDriveHasNoPortButItsControllerName) {
+  AddDisk(Join({kRoot, Pci(1, 0), Nvme()}), 0, true);
+  EFI_COMPONENT_NAME2_PROTOCOL names = {};
+  names.GetControllerName = NameTheDisk;
+  EFI_HANDLE driver = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&driver, &EFI_COMPONENT_NAME2_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &names),
+            EFI_SUCCESS);
+  void* opened = nullptr;
+  ASSERT_EQ(
+      gBS->OpenProtocol(disk_, &EFI_BLOCK_IO_PROTOCOL::kGuid, &opened, driver, disk_, EFI_OPEN_PROTOCOL_BY_DRIVER),
+      EFI_SUCCESS);
+  EXPECT_EQ(Rename(), u"Disk (Fast NVMe)");
 }
 
 TEST_F(DriveNamesTest, DriveWithoutFileSystemIsNotPresent) {

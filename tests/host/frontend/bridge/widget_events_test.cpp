@@ -128,6 +128,58 @@ TEST_F(WidgetEventsTest, AChosenOptionReachesTheValueCache) {
   FreePageItem(&item);
 }
 
+EFI_STATUS EFIAPI RefusingCallback(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_BROWSER_ACTION action, EFI_QUESTION_ID,
+                                   UINT8, EFI_IFR_TYPE_VALUE*, EFI_BROWSER_ACTION_REQUEST*) {
+  return action == EFI_BROWSER_ACTION_CHANGING ? EFI_ACCESS_DENIED : EFI_SUCCESS;
+}
+EFI_STATUS EFIAPI NoExtract(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*, EFI_STRING*) {
+  return EFI_UNSUPPORTED;
+}
+EFI_STATUS EFIAPI NoRoute(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, EFI_CONST_STRING, EFI_STRING*) {
+  return EFI_UNSUPPORTED;
+}
+
+// A driver that refuses a chosen option leaves the old value in the cache, and the row is
+// rebuilt from it at once (it does not go on showing the refused choice); nothing asks for a reset.
+TEST_F(WidgetEventsTest, ARefusedOptionIsShownAgainFromTheCache) {
+  EFI_HII_CONFIG_ACCESS_PROTOCOL driver = {NoExtract, NoRoute, RefusingCallback};
+  EFI_HANDLE driverHandle = nullptr;
+  ASSERT_EQ(firmware_.Handles().InstallProtocol(&driverHandle, &EFI_HII_CONFIG_ACCESS_PROTOCOL::kGuid, &driver),
+            EFI_SUCCESS);
+  firmware_.HiiDatabase().Find(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(handle_)))->driver = driverHandle;
+  const UINT32 slot = AddVariable(u"Setup", 1, {0, 0, 4});
+  auto option = [](UINT16 text, UINT8 value) { return Op(0x09, Cat({U16(text), {0, 0}, {value}})); };
+  const auto ifr = Cat({OneOf(7, 2, true), option(20, 4), option(21, 9), End()});
+  CONTROL_RECORD oneOf = {};
+  oneOf.Type = CONTROL_TYPE_POPUP;
+  oneOf.VariableSlot = slot;
+  oneOf.QuestionId = 7;
+  oneOf.Flags = CONTROL_FLAG_RESET_REQUIRED | CONTROL_FLAG_INTERACTIVE;
+  AddControl(oneOf, ifr, 0);
+  FinishPage(1);
+  JoinTables();
+  CONTROL_RECORD* control = nullptr;
+  ASSERT_EQ(GetPageControl(1, 0, &control), EFI_SUCCESS);
+  PAGE_ITEM* item = NewPageItem(ItemClass::Engine, ITEM_VALUE_CELL, control);
+  ASSERT_NE(item, nullptr);
+  PAGE_NODE* row = NewPageNode(item);
+  ASSERT_NE(row, nullptr);
+  row->pendingLevel = pending::kNone;
+  gFormPages.currentFormPage = row;
+  gFormPages.currentControlList = row;
+
+  UINT32 index = 1;
+  const WIDGET_EVENT event = WIDGET_EVENT::Of(WidgetEventCode::Activated);
+  HandleWidgetEvent(item, &event, &index);
+  UINT8 bytes[3] = {};
+  ASSERT_EQ(ReadCachedValue(slot, 0, sizeof(bytes), bytes, FALSE), EFI_SUCCESS);
+  EXPECT_EQ(bytes[2], 4) << "the refused value is not kept";
+  EXPECT_EQ(row->pendingLevel, pending::kNone) << "the row was rebuilt from the cache";
+  EXPECT_EQ(gResetRequired, 0);
+  gFormPages = {};
+  FreeNodeTree(&row);
+}
+
 }  // namespace
 
 namespace {

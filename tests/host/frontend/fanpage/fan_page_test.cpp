@@ -88,6 +88,8 @@ TEST(FanPageTest, TheButtonTellsWhatItOpensThePointsTakeNoFocusAndTheChipSeesOnl
   chip->Read = CHIP_READS::Read;
   CHIP_READS::Log().clear();
   bool tipShown = false;
+  INT32 tipX = 0;
+  INT32 tipY = 0;
   std::u16string tipText;
   bool tipGone = false;
   bool opened = false;
@@ -99,6 +101,10 @@ TEST(FanPageTest, TheButtonTellsWhatItOpensThePointsTakeNoFocusAndTheChipSeesOnl
     const CRenderNode* tip = CDirtyRegionManager::Instance()->TooltipNode();
     const CLabelPanel* panel = CRootComponent::Instance()->Tooltip();
     tipShown = tip != nullptr && tip->IsVisible();
+    if (tip != nullptr) {
+      tipX = tip->GetAbsX();
+      tipY = tip->GetAbsY();
+    }
     if (panel != nullptr && panel->Label()->Text() != nullptr) tipText = panel->Label()->Text();
   }));
   script.push_back(WholeStep::Move(500, 700));
@@ -117,6 +123,9 @@ TEST(FanPageTest, TheButtonTellsWhatItOpensThePointsTakeNoFocusAndTheChipSeesOnl
 
   EXPECT_TRUE(tipShown);
   EXPECT_EQ(tipText, u"Adjust your CPU & chassis fan");
+  // Placed from where the pointer is now, not from where it was one poll before.
+  EXPECT_EQ(tipX, static_cast<INT32>(kFanButtonX));
+  EXPECT_EQ(tipY, static_cast<INT32>(kFanButtonY) + 32);
   EXPECT_TRUE(tipGone) << "the tooltip goes back when the pointer leaves";
   EXPECT_TRUE(opened) << "a click on the button opens the page";
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/toolkit/toolkit_test.h"
@@ -26,6 +27,37 @@ void Rgb(std::uint32_t p, int* r, int* g, int* b) {
   *r = un((p >> 16) & 0xFF);
   *g = un((p >> 8) & 0xFF);
   *b = un(p & 0xFF);
+}
+
+// The same picture with its quantisation tables in one DQT segment and its Huffman tables in
+// one DHT segment, each where the first of its kind stood.
+std::vector<std::uint8_t> WithTablesInOneSegmentEach(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<std::uint8_t> tables[2];  // DQT, DHT bodies
+  std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> segments;
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const std::uint8_t marker = jpeg[at + 1];
+    const size_t length = static_cast<size_t>(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    std::vector<std::uint8_t> body(jpeg.begin() + static_cast<long>(at + 4),
+                                   jpeg.begin() + static_cast<long>(at + 2 + length));
+    if (marker == 0xDB || marker == 0xC4) {
+      auto& merged = tables[marker == 0xC4 ? 1 : 0];
+      if (merged.empty()) segments.push_back({marker, {}});
+      merged.insert(merged.end(), body.begin(), body.end());
+    } else {
+      segments.push_back({marker, body});
+    }
+    at += 2 + length;
+  }
+  std::vector<std::uint8_t> out = {0xFF, 0xD8};
+  for (auto& [marker, body] : segments) {
+    if (marker == 0xDB || marker == 0xC4) body = tables[marker == 0xC4 ? 1 : 0];
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>((body.size() + 2) >> 8),
+                           static_cast<std::uint8_t>(body.size() + 2)});
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  out.insert(out.end(), jpeg.begin() + static_cast<long>(at), jpeg.end());
+  return out;
 }
 
 class ImageTest : public FirmwareTest {};
@@ -76,6 +108,35 @@ TEST_F(ImageTest, BaselineJpegsDecodeCloseToTheEncodersPicture) {
     }
     // The shared colour step's red and blue factors run a little above the JFIF ones.
     EXPECT_LE(worst, 16);
+  }
+}
+
+TEST_F(ImageTest, TablesSharingASegmentDecodeLikeTablesInSegmentsOfTheirOwn) {
+  for (const char* name : {"smooth444.jpg", "smooth420.jpg"}) {
+    SCOPED_TRACE(name);
+    const auto separate = Fixture(name);
+    const auto shared = WithTablesInOneSegmentEach(separate);
+    ASSERT_LT(shared.size(), separate.size()) << "the fixture has a segment for each table";
+    auto want = DecodeImage(separate);
+    auto got = DecodeImage(shared);
+    ASSERT_TRUE(want);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->Width(), want->Width());
+    ASSERT_EQ(got->Height(), want->Height());
+    EXPECT_EQ(std::memcmp(got->Pixels(), want->Pixels(), static_cast<size_t>(want->Width()) * want->Height() * 4), 0);
+    // A third quantisation table, or a fifth Huffman table, is more than the subset has.
+    auto extra = shared;
+    for (size_t i = 2; i + 4 < extra.size(); ++i) {
+      if (extra[i] != 0xFF || extra[i + 1] != 0xDB) continue;
+      const size_t length = static_cast<size_t>(extra[i + 2] << 8 | extra[i + 3]);
+      std::vector<std::uint8_t> table(extra.begin() + static_cast<long>(i + 4),
+                                      extra.begin() + static_cast<long>(i + 4 + 65));
+      extra.insert(extra.begin() + static_cast<long>(i + 2 + length), table.begin(), table.end());
+      extra[i + 2] = static_cast<std::uint8_t>((length + 65) >> 8);
+      extra[i + 3] = static_cast<std::uint8_t>(length + 65);
+      break;
+    }
+    EXPECT_FALSE(DecodeImage(extra));
   }
 }
 
