@@ -221,6 +221,8 @@ EFI_STATUS Link::SendLcpConfigureRequest() {
     Write16(options + length, kMru);
     length += 2;
   }
+  // The same magic number in every request and Echo-Reply (RFC 1661): a loop shows as our own
+  // number coming back, which only a number that stays put can reveal.
   if (sendMagic_) {
     options[length++] = kLcpMagic;
     options[length++] = 6;
@@ -230,7 +232,9 @@ EFI_STATUS Link::SendLcpConfigureRequest() {
   return Send(kProtocolLcp, kConfigureRequest, NextIdentifier(), {options, length});
 }
 
-EFI_STATUS Link::SendLcpTerminateRequest() { return Send(kProtocolLcp, kTerminateRequest, NextIdentifier(), {}); }
+EFI_STATUS Link::SendTerminateRequest(Protocol protocol) {
+  return Send(protocol, kTerminateRequest, NextIdentifier(), {});
+}
 
 EFI_STATUS Link::SendPapAuthenticate() {
   UINT8 data[2 + 2 * kMaxCredentialLength];
@@ -407,7 +411,7 @@ void Link::Lcp(const Packet& packet) {
       if (state == kClosing) {
         lcp_ = kClosed;
       } else if (state == kOpened) {
-        if (!EFI_ERROR(SendLcpTerminateRequest())) lcp_ = kStopping;
+        if (!EFI_ERROR(SendTerminateRequest(kProtocolLcp))) lcp_ = kStopping;
       } else {
         lcp_ = kStopped;
       }
@@ -440,6 +444,7 @@ bool Link::IpcpRequestCheck(const Packet& packet) {
     const bool isZero = isAddress && Read32(option.value.data()) == 0;
     switch (isAddress ? option.type : 0) {
       case kIpcpAddress:
+        // The address in the peer's request is the peer's own, never ours.
         if (!isZero) memcpy(peerAddress_.Addr, option.value.data(), 4);
         break;
       case kIpcpPrimaryDns:
@@ -522,7 +527,8 @@ void Link::Ipcp(const Packet& packet) {
     case kConfigureReject:
       if (IpcpRejectCheck(packet)) {
         if (state == kOpened) {
-          if (!EFI_ERROR(SendLcpTerminateRequest())) ipcp_ = kStopping;
+          // Only IPCP closes: its Terminate-Ack then fails both layers, and the session ends.
+          if (!EFI_ERROR(SendTerminateRequest(kProtocolIpcp))) ipcp_ = kStopping;
         } else if (state != kStopping) {
           fail();
         }
@@ -536,16 +542,16 @@ void Link::Ipcp(const Packet& packet) {
       IgnoreStatus(SendIpcpConfigureRequest());
       if (state == kAckRcvd || state == kOpened) ipcp_ = kReqSent;
       return;
-    case kTerminateRequest: {
+    case kTerminateRequest:
+      // The peer is closing IPCP whether or not its Terminate-Ack gets out.
       if (state == kOpened) ipcp_ = kStopping;
-      const EFI_STATUS sent = SendAnswer(kProtocolIpcp, kTerminateAck, packet, packet.data);
-      if (state == kStopping && !EFI_ERROR(sent)) {
+      IgnoreStatus(SendAnswer(kProtocolIpcp, kTerminateAck, packet, packet.data));
+      if (state == kStopping) {
         ipcp_ = kStarting;
         lcp_ = kStarting;
       }
-      if (state == kAckRcvd || (state == kAckSent && !EFI_ERROR(sent))) ipcp_ = kReqSent;
+      if (state == kAckRcvd || state == kAckSent) ipcp_ = kReqSent;
       return;
-    }
     case kTerminateAck:
       if (state == kStopping) fail();
       if (state == kAckRcvd) ipcp_ = kReqSent;

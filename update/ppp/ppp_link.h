@@ -81,7 +81,8 @@ class Link {
   EFI_STATUS SendIpcpConfigureRequest();
   // Moves IPCP from its initial state to Req-Sent once authentication is done (or not asked for).
   void BeginIpcp();
-  EFI_STATUS SendLcpTerminateRequest();
+  // A Terminate-Request of LCP ends the link; one of IPCP ends only the network layer.
+  EFI_STATUS SendTerminateRequest(Protocol protocol);
 
   State LcpState() const { return lcp_; }
   State IpcpState() const { return ipcp_; }
