@@ -156,6 +156,8 @@ EFI_STATUS DnsState::Resolve(const CHAR8* hostName, const char* traceName) {
     return status;
   }
   DebugPrint("RxData size = %d\n", static_cast<int>(length));
+  // A response that answers nothing is an error status, never a warning code: callers test
+  // with EFI_ERROR, and a warning would send them on to an address that was never resolved.
   const dns::Answer answer = dns::CheckResponse(*query, {response, length});
   switch (answer.verdict) {
     case dns::Verdict::Address:

@@ -336,6 +336,8 @@ EFI_STATUS EFIAPI GET_Idx(NET_HTTP_PROTOCOL*, HttpState* http, const CHAR8* host
   if (size > kMaxIndexSize) return EFI_BAD_BUFFER_SIZE;
   update_index::Parse({text, size}, &http->index);
   const update_index::Record* newest = update_index::Newest(http->index);
+  // An index without a complete record offers nothing to download: that is a failure, not a
+  // made-up version without a path.
   if (newest == nullptr) {
     DebugPrint("can't find <version>\n");
     return EFI_NOT_FOUND;

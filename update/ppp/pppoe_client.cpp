@@ -447,7 +447,9 @@ void PppoeState::OnPads(const pppoe::Frame& frame) {
       haveService = true;
       serviceMatches = tag->value.size() == sizeof(kServiceName) && memcmp(tag->value.data(), kServiceName, 4) == 0;
     } else if (tag->type == pppoe::kTagHostUniq) {
-      if (tag->value.size() != 4) return (void)DebugPrint("Host-Uniq tag has wrong length: %d\n", 0);
+      if (tag->value.size() != 4) {
+        return (void)DebugPrint("Host-Uniq tag has wrong length: %d\n", static_cast<int>(tag->value.size()));
+      }
       haveUniq = true;
       uniqMatches = memcmp(tag->value.data(), &hostUniq_, 4) == 0;
     } else if (tag->type >= pppoe::kTagServiceNameError && tag->type <= pppoe::kTagGenericError) {
