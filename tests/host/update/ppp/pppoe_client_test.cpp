@@ -119,6 +119,35 @@ TEST_F(PppoeClientTest, RejectedDnsOptionsStillOpenIpcp) {
   EXPECT_TRUE(SameAddress(dns_, none));
 }
 
+TEST_F(PppoeClientTest, TheAccountRecordCarriesTheDiscoveryUntilItEnds) {
+  const UINT8 wanted[4] = {10, 64, 0, 7};
+  memcpy(config_.RequestedAddress.Addr, wanted, 4);
+  ASSERT_EQ(Connect(), EFI_SUCCESS);
+  ASSERT_NE(config_.ServiceName, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(config_.ServiceName), config_.ServiceNameLength), "BIOS");
+  ASSERT_NE(config_.ACName, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(config_.ACName), config_.ACNameLength), "ac1");
+  ASSERT_NE(config_.ACCookie, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(config_.ACCookie), config_.ACCookieLength), "ck");
+  EXPECT_EQ(config_.CurrentProtocol, 0x8021);
+  // The first IPCP request asks for the address that the record names.
+  const std::vector<UINT8>* request = nullptr;
+  for (const auto& frame : nic_.pppoe.sent) {
+    if (frame.size() >= 32 && frame[12] == 0x88 && frame[13] == 0x64 && frame[20] == 0x80 && frame[21] == 0x21 &&
+        frame[22] == 1) {
+      request = &frame;
+      break;
+    }
+  }
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(std::vector<UINT8>(request->begin() + 26, request->begin() + 32), (std::vector<UINT8>{3, 6, 10, 64, 0, 7}));
+  EXPECT_EQ(gNetPppoeProtocol.Stop(&gNetPppoeProtocol, state_), EFI_SUCCESS);
+  EXPECT_EQ(config_.ServiceName, nullptr);
+  EXPECT_EQ(config_.ServiceNameLength, 0u);
+  EXPECT_EQ(config_.ACName, nullptr);
+  EXPECT_EQ(config_.ACCookie, nullptr);
+}
+
 TEST_F(PppoeClientTest, OverlongCredentialsAreRefused) {
   memset(config_.Login_Password, 'p', sizeof(config_.Login_Password));
   // The record's last byte is forced to end the text, so 40 characters remain and are taken.
