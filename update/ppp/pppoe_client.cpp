@@ -15,6 +15,7 @@
 #include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
 #include "update/net/net_wait.h"
+#include "update/net/network_order.h"
 #include "update/net/time_random.h"
 #include "update/ppp/ppp_link.h"
 #include "update/ppp/pppoe_config.h"
@@ -52,8 +53,6 @@ void Release(Transmission* transmission) {
 }
 
 void EFIAPI PPPOE_Send_Frame_Notify(EFI_EVENT, void* context) { Release(static_cast<Transmission*>(context)); }
-
-UINT16 Read16(const UINT8* bytes) { return static_cast<UINT16>(bytes[0] << 8 | bytes[1]); }
 
 }  // namespace
 
@@ -210,9 +209,9 @@ EFI_STATUS PppoeState::Init(EFI_HANDLE controller, EFI_HANDLE image, PPPOE_CONFI
 }
 
 EFI_STATUS PppoeState::SendFrame(std::span<const UINT8> frame) {
-  const UINT16 protocol = frame.size() >= 22 ? Read16(frame.data() + 20) : 0;
-  DebugPrint("PPPOE_Send_Frame: Protocol Type=%x, code=%02x, Length=%04x\n", Read16(frame.data() + 12), frame[15],
-             Read16(frame.data() + 18));
+  const UINT16 protocol = frame.size() >= 22 ? ReadNetwork16(frame.data() + 20) : 0;
+  DebugPrint("PPPOE_Send_Frame: Protocol Type=%x, code=%02x, Length=%04x\n", ReadNetwork16(frame.data() + 12),
+             frame[15], ReadNetwork16(frame.data() + 18));
   // Authentication packets carry the password (PAP) or its digest (CHAP): never printed.
   if (protocol == ppp::kProtocolPap || protocol == ppp::kProtocolChap) DebugPrint("(authentication payload)\n");
   auto* transmission = static_cast<Transmission*>(PoolAllocZero(sizeof(Transmission)));
