@@ -460,6 +460,8 @@ void PppoeState::OnPado(const pppoe::Frame& frame) {
   }
   server_ = frame.source;
   phase_ = kPadrSent;
+  // Only an accepted offer restarts the count: offers that fail a check would otherwise keep
+  // discovery going for as long as someone sends them.
   config_->DiscoveryTries = 0;
   IgnoreStatus(SendPadr());
 }
