@@ -171,9 +171,8 @@ EFI_STATUS PppoeState::Init(EFI_HANDLE controller, EFI_HANDLE image, PPPOE_CONFI
   config->Login_Name[ppp::kMaxCredentialLength] = '\0';
   config->Login_Password[ppp::kMaxCredentialLength] = '\0';
   if (!credentials_.Set(config->Login_Name, config->Login_Password)) return EFI_INVALID_PARAMETER;
-  memcpy(serviceName_, kServiceName, sizeof(kServiceName));
-  config->ServiceName = serviceName_;
-  config->ServiceNameLength = sizeof(kServiceName);
+  config->ServiceName = nullptr;
+  config->ServiceNameLength = 0;
   config->ACName = nullptr;
   config->ACNameLength = 0;
   config->ACCookie = nullptr;
@@ -204,6 +203,10 @@ EFI_STATUS PppoeState::Init(EFI_HANDLE controller, EFI_HANDLE image, PPPOE_CONFI
     DebugPrint("Init create Callback event = %s\n", StatusName(status));
     return status;
   }
+  // Last, so that a failed start leaves no pointer into a state that is gone.
+  memcpy(serviceName_, kServiceName, sizeof(kServiceName));
+  config->ServiceName = serviceName_;
+  config->ServiceNameLength = sizeof(kServiceName);
   DebugPrint("PPPOE Environment Success\n");
   return EFI_SUCCESS;
 }
