@@ -22,8 +22,6 @@ constexpr UINT8 kOptionSubnetMask = 1;
 constexpr UINT8 kOptionRouter = 3;
 constexpr UINT8 kOptionDomainNameServer = 6;
 
-void EFIAPI Dhcp4_Done_Notify(EFI_EVENT, void* context) { *static_cast<volatile UINT8*>(context) = 1; }
-
 void PrintAddress(const EFI_IPv4_ADDRESS& a) {
   DebugPrint("    %d.%d.%d.%d\n", a.Addr[0], a.Addr[1], a.Addr[2], a.Addr[3]);
 }
@@ -46,8 +44,7 @@ EFI_STATUS ConfigureAndStart(EFI_DHCP4_PROTOCOL* dhcp, EFI_DHCP4_MODE_DATA& mode
     return status;
   }
   doneFlag = 0;
-  status =
-      gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Dhcp4_Done_Notify, const_cast<UINT8*>(&doneFlag), done.Out());
+  status = CreateFlagEvent(doneFlag, done);
   if (EFI_ERROR(status)) {
     DebugPrint("Cable_Init create event fail -%s!\n", StatusName(status));
     return status;

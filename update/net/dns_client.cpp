@@ -12,6 +12,7 @@
 #include "update/net/net_child.h"
 #include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
+#include "update/net/net_routes.h"
 #include "update/net/net_wait.h"
 #include "update/net/time_random.h"
 
@@ -24,8 +25,6 @@ namespace {
 constexpr UINT64 kDnsWaitMicroseconds = 10 * kMicrosecondsPerSecond;
 constexpr UINT8 kTimeToLive = 64;
 constexpr size_t kMaxResponse = 512;
-
-void EFIAPI SetFlag(EFI_EVENT, void* context) { *static_cast<volatile UINT8*>(context) = 1; }
 
 }  // namespace
 
@@ -57,22 +56,6 @@ namespace {
 template <typename Token>
 void Abandon(EFI_UDP4_PROTOCOL* udp, Token& token) {
   IgnoreStatus(udp->Cancel(udp, &token));
-}
-
-EFI_STATUS AddRoutes(EFI_UDP4_PROTOCOL* udp, const NET_IP_CONFIG& route) {
-  DebugPrint("DNS Route\n");
-  DebugPrint("RouteTableSize=%x\n", route.RouteTableSize);
-  for (UINT32 i = 0; i < route.RouteTableSize && route.RouteTable != nullptr; ++i) {
-    EFI_IP4_ROUTE_TABLE entry = route.RouteTable[i];
-    const EFI_IPv4_ADDRESS zero{};
-    if (memcmp(&entry.GatewayAddress, &zero, sizeof(zero)) == 0) continue;
-    const EFI_STATUS status = udp->Routes(udp, FALSE, &entry.SubnetAddress, &entry.SubnetMask, &entry.GatewayAddress);
-    if (EFI_ERROR(status)) {
-      DebugPrint("Udp Add Route Fail, Status = %s\n", StatusName(status));
-      return status;
-    }
-  }
-  return EFI_SUCCESS;
 }
 
 }  // namespace
@@ -156,6 +139,8 @@ EFI_STATUS DnsState::Resolve(const CHAR8* hostName, const char* traceName) {
     return status;
   }
   DebugPrint("RxData size = %d\n", static_cast<int>(length));
+  // A response that answers nothing is an error status, never a warning code: callers test
+  // with EFI_ERROR, and a warning would send them on to an address that was never resolved.
   const dns::Answer answer = dns::CheckResponse(*query, {response, length});
   switch (answer.verdict) {
     case dns::Verdict::Address:
@@ -221,12 +206,8 @@ EFI_STATUS EFIAPI DNS_Connect(NET_DNS_PROTOCOL*, EFI_HANDLE deviceHandle, NET_IP
     DebugPrint("Open Udp4 Protocol Fail\n");
     return status;
   }
-  status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlag, const_cast<UINT8*>(&dns->txFlag),
-                            dns->transmitEvent.Out());
-  if (!EFI_ERROR(status)) {
-    status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlag, const_cast<UINT8*>(&dns->rxFlag),
-                              dns->receiveEvent.Out());
-  }
+  status = CreateFlagEvent(dns->txFlag, dns->transmitEvent);
+  if (!EFI_ERROR(status)) status = CreateFlagEvent(dns->rxFlag, dns->receiveEvent);
   if (EFI_ERROR(status)) {
     DebugPrint("Initialize UDP4 Instance Data Fail\n");
     IgnoreStatus(dns->udp.Destroy());
@@ -250,7 +231,8 @@ EFI_STATUS EFIAPI DNS_Connect(NET_DNS_PROTOCOL*, EFI_HANDLE deviceHandle, NET_IP
     return status;
   }
   if (routeInfo != nullptr) {
-    status = AddRoutes(dns->udp.Get(), *routeInfo);
+    DebugPrint("DNS Route\n");
+    status = AddRoutes(dns->udp.Get(), *routeInfo, "Udp");
     if (EFI_ERROR(status)) {
       DebugPrint("DNS add route table fail\n");
       return status;

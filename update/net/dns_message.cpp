@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/base/byte_reader.h"
+#include "update/net/network_order.h"
 
 namespace dns {
 namespace {
@@ -13,8 +14,6 @@ constexpr UINT8 kFlagsRecursionAvailable = 0x80;
 constexpr UINT16 kTypeA = 1;
 constexpr UINT16 kClassIn = 1;
 constexpr UINT8 kPointerMark = 0xC0;
-
-UINT16 BigEndian16(std::span<const UINT8> bytes) { return static_cast<UINT16>(bytes[0] << 8 | bytes[1]); }
 
 // An owner name is passed over, never followed: a pointer ends it after two bytes, labels run
 // to their zero byte. Whatever does not fit in the message ends the walk.
@@ -87,18 +86,18 @@ Answer CheckResponse(const Query& query, std::span<const UINT8> response) {
   if (memcmp(name->data(), query.bytes + kHeaderSize, query.nameLength + 1) != 0) return {Verdict::WrongQuestion, {}};
   const auto typeAndClass = reader.Take(4);
   if (!typeAndClass) return answer;
-  if (BigEndian16(*typeAndClass) != kTypeA || BigEndian16(typeAndClass->subspan(2)) != kClassIn) {
+  if (ReadNetwork16(typeAndClass->data()) != kTypeA || ReadNetwork16(typeAndClass->data() + 2) != kClassIn) {
     return {Verdict::NotTypeAClassIn, {}};
   }
-  const UINT16 answerCount = BigEndian16(h.subspan(6));
+  const UINT16 answerCount = ReadNetwork16(h.data() + 6);
   for (UINT16 i = 0; i < answerCount; ++i) {
     if (!SkipName(reader)) return answer;
     const auto record = reader.Read<RecordHeader>();
     if (!record) return answer;
-    const UINT16 dataLength = static_cast<UINT16>(record->dataLength[0] << 8 | record->dataLength[1]);
+    const UINT16 dataLength = ReadNetwork16(record->dataLength);
     const auto data = reader.Take(dataLength);
     if (!data) return answer;
-    const bool isA = BigEndian16(record->type) == kTypeA && BigEndian16(record->klass) == kClassIn;
+    const bool isA = ReadNetwork16(record->type) == kTypeA && ReadNetwork16(record->klass) == kClassIn;
     // An A record of any other length is malformed; it is passed over like a CNAME.
     if (isA && dataLength == sizeof(EFI_IPv4_ADDRESS)) {
       answer.verdict = Verdict::Address;

@@ -12,6 +12,7 @@
 #include "update/net/http_state.h"
 #include "update/net/ip_text.h"
 #include "update/net/net_debug.h"
+#include "update/net/net_routes.h"
 #include "update/net/net_wait.h"
 #include "update/net/zip_member.h"
 
@@ -31,8 +32,6 @@ constexpr size_t kMaxIndexSize = 64 * 1024;
 // What GetProgress reports: zero outside a receive.
 UINT64 gProgressTotal = 0;
 UINT64 gProgressReceived = 0;
-
-void EFIAPI SetFlag(EFI_EVENT, void* context) { *static_cast<volatile UINT8*>(context) = 1; }
 
 EFI_STATUS StatusOf(http::Outcome outcome) {
   switch (outcome) {
@@ -60,20 +59,6 @@ bool Append(CHAR8* buffer, size_t* length, const CHAR8* text) {
   memcpy(buffer + *length, text, add + 1);
   *length += add;
   return true;
-}
-
-EFI_STATUS AddRoutes(EFI_TCP4_PROTOCOL* tcp, const NET_IP_CONFIG& route) {
-  for (UINT32 i = 0; i < route.RouteTableSize && route.RouteTable != nullptr; ++i) {
-    EFI_IP4_ROUTE_TABLE entry = route.RouteTable[i];
-    const EFI_IPv4_ADDRESS zero{};
-    if (memcmp(&entry.GatewayAddress, &zero, sizeof(zero)) == 0) continue;
-    const EFI_STATUS status = tcp->Routes(tcp, FALSE, &entry.SubnetAddress, &entry.SubnetMask, &entry.GatewayAddress);
-    if (EFI_ERROR(status)) {
-      DebugPrint("TCP Add Route Fail, Status = %s\n", StatusName(status));
-      return status;
-    }
-  }
-  return EFI_SUCCESS;
 }
 
 }  // namespace
@@ -232,8 +217,7 @@ EFI_STATUS PrepareChild(HttpState* http) {
                 {&http->receiveEvent, &http->rxFlag},
                 {&http->closeEvent, &http->closeFlag}};
   for (const auto& token : tokens) {
-    RETURN_IF_ERROR(
-        gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlag, const_cast<UINT8*>(token.flag), token.event->Out()));
+    RETURN_IF_ERROR(CreateFlagEvent(*token.flag, *token.event));
   }
   return EFI_SUCCESS;
 }
@@ -292,7 +276,7 @@ EFI_STATUS EFIAPI HTTP_Connect(NET_HTTP_PROTOCOL*, EFI_HANDLE deviceHandle, NET_
     return status;
   }
   if (routeInfo != nullptr) {
-    status = AddRoutes(http->tcp.Get(), *routeInfo);
+    status = AddRoutes(http->tcp.Get(), *routeInfo, "TCP");
     if (EFI_ERROR(status)) {
       DebugPrint("HTTP add route table fail\n");
       return status;
@@ -336,6 +320,8 @@ EFI_STATUS EFIAPI GET_Idx(NET_HTTP_PROTOCOL*, HttpState* http, const CHAR8* host
   if (size > kMaxIndexSize) return EFI_BAD_BUFFER_SIZE;
   update_index::Parse({text, size}, &http->index);
   const update_index::Record* newest = update_index::Newest(http->index);
+  // An index without a complete record offers nothing to download: that is a failure, not a
+  // made-up version without a path.
   if (newest == nullptr) {
     DebugPrint("can't find <version>\n");
     return EFI_NOT_FOUND;

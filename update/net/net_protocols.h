@@ -112,6 +112,8 @@ extern NET_PPPOE_PROTOCOL gNetPppoeProtocol;
 // these release them with their children.
 void FreeDnsState(DnsState* state);
 void FreeHttpState(HttpState* state);
+// The account record's Service-Name, AC-Name and AC-Cookie point into the PPPoE state: the
+// record is not read after its state is freed.
 void FreePppoeState(PppoeState* state);
 
 // Set by the internet update before DNSInit: the station's own address and the DNS server.

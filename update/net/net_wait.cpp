@@ -5,6 +5,8 @@
 namespace {
 constexpr UINT64 kPauseMicroseconds = 50;
 constexpr UINT64 kTicksPerMicrosecond = 10;
+
+void EFIAPI SetFlag(EFI_EVENT, void* context) { *static_cast<volatile UINT8*>(context) = 1; }
 }  // namespace
 
 EFI_STATUS Deadline::Start(UINT64 microseconds) {
@@ -19,3 +21,7 @@ bool Deadline::Expired() const {
 }
 
 void PausePolling() { IgnoreStatus(gBS->Stall(kPauseMicroseconds)); }
+
+EFI_STATUS CreateFlagEvent(volatile UINT8& flag, EventOwner& event) {
+  return gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, SetFlag, const_cast<UINT8*>(&flag), event.Out());
+}

@@ -21,6 +21,9 @@ class Deadline {
 // Stalls the pause between two polls.
 void PausePolling();
 
+// A signal event at TPL_CALLBACK whose notify sets `flag`; only the waiting code clears it.
+EFI_STATUS CreateFlagEvent(volatile UINT8& flag, EventOwner& event);
+
 // Polls until done() holds: EFI_SUCCESS, or EFI_TIMEOUT once the deadline passes first.
 template <typename Done, typename Poll>
 EFI_STATUS PollUntil(UINT64 microseconds, Done done, Poll poll) {

@@ -20,7 +20,11 @@ constexpr CHAR16 kArchiveFileName[] = u"\\Download.zip";
 bool IsUsbDrive(EFI_HANDLE handle) {
   auto* path = HandleProtocol<EFI_DEVICE_PATH_PROTOCOL>(handle);
   if (path == nullptr) return false;
-  const UINT8 expected[][2] = {{device_path::kAcpi, 1}, {device_path::kHardware, 1}, {device_path::kMessaging, 5}};
+  constexpr UINT8 kAcpiDevice = 1;
+  constexpr UINT8 kHardwarePci = 1;
+  const UINT8 expected[][2] = {{device_path::kAcpi, kAcpiDevice},
+                               {device_path::kHardware, kHardwarePci},
+                               {device_path::kMessaging, device_path::kMessagingUsb}};
   const auto* node = reinterpret_cast<const UINT8*>(path);
   for (const auto& want : expected) {
     const auto* header = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(node);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/base/byte_reader.h"
+#include "update/net/network_order.h"
 #include "update/ppp/md5.h"
 
 namespace ppp {
@@ -43,20 +44,6 @@ enum ChapCode : UINT8 { kChapChallenge = 1, kChapResponse = 2, kChapSuccess = 3,
 
 constexpr size_t kPacketHeader = 4;
 constexpr size_t kMaxPacket = kMru;
-
-UINT16 Read16(const UINT8* bytes) { return static_cast<UINT16>(bytes[0] << 8 | bytes[1]); }
-UINT32 Read32(const UINT8* bytes) {
-  return static_cast<UINT32>(bytes[0]) << 24 | static_cast<UINT32>(bytes[1]) << 16 |
-         static_cast<UINT32>(bytes[2]) << 8 | bytes[3];
-}
-void Write16(UINT8* bytes, UINT16 value) {
-  bytes[0] = static_cast<UINT8>(value >> 8);
-  bytes[1] = static_cast<UINT8>(value);
-}
-void Write32(UINT8* bytes, UINT32 value) {
-  Write16(bytes, static_cast<UINT16>(value >> 16));
-  Write16(bytes + 2, static_cast<UINT16>(value));
-}
 
 struct Option {
   UINT8 type;
@@ -142,7 +129,7 @@ Link::Link(LinkIo& io, const Credentials& credentials) : io_(io), credentials_(c
 
 void Link::Receive(std::span<const UINT8> frame) {
   if (frame.size() < 2) return;
-  const UINT16 protocol = Read16(frame.data());
+  const UINT16 protocol = ReadNetwork16(frame.data());
   // A first protocol byte of 0x21 is IPv4 with a compressed protocol field; both are ignored.
   if (protocol == kProtocolIpv4 || frame[0] == 0x21) return;
   const std::span<const UINT8> bytes = frame.subspan(2);
@@ -151,7 +138,7 @@ void Link::Receive(std::span<const UINT8> frame) {
     return;
   }
   if (bytes.size() < kPacketHeader) return;
-  const UINT16 length = Read16(bytes.data() + 2);
+  const UINT16 length = ReadNetwork16(bytes.data() + 2);
   if (length < kPacketHeader || length > bytes.size() || length > kMaxPacket) return;
   const Packet packet{bytes[0], bytes[1], bytes.subspan(kPacketHeader, length - kPacketHeader), bytes.first(length)};
   switch (protocol) {
@@ -175,7 +162,7 @@ EFI_STATUS Link::Send(UINT16 protocol, UINT8 code, UINT8 identifier, std::span<c
   if (data.size() > sizeof(packet) - kPacketHeader) return EFI_BAD_BUFFER_SIZE;
   packet[0] = code;
   packet[1] = identifier;
-  Write16(packet + 2, static_cast<UINT16>(kPacketHeader + data.size()));
+  WriteNetwork16(packet + 2, static_cast<UINT16>(kPacketHeader + data.size()));
   if (!data.empty()) memcpy(packet + kPacketHeader, data.data(), data.size());
   const EFI_STATUS status = io_.SendPacket(protocol, {packet, kPacketHeader + data.size()});
   // The authentication packets hold the password; nothing of it stays on the stack.
@@ -198,10 +185,10 @@ EFI_STATUS Link::SendCodeReject(UINT16 protocol, const Packet& packet) {
 EFI_STATUS Link::SendEchoReply(const Packet& packet) {
   if (packet.data.size() < 4) return EFI_INVALID_PARAMETER;
   // The peer's magic equal to ours means the line loops back to us: no answer.
-  if (Read32(packet.data.data()) == magic_) return EFI_SUCCESS;
+  if (ReadNetwork32(packet.data.data()) == magic_) return EFI_SUCCESS;
   UINT8 data[kMaxPacket - kPacketHeader];
   memcpy(data, packet.data.data(), packet.data.size());
-  Write32(data, magic_);
+  WriteNetwork32(data, magic_);
   return SendAnswer(kProtocolLcp, kEchoReply, packet, {data, packet.data.size()});
 }
 
@@ -218,19 +205,23 @@ EFI_STATUS Link::SendLcpConfigureRequest() {
   if (sendMru_) {
     options[length++] = kLcpMru;
     options[length++] = 4;
-    Write16(options + length, kMru);
+    WriteNetwork16(options + length, kMru);
     length += 2;
   }
+  // The same magic number in every request and Echo-Reply (RFC 1661): a loop shows as our own
+  // number coming back, which only a number that stays put can reveal.
   if (sendMagic_) {
     options[length++] = kLcpMagic;
     options[length++] = 6;
-    Write32(options + length, magic_);
+    WriteNetwork32(options + length, magic_);
     length += 4;
   }
   return Send(kProtocolLcp, kConfigureRequest, NextIdentifier(), {options, length});
 }
 
-EFI_STATUS Link::SendLcpTerminateRequest() { return Send(kProtocolLcp, kTerminateRequest, NextIdentifier(), {}); }
+EFI_STATUS Link::SendTerminateRequest(Protocol protocol) {
+  return Send(protocol, kTerminateRequest, NextIdentifier(), {});
+}
 
 EFI_STATUS Link::SendPapAuthenticate() {
   UINT8 data[2 + 2 * kMaxCredentialLength];
@@ -284,13 +275,13 @@ bool Link::LcpRequestCheck(const Packet& packet) {
     switch (option.type) {
       case kLcpMru:
         if (option.value.size() == 2) {
-          peerMru_ = Read16(option.value.data());
+          peerMru_ = ReadNetwork16(option.value.data());
         } else {
           reject.Add(option.whole);
         }
         break;
       case kLcpAuthProtocol: {
-        const UINT16 protocol = option.value.size() >= 2 ? Read16(option.value.data()) : 0;
+        const UINT16 protocol = option.value.size() >= 2 ? ReadNetwork16(option.value.data()) : 0;
         if (protocol == kProtocolChap && option.value.size() == 3) {
           requested = Auth::Chap;
         } else if (protocol == kProtocolPap && option.value.size() == 2) {
@@ -304,9 +295,9 @@ bool Link::LcpRequestCheck(const Packet& packet) {
       case kLcpMagic:
         if (option.value.size() != 4) {
           reject.Add(option.whole);
-        } else if (Read32(option.value.data()) == magic_) {
+        } else if (ReadNetwork32(option.value.data()) == magic_) {
           UINT8 fresh[4];
-          Write32(fresh, io_.NewMagic());
+          WriteNetwork32(fresh, io_.NewMagic());
           nak.Add(kLcpMagic, fresh);
         }
         break;
@@ -337,7 +328,7 @@ bool Link::LcpRequestCheck(const Packet& packet) {
 void Link::LcpNakCheck(const Packet& packet) {
   if (!OptionsAreValid(packet.data)) return;
   ForEachOption(packet.data, [&](const Option& option) {
-    if (option.type == kLcpMagic && option.value.size() == 4 && Read32(option.value.data()) == magic_) {
+    if (option.type == kLcpMagic && option.value.size() == 4 && ReadNetwork32(option.value.data()) == magic_) {
       magic_ = io_.NewMagic();
     }
   });
@@ -407,7 +398,7 @@ void Link::Lcp(const Packet& packet) {
       if (state == kClosing) {
         lcp_ = kClosed;
       } else if (state == kOpened) {
-        if (!EFI_ERROR(SendLcpTerminateRequest())) lcp_ = kStopping;
+        if (!EFI_ERROR(SendTerminateRequest(kProtocolLcp))) lcp_ = kStopping;
       } else {
         lcp_ = kStopped;
       }
@@ -437,9 +428,10 @@ bool Link::IpcpRequestCheck(const Packet& packet) {
   OptionBuffer reject;
   ForEachOption(packet.data, [&](const Option& option) {
     const bool isAddress = option.value.size() == 4;
-    const bool isZero = isAddress && Read32(option.value.data()) == 0;
+    const bool isZero = isAddress && ReadNetwork32(option.value.data()) == 0;
     switch (isAddress ? option.type : 0) {
       case kIpcpAddress:
+        // The address in the peer's request is the peer's own, never ours.
         if (!isZero) memcpy(peerAddress_.Addr, option.value.data(), 4);
         break;
       case kIpcpPrimaryDns:
@@ -522,7 +514,8 @@ void Link::Ipcp(const Packet& packet) {
     case kConfigureReject:
       if (IpcpRejectCheck(packet)) {
         if (state == kOpened) {
-          if (!EFI_ERROR(SendLcpTerminateRequest())) ipcp_ = kStopping;
+          // Only IPCP closes: its Terminate-Ack then fails both layers, and the session ends.
+          if (!EFI_ERROR(SendTerminateRequest(kProtocolIpcp))) ipcp_ = kStopping;
         } else if (state != kStopping) {
           fail();
         }
@@ -536,16 +529,16 @@ void Link::Ipcp(const Packet& packet) {
       IgnoreStatus(SendIpcpConfigureRequest());
       if (state == kAckRcvd || state == kOpened) ipcp_ = kReqSent;
       return;
-    case kTerminateRequest: {
+    case kTerminateRequest:
+      // The peer is closing IPCP whether or not its Terminate-Ack gets out.
       if (state == kOpened) ipcp_ = kStopping;
-      const EFI_STATUS sent = SendAnswer(kProtocolIpcp, kTerminateAck, packet, packet.data);
-      if (state == kStopping && !EFI_ERROR(sent)) {
+      IgnoreStatus(SendAnswer(kProtocolIpcp, kTerminateAck, packet, packet.data));
+      if (state == kStopping) {
         ipcp_ = kStarting;
         lcp_ = kStarting;
       }
-      if (state == kAckRcvd || (state == kAckSent && !EFI_ERROR(sent))) ipcp_ = kReqSent;
+      if (state == kAckRcvd || state == kAckSent) ipcp_ = kReqSent;
       return;
-    }
     case kTerminateAck:
       if (state == kStopping) fail();
       if (state == kAckRcvd) ipcp_ = kReqSent;

@@ -79,9 +79,17 @@ class Link {
   EFI_STATUS SendLcpConfigureRequest();
   EFI_STATUS SendPapAuthenticate();
   EFI_STATUS SendIpcpConfigureRequest();
+  // What the IPCP requests ask for, before the peer's Naks assign anything.
+  void Request(const EFI_IPv4_ADDRESS& address, const EFI_IPv4_ADDRESS& primaryDns,
+               const EFI_IPv4_ADDRESS& secondaryDns) {
+    address_ = address;
+    primaryDns_ = primaryDns;
+    secondaryDns_ = secondaryDns;
+  }
   // Moves IPCP from its initial state to Req-Sent once authentication is done (or not asked for).
   void BeginIpcp();
-  EFI_STATUS SendLcpTerminateRequest();
+  // A Terminate-Request of LCP ends the link; one of IPCP ends only the network layer.
+  EFI_STATUS SendTerminateRequest(Protocol protocol);
 
   State LcpState() const { return lcp_; }
   State IpcpState() const { return ipcp_; }

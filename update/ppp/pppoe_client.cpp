@@ -15,6 +15,7 @@
 #include "update/net/net_debug.h"
 #include "update/net/net_protocols.h"
 #include "update/net/net_wait.h"
+#include "update/net/network_order.h"
 #include "update/net/time_random.h"
 #include "update/ppp/ppp_link.h"
 #include "update/ppp/pppoe_config.h"
@@ -53,8 +54,6 @@ void Release(Transmission* transmission) {
 
 void EFIAPI PPPOE_Send_Frame_Notify(EFI_EVENT, void* context) { Release(static_cast<Transmission*>(context)); }
 
-UINT16 Read16(const UINT8* bytes) { return static_cast<UINT16>(bytes[0] << 8 | bytes[1]); }
-
 }  // namespace
 
 class PppoeState final : public ppp::LinkIo {
@@ -86,6 +85,10 @@ class PppoeState final : public ppp::LinkIo {
   void OnPads(const pppoe::Frame& frame);
   void OnSession(const pppoe::Frame& frame);
   void OnTick();
+  // The configured Service-Name: "BIOS" from PPPOEInit until a termination clears it.
+  std::span<const UINT8> ServiceName() const;
+  // A Service-Name tag of the configured length and, for a non-empty one, the same bytes.
+  bool IsConfiguredServiceName(std::span<const UINT8> value) const;
   EFI_STATUS InstallData();
   // Waits until done() or the error code is set, polling the network.
   template <typename Done>
@@ -101,18 +104,16 @@ class PppoeState final : public ppp::LinkIo {
   volatile UINT16 phase_ = kIdle;
   volatile UINT16 error_ = kNoError;
   UINT32 hostUniq_ = 0;
-  UINT32 tries_ = 0;
   UINT32 idleTicks_ = 0;
   UINT32 magicSalt_ = 0;
   bool awaitingAuth_ = false;
   bool reconfigure_ = false;
+  // The account record, whose discovery fields (Service-Name, the accepted AC-Name and
+  // AC-Cookie, the tries) point into this state while it lives.
   PPPOE_CONFIG* config_ = nullptr;
+  UINT8 serviceName_[sizeof(kServiceName)];
   UINT8 acName_[pppoe::kMaxPayload];
-  size_t acNameLength_ = 0;
-  bool haveAcName_ = false;
   UINT8 acCookie_[pppoe::kMaxPayload];
-  size_t acCookieLength_ = 0;
-  bool haveAcCookie_ = false;
   ppp::Credentials credentials_;
   ppp::Link* link_ = nullptr;
   EventOwner timer_;
@@ -170,7 +171,14 @@ EFI_STATUS PppoeState::Init(EFI_HANDLE controller, EFI_HANDLE image, PPPOE_CONFI
   config->Login_Name[ppp::kMaxCredentialLength] = '\0';
   config->Login_Password[ppp::kMaxCredentialLength] = '\0';
   if (!credentials_.Set(config->Login_Name, config->Login_Password)) return EFI_INVALID_PARAMETER;
-  config->ServiceNameLength = sizeof(kServiceName);
+  config->ServiceName = nullptr;
+  config->ServiceNameLength = 0;
+  config->ACName = nullptr;
+  config->ACNameLength = 0;
+  config->ACCookie = nullptr;
+  config->ACCookieLength = 0;
+  config->DiscoveryTries = 0;
+  config->CurrentProtocol = 0;
   config->LcpRequestLength = 14;
   config->MruOptionFlag = 1;
   config->Mru = ppp::kMru;
@@ -184,6 +192,8 @@ EFI_STATUS PppoeState::Init(EFI_HANDLE controller, EFI_HANDLE image, PPPOE_CONFI
     DebugPrint("EFI OUT OF RESOURCES\n");
     return EFI_OUT_OF_RESOURCES;
   }
+  // IPCP starts by asking for what the record names; 0.0.0.0 lets the peer assign it.
+  link_->Request(config->RequestedAddress, config->PrimaryDns, config->SecondaryDns);
   status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, FrameReceived, this, receiveEvent_.Out());
   if (EFI_ERROR(status)) return status;
   DebugPrint("Init Event Start\n");
@@ -193,14 +203,18 @@ EFI_STATUS PppoeState::Init(EFI_HANDLE controller, EFI_HANDLE image, PPPOE_CONFI
     DebugPrint("Init create Callback event = %s\n", StatusName(status));
     return status;
   }
+  // Last, so that a failed start leaves no pointer into a state that is gone.
+  memcpy(serviceName_, kServiceName, sizeof(kServiceName));
+  config->ServiceName = serviceName_;
+  config->ServiceNameLength = sizeof(kServiceName);
   DebugPrint("PPPOE Environment Success\n");
   return EFI_SUCCESS;
 }
 
 EFI_STATUS PppoeState::SendFrame(std::span<const UINT8> frame) {
-  const UINT16 protocol = frame.size() >= 22 ? Read16(frame.data() + 20) : 0;
-  DebugPrint("PPPOE_Send_Frame: Protocol Type=%x, code=%02x, Length=%04x\n", Read16(frame.data() + 12), frame[15],
-             Read16(frame.data() + 18));
+  const UINT16 protocol = frame.size() >= 22 ? ReadNetwork16(frame.data() + 20) : 0;
+  DebugPrint("PPPOE_Send_Frame: Protocol Type=%x, code=%02x, Length=%04x\n", ReadNetwork16(frame.data() + 12),
+             frame[15], ReadNetwork16(frame.data() + 18));
   // Authentication packets carry the password (PAP) or its digest (CHAP): never printed.
   if (protocol == ppp::kProtocolPap || protocol == ppp::kProtocolChap) DebugPrint("(authentication payload)\n");
   auto* transmission = static_cast<Transmission*>(PoolAllocZero(sizeof(Transmission)));
@@ -244,7 +258,8 @@ EFI_STATUS PppoeState::SendPacket(UINT16 protocol, std::span<const UINT8> packet
 EFI_STATUS PppoeState::SendPadi() {
   ++hostUniq_;
   pppoe::FrameBuilder builder(pppoe::kBroadcast, own_, pppoe::kEtherTypeDiscovery, pppoe::kCodePadi, 0);
-  RETURN_IF_ERROR(builder.AddTag(pppoe::kTagServiceName, kServiceName));
+  // An empty Service-Name asks for any service, so the tag goes even then.
+  RETURN_IF_ERROR(builder.AddTag(pppoe::kTagServiceName, ServiceName()));
   RETURN_IF_ERROR(builder.AddTag(pppoe::kTagHostUniq, {reinterpret_cast<const UINT8*>(&hostUniq_), 4}));
   return SendFrame(builder.Bytes());
 }
@@ -252,9 +267,11 @@ EFI_STATUS PppoeState::SendPadi() {
 EFI_STATUS PppoeState::SendPadr() {
   ++hostUniq_;
   pppoe::FrameBuilder builder(server_, own_, pppoe::kEtherTypeDiscovery, pppoe::kCodePadr, 0);
-  RETURN_IF_ERROR(builder.AddTag(pppoe::kTagServiceName, kServiceName));
+  if (!ServiceName().empty()) RETURN_IF_ERROR(builder.AddTag(pppoe::kTagServiceName, ServiceName()));
   RETURN_IF_ERROR(builder.AddTag(pppoe::kTagHostUniq, {reinterpret_cast<const UINT8*>(&hostUniq_), 4}));
-  if (haveAcCookie_) RETURN_IF_ERROR(builder.AddTag(pppoe::kTagAcCookie, {acCookie_, acCookieLength_}));
+  if (config_->ACCookie != nullptr) {
+    RETURN_IF_ERROR(builder.AddTag(pppoe::kTagAcCookie, {config_->ACCookie, config_->ACCookieLength}));
+  }
   return SendFrame(builder.Bytes());
 }
 
@@ -268,8 +285,24 @@ void PppoeState::Terminate() {
   if (phase_ == kIdle) return;
   if (phase_ == kSession) IgnoreStatus(SendPadt());
   phase_ = kIdle;
-  haveAcName_ = haveAcCookie_ = false;
-  acNameLength_ = acCookieLength_ = 0;
+  // What this discovery configured and accepted goes with it.
+  config_->ServiceName = nullptr;
+  config_->ServiceNameLength = 0;
+  config_->ACName = nullptr;
+  config_->ACNameLength = 0;
+  config_->ACCookie = nullptr;
+  config_->ACCookieLength = 0;
+}
+
+std::span<const UINT8> PppoeState::ServiceName() const {
+  if (config_->ServiceName == nullptr) return {};
+  return {config_->ServiceName, config_->ServiceNameLength};
+}
+
+bool PppoeState::IsConfiguredServiceName(std::span<const UINT8> value) const {
+  const std::span<const UINT8> configured = ServiceName();
+  return value.size() == configured.size() &&
+         (configured.empty() || memcmp(value.data(), configured.data(), configured.size()) == 0);
 }
 
 EFI_STATUS PppoeState::PostReceive() {
@@ -378,9 +411,7 @@ void PppoeState::OnPado(const pppoe::Frame& frame) {
   while (const auto tag = walker.Next()) {
     switch (tag->type) {
       case pppoe::kTagServiceName:
-        if (tag->value.size() == sizeof(kServiceName) && memcmp(tag->value.data(), kServiceName, 4) == 0) {
-          serviceMatches = true;
-        }
+        if (IsConfiguredServiceName(tag->value)) serviceMatches = true;
         break;
       case pppoe::kTagAcName:
         acName = tag->value;
@@ -412,24 +443,29 @@ void PppoeState::OnPado(const pppoe::Frame& frame) {
   if (errorTag) return (void)DebugPrint("ERROR Type\n");
   if (!uniqMatches) return (void)DebugPrint("HostUniq does not match\n");
   if (!serviceMatches) return (void)DebugPrint("CheckPassFlag = %x\n", 0);
-  if (haveAcName_ && (acName.size() != acNameLength_ || memcmp(acName.data(), acName_, acName.size()) != 0)) {
+  const auto differs = [](const UINT8* kept, UINT32 keptLength, std::span<const UINT8> value) {
+    return value.size() != keptLength || (keptLength != 0 && memcmp(value.data(), kept, keptLength) != 0);
+  };
+  if (config_->ACName != nullptr && differs(config_->ACName, config_->ACNameLength, acName)) {
     return (void)DebugPrint("AC Name different with earlier record\n");
   }
-  if (haveAcCookie_ && haveCookie &&
-      (acCookie.size() != acCookieLength_ || memcmp(acCookie.data(), acCookie_, acCookie.size()) != 0)) {
+  if (config_->ACCookie != nullptr && haveCookie && differs(config_->ACCookie, config_->ACCookieLength, acCookie)) {
     return (void)DebugPrint("AC Cookie different with earlier record\n");
   }
+  // Both fit: the tags were checked to lie within one payload.
   memcpy(acName_, acName.data(), acName.size());
-  acNameLength_ = acName.size();
-  haveAcName_ = true;
+  config_->ACName = acName_;
+  config_->ACNameLength = static_cast<UINT32>(acName.size());
   if (haveCookie) {
     memcpy(acCookie_, acCookie.data(), acCookie.size());
-    acCookieLength_ = acCookie.size();
-    haveAcCookie_ = true;
+    config_->ACCookie = acCookie_;
+    config_->ACCookieLength = static_cast<UINT32>(acCookie.size());
   }
   server_ = frame.source;
   phase_ = kPadrSent;
-  tries_ = 0;
+  // Only an accepted offer restarts the count: offers that fail a check would otherwise keep
+  // discovery going for as long as someone sends them.
+  config_->DiscoveryTries = 0;
   IgnoreStatus(SendPadr());
 }
 
@@ -445,9 +481,12 @@ void PppoeState::OnPads(const pppoe::Frame& frame) {
     if (tag->type == pppoe::kTagServiceName) {
       if (haveService) DebugPrint("more than one service name received\n");
       haveService = true;
-      serviceMatches = tag->value.size() == sizeof(kServiceName) && memcmp(tag->value.data(), kServiceName, 4) == 0;
+      // Without a configured name the access concentrator's choice stands.
+      serviceMatches = ServiceName().empty() || IsConfiguredServiceName(tag->value);
     } else if (tag->type == pppoe::kTagHostUniq) {
-      if (tag->value.size() != 4) return (void)DebugPrint("Host-Uniq tag has wrong length: %d\n", 0);
+      if (tag->value.size() != 4) {
+        return (void)DebugPrint("Host-Uniq tag has wrong length: %d\n", static_cast<int>(tag->value.size()));
+      }
       haveUniq = true;
       uniqMatches = memcmp(tag->value.data(), &hostUniq_, 4) == 0;
     } else if (tag->type >= pppoe::kTagServiceNameError && tag->type <= pppoe::kTagGenericError) {
@@ -486,8 +525,8 @@ void PppoeState::OnTick() {
   switch (phase_) {
     case kPadiSent:
     case kPadrSent:
-      if (tries_ < kDiscoveryRepeats) {
-        ++tries_;
+      if (config_->DiscoveryTries < kDiscoveryRepeats) {
+        ++config_->DiscoveryTries;
         IgnoreStatus(phase_ == kPadiSent ? SendPadi() : SendPadr());
       } else {
         DebugPrint(phase_ == kPadiSent ? "PPPOE Debug Message:PADI retries exceeded\n"
@@ -542,7 +581,7 @@ EFI_STATUS PppoeState::Discovery() {
     return EFI_ALREADY_STARTED;
   }
   error_ = kNoError;
-  tries_ = 0;
+  config_->DiscoveryTries = 0;
   phase_ = kPadiSent;
   RETURN_IF_ERROR(PostReceive());
   IgnoreStatus(SendPadi());
@@ -592,6 +631,7 @@ EFI_STATUS PppoeState::Session(EFI_IPv4_ADDRESS* station, EFI_IPv4_ADDRESS* dns)
     return status;
   };
   DebugPrint("!!PPP LCP Configure Request!!\n");
+  config_->CurrentProtocol = ppp::kProtocolLcp;
   IgnoreStatus(send([&] { return link_->SendLcpConfigureRequest(); }));
   EFI_STATUS status = WaitFor(kPhaseMicroseconds, [&] { return link_->LcpState() == ppp::kOpened; });
   if (EFI_ERROR(status) || error_ != kNoError) {
@@ -602,6 +642,7 @@ EFI_STATUS PppoeState::Session(EFI_IPv4_ADDRESS* station, EFI_IPv4_ADDRESS* dns)
   if (auth != ppp::Auth::None) {
     DebugPrint(auth == ppp::Auth::Chap ? "!!PPP CHAP Configure Request!!\n" : "!!PPP PAP Configure Request!!\n");
     awaitingAuth_ = true;
+    config_->CurrentProtocol = auth == ppp::Auth::Chap ? ppp::kProtocolChap : ppp::kProtocolPap;
     if (auth == ppp::Auth::Pap) IgnoreStatus(send([&] { return link_->SendPapAuthenticate(); }));
     status = WaitFor(kPhaseMicroseconds, [&] { return link_->AuthOutcome() != ppp::AuthResult::Pending; });
     awaitingAuth_ = false;
@@ -614,6 +655,7 @@ EFI_STATUS PppoeState::Session(EFI_IPv4_ADDRESS* station, EFI_IPv4_ADDRESS* dns)
   // Without authentication nothing has moved IPCP out of its initial state yet.
   link_->BeginIpcp();
   DebugPrint("!!PPP IPCP Configure Request!!\n");
+  config_->CurrentProtocol = ppp::kProtocolIpcp;
   IgnoreStatus(send([&] { return link_->SendIpcpConfigureRequest(); }));
   status = WaitFor(kPhaseMicroseconds, [&] { return link_->IpcpState() == ppp::kOpened; });
   if (EFI_ERROR(status) || error_ != kNoError) {

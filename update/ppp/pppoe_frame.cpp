@@ -3,29 +3,20 @@
 #include <string.h>
 
 #include "platform/base/byte_reader.h"
+#include "update/net/network_order.h"
 
 namespace pppoe {
-namespace {
-
-UINT16 Read16(const UINT8* bytes) { return static_cast<UINT16>(bytes[0] << 8 | bytes[1]); }
-void Write16(UINT8* bytes, UINT16 value) {
-  bytes[0] = static_cast<UINT8>(value >> 8);
-  bytes[1] = static_cast<UINT8>(value);
-}
-
-}  // namespace
-
 std::optional<Frame> ReadFrame(std::span<const UINT8> bytes, FrameError* error) {
   *error = FrameError::TooShort;
   if (bytes.size() < kHeaderSize) return std::nullopt;
   Frame frame{};
   memcpy(frame.destination.bytes, bytes.data(), kMacSize);
   memcpy(frame.source.bytes, bytes.data() + 6, kMacSize);
-  frame.etherType = Read16(bytes.data() + 12);
+  frame.etherType = ReadNetwork16(bytes.data() + 12);
   frame.versionType = bytes[14];
   frame.code = bytes[15];
   memcpy(&frame.sessionId, bytes.data() + 16, sizeof(frame.sessionId));
-  const UINT16 length = Read16(bytes.data() + 18);
+  const UINT16 length = ReadNetwork16(bytes.data() + 18);
   if (frame.versionType != kVersionType) {
     *error = FrameError::WrongVersion;
     return std::nullopt;
@@ -44,8 +35,8 @@ bool TagsAreValid(std::span<const UINT8> payload) {
   while (!reader.AtEnd()) {
     const auto header = reader.Take(4);
     if (!header) return false;
-    const UINT16 type = Read16(header->data());
-    const UINT16 length = Read16(header->data() + 2);
+    const UINT16 type = ReadNetwork16(header->data());
+    const UINT16 length = ReadNetwork16(header->data() + 2);
     if (type == kTagEndOfList) return length == 0;
     if (!reader.Skip(length)) return false;
   }
@@ -56,8 +47,8 @@ std::optional<Tag> TagWalker::Next() {
   ByteReader reader(rest_);
   const auto header = reader.Take(4);
   if (!header) return std::nullopt;
-  const UINT16 type = Read16(header->data());
-  const auto value = reader.Take(Read16(header->data() + 2));
+  const UINT16 type = ReadNetwork16(header->data());
+  const auto value = reader.Take(ReadNetwork16(header->data() + 2));
   if (!value || type == kTagEndOfList) return std::nullopt;
   rest_ = reader.Rest();
   return Tag{type, *value};
@@ -67,7 +58,7 @@ FrameBuilder::FrameBuilder(const Mac& destination, const Mac& source, UINT16 eth
   memset(bytes_, 0, kHeaderSize);
   memcpy(bytes_, destination.bytes, kMacSize);
   memcpy(bytes_ + 6, source.bytes, kMacSize);
-  Write16(bytes_ + 12, etherType);
+  WriteNetwork16(bytes_ + 12, etherType);
   bytes_[14] = kVersionType;
   bytes_[15] = code;
   memcpy(bytes_ + 16, &sessionId, sizeof(sessionId));
@@ -77,8 +68,8 @@ FrameBuilder::FrameBuilder(const Mac& destination, const Mac& source, UINT16 eth
 EFI_STATUS FrameBuilder::AddTag(UINT16 type, std::span<const UINT8> value) {
   if (value.size() > kMaxPayload || kMaxPayload - payloadLength_ < 4 + value.size()) return EFI_ABORTED;
   UINT8* at = bytes_ + kHeaderSize + payloadLength_;
-  Write16(at, type);
-  Write16(at + 2, static_cast<UINT16>(value.size()));
+  WriteNetwork16(at, type);
+  WriteNetwork16(at + 2, static_cast<UINT16>(value.size()));
   if (!value.empty()) memcpy(at + 4, value.data(), value.size());
   payloadLength_ += 4 + value.size();
   SetLength();
@@ -93,6 +84,6 @@ EFI_STATUS FrameBuilder::Append(std::span<const UINT8> bytes) {
   return EFI_SUCCESS;
 }
 
-void FrameBuilder::SetLength() { Write16(bytes_ + 18, static_cast<UINT16>(payloadLength_)); }
+void FrameBuilder::SetLength() { WriteNetwork16(bytes_ + 18, static_cast<UINT16>(payloadLength_)); }
 
 }  // namespace pppoe

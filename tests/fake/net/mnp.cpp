@@ -85,7 +85,9 @@ std::vector<FakePppoePeer::Bytes> FakePppoePeer::Answer(const Bytes& frame) {
     if (code == 0x09) {
       AddTag(payload, 0x0102, {'a', 'c', '1'});
       AddTag(payload, 0x0104, {'c', 'k'});
-      return {Frame(kDiscovery, 0x07, false, payload)};
+      const Bytes pado = Frame(kDiscovery, 0x07, false, payload);
+      if (offers) return offers(pado);
+      return {pado};
     }
     EXPECT_TRUE(cookie) << "the PADR must echo the AC-Cookie";
     return {Frame(kDiscovery, 0x65, true, payload)};

@@ -4,6 +4,7 @@
 // the peer's answers wait in the receive queue for a posted receive and a poll.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct FakePppoePeer {
   std::string name = "user@isp";
   std::string password = "s3cret";
   bool rejectDns = false;
+  // Given the offer the peer would make to a PADI, the frames it sends instead (unset: that offer).
+  std::function<std::vector<Bytes>(const Bytes& pado)> offers;
   UINT8 clientMac[6] = {0x52, 0x54, 0x00, 0x11, 0x22, 0x33};
   UINT8 serverMac[6] = {0x52, 0x54, 0x00, 0xAA, 0xBB, 0xCC};
   UINT8 sessionId[2] = {0x12, 0x34};

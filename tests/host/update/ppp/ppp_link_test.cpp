@@ -23,6 +23,7 @@ struct Sent {
 class ScriptedPeer : public ppp::LinkIo {
  public:
   EFI_STATUS SendPacket(UINT16 protocol, std::span<const UINT8> packet) override {
+    if (EFI_ERROR(sendStatus)) return sendStatus;
     sent.push_back({protocol, Bytes(packet.begin(), packet.end())});
     return EFI_SUCCESS;
   }
@@ -45,6 +46,7 @@ class ScriptedPeer : public ppp::LinkIo {
 
   std::vector<Sent> sent;
   UINT32 nextMagic = 0x11223344;
+  EFI_STATUS sendStatus = EFI_SUCCESS;  // what every send answers; a failure sends nothing
 };
 
 const Bytes kPapOption = {3, 4, 0xC0, 0x23};
@@ -222,6 +224,31 @@ TEST_F(PppLinkTest, RejectedDnsOptionsAreAskedNoMore) {
   link_.Receive(ScriptedPeer::Frame(ppp::kProtocolIpcp, 4, again.packet[1], {3, 6, 0, 0, 0, 0}));
   EXPECT_TRUE(ppp::Link::HasFailed(link_.IpcpState()));
   EXPECT_TRUE(ppp::Link::HasFailed(link_.LcpState()));
+}
+
+TEST_F(PppLinkTest, OpenedIpcpWhoseAddressIsRejectedClosesOnlyIpcp) {
+  OpenLcp({});
+  OpenIpcp();
+  link_.Receive(ScriptedPeer::Frame(ppp::kProtocolIpcp, 4, 0x51, {3, 6, 10, 0, 0, 2}));
+  const Sent terminate = peer_.TakeLast();
+  EXPECT_EQ(terminate.protocol, ppp::kProtocolIpcp);
+  EXPECT_EQ(terminate.Code(), 5);
+  EXPECT_EQ(link_.IpcpState(), ppp::kStopping);
+  EXPECT_EQ(link_.LcpState(), ppp::kOpened);
+  // The peer's IPCP Terminate-Ack fails both layers, which ends the session.
+  link_.Receive(ScriptedPeer::Frame(ppp::kProtocolIpcp, 6, terminate.packet[1], {}));
+  EXPECT_TRUE(ppp::Link::HasFailed(link_.IpcpState()));
+  EXPECT_TRUE(ppp::Link::HasFailed(link_.LcpState()));
+}
+
+TEST_F(PppLinkTest, IpcpTerminateRequestMovesOnEvenWhenItsAckIsLost) {
+  OpenLcp({});
+  ASSERT_EQ(link_.SendIpcpConfigureRequest(), EFI_SUCCESS);
+  link_.Receive(ScriptedPeer::Frame(ppp::kProtocolIpcp, 1, 0x50, {3, 6, 10, 0, 0, 1}));
+  ASSERT_EQ(link_.IpcpState(), ppp::kAckSent);
+  peer_.sendStatus = EFI_OUT_OF_RESOURCES;
+  link_.Receive(ScriptedPeer::Frame(ppp::kProtocolIpcp, 5, 0x52, {}));
+  EXPECT_EQ(link_.IpcpState(), ppp::kReqSent);
 }
 
 TEST_F(PppLinkTest, OpenedLinkAnswersEchoAndRejectsUnknownProtocols) {

@@ -3,7 +3,9 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
@@ -14,6 +16,48 @@
 namespace {
 
 bool SameAddress(const EFI_IPv4_ADDRESS& a, const UINT8 (&b)[4]) { return memcmp(a.Addr, b, 4) == 0; }
+
+using Bytes = std::vector<UINT8>;
+struct Tag {
+  UINT16 type;
+  Bytes value;
+};
+
+std::vector<Tag> TagsOf(const Bytes& frame) {
+  std::vector<Tag> tags;
+  for (size_t at = 20; at + 4 <= frame.size();) {
+    const size_t length = frame[at + 2] << 8 | frame[at + 3];
+    tags.push_back({static_cast<UINT16>(frame[at] << 8 | frame[at + 1]),
+                    Bytes(frame.begin() + at + 4, frame.begin() + at + 4 + length)});
+    at += 4 + length;
+  }
+  return tags;
+}
+
+// The frame's headers with `tags` as its payload.
+Bytes WithTags(const Bytes& frame, const std::vector<Tag>& tags) {
+  Bytes out(frame.begin(), frame.begin() + 18);
+  Bytes payload;
+  for (const Tag& tag : tags) {
+    payload.insert(payload.end(), {static_cast<UINT8>(tag.type >> 8), static_cast<UINT8>(tag.type),
+                                   static_cast<UINT8>(tag.value.size() >> 8), static_cast<UINT8>(tag.value.size())});
+    payload.insert(payload.end(), tag.value.begin(), tag.value.end());
+  }
+  out.insert(out.end(), {static_cast<UINT8>(payload.size() >> 8), static_cast<UINT8>(payload.size())});
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+Bytes EditTag(const Bytes& frame, UINT16 type, const std::function<void(std::vector<Tag>&, size_t)>& edit) {
+  std::vector<Tag> tags = TagsOf(frame);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (tags[i].type == type) {
+      edit(tags, i);
+      break;
+    }
+  }
+  return WithTags(frame, tags);
+}
 
 class PppoeClientTest : public FirmwareTest {
  protected:
@@ -111,12 +155,104 @@ TEST_F(PppoeClientTest, NoAccessConcentratorEndsDiscoveryAfterSixTries) {
   EXPECT_EQ(gNetPppoeProtocol.Session(&gNetPppoeProtocol, state_, &station_, &dns_), EFI_NOT_READY);
 }
 
+TEST_F(PppoeClientTest, OffersThatFailACheckGetNoRequest) {
+  struct Case {
+    const char* what;
+    std::function<Bytes(const Bytes&)> edit;
+  };
+  const auto erase = [](std::vector<Tag>& tags, size_t i) { tags.erase(tags.begin() + static_cast<long>(i)); };
+  const Case cases[] = {
+      {"no Service-Name", [&](const Bytes& f) { return EditTag(f, 0x0101, erase); }},
+      {"another Service-Name",
+       [](const Bytes& f) { return EditTag(f, 0x0101, [](auto& t, size_t i) {
+                              t[i].value = {'I', 'S', 'P'};
+                            }); }},
+      {"a two-byte Host-Uniq",
+       [](const Bytes& f) { return EditTag(f, 0x0103, [](auto& t, size_t i) { t[i].value.resize(2); }); }},
+      {"the Host-Uniq of another PADI",
+       [](const Bytes& f) { return EditTag(f, 0x0103, [](auto& t, size_t i) { t[i].value[0] ^= 0xFF; }); }},
+      {"no AC-Name", [&](const Bytes& f) { return EditTag(f, 0x0102, erase); }},
+      {"an error tag",
+       [](const Bytes& f) { return EditTag(f, 0x0102, [](auto& t, size_t) {
+                              t.push_back({0x0203, {}});
+                            }); }},
+      {"a broadcast destination",
+       [](Bytes f) {
+         memset(f.data(), 0xFF, 6);
+         return f;
+       }},
+      {"a session id",
+       [](Bytes f) {
+         f[17] = 1;
+         return f;
+       }},
+  };
+  for (const Case& c : cases) {
+    nic_.pppoe = FakePppoePeer{};
+    nic_.pppoe.offers = [&](const Bytes& pado) { return std::vector<Bytes>{c.edit(pado)}; };
+    ASSERT_EQ(gNetPppoeProtocol.PPPOEInit(&gNetPppoeProtocol, nic_.Handle(), &state_, &config_), EFI_SUCCESS);
+    EXPECT_EQ(gNetPppoeProtocol.Discovery(&gNetPppoeProtocol, state_), EFI_UNSUPPORTED) << c.what;
+    EXPECT_EQ(FramesWithCode(0x8863, 0x19), 0u) << c.what;
+    EXPECT_EQ(gNetPppoeProtocol.Stop(&gNetPppoeProtocol, state_), EFI_SUCCESS);
+    FreePppoeState(state_);
+    state_ = nullptr;
+  }
+  // The length of a refused Host-Uniq is named in its line; nothing of the account is.
+  for (const auto& line : firmware_.StatusCodes().DebugLines()) EXPECT_EQ(line.find("s3cret"), std::string::npos);
+  firmware_.StatusCodes().Clear();
+}
+
+TEST_F(PppoeClientTest, TheFirstOfTwoOffersWins) {
+  const UINT8 second[6] = {0x52, 0x54, 0x00, 0xDD, 0xEE, 0xFF};
+  nic_.pppoe.offers = [&](const Bytes& pado) {
+    Bytes other = pado;
+    memcpy(other.data() + 6, second, 6);
+    return std::vector<Bytes>{pado, other};
+  };
+  ASSERT_EQ(Connect(), EFI_SUCCESS);
+  ASSERT_EQ(FramesWithCode(0x8863, 0x19), 1u);
+  for (const auto& frame : nic_.pppoe.sent) {
+    if (frame[12] == 0x88 && frame[13] == 0x63 && frame[15] == 0x19) {
+      EXPECT_EQ(0, memcmp(frame.data(), nic_.pppoe.serverMac, 6));
+    }
+  }
+}
+
 TEST_F(PppoeClientTest, RejectedDnsOptionsStillOpenIpcp) {
   nic_.pppoe.rejectDns = true;
   ASSERT_EQ(Connect(), EFI_SUCCESS);
   EXPECT_TRUE(SameAddress(station_, nic_.pppoe.assigned));
   const UINT8 none[4] = {};
   EXPECT_TRUE(SameAddress(dns_, none));
+}
+
+TEST_F(PppoeClientTest, TheAccountRecordCarriesTheDiscoveryUntilItEnds) {
+  const UINT8 wanted[4] = {10, 64, 0, 7};
+  memcpy(config_.RequestedAddress.Addr, wanted, 4);
+  ASSERT_EQ(Connect(), EFI_SUCCESS);
+  ASSERT_NE(config_.ServiceName, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(config_.ServiceName), config_.ServiceNameLength), "BIOS");
+  ASSERT_NE(config_.ACName, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(config_.ACName), config_.ACNameLength), "ac1");
+  ASSERT_NE(config_.ACCookie, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(config_.ACCookie), config_.ACCookieLength), "ck");
+  EXPECT_EQ(config_.CurrentProtocol, 0x8021);
+  // The first IPCP request asks for the address that the record names.
+  const std::vector<UINT8>* request = nullptr;
+  for (const auto& frame : nic_.pppoe.sent) {
+    if (frame.size() >= 32 && frame[12] == 0x88 && frame[13] == 0x64 && frame[20] == 0x80 && frame[21] == 0x21 &&
+        frame[22] == 1) {
+      request = &frame;
+      break;
+    }
+  }
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(std::vector<UINT8>(request->begin() + 26, request->begin() + 32), (std::vector<UINT8>{3, 6, 10, 64, 0, 7}));
+  EXPECT_EQ(gNetPppoeProtocol.Stop(&gNetPppoeProtocol, state_), EFI_SUCCESS);
+  EXPECT_EQ(config_.ServiceName, nullptr);
+  EXPECT_EQ(config_.ServiceNameLength, 0u);
+  EXPECT_EQ(config_.ACName, nullptr);
+  EXPECT_EQ(config_.ACCookie, nullptr);
 }
 
 TEST_F(PppoeClientTest, OverlongCredentialsAreRefused) {
