@@ -68,6 +68,8 @@ void EFIAPI ConsoleArrivalCallback(EFI_EVENT, void* context) {
     if (record->AlsoStoredIn != nullptr) *record->AlsoStoredIn = interface;
     taken = true;
   }
+  // A signal that brought no usable handle (the first one, before any console) marks nothing
+  // as present: the POST screen must not be set up over a console that is not there.
   if (!taken || (gConsolePresent & record->Bit) != 0) return;
   if (record->Bit == console_bit::kTextInput) {
     if (gST->ConIn == nullptr) return;
