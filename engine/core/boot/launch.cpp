@@ -200,6 +200,8 @@ bool SamePartition(const UINT8* node, const UINT8* wanted) {
 
 }  // namespace
 
+// The hot-key timer is the only POST timer there is: a loader that starts must not have its
+// keys read by it, whichever road led to the boot.
 void StopPostKeyTimer() { CloseEventAndClear(&gPostHotKeyTimer); }
 
 EFI_STATUS LaunchBootOption(const EFI_DEVICE_PATH_PROTOCOL* devicePath, const void* loadOptions, UINT32 loadOptionsSize,

@@ -68,6 +68,8 @@ void EFIAPI ConsoleArrivalCallback(EFI_EVENT, void* context) {
     if (record->AlsoStoredIn != nullptr) *record->AlsoStoredIn = interface;
     taken = true;
   }
+  // A signal that brought no usable handle (the first one, before any console) marks nothing
+  // as present: the POST screen must not be set up over a console that is not there.
   if (!taken || (gConsolePresent & record->Bit) != 0) return;
   if (record->Bit == console_bit::kTextInput) {
     if (gST->ConIn == nullptr) return;
@@ -75,10 +77,7 @@ void EFIAPI ConsoleArrivalCallback(EFI_EVENT, void* context) {
   }
   gConsolePresent |= record->Bit;
   if ((gConsolePresent & console_bit::kScreenReady) != console_bit::kScreenReady) return;
-  if (!gPostScreenReady) {
-    gConsoleControl = static_cast<CONSOLE_CONTROL_PROTOCOL*>(gConsoleArrivals[1].Interface);
-    InitPostScreen();
-  }
+  if (!gPostScreenReady) InitPostScreen();
   if (gST->ConIn != nullptr && !gPostPasswordChecked) CheckPostPasswordAndPollKeys();
 }
 
@@ -116,6 +115,14 @@ void CloseConsoleNotifications() {
   gConsolePresent = 0;
   gGop = nullptr;
   gConsoleControl = nullptr;
+}
+
+CONSOLE_CONTROL_PROTOCOL* ArrivedConsoleControl() {
+  if ((gConsolePresent & console_bit::kConsoleControl) == 0) return nullptr;
+  for (const CONSOLE_ARRIVAL& record : gConsoleArrivals) {
+    if (record.Bit == console_bit::kConsoleControl) return static_cast<CONSOLE_CONTROL_PROTOCOL*>(record.Interface);
+  }
+  return nullptr;
 }
 
 void RefreshGopInterface() {

@@ -17,6 +17,7 @@
 #include "engine/core/post/post_graphics.h"
 #include "engine/core/post/post_screen.h"
 #include "engine/core/post/post_services.h"
+#include "engine/core/post/post_variables.h"
 #include "engine/core/util/events.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/save.h"
@@ -38,9 +39,7 @@ USER_PASSWORD_PROTOCOL* gUserPasswordProtocol = nullptr;
 
 namespace {
 
-// The platform's "Setup" variable; one of its bytes switches the setup prompt on the logo.
-constexpr const CHAR16* kSetupName = u"Setup";
-constexpr UINTN kSetupSize = 457;
+// The byte of the platform's "Setup" variable that switches the setup prompt on the logo.
 constexpr UINTN kSetupPromptOffset = 449;
 
 constexpr UINT64 kLargeScreenWidth = 3840;
@@ -91,13 +90,10 @@ void ForEachMatchingPage(std::span<const START_PAGE_FILTER> filters, Change chan
   }
 }
 
-// The setup prompt's switch; 0 when "Setup" is missing or has another size.
+// The setup prompt's switch; 0 when "Setup" is missing or too short to hold it.
 UINT8 SetupPromptSwitch() {
-  UINT8 setup[kSetupSize] = {};
-  UINTN size = sizeof(setup);
-  if (EFI_ERROR(gRT->GetVariable(kSetupName, &kSetupVariableGuid, nullptr, &size, setup)) || size != kSetupSize)
-    return 0;
-  return setup[kSetupPromptOffset];
+  UINT8 value = 0;
+  return EFI_ERROR(ReadSetupByte(kSetupPromptOffset, &value)) ? 0 : value;
 }
 
 bool IsLargeScreen() {
@@ -273,8 +269,9 @@ void DrawPostLogoScreen() {
       bmp = nullptr;  // the table owns it now
     }
     IgnoreStatus(FreePoolAndClear(&bmp));
-    if (!IsLargeScreen() && SetupPromptSwitch() == 1) DrawSetupPrompt();
   }
+  // The way into setup is shown even when a picture could not be drawn.
+  if (!IsLargeScreen() && SetupPromptSwitch() == 1) DrawSetupPrompt();
   UINTN width = 0, height = 0;
   IgnoreStatus(GetGopResolution(&width, &height));
   gLogoResolutionWidth = width;

@@ -106,6 +106,9 @@ void ClearGraphicsScreen() {
 
 void InitPostScreen() {
   gPostScreenReady = TRUE;
+  // Also when the power-on flow sets the screen up because a console came too late: a console
+  // control that is there already switches between text and graphics from now on.
+  gConsoleControl = ArrivedConsoleControl();
   LoadPlatformLanguages();
   gQuietBoot = ReadQuietBoot();
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;

@@ -44,6 +44,8 @@ EFI_STATUS RegisterConsoleNotifications();
 // Closes the arrival events (the driver's unload and the tests).
 void CloseConsoleNotifications();
 void RefreshGopInterface();
+// The console control protocol once it has arrived; NULL before.
+CONSOLE_CONTROL_PROTOCOL* ArrivedConsoleControl();
 
 void InitPostScreen();
 void CheckPostPasswordAndPollKeys();

@@ -124,6 +124,7 @@ EFI_STATUS ShowMessageBoxExText(const CHAR16* title, const CHAR16* message, cons
   const MESSAGE_BOX_DESCRIPTOR* descriptor = gExtendedBoxTexts.Put(title, message);
   CurrentActionEventScope scope;
   MESSAGE_BOX* box = CreateObject<MESSAGE_BOX>();
+  // A box that could not be made is an error, never a selection value that reads as a warning.
   if (!scope.Ready() || box == nullptr) {
     delete box;
     return EFI_OUT_OF_RESOURCES;
@@ -171,6 +172,7 @@ EFI_STATUS ShowInfoBoxText(const CHAR16* title, const CHAR16* message, UINTN sec
   CloseInfoBox();
   ++gInfoBoxGeneration;
   gInfoBox = CreateObject<MESSAGE_BOX>();
+  // An error, so that the caller does not wait for a box that is not there.
   if (gInfoBox == nullptr) return EFI_OUT_OF_RESOURCES;
   const EFI_STATUS status = gInfoBox->Initialize(EngineRecord(descriptor));
   if (EFI_ERROR(status)) {

@@ -186,7 +186,8 @@ void TextBox::PlaceCursor() const {
   const UINTN maximum = items_[current_].MaximumLength;
   const UINTN column = window_->Column + fieldColumn_ + 1 + (length < maximum ? length : maximum);
   IgnoreStatus(out->SetCursorPosition(out, column, window_->Row + 1 + current_));
-  IgnoreStatus(out->EnableCursor(out, length < maximum ? TRUE : FALSE));
+  // A full field still shows where the next character would go.
+  IgnoreStatus(out->EnableCursor(out, length <= maximum ? TRUE : FALSE));
 }
 
 void TextBox::HandleKey(const KEY_CODE_DATA& key, ACTION_CODE code) {

@@ -104,6 +104,21 @@ TEST_F(PostHooksTest, TheLogoIsCentredAboveTheMiddleWithThePromptBelowAndNoTable
   EXPECT_EQ(gLogoResolutionWidth, 1024u);
 }
 
+TEST_F(PostHooksTest, ALogoThatCannotBeDrawnStillLeavesThePromptButNoTable) {
+  FakeScreen screen({{1024, 768}});
+  screen.Install();
+  std::vector<UINT8> compressed = GradientBmp(300, 200);
+  compressed[30] = 1;  // run-length compressed: refused by the decoder
+  StoreLogo(compressed);
+  StoreLogoMode(2);
+  StoreSetupPrompt(1);
+  DrawPostLogoScreen();
+  bool prompt = false;
+  for (UINT32 x = 0; x < 1024; ++x) prompt = prompt || screen.At(x, 768 - 60 - 10).Red == 0x98;
+  EXPECT_TRUE(prompt);
+  EXPECT_TRUE(acpi_.installed.empty());
+}
+
 TEST_F(PostHooksTest, TheNativeLogoIsScaledAndCapturedForTheBootGraphicsTable) {
   FakeScreen screen({{800, 600}, {1024, 768}});
   screen.Install();

@@ -9,13 +9,17 @@
 
 #include <vector>
 
+#include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/languages.h"
 #include "engine/core/post/bgrt.h"
+#include "engine/core/post/post_flow.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
+#include "tests/host/engine/core/post/fake_screen.h"
 #include "tests/host/engine/core/post/recording_acpi.h"
 
 namespace {
@@ -124,6 +128,62 @@ TEST_F(PostScreenTest, TheBootLogoTableStaysValidWhenInvalidatedTwiceAndIsForgot
   ClearBgrtDisplayedStatus();  // writes through nothing
   EXPECT_EQ(acpi.installed.size(), 3u);
   IgnoreStatus(gBS->UninstallProtocolInterface(handle, &EFI_ACPI_TABLE_PROTOCOL::kGuid, &acpi.protocol));
+}
+
+// Another driver's console control that counts the switches to text.
+struct CountingConsoleControl {
+  CONSOLE_CONTROL_PROTOCOL protocol{};
+  int textSwitches = 0;
+  static EFI_STATUS EFIAPI SetMode(CONSOLE_CONTROL_PROTOCOL* self, CONSOLE_CONTROL_SCREEN_MODE mode) {
+    if (mode == ConsoleControlScreenText) ++reinterpret_cast<CountingConsoleControl*>(self)->textSwitches;
+    return EFI_SUCCESS;
+  }
+};
+
+TEST_F(PostScreenTest, ConsolesAreTakenAsTheyArriveUntilSetupOrBootBegins) {
+  ASSERT_EQ(RegisterConsoleNotifications(), EFI_SUCCESS);
+  CountingConsoleControl control;
+  control.protocol.SetMode = CountingConsoleControl::SetMode;
+  EFI_HANDLE controlHandle = nullptr;
+  EFI_HANDLE console = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&controlHandle, &CONSOLE_CONTROL_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                          &control.protocol),
+            EFI_SUCCESS);
+  ASSERT_EQ(
+      gBS->InstallProtocolInterface(&console, &EFI_SIMPLE_TEXT_INPUT_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, gST->ConIn),
+      EFI_SUCCESS);
+  ASSERT_EQ(gBS->InstallProtocolInterface(&console, &EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE,
+                                          gST->ConOut),
+            EFI_SUCCESS);
+  EXPECT_EQ(gConsolePresent, console_bit::kConsoleControl | console_bit::kTextInput | console_bit::kTextOutput);
+  EXPECT_FALSE(gPostScreenReady) << "the screen waits for graphics output";
+
+  // The power-on flow sets the screen up itself; the console control that came is used.
+  InitPostScreen();
+  EXPECT_EQ(gConsoleControl, &control.protocol);
+  EXPECT_GE(control.textSwitches, 1) << "the text POST screen switches the console to text";
+
+  // Once setup has begun a new console is not taken.
+  gPostStatus = kPostStatusSetup;
+  {
+    FakeScreen screen({{1024, 768}});
+    screen.Install();
+    EXPECT_EQ(gConsolePresent & console_bit::kGraphicsOutput, 0u);
+  }
+
+  CloseConsoleNotifications();
+  IgnoreStatus(gBS->UninstallProtocolInterface(controlHandle, &CONSOLE_CONTROL_PROTOCOL::kGuid, &control.protocol));
+  IgnoreStatus(gBS->UninstallProtocolInterface(console, &EFI_SIMPLE_TEXT_INPUT_PROTOCOL::kGuid, gST->ConIn));
+  IgnoreStatus(gBS->UninstallProtocolInterface(console, &EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL::kGuid, gST->ConOut));
+  for (UINTN i = 0; i < gLanguageCount; ++i) {
+    IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Code));
+    IgnoreStatus(FreePoolAndClear(&gLanguageList[i].WideCode));
+    IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Name));
+  }
+  IgnoreStatus(FreePoolAndClear(&gLanguageList));
+  gLanguageCount = 0;
+  gPostStatus = kPostStatusStart;
+  gPostScreenReady = FALSE;
 }
 
 }  // namespace

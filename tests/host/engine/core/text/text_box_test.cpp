@@ -64,6 +64,22 @@ TEST_F(TextBoxTest, TheCallerDecidesForFieldsThatAskIt) {
   EXPECT_EQ(std::u16string(second_), u"ae");
 }
 
+// The cursor as the box showed it each time the caller was asked about a character.
+std::vector<bool> gCursorShown;
+BOOLEAN EFIAPI NoteCursorAndAccept(UINT64, UINT64, const CHAR16*) {
+  gCursorShown.push_back(gST->ConOut->Mode->CursorVisible != FALSE);
+  return TRUE;
+}
+
+TEST_F(TextBoxTest, TheCursorStaysVisibleAfterAFullField) {
+  gCursorShown.clear();
+  TEXT_BOX_ITEM items[] = {Item(test_string::kFirstItem, 2, TextBoxInput::AskCaller, false, second_)};
+  Type({Char(u'a'), Char(u'b'), Char(u'c'), kEnter});
+  ASSERT_EQ(ShowTextBoxText(gEngineHiiHandle, test_string::kTitle, items, 1, NoteCursorAndAccept), EFI_SUCCESS);
+  EXPECT_EQ(gCursorShown, (std::vector<bool>{true, true, true})) << "empty, half full, full";
+  EXPECT_EQ(std::u16string(second_), u"ab");
+}
+
 TEST_F(TextBoxTest, RefusedBoxesDrawNothing) {
   const std::string before = Screen();
   TEXT_BOX_ITEM wide[] = {Item(test_string::kLongLine, 60, TextBoxInput::Digits, false, first_)};
