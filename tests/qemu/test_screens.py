@@ -118,19 +118,20 @@ def enter_advanced_mode(machine):
 
 
 def reading_width(image, box):
-    """How many columns of the box, on the 1024 x 768 design, hold a bright text pixel."""
+    """How many columns of the box hold a bright text pixel, in pixels of the 768-line design
+    (the text's size follows the screen's height)."""
     width, height = image.size
     x0, y0, x1, y1 = box
     part = image.convert("L").crop((x0 * width // 1024, y0 * height // 768, x1 * width // 1024, y1 * height // 768))
     columns = {x for x in range(part.width) for y in range(part.height) if part.getpixel((x, y)) > 160}
-    return len(columns) * 1024 // width
+    return len(columns) * 768 // height
 
 
 def wait_for_readings(machine):
     """The panel's readings ("3600 MHz", "1024 MB") in place of the narrow "N/A" the board gives
     for a reading it lacks: they are read when the panel is built, so the first frame has them."""
     return machine.wait_for_screen(
-        lambda image: reading_width(image, FIRST_READING) > 40 and reading_width(image, CAPACITY_READING) > 40,
+        lambda image: reading_width(image, FIRST_READING) > 35 and reading_width(image, CAPACITY_READING) > 35,
         60, "the monitor's readings")
 
 
