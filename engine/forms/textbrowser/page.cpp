@@ -59,11 +59,6 @@ CONTROL_RECORD EngineRecord(UINT16 type, const void* opcode, UINT16 page) {
   return record;
 }
 
-void SetOpcodePrompt(UINT8* opcode, UINT16 id) {
-  opcode[2] = static_cast<UINT8>(id);
-  opcode[3] = static_cast<UINT8>(id >> 8);
-}
-
 }  // namespace
 
 PAGE_AREA::~PAGE_AREA() {
@@ -221,10 +216,10 @@ EFI_STATUS PAGE_AREA::Fill(const PAGE_RECORD& page) {
       if (!EFI_ERROR(status)) IgnoreStatus(static_cast<TEXT_BLOCK*>(controls_[0])->SetJustification(1));
       break;
     case PageAreaKind::PageTabs:
-      gControlColors[1] = 0x01;
-      gControlColors[2] = 0x70;
-      gControlColors[12] = 0x07;
-      gControlColors[13] = 0x10;
+      gControlColors[scheme::kSelectedTabForeground - 1] = 0x01;
+      gControlColors[scheme::kSelectedTabBackground - 1] = 0x70;
+      gControlColors[scheme::kTabForeground - 1] = 0x07;
+      gControlColors[scheme::kTabBackground - 1] = 0x10;
       status = AddControl(EngineRecord(CONTROL_TYPE_PAGE_TABS, kTabStripOpcode, page.PageNumber));
       break;
     default:

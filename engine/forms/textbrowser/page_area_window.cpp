@@ -105,7 +105,8 @@ EFI_STATUS PAGE_AREA::Draw() {
   if (blankRow_ != nullptr) {
     for (UINTN r = 0; r + 1 < Layout.Height; ++r) WriteScreenString(Layout.Left, Layout.Top + r, blankRow_, attribute);
   }
-  // Content that fits again starts at the top.
+  // Content that fits again starts at the top; content still taller than the area keeps the
+  // window where the user scrolled it.
   if (SizeControls() && ScrollBarShown) FirstShown = 0;
 
   // Layout pass: each control kept in the window gets its row.
