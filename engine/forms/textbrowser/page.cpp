@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/ifr/ifr.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/text/control_colors.h"
@@ -18,22 +19,21 @@
 
 namespace {
 
-constexpr UINT8 kSubtitleOpcode = 0x02;
-
 // The SUBTITLE opcodes that the text blocks of the areas show, one per area kind. The page
 // about to be drawn writes its strings into them.
 UINT8 gAreaTextOpcodes[6][7] = {
     {},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 7, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 7, 0, 0, 0, 0},
 };
 // The bottom line shows the version line formatted at start-up.
-UINT8 gVersionLineOpcode[7] = {kSubtitleOpcode, 7, static_cast<UINT8>(Str::VersionLine), 0, 0, 0, 0};
+UINT8 gVersionLineOpcode[7] = {
+    ifr::kSubtitle, 7, static_cast<UINT8>(Str::VersionLine & 0xFF), static_cast<UINT8>(Str::VersionLine >> 8), 0, 0, 0};
 // What the tab strip's record points at: no question.
-const UINT8 kTabStripOpcode[7] = {kSubtitleOpcode, 7, 0, 0, 0, 0, 0};
+const UINT8 kTabStripOpcode[7] = {ifr::kSubtitle, 7, 0, 0, 0, 0, 0};
 
 constexpr COMMAND_ITEM_RECORD kRootItems[] = {
     {0, Str::LoadFailSafeDefaultsTitle, Str::LoadFailSafeDefaultsHelp, 0},
@@ -265,7 +265,7 @@ void PAGE::SetAreaText(PageAreaKind kind, UINT64 hiiHandle, UINT16 stringId) {
   if (control == nullptr) return;
   control->Record.Handle = hiiHandle;
   auto* opcode = const_cast<UINT8*>(control->Statement());
-  if (control->Record.Type == CONTROL_TYPE_SUBTITLE && opcode != nullptr && opcode[0] == kSubtitleOpcode) {
+  if (control->Record.Type == CONTROL_TYPE_SUBTITLE && opcode != nullptr && opcode[0] == ifr::kSubtitle) {
     SetOpcodePrompt(opcode, stringId);
   }
 }
