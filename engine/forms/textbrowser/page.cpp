@@ -122,7 +122,7 @@ EFI_STATUS PAGE_AREA::AddControl(const CONTROL_RECORD& record) {
   UINTN used = 0;
   LastShown = count_ - 1;
   for (UINT32 i = 0; i < count_; ++i) {
-    used += controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+    used += RowsOf(i);
     if (used > room) {
       LastShown = i == 0 ? 0 : i - 1;
       break;

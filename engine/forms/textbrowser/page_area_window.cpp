@@ -52,7 +52,7 @@ void PAGE_AREA::ComputeWindow(bool downwards) {
     LastShown = FirstShown;
     for (; i < count_; ++i) {
       if (TakesRoom(i)) {
-        const UINTN height = controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+        const UINTN height = RowsOf(i);
         if (used + height >= Layout.Height) break;
         used += height;
       }
@@ -64,7 +64,7 @@ void PAGE_AREA::ComputeWindow(bool downwards) {
   FirstShown = LastShown;
   for (;; --i) {
     if (TakesRoom(i)) {
-      const UINTN height = controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+      const UINTN height = RowsOf(i);
       if (used + height >= Layout.Height) break;
       used += height;
     }
@@ -151,7 +151,7 @@ void PAGE_AREA::DrawScrollBar() {
   UINT32 lastIndex = 0;
   for (UINT32 i = 0; i < count_; ++i) {
     if (!TakesRoom(i)) continue;
-    const UINTN h = controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+    const UINTN h = RowsOf(i);
     total += h;
     if (i < FirstShown) above += h;
     if (i < LastShown) upto += h;
