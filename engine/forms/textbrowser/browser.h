@@ -86,6 +86,8 @@ class PAGE_AREA : public OBJECT {
   EFI_STATUS AddCommandItem(const void* item, UINT32* position, bool* focusTaken);
   EFI_STATUS CreateTextBlock(PageAreaKind kind);
   bool TakesRoom(UINT32 index) const;
+  // The rows a control takes in the window: its height, and a row for one not measured yet.
+  UINTN RowsOf(UINT32 index) const { return controls_[index]->Height != 0 ? controls_[index]->Height : 1; }
   UINT16 MeasureControl(CONTROL& control);
   UINT16 ControlWidth() const;
   void DrawScrollBar();

@@ -1,6 +1,9 @@
 #include "engine/forms/textbrowser/browser_control.h"
 
+#include <string.h>
+
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/text/page_area_layout.h"
@@ -81,4 +84,9 @@ UINT16 WrappedLineCount(const CHAR16* text, UINTN width) {
 UINT16 ControlsAreaLeft() {
   const PAGE_AREA_LAYOUT* area = FindPageArea(PageAreaKind::Controls);
   return area != nullptr ? area->Left : 0;
+}
+
+void SetOpcodePrompt(UINT8* opcode, UINT16 stringId) {
+  if (opcode == nullptr || ifr::OpLength(opcode) < 4) return;
+  memcpy(opcode + 2, &stringId, sizeof(stringId));
 }

@@ -77,3 +77,6 @@ class BROWSER_CONTROL : public CONTROL {
 UINT16 WrappedLineCount(const CHAR16* text, UINTN width);
 // The left column of the controls area of the current grid.
 UINT16 ControlsAreaLeft();
+// Points the prompt of an opcode of ours (a copy, or one of the areas' SUBTITLEs) at another
+// string: the prompt follows the 2-byte opcode header in a statement and a question alike.
+void SetOpcodePrompt(UINT8* opcode, UINT16 stringId);

@@ -126,19 +126,20 @@ void DATE_TIME_CONTROL::TypeDigit(CHAR16 digit) {
 EFI_STATUS DATE_TIME_CONTROL::HandleKey(ACTION_EVENT& action) {
   if (ReadOnly()) return EFI_UNSUPPORTED;
   const bool graphical = gDateTimeNumericPatched;
+  // After the graphical setup started, a date's typed digits wait for the graphical pages.
+  const bool commits = !(graphical && IsDate());
   ACTION_CODE code = ActionNone;
   if (action.Kind == ActionKind::Key) {
     code = action.Code();
   } else {
     const bool onControl = graphical ? OnRow(action.Payload.Pointer) : Contains(action.Payload.Pointer);
+    // Any other pointer action is no action at all: a time still takes its typed digits.
     if (!onControl || action.Code() != ActionSelect) {
-      if (!graphical) Commit();
+      if (commits) Commit();
       return EFI_UNSUPPORTED;
     }
     code = ActionSelect;
   }
-  // After the graphical setup started, a date's typed digits wait for the graphical pages.
-  const bool commits = !(graphical && IsDate());
   switch (code) {
     case ActionPreviousField:
       if (commits) Commit();

@@ -415,10 +415,7 @@ EFI_STATUS RunEntryPopup(const CONTROL_RECORD& control, UINT16 promptId, CHAR16*
   PoolPtr<UINT8> copy(static_cast<UINT8*>(PoolAlloc(length)));
   if (!copy) return EFI_OUT_OF_RESOURCES;
   memcpy(copy.Get(), statement, length);
-  if (ifr::IsQuestionOpcode(ifr::OpCode(statement)) && length >= 4) {
-    copy.Get()[2] = static_cast<UINT8>(promptId);
-    copy.Get()[3] = static_cast<UINT8>(promptId >> 8);
-  }
+  if (ifr::IsQuestionOpcode(ifr::OpCode(statement))) SetOpcodePrompt(copy.Get(), promptId);
   CONTROL_RECORD record = {};
   record.Handle = maskMode ? kEngineStrings : control.Handle;
   record.Flags = CONTROL_FLAG_VALID;

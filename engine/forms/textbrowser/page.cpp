@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/ifr/ifr.h"
 #include "engine/core/keys/key_map.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/text/control_colors.h"
@@ -18,22 +19,21 @@
 
 namespace {
 
-constexpr UINT8 kSubtitleOpcode = 0x02;
-
 // The SUBTITLE opcodes that the text blocks of the areas show, one per area kind. The page
 // about to be drawn writes its strings into them.
 UINT8 gAreaTextOpcodes[6][7] = {
     {},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 0, 0, 0, 0, 0},
-    {kSubtitleOpcode, 7, 7, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 0, 0, 0, 0, 0},
+    {ifr::kSubtitle, 7, 7, 0, 0, 0, 0},
 };
 // The bottom line shows the version line formatted at start-up.
-UINT8 gVersionLineOpcode[7] = {kSubtitleOpcode, 7, static_cast<UINT8>(Str::VersionLine), 0, 0, 0, 0};
+UINT8 gVersionLineOpcode[7] = {
+    ifr::kSubtitle, 7, static_cast<UINT8>(Str::VersionLine & 0xFF), static_cast<UINT8>(Str::VersionLine >> 8), 0, 0, 0};
 // What the tab strip's record points at: no question.
-const UINT8 kTabStripOpcode[7] = {kSubtitleOpcode, 7, 0, 0, 0, 0, 0};
+const UINT8 kTabStripOpcode[7] = {ifr::kSubtitle, 7, 0, 0, 0, 0, 0};
 
 constexpr COMMAND_ITEM_RECORD kRootItems[] = {
     {0, Str::LoadFailSafeDefaultsTitle, Str::LoadFailSafeDefaultsHelp, 0},
@@ -57,11 +57,6 @@ CONTROL_RECORD EngineRecord(UINT16 type, const void* opcode, UINT16 page) {
   record.PageNumber = page;
   record.Opcode = reinterpret_cast<UINTN>(opcode);
   return record;
-}
-
-void SetOpcodePrompt(UINT8* opcode, UINT16 id) {
-  opcode[2] = static_cast<UINT8>(id);
-  opcode[3] = static_cast<UINT8>(id >> 8);
 }
 
 }  // namespace
@@ -127,7 +122,7 @@ EFI_STATUS PAGE_AREA::AddControl(const CONTROL_RECORD& record) {
   UINTN used = 0;
   LastShown = count_ - 1;
   for (UINT32 i = 0; i < count_; ++i) {
-    used += controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+    used += RowsOf(i);
     if (used > room) {
       LastShown = i == 0 ? 0 : i - 1;
       break;
@@ -221,10 +216,10 @@ EFI_STATUS PAGE_AREA::Fill(const PAGE_RECORD& page) {
       if (!EFI_ERROR(status)) IgnoreStatus(static_cast<TEXT_BLOCK*>(controls_[0])->SetJustification(1));
       break;
     case PageAreaKind::PageTabs:
-      gControlColors[1] = 0x01;
-      gControlColors[2] = 0x70;
-      gControlColors[12] = 0x07;
-      gControlColors[13] = 0x10;
+      gControlColors[scheme::kSelectedTabForeground - 1] = 0x01;
+      gControlColors[scheme::kSelectedTabBackground - 1] = 0x70;
+      gControlColors[scheme::kTabForeground - 1] = 0x07;
+      gControlColors[scheme::kTabBackground - 1] = 0x10;
       status = AddControl(EngineRecord(CONTROL_TYPE_PAGE_TABS, kTabStripOpcode, page.PageNumber));
       break;
     default:
@@ -270,7 +265,7 @@ void PAGE::SetAreaText(PageAreaKind kind, UINT64 hiiHandle, UINT16 stringId) {
   if (control == nullptr) return;
   control->Record.Handle = hiiHandle;
   auto* opcode = const_cast<UINT8*>(control->Statement());
-  if (control->Record.Type == CONTROL_TYPE_SUBTITLE && opcode != nullptr && opcode[0] == kSubtitleOpcode) {
+  if (control->Record.Type == CONTROL_TYPE_SUBTITLE && opcode != nullptr && opcode[0] == ifr::kSubtitle) {
     SetOpcodePrompt(opcode, stringId);
   }
 }

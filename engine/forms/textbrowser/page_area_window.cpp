@@ -52,7 +52,7 @@ void PAGE_AREA::ComputeWindow(bool downwards) {
     LastShown = FirstShown;
     for (; i < count_; ++i) {
       if (TakesRoom(i)) {
-        const UINTN height = controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+        const UINTN height = RowsOf(i);
         if (used + height >= Layout.Height) break;
         used += height;
       }
@@ -64,7 +64,7 @@ void PAGE_AREA::ComputeWindow(bool downwards) {
   FirstShown = LastShown;
   for (;; --i) {
     if (TakesRoom(i)) {
-      const UINTN height = controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+      const UINTN height = RowsOf(i);
       if (used + height >= Layout.Height) break;
       used += height;
     }
@@ -105,7 +105,8 @@ EFI_STATUS PAGE_AREA::Draw() {
   if (blankRow_ != nullptr) {
     for (UINTN r = 0; r + 1 < Layout.Height; ++r) WriteScreenString(Layout.Left, Layout.Top + r, blankRow_, attribute);
   }
-  // Content that fits again starts at the top.
+  // Content that fits again starts at the top; content still taller than the area keeps the
+  // window where the user scrolled it.
   if (SizeControls() && ScrollBarShown) FirstShown = 0;
 
   // Layout pass: each control kept in the window gets its row.
@@ -150,7 +151,7 @@ void PAGE_AREA::DrawScrollBar() {
   UINT32 lastIndex = 0;
   for (UINT32 i = 0; i < count_; ++i) {
     if (!TakesRoom(i)) continue;
-    const UINTN h = controls_[i]->Height != 0 ? controls_[i]->Height : 1;
+    const UINTN h = RowsOf(i);
     total += h;
     if (i < FirstShown) above += h;
     if (i < LastShown) upto += h;

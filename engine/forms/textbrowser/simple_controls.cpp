@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr UINT8 kResetButtonOpcode = 0x0D;
 // An action question that refreshes calls its driver only inside a suppress-if on this value.
 constexpr UINT16 kRefreshingActionValue = 11;
 
@@ -119,7 +118,9 @@ EFI_STATUS RESET_BUTTON_CONTROL::HandleAction(ACTION_EVENT& action) {
   if (action.Kind != ActionKind::Key && action.Kind != ActionKind::Pointer) return EFI_UNSUPPORTED;
   if (action.Code() != ActionSelect) return EFI_UNSUPPORTED;
   const UINT8* statement = Statement();
-  if (statement == nullptr || statement[0] != kResetButtonOpcode || (statement[1] & 0x7F) < 8) return EFI_UNSUPPORTED;
+  if (statement == nullptr || ifr::OpCode(statement) != ifr::kResetButton || ifr::OpLength(statement) < 8) {
+    return EFI_UNSUPPORTED;
+  }
   const CONTROL_RECORD copy = Record;
   return LoadStoreDefaults(&copy, ifr::Field<UINT16>(statement, 6));
 }

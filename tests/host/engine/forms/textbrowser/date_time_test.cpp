@@ -175,4 +175,37 @@ TEST_F(DateTimeTest, SetupStartingTurnsOffTextDrawingOfDatesForGood) {
   EXPECT_EQ(Row(3).find("Monday"), std::string::npos) << Row(3);
 }
 
+// After setup starts, a pointer action away from a time's row still writes its typed digits,
+// as any action that is not the time's own does; a date keeps its digits for the graphical pages.
+TEST_F(DateTimeTest, APointerAwayFromATimeCommitsItsDigitsOnceSetupStarted) {
+  AddVariables();
+  AddControl(CONTROL_TYPE_TIME, TimeOp(String(u"Time"), 0, kInClock));
+  AddControl(CONTROL_TYPE_DATE, DateOp(String(u"Date"), 4, kInClock));
+  FinishPage(u"Main");
+  firmware_.Time().Set(Date(2024, 1, 1, 12, 0, 0));
+  Start();
+  PatchDateTimeNumericClasses();
+  Browse({Char(u'3')});
+  ASSERT_EQ(firmware_.Time().Now().Hour, 12);
+
+  ACTION_EVENT& event = *gApplication->Event;
+  const auto away = [&](CONTROL& control) {
+    event.ClearAction();
+    event.Kind = ActionKind::Pointer;
+    event.Payload.Pointer = {control.Row + 5u, control.Column, 2};
+    return control.HandleAction(event);
+  };
+  CONTROL& time = *ControlsArea()->Control(0);
+  EXPECT_EQ(away(time), EFI_UNSUPPORTED);
+  EXPECT_EQ(firmware_.Time().Now().Hour, 23);
+
+  // The date's typed day waits: the pointer leaves it pending.
+  ASSERT_TRUE(ControlsArea()->FocusControl(1));
+  CONTROL& date = *ControlsArea()->Control(1);
+  Browse({Char(u'\t'), Char(u'9')});
+  EXPECT_EQ(away(date), EFI_UNSUPPORTED);
+  EXPECT_EQ(firmware_.Time().Now().Day, 1);
+  EXPECT_EQ(date.Editing, 1);
+}
+
 }  // namespace
