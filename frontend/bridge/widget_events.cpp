@@ -4,6 +4,7 @@
 
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/order_edit.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
@@ -21,6 +22,7 @@
 #include "frontend/model/widgets.h"
 #include "frontend/session/pointer.h"
 #include "frontend/session/session.h"
+#include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/ui_system.h"
@@ -347,7 +349,12 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
         // The list reports the option numbers of its entries in their dropped order.
         const auto* dropped = static_cast<const ITEM_ORDER*>(value);
         if (order != nullptr) {
-          ApplyDraggedOrder(order, size / sizeof(UINT16), dropped->Ids, dropped->Count);
+          // The list names the options themselves: a disabled place takes back the option it
+          // stands for while the drop is applied, and is marked again after it.
+          const UINTN count = size / sizeof(UINT16);
+          FillDisabledBootPlaces(order, count);
+          ApplyDraggedOrder(order, count, dropped->Ids, dropped->Count);
+          MarkDisabledBootPlaces(order, count);
           IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
           gDraggedOrders.bootOrder = order;
           gDraggedOrders.bootOrderSize = size;
@@ -623,12 +630,30 @@ void HandleWidgetEvent(void* itemData, const WIDGET_EVENT* event, void* value) {
   LeaveWidgetEvent();
 }
 
+namespace {
+
+bool Holds(const UINT16* list, UINTN count, UINT16 number) {
+  for (UINTN i = 0; i < count; ++i) {
+    if (list[i] == number) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Shown entries that the order does not hold are passed over, so that a list built from another
+// copy of the order can neither drop an option nor name one twice.
 void ApplyDraggedOrder(UINT16* order, UINTN count, const UINT16* shown, UINTN shownCount) {
+  // The places are rewritten as the walk goes, so membership is judged on the order as it was.
+  PoolPtr<UINT16> before(PoolAllocZeroArray<UINT16>(count == 0 ? 1 : count));
+  if (before.Get() == nullptr) return;
+  memcpy(before.Get(), order, count * sizeof(UINT16));
   UINTN next = 0;
-  for (UINTN i = 0; i < count && next < shownCount; ++i) {
-    bool isShown = false;
-    for (UINTN j = 0; j < shownCount && !isShown; ++j) isShown = shown[j] == order[i];
-    if (isShown) order[i] = shown[next++];
+  for (UINTN i = 0; i < count; ++i) {
+    if (!Holds(shown, shownCount, before.Get()[i])) continue;
+    while (next < shownCount && !Holds(before.Get(), count, shown[next])) ++next;
+    if (next == shownCount) return;
+    order[i] = shown[next++];
   }
 }
 
