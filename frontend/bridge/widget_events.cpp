@@ -229,6 +229,26 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   return true;
 }
 
+bool Holds(const UINT16* list, UINTN count, UINT16 number) {
+  for (UINTN i = 0; i < count; ++i) {
+    if (list[i] == number) return true;
+  }
+  return false;
+}
+
+// Dropped entries that the order does not hold are passed over, so that a list built from
+// another copy of the order can neither drop an option nor name one twice.
+void ApplyHeldDrop(UINT16* order, UINTN count, const ITEM_ORDER& dropped) {
+  if (dropped.Ids == nullptr || dropped.Count == 0) return;
+  PoolPtr<UINT16> held(PoolAllocZeroArray<UINT16>(dropped.Count));
+  if (held.Get() == nullptr) return;
+  UINTN heldCount = 0;
+  for (UINTN i = 0; i < dropped.Count; ++i) {
+    if (Holds(order, count, dropped.Ids[i])) held.Get()[heldCount++] = dropped.Ids[i];
+  }
+  ApplyDraggedOrder(order, count, held.Get(), heldCount);
+}
+
 void EngineActivated(PAGE_ITEM* item, void* value) {
   CONTROL_RECORD* control = item->Control();
   if (item->kind == ITEM_NONE || control == nullptr) return;
@@ -353,7 +373,7 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
           // stands for while the drop is applied, and is marked again after it.
           const UINTN count = size / sizeof(UINT16);
           FillDisabledBootPlaces(order, count);
-          ApplyDraggedOrder(order, count, dropped->Ids, dropped->Count);
+          ApplyHeldDrop(order, count, *dropped);
           MarkDisabledBootPlaces(order, count);
           IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
           gDraggedOrders.bootOrder = order;
@@ -630,30 +650,12 @@ void HandleWidgetEvent(void* itemData, const WIDGET_EVENT* event, void* value) {
   LeaveWidgetEvent();
 }
 
-namespace {
-
-bool Holds(const UINT16* list, UINTN count, UINT16 number) {
-  for (UINTN i = 0; i < count; ++i) {
-    if (list[i] == number) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-// Shown entries that the order does not hold are passed over, so that a list built from another
-// copy of the order can neither drop an option nor name one twice.
 void ApplyDraggedOrder(UINT16* order, UINTN count, const UINT16* shown, UINTN shownCount) {
-  // The places are rewritten as the walk goes, so membership is judged on the order as it was.
-  PoolPtr<UINT16> before(PoolAllocZeroArray<UINT16>(count == 0 ? 1 : count));
-  if (before.Get() == nullptr) return;
-  memcpy(before.Get(), order, count * sizeof(UINT16));
   UINTN next = 0;
-  for (UINTN i = 0; i < count; ++i) {
-    if (!Holds(shown, shownCount, before.Get()[i])) continue;
-    while (next < shownCount && !Holds(before.Get(), count, shown[next])) ++next;
-    if (next == shownCount) return;
-    order[i] = shown[next++];
+  for (UINTN i = 0; i < count && next < shownCount; ++i) {
+    bool isShown = false;
+    for (UINTN j = 0; j < shownCount && !isShown; ++j) isShown = shown[j] == order[i];
+    if (isShown) order[i] = shown[next++];
   }
 }
 
