@@ -4,6 +4,7 @@
 
 #include "engine/core/boot/boot_menu.h"
 #include "engine/core/boot/boot_options.h"
+#include "engine/core/boot/order_edit.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/ifr/ifr_access.h"
@@ -21,6 +22,7 @@
 #include "frontend/model/widgets.h"
 #include "frontend/session/pointer.h"
 #include "frontend/session/session.h"
+#include "platform/base/owners.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/ui_system.h"
@@ -227,6 +229,26 @@ bool WriteOneOf(CONTROL_RECORD* control, PAGE_ITEM* item, const void* value) {
   return true;
 }
 
+bool Holds(const UINT16* list, UINTN count, UINT16 number) {
+  for (UINTN i = 0; i < count; ++i) {
+    if (list[i] == number) return true;
+  }
+  return false;
+}
+
+// Dropped entries that the order does not hold are passed over, so that a list built from
+// another copy of the order can neither drop an option nor name one twice.
+void ApplyHeldDrop(UINT16* order, UINTN count, const ITEM_ORDER& dropped) {
+  if (dropped.Ids == nullptr || dropped.Count == 0) return;
+  PoolPtr<UINT16> held(PoolAllocZeroArray<UINT16>(dropped.Count));
+  if (held.Get() == nullptr) return;
+  UINTN heldCount = 0;
+  for (UINTN i = 0; i < dropped.Count; ++i) {
+    if (Holds(order, count, dropped.Ids[i])) held.Get()[heldCount++] = dropped.Ids[i];
+  }
+  ApplyDraggedOrder(order, count, held.Get(), heldCount);
+}
+
 void EngineActivated(PAGE_ITEM* item, void* value) {
   CONTROL_RECORD* control = item->Control();
   if (item->kind == ITEM_NONE || control == nullptr) return;
@@ -347,7 +369,12 @@ void FrontEndActivated(PAGE_ITEM* item, void* value) {
         // The list reports the option numbers of its entries in their dropped order.
         const auto* dropped = static_cast<const ITEM_ORDER*>(value);
         if (order != nullptr) {
-          ApplyDraggedOrder(order, size / sizeof(UINT16), dropped->Ids, dropped->Count);
+          // The list names the options themselves: a disabled place takes back the option it
+          // stands for while the drop is applied, and is marked again after it.
+          const UINTN count = size / sizeof(UINT16);
+          FillDisabledBootPlaces(order, count);
+          ApplyHeldDrop(order, count, *dropped);
+          MarkDisabledBootPlaces(order, count);
           IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
           gDraggedOrders.bootOrder = order;
           gDraggedOrders.bootOrderSize = size;

@@ -1,5 +1,6 @@
 #include "frontend/save/exit_actions.h"
 
+#include "engine/core/boot/order_edit.h"
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/hooks/hooks.h"
 #include "engine/core/post/post_hooks.h"
@@ -65,21 +66,42 @@ void DiscardEdits() {
   gChangesSaved = 0;
 }
 
+// The dragged copy is in the cache's form: its disabled places get back the options they stand
+// for, and a place with none left is dropped, so BootOrder never names the free number.
+UINTN StoredBootOrderForm(UINT16* order, UINTN count) {
+  FillDisabledBootPlaces(order, count);
+  UINTN kept = 0;
+  for (UINTN i = 0; i < count; ++i) {
+    if (order[i] != gFreeBootOptionNumber) order[kept++] = order[i];
+  }
+  return kept;
+}
+
+}  // namespace
+
 void WritePendingBootOrder() {
   if (gDraggedOrders.bootOrder == nullptr) return;
+  UINT16* order = gDraggedOrders.bootOrder;
+  const UINTN count = StoredBootOrderForm(order, gDraggedOrders.bootOrderSize / sizeof(UINT16));
   const EFI_STATUS status =
       gRT->SetVariable(const_cast<CHAR16*>(u"BootOrder"), const_cast<EFI_GUID*>(&EFI_GLOBAL_VARIABLE),
-                       kBootOrderAttributes, gDraggedOrders.bootOrderSize, gDraggedOrders.bootOrder);
-  // The cache must hold what was written, or the next save would put the old order back.
-  // Drivers that follow saves hear of this one as of any other.
+                       kBootOrderAttributes, count * sizeof(UINT16), order);
+  // The cache must hold what was written, or the next save would put the old order back; its
+  // switched-off options read as disabled there again. Drivers that follow saves hear of this
+  // one as of any other.
   if (!EFI_ERROR(status)) {
     ReloadVariable(slot::kBootOrder);
+    if (VALUE_CACHE_ENTRY* entry = gCurrentValues.Entry(slot::kBootOrder)) {
+      MarkDisabledBootPlaces(static_cast<UINT16*>(entry->Buffer), entry->Size / sizeof(UINT16));
+    }
     ChangesSavedHook();
     IgnoreStatus(SignalProtocolEvent(&AFTER_SAVE_SIGNAL_GUID));
   }
   IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
   gDraggedOrders.bootOrderSize = 0;
 }
+
+namespace {
 
 // After values changed under every page: Advanced Mode comes back on the tab or link that
 // last chose its page, any other page on the item it had.

@@ -30,6 +30,10 @@ inline constexpr UINT32 kLineLimitNotice = 30;
 enum class ExitAnswer : UINT8 { Yes, No };
 void RunExitAction(UINT32 action, ExitAnswer answer);
 
+// Writes a boot order dragged on the boot page straight to BootOrder, without the rest of a
+// save, and takes it into the cache.
+void WritePendingBootOrder();
+
 // Writes every cached setting. FALSE, with the edits kept, when a no-submit condition held
 // (the engine told the user) or a store refused a write (told here with its status).
 bool SaveOrStay();

@@ -147,6 +147,14 @@ void FillDisabledPlaces(const OrderKind& kind, UINT16* order, UINTN count) {
   }
 }
 
+void MarkDisabledPlaces(const OrderKind& kind, UINT16* order, UINTN count) {
+  if (kind.records == nullptr || order == nullptr) return;
+  for (UINTN i = 0; i < count; ++i) {
+    const BOOT_OPTION_RECORD* record = Find(kind, order[i]);
+    if (record != nullptr && !record->IsActive() && !record->IsHidden()) order[i] = kind.freeNumber;
+  }
+}
+
 EFI_STATUS SaveOrder(const OrderKind& kind) {
   UINTN cachedSize = 0;
   PoolPtr<UINT16> order(static_cast<UINT16*>(GetCachedVariableCopy(kind.slot, &cachedSize)));
@@ -178,6 +186,12 @@ EFI_STATUS ApplyBootOrderEdit(const void* value, UINTN* offset, UINTN* size, voi
 
 EFI_STATUS ApplyDriverOrderEdit(const void* value, UINTN* offset, UINTN* size, void** out) {
   return ApplyEdit(DriverKind(), value, offset, size, out);
+}
+
+void MarkDisabledBootPlaces(UINT16* order, UINTN count) { MarkDisabledPlaces(BootKind(), order, count); }
+void MarkDisabledDriverPlaces(UINT16* order, UINTN count) { MarkDisabledPlaces(DriverKind(), order, count); }
+void FillDisabledBootPlaces(UINT16* order, UINTN count) {
+  if (order != nullptr) FillDisabledPlaces(BootKind(), order, count);
 }
 
 EFI_STATUS SaveBootOrder() { return SaveOrder(BootKind()); }

@@ -15,3 +15,12 @@ EFI_STATUS ApplyDriverOrderEdit(const void* value, UINTN* offset, UINTN* size, v
 // first failed write is the result; every write is still tried.
 EFI_STATUS SaveBootOrder();
 EFI_STATUS SaveDriverOrder();
+
+// Each place that names an option which is switched off and not hidden becomes the free number:
+// the form the cache keeps, so that the pages show "Disabled" there and a save leaves the option
+// off. Nothing happens before the option lists are read.
+void MarkDisabledBootPlaces(UINT16* order, UINTN count);
+void MarkDisabledDriverPlaces(UINT16* order, UINTN count);
+// The reverse, as a save does it: each free place takes the next option, in list order, that is
+// neither active nor hidden; places for which none is left keep the free number.
+void FillDisabledBootPlaces(UINT16* order, UINTN count);

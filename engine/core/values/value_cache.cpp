@@ -233,6 +233,8 @@ EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults) {
     }
     if (entry.Size == 0) continue;
     // The boot and driver orders mark their disabled positions once the option lists exist.
+    if (slot == slot::kBootOrder) MarkDisabledBootPlaces(static_cast<UINT16*>(entry.Buffer), entry.Size / 2);
+    if (slot == slot::kDriverOrder) MarkDisabledDriverPlaces(static_cast<UINT16*>(entry.Buffer), entry.Size / 2);
     if (slot == slot::kLegacyDevOrder) MarkDisabledLegacyDevices(&entry);
   }
   return result;

@@ -105,6 +105,29 @@ TEST_F(OrderEditTest, WritingTheCachedOrderGoesThroughTheEdit) {
   EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{2, 3, F, 4}));
 }
 
+// An option that BootOrder lists but that is switched off reads as "Disabled" in the cache, and a
+// save without edits puts it back where it stood, still switched off.
+TEST_F(OrderEditTest, AnInactiveOptionInTheStoredOrderStaysInactive) {
+  AddBoot(2, 0);
+  SetGlobal(u"Driver0001", boot_test::LoadOption(kLoadOptionActive, u"On", boot_test::FilePath(u"\\on")));
+  SetGlobal(u"Driver0002", boot_test::LoadOption(0, u"Off", boot_test::FilePath(u"\\off")));
+  FreeBootAndDriverOptions();
+  ASSERT_EQ(LoadBootAndDriverOptions(), EFI_SUCCESS);
+  SetOrder(u"BootOrder", {1, 2, 3, 4});
+  SetOrder(u"DriverOrder", {2, 1});
+  ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+  EXPECT_EQ(CachedOrder(slot::kBootOrder), (std::vector<UINT16>{1, F, 3, 4}));
+  EXPECT_EQ(CachedOrder(slot::kDriverOrder), (std::vector<UINT16>{gFreeDriverOptionNumber, 1}));
+
+  ASSERT_EQ(SaveBootOrder(), EFI_SUCCESS);
+  EXPECT_EQ(AttributesOf(u"Boot0002"), 0u);
+  EXPECT_EQ(AttributesOf(u"Boot0001"), kLoadOptionActive);
+  EXPECT_EQ(Order(u"BootOrder"), (std::vector<UINT16>{1, 2, 3, 4}));
+  ASSERT_EQ(SaveDriverOrder(), EFI_SUCCESS);
+  EXPECT_EQ(AttributesOf(u"Driver0002"), 0u);
+  EXPECT_EQ(Order(u"DriverOrder"), (std::vector<UINT16>{2, 1}));
+}
+
 // A list dragged into a new order writes the whole order: taken as it is, not as an edit of its
 // first place (which would swap the option it names with the old first one).
 TEST_F(OrderEditTest, AWholeOrderIsTakenAsItStands) {
