@@ -26,7 +26,9 @@ void CLabeledImage::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   CRenderNode* label = label_->GetNode();
   const UINT32 background = colors[LookIndex(Look::Normal)].background;
   if (background != 0) label->SetBackgroundColor(background);
-  label_->fontSize = ScaleY(fontSize != 0 ? fontSize : kDefaultTextSize);
+  // A font size from the attributes is in screen pixels already (the page's attribute copy
+  // scaled it); only the default is scaled here, so a 600-line screen does not shrink it twice.
+  label_->fontSize = fontSize != 0 ? fontSize : ScaleY(kDefaultTextSize);
   label_->verticalMode = 1;
   label->SetAutoSize(true);
   label->SetWidth(kLabelWidth);

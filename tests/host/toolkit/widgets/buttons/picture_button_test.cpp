@@ -50,6 +50,20 @@ TEST_F(PictureButtonTest, ALabelledPictureCentresItsTextInWhiteUnlessPlaced) {
   EXPECT_EQ(label->GetY(), 6);
 }
 
+// On a 600-line screen the page has scaled the font size already; only the default is scaled.
+TEST_F(PictureButtonTest, ALabelledPictureScalesOnlyItsDefaultTextSize) {
+  SetWidgetScale(1.0f, 0.78125f);
+  auto* image = Adopt(new CLabeledImage(MakeParent()->GetNode()));
+  AttributeList none;
+  image->ApplyAttributes(none.First());
+  EXPECT_EQ(image->Label()->fontSize, 7);
+  AttributeList sized;
+  sized.AppendU32(Attr::FontSize, 15);
+  image->ApplyAttributes(sized.First());
+  EXPECT_EQ(image->Label()->fontSize, 15);
+  SetWidgetScale(1.0f, 1.0f);
+}
+
 TEST_F(PictureButtonTest, ActionButtonActivatesAndKeepsItsLookWithoutAHoverPicture) {
   auto* button = Adopt(new CActionButton(MakeParent()->GetNode()));
   MakeInteractive(button);
