@@ -82,13 +82,16 @@ ChoiceTexts gBootTexts, gDriverTexts;
 
 // A row's text is a boot option's name, the same in every language: a rewrite that reached
 // only one language would leave the others naming the option that had the row before.
+// English is written first: it tells whether the row's string still exists, or makes it.
 EFI_STATUS SetChoiceText(EFI_HII_STRING_PROTOCOL* strings, ChoiceTexts& texts, UINTN row, const CHAR16* text) {
-  const bool known = texts.ids[row] != 0 &&
-                     !EFI_ERROR(strings->SetString(strings, texts.forms, texts.ids[row], "en-US", text, nullptr));
+  static constexpr CHAR8 kFirstLanguage[] = "en-US";
+  const bool known = texts.ids[row] != 0 && !EFI_ERROR(strings->SetString(strings, texts.forms, texts.ids[row],
+                                                                          kFirstLanguage, text, nullptr));
   if (!known)
-    RETURN_IF_ERROR(strings->NewString(strings, texts.forms, &texts.ids[row], "en-US", nullptr, text, nullptr));
+    RETURN_IF_ERROR(strings->NewString(strings, texts.forms, &texts.ids[row], kFirstLanguage, nullptr, text, nullptr));
   const EFI_STRING_ID id = texts.ids[row];
   IgnoreStatus(ForEachFormLanguage(strings, texts.forms, [&](const CHAR8* language) {
+    if (strcmp(language, kFirstLanguage) == 0) return EFI_SUCCESS;
     return strings->SetString(strings, texts.forms, id, language, text, nullptr);
   }));
   return EFI_SUCCESS;
