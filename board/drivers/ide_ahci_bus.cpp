@@ -139,16 +139,18 @@ void AddPassThruDevices(EFI_ATA_PASS_THRU_PROTOCOL* passThru) {
       identify.AtaCommand = ata_command::kIdentifyDevice;
       identify.AtaSectorCount = 1;
       UINT8 data[kIdentifyBytes];
-      if (EFI_ERROR(PassThru(passThru, port, portMultiplierPort, identify, data, sizeof(data)))) continue;
-      BusDevice* device = AddDevice();
-      if (device == nullptr) return;
-      memcpy(device->record.Identify, data, sizeof(data));
-      device->passThru = passThru;
-      device->port = port;
-      device->portMultiplierPort = portMultiplierPort;
-      LogDevice(*device);
-      // A drive without a port multiplier is its port's only one; the walk's start value
-      // names it too, so asking again could return it once more.
+      const bool answered = !EFI_ERROR(PassThru(passThru, port, portMultiplierPort, identify, data, sizeof(data)));
+      if (answered) {
+        BusDevice* device = AddDevice();
+        if (device == nullptr) return;
+        memcpy(device->record.Identify, data, sizeof(data));
+        device->passThru = passThru;
+        device->port = port;
+        device->portMultiplierPort = portMultiplierPort;
+        LogDevice(*device);
+      }
+      // A device without a port multiplier is its port's only one, listed or not; the walk's
+      // start value names it too, so asking again could return it once more.
       if (portMultiplierPort == kAtaNoPortMultiplier) break;
     }
   }

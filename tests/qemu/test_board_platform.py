@@ -97,6 +97,8 @@ def test_the_ide_bus_lists_the_sata_disk_as_it_answers_identify(boot):
     # The launcher's blank disk on the first AHCI port, through the firmware's ATA pass-through.
     drive = machine.wait_for_log(r"board: ATA drive on port 0: ([^,\n]*), security 0x([0-9a-f]{4})", 150)
     assert drive.group(1).startswith("QEMU HARDDISK")
+    # QEMU's disk has no security feature set, so nothing is sent to it before a reset.
+    assert int(drive.group(2), 16) & 0x2 == 0, drive.group(0)
     machine.wait_for_log(re.escape("board: IDE/AHCI bus: done"), 30)
 
 

@@ -63,7 +63,6 @@ struct FakeAtaController {
   }
   ~FakeAtaController() { active = nullptr; }
   // Like the firmware's driver, it tells the walk's start from its one drive by the call before.
-  bool deviceGiven = false;
 
   static bool Aligned(const void* address) { return reinterpret_cast<UINTN>(address) % kIoAlign == 0; }
 
@@ -94,13 +93,11 @@ struct FakeAtaController {
       return EFI_NOT_FOUND;
     return EFI_SUCCESS;
   }
+  // Each port has one device without a port multiplier. The walk's start value names that
+  // device as well, so a walk that asks again is handed the same device for ever.
   static EFI_STATUS EFIAPI GetNextDevice(EFI_ATA_PASS_THRU_PROTOCOL*, UINT16, UINT16* multiplier) {
-    if (*multiplier != kAtaFirstAddress || active->deviceGiven) {
-      active->deviceGiven = false;
-      return EFI_NOT_FOUND;
-    }
+    if (*multiplier != kAtaFirstAddress) return EFI_NOT_FOUND;
     *multiplier = kAtaNoPortMultiplier;
-    active->deviceGiven = true;
     return EFI_SUCCESS;
   }
 };
