@@ -9,7 +9,7 @@
 
 namespace {
 
-// The setup driver reads at most this much of the variable; this driver writes one byte.
+// The setup driver reads at most this much of the variable; a longer one is read whole.
 constexpr UINTN kPcrBitmapLargestSize = 20;
 constexpr UINTN kBankCount = 5;
 constexpr const char* kBankNames[kBankCount] = {"SHA-1", "SHA-256", "SHA-384", "SHA-512", "SM3"};
@@ -24,26 +24,43 @@ EFI_HANDLE gHandle = nullptr;
 
 UINT8 Usable(UINT8 banks) { return banks & static_cast<UINT8>(kBoardTpmSettings.offeredBanks); }
 
-// "PCRBitmap" as it is to be: byte 0 the banks measured into, the bytes after it kept.
+// "PCRBitmap" as it is to be: byte 0 the banks measured into, the bytes after it kept, however
+// many there are. `bytes` is the small buffer or, for a longer variable, a pool copy.
 struct Bitmap {
-  UINT8 bytes[kPcrBitmapLargestSize];
+  UINT8 small[kPcrBitmapLargestSize];
+  UINT8* bytes;
   UINTN size;
   bool changed;
 };
 
-Bitmap SettleBanks() {
-  Bitmap bitmap = {};
-  bitmap.size = sizeof(bitmap.bytes);
-  if (EFI_ERROR(
-          gRT->GetVariable(kPcrBitmapVariableName, &kPcrBitmapVariableGuid, nullptr, &bitmap.size, bitmap.bytes))) {
+// Reads "PCRBitmap" whole; size 0 when it is missing or cannot be read.
+void ReadBitmap(Bitmap& bitmap) {
+  bitmap.bytes = bitmap.small;
+  bitmap.size = sizeof(bitmap.small);
+  EFI_STATUS read =
+      gRT->GetVariable(kPcrBitmapVariableName, &kPcrBitmapVariableGuid, nullptr, &bitmap.size, bitmap.bytes);
+  if (read == EFI_BUFFER_TOO_SMALL) {
+    void* whole = nullptr;
+    if (!EFI_ERROR(gBS->AllocatePool(EfiBootServicesData, bitmap.size, &whole))) {
+      bitmap.bytes = static_cast<UINT8*>(whole);
+      read = gRT->GetVariable(kPcrBitmapVariableName, &kPcrBitmapVariableGuid, nullptr, &bitmap.size, bitmap.bytes);
+    }
+  }
+  if (EFI_ERROR(read)) {
+    if (bitmap.bytes != bitmap.small) IgnoreStatus(gBS->FreePool(bitmap.bytes));
+    bitmap.bytes = bitmap.small;
     bitmap.size = 0;
   }
+}
+
+void SettleBanks(Bitmap& bitmap) {
+  ReadBitmap(bitmap);
   UINT8 banks = Usable(SetupPcrBankChoice());
-  if (banks == 0) banks = bitmap.size >= 1 && Usable(bitmap.bytes[0]) != 0 ? bitmap.bytes[0] : kBoardTpmDefaultBanks;
+  if (banks == 0) banks = bitmap.size >= 1 ? Usable(bitmap.bytes[0]) : 0;
+  if (banks == 0) banks = kBoardTpmDefaultBanks;
   bitmap.changed = bitmap.size == 0 || bitmap.bytes[0] != banks;
   if (bitmap.size == 0) bitmap.size = 1;
   bitmap.bytes[0] = banks;
-  return bitmap;
 }
 
 void LogBanks(void (*log)(const char* line), UINT8 banks) {
@@ -77,13 +94,15 @@ UINT8 SetupPcrBankChoice() {
 EFI_STATUS InstallPcrBitmap(void (*log)(const char* line)) {
   static_assert(sizeof(gPcrBitmap.Settings) == sizeof(kBoardTpmSettings));
   memcpy(gPcrBitmap.Settings, &kBoardTpmSettings, sizeof(kBoardTpmSettings));
-  const Bitmap bitmap = SettleBanks();
+  Bitmap bitmap = {};
+  SettleBanks(bitmap);
   EFI_STATUS banks = EFI_SUCCESS;
   if (bitmap.changed) {
     banks = gRT->SetVariable(kPcrBitmapVariableName, &kPcrBitmapVariableGuid, kPcrBitmapAttributes, bitmap.size,
                              bitmap.bytes);
   }
   LogBanks(log, bitmap.bytes[0]);
+  if (bitmap.bytes != bitmap.small) IgnoreStatus(gBS->FreePool(bitmap.bytes));
   gHandle = nullptr;
   const EFI_STATUS installed =
       gBS->InstallProtocolInterface(&gHandle, &PCR_BITMAP_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &gPcrBitmap);

@@ -345,8 +345,15 @@ TEST_F(PlatformDriversTest, TheTpmDriverOffersItsSettingsAndKeepsAUsableBankChoi
       {"longer, kept whole", {pcr_bank::kSha1, 0x77, 0x78}, {pcr_bank::kSha1, 0x77, 0x78}},
       {"no bank", {0}, {pcr_bank::kSha256}},
       {"only banks the TPM lacks", {pcr_bank::kSha512 | pcr_bank::kSm3}, {pcr_bank::kSha256}},
+      {"offered and lacking banks", {pcr_bank::kSha1 | pcr_bank::kSha512}, {pcr_bank::kSha1}},
   };
-  for (const Row& row : rows) {
+  // Longer than the part setup reads: the tail stays as it was.
+  std::vector<UINT8> longStored(64, 0x5A), longAfter(64, 0x5A);
+  longStored[0] = pcr_bank::kSha1 | pcr_bank::kSm3;
+  longAfter[0] = pcr_bank::kSha1;
+  std::vector<Row> all(std::begin(rows), std::end(rows));
+  all.push_back({"64 bytes, kept whole", longStored, longAfter});
+  for (const Row& row : all) {
     SCOPED_TRACE(row.name);
     firmware_.Variables().Erase(kPcrBitmapVariableName, kPcrBitmapVariableGuid);
     if (!row.stored.empty()) firmware_.Variables().Write(kPcrBitmapVariableName, kPcrBitmapVariableGuid, 3, row.stored);
