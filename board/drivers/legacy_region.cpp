@@ -48,12 +48,29 @@ const Copy* SameCopy(const UINT8* table, UINTN alignment, UINTN length) {
   return nullptr;
 }
 
+// An earlier copy of that length and alignment that a legacy boot cleared: the next start's
+// copy takes its place, so legacy and UEFI starts in turn do not use the page up.
+Copy* ClearedCopy(UINTN alignment, UINTN length) {
+  for (UINTN i = 0; i < gRegion.count; ++i) {
+    Copy& copy = gRegion.copies[i];
+    const UINT8* at = gRegion.base + copy.offset;
+    if (copy.length != length || reinterpret_cast<UINTN>(at) % alignment != 0) continue;
+    bool cleared = true;
+    for (UINTN b = 0; b < length && cleared; ++b) cleared = at[b] == 0;
+    if (cleared) return &copy;
+  }
+  return nullptr;
+}
+
 EFI_STATUS EFIAPI CopyTable(const void* table, UINTN alignment, UINTN length, void** address) {
   if (table == nullptr || length == 0) return EFI_INVALID_PARAMETER;
   if (alignment == 0) alignment = 1;
   if (!PowerOfTwo(alignment)) return EFI_INVALID_PARAMETER;
   const auto* bytes = static_cast<const UINT8*>(table);
   const Copy* copy = SameCopy(bytes, alignment, length);
+  if (copy == nullptr && (copy = ClearedCopy(alignment, length)) != nullptr) {
+    memcpy(gRegion.base + copy->offset, bytes, length);
+  }
   if (copy == nullptr) {
     const UINTN start = reinterpret_cast<UINTN>(gRegion.base) + gRegion.used;
     const UINTN offset = (start + alignment - 1) / alignment * alignment - reinterpret_cast<UINTN>(gRegion.base);

@@ -71,6 +71,13 @@ TEST_F(LegacyRegionTest, TheEntryPointsAreCopiedAlignedOnceAndTheRsdpCopyIsClear
            static_cast<unsigned long long>(reinterpret_cast<UINTN>(region + 48)),
            static_cast<unsigned long long>(reinterpret_cast<UINTN>(region + 64)));
   EXPECT_STREQ(text, expected);
+  // The next start's copy takes the cleared one's place, however often the two kinds alternate.
+  for (int start = 0; start < 20; ++start) {
+    ExportAcpiSmbiosPointers();
+    ASSERT_EQ(gLegacyRsdpCopy, region) << start;
+    EXPECT_EQ(memcmp(region, rsdp, sizeof(rsdp)), 0);
+    ClearLegacyRegionBeforeBoot();
+  }
 }
 
 TEST_F(LegacyRegionTest, ACopyKeepsItsAlignmentAndStopsWhereTheRegionEnds) {
