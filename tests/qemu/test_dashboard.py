@@ -5,7 +5,6 @@ shows only the entries that are not hidden, and one dragged to the top is saved 
 
 import re
 import struct
-import time
 
 import pytest
 
@@ -57,12 +56,7 @@ def accent_pixels(image, left, top, right, bottom):
 
 
 def press_at(machine, x, y):
-    """A click as a hand makes it: the pointer there first, the button held a moment."""
-    machine.move_pointer(x, y)
-    time.sleep(0.3)
-    machine.qmp.button("left", True)
-    time.sleep(0.3)
-    machine.qmp.button("left", False)
+    machine.press_at(x, y)
 
 
 def load_option(attributes, description):
@@ -162,14 +156,7 @@ def test_a_dragged_boot_entry_is_saved_around_the_hidden_one(boot):
     # Drag the last of three 40-pixel entries (8 apart, from y 456) above the first.
     width, height = shot.size
     scale = lambda x, y: (x * width // 1024, y * height // 768)
-    machine.move_pointer(*scale(600, 556))
-    time.sleep(0.3)
-    machine.qmp.button("left", True)
-    for y in range(556, 440, -8):
-        time.sleep(0.05)
-        machine.move_pointer(*scale(600, y))
-    time.sleep(0.3)
-    machine.qmp.button("left", False)
+    machine.drag([scale(600, y) for y in range(556, 440, -8)])
     shot = machine.wait_for_change(shot, 10, "the list after the drop")
     shot.save(machine.config.state / "dashboard_dropped.png")
     mark = machine.log_mark()

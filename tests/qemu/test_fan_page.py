@@ -27,11 +27,7 @@ def scaled(machine, x, y):
 
 
 def click(machine, x, y):
-    machine.move_pointer(*scaled(machine, x, y))
-    time.sleep(0.3)
-    machine.qmp.button("left", True)
-    time.sleep(0.3)
-    machine.qmp.button("left", False)
+    machine.press_at(*scaled(machine, x, y))
 
 
 def cdiv(a, b):
@@ -97,14 +93,7 @@ def test_presets_program_the_chip_and_a_dragged_point_is_applied(machine):
     x = CHART[0] + temperature * 495 // 100 + 10
     y = CHART[1] + 246 - percent * 246 // 100 + 10
     machine.screenshot().save(machine.config.state / "fan_page_manual.png")
-    machine.move_pointer(*scaled(machine, x, y))
-    time.sleep(0.3)
-    machine.qmp.button("left", True)
-    for step in range(1, 13):
-        time.sleep(0.05)
-        machine.move_pointer(*scaled(machine, x, y - 5 * step))
-    time.sleep(0.3)
-    machine.qmp.button("left", False)
+    machine.drag([scaled(machine, x, y - 5 * step) for step in range(0, 13)])
     time.sleep(0.5)
     machine.screenshot().save(machine.config.state / "fan_page_dragged.png")
     mark = machine.log_mark()

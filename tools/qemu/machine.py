@@ -22,6 +22,8 @@ FOCUS_LINE = re.compile(r'setup: focus on "([^"\n]*)"')
 KEY_PAUSE = 0.3
 POLL = 0.2
 SCREEN_POLL = 0.1
+# The part of the screen below and right of the pointer's tip that its picture covers.
+POINTER_AREA = (12, 18)
 
 
 class WaitTimeout(AssertionError):
@@ -229,6 +231,40 @@ class Machine:
 
     def move_pointer(self, x, y):
         self.qmp.move_pointer(x, y, self._screen_size())
+
+    def point_at(self, x, y, timeout=5.0):
+        """Moves the pointer to (x, y) and waits, up to `timeout`, until the guest has drawn
+        something new where its tip now is. A button sent next then acts at that place, and a
+        slow guest is never sent more moves than its tablet queue holds (QEMU folds the rest
+        together, a button change with them). True when the guest answered."""
+        before = self.screenshot()
+        self.move_pointer(x, y)
+        area = (x, y, x + POINTER_AREA[0], y + POINTER_AREA[1])
+        try:
+            self.wait_for_screen(lambda image: before.crop(area).tobytes() != image.crop(area).tobytes(), timeout,
+                                 "the pointer")
+        except WaitTimeout:
+            # The pointer was already there, or the page hides it: nothing to wait for.
+            return False
+        return True
+
+    def press_at(self, x, y, hold=0.3):
+        """A click as a hand makes it: the pointer there first, the button held a moment."""
+        self.point_at(x, y)
+        self.qmp.button("left", True)
+        time.sleep(hold)
+        self.qmp.button("left", False)
+
+    def drag(self, points, button="left"):
+        """Presses at the first point, moves through the others, each once the guest has
+        answered the one before, and lets go at the last."""
+        self.point_at(*points[0])
+        self.qmp.button(button, True)
+        time.sleep(KEY_PAUSE)
+        for x, y in points[1:]:
+            self.point_at(x, y)
+        time.sleep(KEY_PAUSE)
+        self.qmp.button(button, False)
 
     def click(self, x, y, button="left"):
         self.qmp.click(x, y, self._screen_size(), button)
