@@ -528,9 +528,19 @@ EFI_STATUS SelectTextModeForGrid() {
     }
     break;
   }
-  gTextColumns = 80;
-  gTextRows = 24;
+  gTextColumns = kStandardTextColumns;
+  gTextRows = kStandardTextRows;
   const EFI_STATUS status = out->SetMode(out, 0);
   NoteConsoleCleared();
   return status;
+}
+
+bool QueryConsoleSize(UINTN* columns, UINTN* rows) {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
+  if (out->Mode == nullptr || EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), columns, rows))) {
+    gTextColumns = kStandardTextColumns;
+    gTextRows = kStandardTextRows;
+    return false;
+  }
+  return true;
 }
