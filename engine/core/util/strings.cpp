@@ -113,8 +113,7 @@ CHAR16* FormatTwoDigitNumber(UINT64 value, CHAR16* buffer) {
 
 void ZeroAndFreeString(CHAR16** string) {
   if (string == nullptr || *string == nullptr) return;
-  volatile CHAR16* characters = *string;
-  for (UINTN i = 0; characters[i] != 0; ++i) characters[i] = 0;
+  WipeMemory(*string, StringLength(*string) * sizeof(CHAR16));
   IgnoreStatus(FreePoolAndClear(string));
 }
 
