@@ -560,7 +560,7 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
       if (!hasItem) return;
       if (value == nullptr) LogFocus(item);
       if (item->IsEngine() && item->kind == ITEM_CONTROL_ROW && item->rowHandler != nullptr) {
-        item->rowHandler(item, value, 32, event);
+        item->rowHandler(item, value);
       } else if (item->IsFrontEnd() && item->kind == ITEM_FAVORITE_ENTRY) {
         Cell2(item, value);
       }
