@@ -23,6 +23,7 @@
 #include "frontend/session/pointer.h"
 #include "frontend/session/session.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/key_code.h"
 #include "platform/runtime/debug.h"
 #include "platform/runtime/services.h"
 #include "toolkit/runtime/ui_system.h"
@@ -39,9 +40,7 @@ DRAGGED_ORDERS gDraggedOrders;
 namespace {
 
 constexpr UINT16 kFavoritesRootFormId = 10003;
-constexpr UINT16 kScanF12 = 0x16;
 constexpr CHAR16 kBackspace = 0x08;
-constexpr UINT32 kBackspaceAction = 12;
 constexpr CHAR16 kRejectedCharacter = 0x2000;
 // A control's storage bits in a DATE or TIME opcode's flags: 0 keeps the value in a variable.
 constexpr UINT8 kDateTimeStorageMask = 0x30;
@@ -537,7 +536,7 @@ void OnKey(PAGE_ITEM* item, UINT32 code, void* value) {
     auto* character = static_cast<CHAR16*>(value);
     if (character != nullptr) {
       const bool printable = *character >= 32 && *character <= 126;
-      if (printable || code == kBackspaceAction || *character == kBackspace) {
+      if (printable || code == ActionBackspace || *character == kBackspace) {
         FrontEndDialogs().AppendPasswordCharacter(item, *character);
       } else {
         *character = kRejectedCharacter;
@@ -551,7 +550,7 @@ void OnKey(PAGE_ITEM* item, UINT32 code, void* value) {
   }
   const KEY_CODE_DATA key = CUISystem::Instance()->CurrentKey();
   // F12 reaches the hot keys also in a modal popup, and only once.
-  if (!gDialogPages.popupListModal || key.ScanCode == kScanF12) (void)DispatchSetupHotKey(key);
+  if (!gDialogPages.popupListModal || key.ScanCode == scan_code::kF12) (void)DispatchSetupHotKey(key);
 }
 
 void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
@@ -561,7 +560,7 @@ void Dispatch(PAGE_ITEM* item, const WIDGET_EVENT* event, void* value) {
       if (!hasItem) return;
       if (value == nullptr) LogFocus(item);
       if (item->IsEngine() && item->kind == ITEM_CONTROL_ROW && item->rowHandler != nullptr) {
-        item->rowHandler(item, value, 32, event);
+        item->rowHandler(item, value);
       } else if (item->IsFrontEnd() && item->kind == ITEM_FAVORITE_ENTRY) {
         Cell2(item, value);
       }

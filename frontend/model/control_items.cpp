@@ -43,16 +43,6 @@ bool gOptionDeletionPage = false;
 
 namespace {
 
-constexpr UINT32 kListEntriesSlot = 4;  // the form-set list that kind-3 entries read
-constexpr UINT32 kBootOrderSlot = 7;
-constexpr UINT32 kDeleteBootSlot = 9;
-constexpr UINT32 kDeleteBootSlot2 = 10;
-constexpr UINT32 kBootListSlot = 11;
-constexpr UINT32 kBootListSlot2 = 12;
-constexpr UINT32 kDriverListSlot = 22;
-constexpr UINT32 kDriverOrderSlot = 23;
-constexpr UINT32 kDeleteDriverSlot = 24;
-constexpr UINT32 kDeleteDriverSlot2 = 25;
 constexpr UINT16 kNotifyAllEntries = 0xFFFE;
 constexpr UINT16 kAdvancedPageWithPointerHold = 10013;
 constexpr UINT8 kBbsDevicePathType = 0x05;
@@ -419,18 +409,19 @@ void SetOneOfVarOffset(CONTROL_RECORD* copy, UINT16 specialIndex) {
 }
 
 bool SkipEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
-  const bool bootList = slot == kBootListSlot || slot == kBootListSlot2;
+  const bool bootList = slot == slot::kBootOptionCount || slot == slot::kBootMenuCount;
   if (bootList && !IsOneOfOpcode(control) && IsBootMenuEntryDisabled(i, OrderCheck::CachedOrder)) return true;
   return false;
 }
 
 bool HiddenEntry(const CONTROL_RECORD* control, UINT32 slot, UINT16 i) {
-  const bool listSlot = slot == kBootListSlot || slot == kBootListSlot2 || slot == kDriverListSlot;
+  const bool listSlot =
+      slot == slot::kBootOptionCount || slot == slot::kBootMenuCount || slot == slot::kDriverOptionCount;
   const UINT32 own = control->VariableSlot;
-  const bool deleteList =
-      own == kDeleteBootSlot || own == kDeleteBootSlot2 || own == kDeleteDriverSlot || own == kDeleteDriverSlot2;
+  const bool deleteList = own == slot::kDeleteBootOption || own == slot::kDeleteBootOptionPair ||
+                          own == slot::kDeleteDriverOptionPair || own == slot::kDeleteDriverOption;
   if (!listSlot || deleteList) return false;
-  if (slot == kDriverListSlot) return i < gDriverOptionCount && gDriverOptions[i].IsHidden();
+  if (slot == slot::kDriverOptionCount) return i < gDriverOptionCount && gDriverOptions[i].IsHidden();
   return i < gBootOptionCount && gBootOptions[i].IsHidden();
 }
 
@@ -458,7 +449,7 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
   const UINT8* test = FindSpecialCondition(control, &slot, &found);
   if (special == nullptr) special = found;
   if (test == nullptr || special == nullptr) return;
-  if (slot == kListEntriesSlot) ReloadVariable(slot);
+  if (slot == slot::kFormSetList) ReloadVariable(slot);
   // The page that lists the other drivers' form sets is their parent. A form set that comes
   // back (its driver updated its forms) is parsed anew, and its top page takes that parent at
   // once, so a page built before this list is built again still leads back to it.
@@ -473,7 +464,8 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
     }
     CONTROL_RECORD* copy = CopyListControl(control);
     if (copy == nullptr) continue;  // the other entries are still built
-    const bool numbered = IsOneOfOpcode(control) && (slot == kBootListSlot || slot == kDriverListSlot);
+    const bool numbered =
+        IsOneOfOpcode(control) && (slot == slot::kBootOptionCount || slot == slot::kDriverOptionCount);
     const UINT16 value = numbered ? static_cast<UINT16>(i - skipped) : i;
     SetConditionValue(copy, control, test, value);
     if (IsOneOfOpcode(copy)) {
@@ -482,7 +474,7 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
       const UINT16 index = GetSpecialControlIndex(copy, &record);
       SetOneOfVarOffset(copy, index);
       bool chosen = false;
-      if (special->Kind == SPECIAL_KIND_BOOT_OVERRIDE && copy->VariableSlot == kBootOrderSlot) {
+      if (special->Kind == SPECIAL_KIND_BOOT_OVERRIDE && copy->VariableSlot == slot::kBootOrder) {
         BuildBootOptionChoices(copy, index);
         chosen = true;
       } else if (special->Kind == SPECIAL_KIND_LANGUAGE) {
@@ -490,7 +482,7 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
       } else if (special->Kind == SPECIAL_KIND_LEGACY_GROUP) {
         BuildLegacyDeviceChoices(copy, index);
         chosen = true;
-      } else if (special->Kind == SPECIAL_KIND_DRIVER_ORDER && copy->VariableSlot == kDriverOrderSlot) {
+      } else if (special->Kind == SPECIAL_KIND_DRIVER_ORDER && copy->VariableSlot == slot::kDriverOrder) {
         BuildDriverOptionChoices(copy, index);
         chosen = true;
       }
@@ -588,7 +580,7 @@ void BuildSpecialControlItems(PAGE_NODE* node, CONTROL_RECORD* copy, const SPECI
     case SPECIAL_KIND_NOTIFY_DRIVER: {
       // Slot 4: a u16 count, then 12-byte entries from byte 4: {HII handle, prompt, help}.
       UINTN size = 0;
-      auto* list = static_cast<UINT8*>(GetCachedVariableCopy(kListEntriesSlot, &size));
+      auto* list = static_cast<UINT8*>(GetCachedVariableCopy(slot::kFormSetList, &size));
       if (list == nullptr) return;
       UINT16 count = 0;
       if (size >= 2) memcpy(&count, list, sizeof(count));
@@ -930,7 +922,8 @@ bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
   for (UINT32 i = 0; i < count; ++i) {
     CONTROL_RECORD* control = nullptr;
     if (EFI_ERROR(GetPageControl(record->PageNumber, i, &control)) || control == nullptr || !HasRow(control)) continue;
-    gOptionDeletionPage = control->VariableSlot == kDeleteBootSlot || control->VariableSlot == kDeleteDriverSlot2;
+    gOptionDeletionPage =
+        control->VariableSlot == slot::kDeleteBootOption || control->VariableSlot == slot::kDeleteDriverOption;
     if (!IsListTemplate(control)) {
       // A record without question bytes of its own (a check of the form) has no row on the
       // page: counting it would start the search for a list's rows one row early, and the

@@ -192,7 +192,8 @@ void FreeOptionPairs(OPTION_PAIRS** pairs);
 using ItemHandler = void (*)(PAGE_ITEM* item);
 using ItemValueHandler = void (*)(PAGE_ITEM* item, void* value);
 // Called when the focus enters or leaves an engine control row (the help text follows it).
-using RowHandler = void (*)(PAGE_ITEM* item, void* value, UINT32 code, const WIDGET_EVENT* event);
+// The value is NULL when it enters, the panel's own value when it leaves.
+using RowHandler = void (*)(PAGE_ITEM* item, void* value);
 
 // The record of a front-end item: four cells. Cell 0 holds a string id of the program's own
 // package (for some kinds also an index); the option-list kinds keep their option strings

@@ -764,7 +764,7 @@ void SelectInitialTab(UINT32 formId) {
   }
 }
 
-void ShowFormHelpText(PAGE_ITEM* item, void* value, UINT32, const WIDGET_EVENT*) {
+void ShowFormHelpText(PAGE_ITEM* item, void* value) {
   if (item == nullptr || !item->IsEngine()) return;
   if (value == nullptr) RememberHelpRow(item);
   PAGE_NODE* help = FindNodeById(gAdvancedMode.root, n::Help);

@@ -50,6 +50,6 @@ void HideFormPages();
 PAGE_NODE* SelectFormTab(UINT16 pageNumber);
 void SelectInitialTab(UINT32 formId);
 // The control rows' handler: the help panel follows the focus.
-void ShowFormHelpText(PAGE_ITEM* item, void* value, UINT32 code, const WIDGET_EVENT* event);
+void ShowFormHelpText(PAGE_ITEM* item, void* value);
 // Formats a text into one of the program's strings in every language.
 EFI_STATUS SetHiiStringFormatted(UINT16 id, const CHAR16* format, ...);

@@ -5,6 +5,7 @@
 
 #include "engine/forms/textui/message_box.h"
 #include "platform/uefi/types.h"
+#include "toolkit/widgets/base/widget_host.h"
 
 namespace exit_action {
 inline constexpr UINT32 kSaveAndExit = 1;
@@ -24,7 +25,7 @@ inline constexpr UINT32 kNotice = 20;
 inline constexpr UINT32 kNoValidFile = 21;
 inline constexpr UINT32 kEngineMessage = 22;
 inline constexpr UINT32 kMainPageSave = 24;
-inline constexpr UINT32 kLineLimitNotice = 30;
+inline constexpr UINT32 kLineLimitNotice = kLineLimitExitAction;
 }  // namespace exit_action
 
 enum class ExitAnswer : UINT8 { Yes, No };

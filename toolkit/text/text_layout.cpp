@@ -4,12 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/util/strings.h"
+
 namespace {
 
-constexpr CHAR16 kEscape = 0x1B;
 constexpr CHAR16 kLineFeed = 0x0A;
-constexpr CHAR16 kLiteralEscape[] = u"\\x1b[";
-constexpr int kLiteralEscapeLength = 5;
 constexpr int kEscapeWindow = 8;
 constexpr float kCaretHeight = 16;
 
@@ -29,15 +28,6 @@ UINT32 ReadChar(const CHAR16*& p, const CHAR16* end) {
   return unit;
 }
 
-// Length of the escape opening at p (2 or 5 units), 0 when none starts there.
-int EscapeOpening(const CHAR16* p, const CHAR16* end) {
-  if (end - p >= 2 && p[0] == kEscape && p[1] == u'[') return 2;
-  if (end - p >= kLiteralEscapeLength && std::memcmp(p, kLiteralEscape, kLiteralEscapeLength * sizeof(CHAR16)) == 0) {
-    return kLiteralEscapeLength;
-  }
-  return 0;
-}
-
 const gfx::Glyph* GlyphOf(const TEXT_PAINT& paint, UINT32 c) {
   if (paint.typeface == nullptr) return nullptr;
   return paint.typeface->GetGlyph(c, paint.size, paint.blur);
@@ -53,25 +43,10 @@ gfx::Argb EscapeColor(UINT32 code) {
 CHAR16* StripTextColorEscapes(const CHAR16* text, UINT64* length) {
   *length = 0;
   if (text == nullptr) return nullptr;
-  UINT64 sourceLength = 0;
-  while (text[sourceLength] != 0) ++sourceLength;
+  const UINTN sourceLength = StringLength(text);
   auto* copy = new (std::nothrow) CHAR16[sourceLength + 1];
   if (copy == nullptr) return nullptr;
-  const CHAR16* end = text + sourceLength;
-  UINT64 n = 0;
-  for (const CHAR16* p = text; p < end;) {
-    if (const int opening = EscapeOpening(p, end)) {
-      const CHAR16* m = p + opening;
-      while (m < end && *m != u'm') ++m;
-      if (m < end) {
-        p = m + 1;
-        continue;
-      }
-    }
-    copy[n++] = *p++;
-  }
-  copy[n] = 0;
-  *length = n;
+  *length = CopyWithoutColorEscapes(text, sourceLength, copy);
   return copy;
 }
 
@@ -260,7 +235,7 @@ void CTextLayout::LayoutAndDraw(gfx::Canvas* canvas, CHAR16* text, UINT64 length
     const float drawBaseline = static_cast<float>(static_cast<INT32>(baseline));
     for (const CHAR16* q = p; q < p + units;) {
       while (escapes && source < sourceEnd) {
-        const int opening = EscapeOpening(source, sourceEnd);
+        const UINTN opening = ColorEscapeOpening(source, sourceEnd);
         if (opening == 0) break;
         const CHAR16* r = source + opening;
         UINT8 parameter = 0;

@@ -33,9 +33,6 @@ constexpr UINT32 kOrderAttributes = kNvBsRt;
 constexpr UINTN kListGrowth = 10;
 constexpr const CHAR16* kDriverOrderName = u"DriverOrder";
 constexpr UINT32 kDriverOrderSlot = slot::kDriverOrder;
-constexpr UINT32 kBootOptionCountSlot = 11;
-constexpr UINT32 kBootMenuCountSlot = 12;
-constexpr UINT32 kDriverOptionCountSlot = 22;
 
 // One of the two lists with its capacity while it is read.
 struct OptionList {
@@ -436,9 +433,9 @@ EFI_STATUS DeleteBootOption(UINT16 number) {
     return EFI_SUCCESS;
   }
   const UINT16 count = static_cast<UINT16>(gBootOptionCount);
-  IgnoreStatus(WriteCachedValue(kBootOptionCountSlot, 0, sizeof(count), &count));
+  IgnoreStatus(WriteCachedValue(slot::kBootOptionCount, 0, sizeof(count), &count));
   const UINT16 entries = CountBootMenuEntries();
-  RETURN_IF_ERROR(WriteCachedValue(kBootMenuCountSlot, 0, sizeof(entries), &entries));
+  RETURN_IF_ERROR(WriteCachedValue(slot::kBootMenuCount, 0, sizeof(entries), &entries));
   IgnoreStatus(ShowOneButtonMessage(u"SUCCESS", u"Boot Option Deleted Successfully"));
   return EFI_SUCCESS;
 }
@@ -450,6 +447,6 @@ void DeleteDriverOption(UINT16 number) {
     return;
   }
   const UINT16 count = static_cast<UINT16>(gDriverOptionCount);
-  IgnoreStatus(WriteCachedValue(kDriverOptionCountSlot, 0, sizeof(count), &count));
+  IgnoreStatus(WriteCachedValue(slot::kDriverOptionCount, 0, sizeof(count), &count));
   IgnoreStatus(ShowOneButtonMessage(u"SUCCESS", u"Driver Deleted Successfully"));
 }

@@ -8,7 +8,6 @@
 #include "engine/core/values/save.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/security/hdd_security.h"
-#include "engine/forms/security/secret.h"
 #include "engine/forms/tables/tables.h"
 #include "engine/forms/textbrowser/browser.h"
 #include "platform/hardware/hardware.h"

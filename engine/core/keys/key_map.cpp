@@ -38,13 +38,14 @@ bool MatchShiftState(UINT32 actual, UINT32 wanted) {
   return actual == wanted;
 }
 
+bool MatchKey(const KEY_CODE_DATA& key, UINT16 scanCode, CHAR16 character, UINT32 shiftState) {
+  return key.ScanCode == scanCode && key.UnicodeChar == character && MatchShiftState(key.ShiftState, shiftState);
+}
+
 ACTION_CODE MapKeyToAction(KEY_CODE_DATA* key) {
   const KEY_CODE_DATA record = *key;
   for (const KEY_MAP_ROW& row : gDefaultKeyMap) {
-    if (MatchShiftState(record.ShiftState, row.ShiftState) && record.UnicodeChar == row.Character &&
-        record.ScanCode == row.ScanCode) {
-      return static_cast<ACTION_CODE>(row.Action);
-    }
+    if (MatchKey(record, row.ScanCode, row.Character, row.ShiftState)) return static_cast<ACTION_CODE>(row.Action);
   }
   const CHAR16 c = record.UnicodeChar;
   if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) return ActionLetter;

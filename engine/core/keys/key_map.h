@@ -21,6 +21,9 @@ extern const KEY_MAP_ROW gDefaultKeyMap[18];
 // Whether a pressed key's shift state satisfies a table's. A wanted pair of bits (both Shifts,
 // both Controls, ...) accepts either key of that modifier; a single bit wants exactly that key.
 bool MatchShiftState(UINT32 actual, UINT32 wanted);
+// Whether a pressed key is a table's key: the same scan code and character, and a shift state
+// that satisfies the table's.
+bool MatchKey(const KEY_CODE_DATA& key, UINT16 scanCode, CHAR16 character, UINT32 shiftState);
 
 ACTION_CODE MapKeyToAction(KEY_CODE_DATA* key);
 ACTION_CODE MapMouseToAction(POINTER_ACTION* pointer);

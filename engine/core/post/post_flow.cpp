@@ -107,12 +107,9 @@ void ShowRowMessage(const BOOT_FLOW_ENTRY& row) {
   if (out != nullptr) {
     IgnoreStatus(out->Reset(out, FALSE));
     UINTN columns = 0, rows = 0;
-    if (out->Mode != nullptr && !EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows))) {
+    if (QueryConsoleSize(&columns, &rows)) {
       gTextColumns = columns < kMaxTextColumns ? columns : kMaxTextColumns;
       gTextRows = rows < kMaxTextRows ? rows : kMaxTextRows;
-    } else {
-      gTextColumns = 80;
-      gTextRows = 24;
     }
   }
   ClearTextScreen();

@@ -49,17 +49,6 @@ void SetConsoleMode(CONSOLE_CONTROL_SCREEN_MODE mode) {
   if (gConsoleControl != nullptr) IgnoreStatus(gConsoleControl->SetMode(gConsoleControl, mode));
 }
 
-// The console's current size, or 80 x 24 when it does not tell.
-bool QueryConsoleSize(UINTN* columns, UINTN* rows) {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
-  if (out->Mode == nullptr || EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), columns, rows))) {
-    gTextColumns = 80;
-    gTextRows = 24;
-    return false;
-  }
-  return true;
-}
-
 void ClearConsole() {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
   IgnoreStatus(out->EnableCursor(out, FALSE));
@@ -193,7 +182,9 @@ EFI_STATUS LeaveLogoScreen() {
   return EFI_SUCCESS;
 }
 
-void ResetMessageWindow() { gMessageWindow = MESSAGE_WINDOW{0, 0, 0, 0, 24, 80, FALSE}; }
+void ResetMessageWindow() {
+  gMessageWindow = MESSAGE_WINDOW{0, 0, 0, 0, kStandardTextRows, kStandardTextColumns, FALSE};
+}
 
 void PlaceMessageWindow(UINT64 firstRow) {
   MESSAGE_WINDOW& w = gMessageWindow;

@@ -46,10 +46,6 @@ UINT8 ApplyEscape(UINT8 attribute, UINT8 intensity, UINT8 foreground, UINT8 back
   return attribute;
 }
 
-bool IsLiteralEscapeStart(const CHAR16* p) {
-  return p[0] == u'\\' && p[1] == u'x' && p[2] == u'1' && p[3] == u'b' && p[4] == u'[';
-}
-
 UINTN TextColumns(const CHAR16* text) { return static_cast<UINTN>(MeasureStringWidth(text) / kCellWidthUnits); }
 
 UINTN CharColumns(CHAR16 character) {
@@ -251,21 +247,9 @@ UINTN ParseAnsiColorEscape(const CHAR16* text, UINT8* intensity, UINT8* foregrou
 
 CHAR16* StripColorEscapes(const CHAR16* text) {
   if (text == nullptr) return nullptr;
-  CHAR16* copy = PoolAllocZeroArray<CHAR16>(StringLength(text) + 1);
-  if (copy == nullptr) return nullptr;
-  UINTN out = 0;
-  for (const CHAR16* p = text; *p != 0;) {
-    if ((p[0] == kEscape && p[1] == u'[') || IsLiteralEscapeStart(p)) {
-      const CHAR16* m = p;
-      while (*m != 0 && *m != u'm') ++m;
-      if (*m == u'm') {
-        p = m + 1;
-        continue;
-      }
-    }
-    copy[out++] = *p++;
-  }
-  copy[out] = 0;
+  const UINTN length = StringLength(text);
+  CHAR16* copy = PoolAllocZeroArray<CHAR16>(length + 1);
+  if (copy != nullptr) CopyWithoutColorEscapes(text, length, copy);
   return copy;
 }
 
@@ -528,9 +512,19 @@ EFI_STATUS SelectTextModeForGrid() {
     }
     break;
   }
-  gTextColumns = 80;
-  gTextRows = 24;
+  gTextColumns = kStandardTextColumns;
+  gTextRows = kStandardTextRows;
   const EFI_STATUS status = out->SetMode(out, 0);
   NoteConsoleCleared();
   return status;
+}
+
+bool QueryConsoleSize(UINTN* columns, UINTN* rows) {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
+  if (out->Mode == nullptr || EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), columns, rows))) {
+    gTextColumns = kStandardTextColumns;
+    gTextRows = kStandardTextRows;
+    return false;
+  }
+  return true;
 }

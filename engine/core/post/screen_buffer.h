@@ -8,6 +8,9 @@
 inline constexpr UINTN kMaxTextColumns = 100;
 inline constexpr UINTN kMaxTextRows = 31;
 inline constexpr UINTN kScreenCells = kMaxTextColumns * kMaxTextRows;
+// The grid every console offers (text mode 0), taken when a console does not answer.
+inline constexpr UINTN kStandardTextColumns = 80;
+inline constexpr UINTN kStandardTextRows = 24;
 inline constexpr UINT8 kBlankAttribute = 0x07;
 inline constexpr UINT8 kWhiteAttribute = 0x0F;
 inline constexpr UINT64 kNoDirtyRow = 0xFFFF;
@@ -64,6 +67,9 @@ void DrawBox(UINTN column, UINTN row, UINTN width, UINTN height, UINT8 attribute
 void FlushScreenBuffer();
 void FlushScreenRowsSlowly(UINT64 firstRow, UINT64 lastRow);
 EFI_STATUS SelectTextModeForGrid();
+// The size of ConOut's current mode; false, with the grid set to the standard 80 x 24, when
+// the console does not tell.
+bool QueryConsoleSize(UINTN* columns, UINTN* rows);
 
 // Fields of an escape; kNoEscapeField when empty.
 inline constexpr UINT8 kNoEscapeField = 0xFF;

@@ -195,8 +195,8 @@ void PopupMenu::ScrollPopupMenu() {
 bool PopupMenu::ExitKeyPressed(const KEY_CODE_DATA& key) const {
   for (UINTN i = 0; i < count_; ++i) {
     const POPUP_MENU_ITEM& item = items_[i];
-    if (item.Kind == MenuItemKind::HiddenOwnerKey && item.HasHotKey() && item.ScanCode == key.ScanCode &&
-        item.Character == key.UnicodeChar && MatchShiftState(key.ShiftState, item.ShiftState)) {
+    if (item.Kind == MenuItemKind::HiddenOwnerKey && item.HasHotKey() &&
+        MatchKey(key, item.ScanCode, item.Character, item.ShiftState)) {
       return true;
     }
   }

@@ -62,8 +62,7 @@ CONTROL_RECORD EngineRecord(const void* descriptor) {
 }
 
 bool SameKey(const KEY_ENTRY& entry, const KEY_CODE_DATA& key) {
-  return entry.ScanCode == key.ScanCode && entry.Character == key.UnicodeChar &&
-         MatchShiftState(key.ShiftState, entry.ShiftState);
+  return MatchKey(key, entry.ScanCode, entry.Character, entry.ShiftState);
 }
 
 KEY_ENTRY EntryOf(const KEY_CODE_DATA& key) { return {key.ScanCode, key.UnicodeChar, key.ShiftState}; }

@@ -28,9 +28,7 @@ HOT_KEY_ENTRY gHotKeyTable[static_cast<UINTN>(SetupHotKey::Count)] = {
 
 BOOLEAN DispatchSetupHotKey(const KEY_CODE_DATA& key) {
   for (const HOT_KEY_ENTRY& row : gHotKeyTable) {
-    if (row.ScanCode != key.ScanCode || row.Character != key.UnicodeChar) continue;
-    if (!MatchShiftState(key.ShiftState, row.ShiftState)) continue;
-    if (row.Handler != nullptr) row.Handler();
+    if (row.Handler != nullptr && MatchKey(key, row.ScanCode, row.Character, row.ShiftState)) row.Handler();
   }
   return FALSE;
 }

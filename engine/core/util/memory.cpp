@@ -42,3 +42,8 @@ INT64 MemCompare(const void* a, const void* b, UINTN length) {
   }
   return 0;
 }
+
+void WipeMemory(void* bytes, UINTN size) {
+  volatile UINT8* cursor = static_cast<volatile UINT8*>(bytes);
+  for (UINTN i = 0; i < size; ++i) cursor[i] = 0;
+}

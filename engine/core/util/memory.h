@@ -14,6 +14,10 @@ EFI_STATUS FreePoolAndClear(void* addressOfPointer);
 // is then freed. On failure NULL comes back and old stays the caller's.
 void* ResizePoolBuffer(void* old, UINTN oldSize, UINTN newSize);
 
+// Zeroes the bytes in a way the compiler may not drop as a dead store: passwords, before their
+// memory is freed or goes out of scope.
+void WipeMemory(void* bytes, UINTN size);
+
 // 0 when equal; else the difference of the first differing bytes, taken as signed 8-bit.
 INT64 MemCompare(const void* a, const void* b, UINTN length);
 

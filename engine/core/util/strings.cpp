@@ -113,9 +113,38 @@ CHAR16* FormatTwoDigitNumber(UINT64 value, CHAR16* buffer) {
 
 void ZeroAndFreeString(CHAR16** string) {
   if (string == nullptr || *string == nullptr) return;
-  volatile CHAR16* characters = *string;
-  for (UINTN i = 0; characters[i] != 0; ++i) characters[i] = 0;
+  WipeMemory(*string, StringLength(*string) * sizeof(CHAR16));
   IgnoreStatus(FreePoolAndClear(string));
+}
+
+UINTN ColorEscapeOpening(const CHAR16* p, const CHAR16* end) {
+  static constexpr CHAR16 kEscape = 0x1B;
+  static constexpr CHAR16 kLiteralEscape[] = u"\\x1b[";
+  static constexpr UINTN kLiteralEscapeLength = 5;
+  if (end - p >= 2 && p[0] == kEscape && p[1] == u'[') return 2;
+  if (end - p >= static_cast<INTN>(kLiteralEscapeLength) &&
+      memcmp(p, kLiteralEscape, kLiteralEscapeLength * sizeof(CHAR16)) == 0) {
+    return kLiteralEscapeLength;
+  }
+  return 0;
+}
+
+UINTN CopyWithoutColorEscapes(const CHAR16* text, UINTN length, CHAR16* copy) {
+  const CHAR16* end = text + length;
+  UINTN n = 0;
+  for (const CHAR16* p = text; p < end;) {
+    if (const UINTN opening = ColorEscapeOpening(p, end)) {
+      const CHAR16* m = p + opening;
+      while (m < end && *m != u'm') ++m;
+      if (m < end) {
+        p = m + 1;
+        continue;
+      }
+    }
+    copy[n++] = *p++;
+  }
+  copy[n] = 0;
+  return n;
 }
 
 void CopyOpenColorEscape(const CHAR16* line, CHAR16 (*escape)[kColorEscapeLength]) {

@@ -36,6 +36,15 @@ CHAR16* FormatTwoDigitNumber(UINT64 value, CHAR16* buffer);
 // Overwrites the characters with zeros, frees the string and clears the pointer (passwords).
 void ZeroAndFreeString(CHAR16** string);
 
+// Colour escapes come in two forms: ESC '[' ... 'm', and the literal characters "\x1b[" ... 'm'
+// that some drivers put in their strings. The opening at p (2 or 5 characters), 0 when none
+// starts there before end.
+UINTN ColorEscapeOpening(const CHAR16* p, const CHAR16* end);
+// Copies the length characters of text to copy (room for length + 1) without their colour
+// escapes of either form, and terminates it; an escape without its 'm' stays as text. Gives the
+// length of the copy.
+UINTN CopyWithoutColorEscapes(const CHAR16* text, UINTN length, CHAR16* copy);
+
 // Keeps the last colour escape (ESC '[' ... 'm') of a line in a 12-character buffer.
 inline constexpr UINTN kColorEscapeLength = 12;
 void CopyOpenColorEscape(const CHAR16* line, CHAR16 (*escape)[kColorEscapeLength]);

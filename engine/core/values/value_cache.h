@@ -42,15 +42,25 @@ namespace slot {
 inline constexpr UINT32 kPlatformLanguage = 1;
 inline constexpr UINT32 kBootTimeout = 2;
 inline constexpr UINT32 kUserDefaults = 3;
+// The form-set list: a count, then one entry for each form set that a page may link to.
+inline constexpr UINT32 kFormSetList = 4;
 inline constexpr UINT32 kPasswords = 5;
 inline constexpr UINT32 kDriveSecurity = 6;
 inline constexpr UINT32 kBootOrder = 7;
 inline constexpr UINT32 kLegacyDevOrder = 8;
-// The questions whose chosen option is a boot or driver option to delete.
+// The questions whose chosen option is a boot or driver option to delete, and the other slot
+// of each pair, which a form may use for a second such question.
 inline constexpr UINT32 kDeleteBootOption = 9;
+inline constexpr UINT32 kDeleteBootOptionPair = 10;
+// The boot option list, the boot menu's list and the driver option list: each holds the count
+// of its entries, and the questions that list options read them from here.
+inline constexpr UINT32 kBootOptionCount = 11;
+inline constexpr UINT32 kBootMenuCount = 12;
 inline constexpr UINT32 kLegacyDeviceCount = 15;
 inline constexpr UINT32 kDynamicPageCount = 18;
+inline constexpr UINT32 kDriverOptionCount = 22;
 inline constexpr UINT32 kDriverOrder = 23;
+inline constexpr UINT32 kDeleteDriverOptionPair = 24;
 inline constexpr UINT32 kDeleteDriverOption = 25;
 }  // namespace slot
 

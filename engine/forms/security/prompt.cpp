@@ -45,10 +45,7 @@ void SwitchToTextGrid() {
   if (gConsoleControl != nullptr) IgnoreStatus(gConsoleControl->SetMode(gConsoleControl, ConsoleControlScreenText));
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST->ConOut;
   UINTN columns = 0, rows = 0;
-  if (out->Mode == nullptr || EFI_ERROR(out->QueryMode(out, static_cast<UINTN>(out->Mode->Mode), &columns, &rows))) {
-    gTextColumns = 80;
-    gTextRows = 24;
-  } else if (columns != gTextColumns || rows != gTextRows) {
+  if (QueryConsoleSize(&columns, &rows) && (columns != gTextColumns || rows != gTextRows)) {
     IgnoreStatus(SelectTextModeForGrid());
   }
   // The console draws its cursor over what is there and takes it away the same way: put away

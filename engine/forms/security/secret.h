@@ -2,10 +2,8 @@
 // Passwords while they are typed, compared and sent: fixed buffers that zero themselves when
 // they go, so that no password outlives its use on the stack or in freed memory.
 
+#include "engine/core/util/memory.h"
 #include "platform/uefi/types.h"
-
-// Zeroes the bytes in a way the compiler may not drop as a dead store.
-void WipeMemory(void* bytes, UINTN size);
 
 // N elements, zero at first, zeroed again when the owner goes.
 template <typename T, UINTN N>

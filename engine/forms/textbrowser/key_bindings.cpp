@@ -47,8 +47,7 @@ void KEY_BINDING::Initialize(const HOT_KEY_ENTRY& row) {
 EFI_STATUS KEY_BINDING::HandleAction(ACTION_EVENT& action) {
   if (action.Kind != ActionKind::Key) return EFI_UNSUPPORTED;
   const KEY_CODE_DATA& key = action.Payload.Key;
-  if (key.ScanCode != ScanCode || key.UnicodeChar != Character) return EFI_UNSUPPORTED;
-  if (!MatchShiftState(key.ShiftState, ShiftState)) return EFI_UNSUPPORTED;
+  if (!MatchKey(key, ScanCode, Character, ShiftState)) return EFI_UNSUPPORTED;
   Report(nullptr);
   action.ClearAction();
   return EFI_SUCCESS;
@@ -128,10 +127,7 @@ void OnLegendAreaClick(OBJECT* application, OBJECT* region, void*) {
 
 BOOLEAN IsSetupHotKey(const KEY_CODE_DATA& key) {
   for (const HOT_KEY_ENTRY& row : gHotKeyTable) {
-    if (row.ScanCode == key.ScanCode && row.Character == key.UnicodeChar &&
-        MatchShiftState(key.ShiftState, row.ShiftState)) {
-      return TRUE;
-    }
+    if (MatchKey(key, row.ScanCode, row.Character, row.ShiftState)) return TRUE;
   }
   return FALSE;
 }

@@ -12,7 +12,6 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/security/hdd_security.h"
 #include "engine/forms/security/password.h"
-#include "engine/forms/security/secret.h"
 #include "engine/forms/textbrowser/browser.h"
 #include "engine/forms/textbrowser/edit_controls.h"
 #include "engine/forms/textbrowser/page_history.h"

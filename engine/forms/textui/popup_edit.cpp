@@ -17,8 +17,7 @@ namespace {
 // Overwrites a text buffer before it goes back to the pool: it may have held a password.
 void WipeAndFree(CHAR16** text, UINTN capacity) {
   if (*text == nullptr) return;
-  volatile CHAR16* p = *text;
-  for (UINTN i = 0; i < capacity; ++i) p[i] = 0;
+  WipeMemory(*text, capacity * sizeof(CHAR16));
   IgnoreStatus(FreePoolAndClear(text));
 }
 

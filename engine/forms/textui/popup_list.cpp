@@ -263,8 +263,7 @@ void POPUP_LIST::MatchHotKey(const KEY_CODE_DATA& key) {
     const UINT16 i = static_cast<UINT16>((Selected + step) % count_);
     const POPUP_MENU_ITEM& item = items_[i];
     if (item.Kind != MenuItemKind::Normal && item.Kind != MenuItemKind::HiddenReported) continue;
-    if (!item.HasHotKey() || item.ScanCode != key.ScanCode || item.Character != key.UnicodeChar) continue;
-    if (!MatchShiftState(key.ShiftState, item.ShiftState)) continue;
+    if (!item.HasHotKey() || !MatchKey(key, item.ScanCode, item.Character, item.ShiftState)) continue;
     if (item.Kind == MenuItemKind::Normal) {
       Selected = i;
       Report(&Selected);

@@ -280,7 +280,7 @@ void CControl::ApplyAttribute(const LAYOUT_ATTRIBUTE& attribute) {
 
 // The value may be a password's text: it is wiped before the pool gets it back.
 void CControl::WipeAndFreeValue() {
-  if (value != nullptr && valueSize != 0) memset(value, 0, valueSize);
+  if (value != nullptr) WipeMemory(value, valueSize);
   FreeMember(&value);
 }
 

@@ -6,6 +6,10 @@
 
 #include "platform/uefi/types.h"
 
+// The exit action a text edit box arms the message dialog with for its line-limit warning. The
+// front end's own actions leave this number free and run nothing for it.
+inline constexpr UINT32 kLineLimitExitAction = 30;
+
 // On-screen keyboard layouts a field asks for.
 enum class KeyboardKind : UINT32 { None = 0, Decimal = 1, Hex = 2, Text = 3 };
 

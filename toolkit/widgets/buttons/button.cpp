@@ -188,11 +188,7 @@ void CButton::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   hasPicture[LookIndex(Look::Greyed)] = has(Look::Greyed);
   hasPicture[LookIndex(Look::Hover)] = has(Look::Hover);
   hasPicture[LookIndex(Look::HoverFocused)] = has(Look::HoverFocused);
-  if (fontGuid.present) label_->fontGuid = &fontGuid.guid;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    label->RequestLayout();
-  }
+  ApplyControlFont(*this, label_);
   UINT32& normalBackground = colors[LookIndex(Look::Normal)].background;
   if (normalBackground == 0) normalBackground = node->GetBackgroundColor();
   if (textBackground == 0) textBackground = label->GetBackgroundColor();

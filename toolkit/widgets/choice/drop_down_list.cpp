@@ -206,11 +206,7 @@ void CDropDownList::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
         break;
     }
   }
-  if (fontGuid.present) label_->fontGuid = &fontGuid.guid;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    label->RequestLayout();
-  }
+  ApplyControlFont(*this, label_);
   const UINT32 background = colors[LookIndex(Look::Normal)].background;
   if (background != 0) label->SetBackgroundColor(background);
   const INT32 marginX = node->GetMarginX();

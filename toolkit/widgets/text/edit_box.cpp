@@ -95,11 +95,7 @@ void CEditBox::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     if (a->Id == Attr::TextX) label->SetX(a->I32());
     if (a->Id == kAttrEditReplaceMode) replaceMode = a->Flag();
   }
-  if (fontGuid.present) label_->fontGuid = &fontGuid.guid;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    label->RequestLayout();
-  }
+  ApplyControlFont(*this, label_);
   LOOK_COLORS& normal = colors[LookIndex(Look::Normal)];
   if (normal.foreground != 0) label->SetForegroundColor(normal.foreground);
   if (normal.background == 0) normal.background = Node()->GetBackgroundColor();

@@ -67,11 +67,7 @@ void CTextEditBox::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
     }
   }
   label_->rightInset = rightInset;
-  if (fontGuid.present) label_->fontGuid = &fontGuid.guid;
-  if (fontSize != 0) {
-    label_->fontSize = fontSize;
-    label->RequestLayout();
-  }
+  ApplyControlFont(*this, label_);
   LOOK_COLORS& normal = colors[LookIndex(Look::Normal)];
   if (normal.foreground != 0) label->SetForegroundColor(normal.foreground);
   if (normal.background == 0) normal.background = Node()->GetBackgroundColor();

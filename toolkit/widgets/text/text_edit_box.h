@@ -8,9 +8,6 @@
 #include "toolkit/text/text_label.h"
 #include "toolkit/widgets/base/control.h"
 
-// The exit action the line-limit warning's dialog is armed with.
-inline constexpr UINT32 kLineLimitExitAction = 30;
-
 class CTextEditBox : public CControl {
  public:
   static constexpr UINT32 kMaxLines = 9;

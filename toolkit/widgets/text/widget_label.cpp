@@ -9,3 +9,11 @@ CTextLabel* MakeWidgetLabel(CRenderNode* parent, INT32 verticalMode) {
   label->verticalMode = verticalMode;
   return label;
 }
+
+void ApplyControlFont(const CControl& control, CTextLabel* label) {
+  if (control.fontGuid.present) label->fontGuid = &control.fontGuid.guid;
+  if (control.fontSize != 0) {
+    label->fontSize = control.fontSize;
+    label->GetNode()->RequestLayout();
+  }
+}

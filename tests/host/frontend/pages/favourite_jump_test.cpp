@@ -13,6 +13,7 @@
 #include "frontend/model/form_pages.h"
 #include "frontend/pages/advanced_mode.h"
 #include "frontend/pages/control_rows.h"
+#include "platform/protocols/key_code.h"
 #include "tests/host/frontend/pages/whole_script.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/focus.h"
@@ -22,7 +23,6 @@ namespace {
 
 using namespace whole_script;
 
-constexpr UINT16 kScanF4 = 0x0E;
 constexpr UINT32 kListEntry = 38925;
 
 // The last control of the page that has a value of its own to focus.
@@ -101,7 +101,7 @@ TEST(FavouriteJumpTest, AnAddedFavouriteIsInSightAndF4OnItShowsItsRowInSightOnIt
              frame->GetAbsY() + frame->GetHeight()};
     CUISystem::Instance()->SetFocus(render->FindNextFocusable(render));
   }));
-  Key(script, 0, kScanF4);
+  Key(script, 0, scan_code::kF4);
   script.push_back(WholeStep::Call([&] {
     sight.onPage = gAdvancedMode.currentFormId == kTuningFormId;
     PAGE_NODE* list = FindNodeById(gFormPages.currentControlList, advanced_node::ControlList);

@@ -94,6 +94,8 @@ struct FakeImages {
   std::map<std::vector<UINT8>, EFI_STATUS> files;
   std::vector<std::vector<UINT8>> loads;
   std::vector<Started> starts;
+  // What a start answers: the image's own result where one is listed, else startResult.
+  std::map<std::vector<UINT8>, EFI_STATUS> startResults;
   EFI_STATUS startResult = EFI_SUCCESS;
   EFI_STATUS refusal = EFI_NOT_FOUND;
   std::deque<EFI_LOADED_IMAGE_PROTOCOL> images;
@@ -130,7 +132,8 @@ struct FakeImages {
     if (auto current = self.variables->Read(u"BootCurrent", EFI_GLOBAL_VARIABLE)) started.bootCurrent = current->data;
     self.starts.push_back(started);
     IgnoreStatus(Unload(image));
-    return self.startResult;
+    const auto own = self.startResults.find(started.path);
+    return own != self.startResults.end() ? own->second : self.startResult;
   }
   static EFI_STATUS EFIAPI Unload(EFI_HANDLE image) {
     void* interface = nullptr;
