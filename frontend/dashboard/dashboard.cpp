@@ -449,7 +449,6 @@ bool MakeProfileRecord() {
   auto* record = static_cast<SELECTOR_RECORD*>(PoolAllocZero(sizeof(SELECTOR_RECORD)));
   if (record == nullptr) return false;
   IgnoreStatus(FreePoolAndClear(&node->item->record));
-  record->titleId = Str::EasyMemoryProfile;
   record->changeHandler = OnProfileChosen;
   node->item->record = record;
   node->dataKind = DataKind::OptionList;

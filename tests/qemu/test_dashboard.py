@@ -14,6 +14,7 @@ from qemu import varstore
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
 GROUND = (0x10, 0x14, 0x18)
 PANEL = (0x1B, 0x21, 0x27)
+RAISED = (0x23, 0x2A, 0x31)
 ACCENT = (0x1C, 0xEC, 0xFE)
 ACTIVE, HIDDEN = 0x1, 0x8
 END = bytes([0x7F, 0xFF, 4, 0])
@@ -125,8 +126,8 @@ def test_delete_opens_the_dashboard_and_its_readings_move(machine):
     shot.save(machine.config.state / "dashboard_optimal.png")
     # The memory profile's drop-down lists the board's two profiles over "Disabled".
     press_at(machine, 176 * shot.width // 1024, 672 * shot.height // 768)
-    opened = machine.wait_for_screen(lambda image: box(image, 32, 500, 320, 650).tobytes()
-                                     != box(shot, 32, 500, 320, 650).tobytes(), 10, "the profile list")
+    opened = machine.wait_for_screen(lambda image: sum(1 for p in box(image, 40, 690, 310, 764).getdata()
+                                                       if near(p, RAISED, 3)) > 2000, 10, "the profile list")
     opened.save(machine.config.state / "dashboard_profiles.png")
     machine.press("Escape")
     # "Switch all" lays the boot panel over the tuning panel's place, and back.
