@@ -122,6 +122,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::EasyBootPriority, kText, WIDGET_TYPE::ValueLabel, kBootPanelRow, 45169, n::BootTitle},
     {nullptr, 0, Str::EasyBootPriorityHint, kText, WIDGET_TYPE::ValueLabel, kBootPanelRow, 45170, n::BootHint},
     {nullptr, 0, Str::EasySwitchAll, kText, WIDGET_TYPE::Button, kBootPanelRow, 45171, n::BootSwitchAll},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kBootPanelRow, 45177, n::BootRule},
     {OnBootPriorityDropped, 0, 0, static_cast<VALUE_TYPE>(202), WIDGET_TYPE::ScrollContainer, kBootPanelRow,
      kBootListRow, n::BootList},
     {nullptr, 0, Str::EasyBootMenu, kText, WIDGET_TYPE::Button, kRootRow, 45175, n::BootMenu},
@@ -469,7 +470,8 @@ void ApplyBootLayout(bool enlarged) {
   CRenderNode* panel = RenderOf(n::BootPanel);
   CRenderNode* list = RenderOf(n::BootList);
   CRenderNode* switchAll = RenderOf(n::BootSwitchAll);
-  if (selector == nullptr || panel == nullptr || list == nullptr || switchAll == nullptr) return;
+  CRenderNode* rule = RenderOf(n::BootRule);
+  if (selector == nullptr || panel == nullptr || list == nullptr || switchAll == nullptr || rule == nullptr) return;
   selector->SetHitTestable(!enlarged);
   selector->SetNoParentArrange(enlarged);
   selector->SetVisible(!enlarged);
@@ -484,6 +486,7 @@ void ApplyBootLayout(bool enlarged) {
   list->SetWidth(ScaleSigned(place.listWidth, gScaleX));
   list->SetHeight(ScaleSigned(place.listHeight, gScaleY));
   switchAll->SetX(ScaleSigned(place.panelWidth - kSwitchAllRight, gScaleX));
+  rule->SetWidth(ScaleSigned(place.listWidth, gScaleX));
   if (PAGE_NODE* node = Node(n::BootList); node->widget != nullptr) {
     static_cast<CScrollContainer*>(node->widget)->ResetScroll();
   }

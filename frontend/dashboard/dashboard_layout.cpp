@@ -101,6 +101,8 @@ constexpr NodeStyle kEasyMode[] = {
      kHolder + Box(kBootNormal.panelX, kBootNormal.panelY, kBootNormal.panelWidth, kBootNormal.panelHeight)},
     {n::BootTitle, kPanelTitle + Box(16, 8, 232, 28)},
     {n::BootHint, kSecondaryText + kHolder + Box(16, 252, 624, 36) + Align(AlignH::Left, AlignV::Middle)},
+    // The panel's own rule: the frame's line would not follow the panel when it grows.
+    {n::BootRule, kHolder + Box(16, 39, kBootNormal.listWidth, 1) + Picture(Picture::DividerHorizontal)},
     {n::BootSwitchAll, kQuietButton + Box(472, 4, 168, 32) + One(Attr::TextWidth, 152)},
     {n::BootList, Box(16, 48, kBootNormal.listWidth, kBootNormal.listHeight) + ListLayout(0, 8) +
                       One(Attr::Orientation, 0) + One(Attr::Clip, 1)},

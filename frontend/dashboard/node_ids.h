@@ -58,6 +58,7 @@ inline constexpr UINT32 BootPanel = 47212;
 inline constexpr UINT32 BootTitle = 47213;
 inline constexpr UINT32 BootHint = 47214;
 inline constexpr UINT32 BootSwitchAll = 47215;
+inline constexpr UINT32 BootRule = 47217;  // under the title, as wide as the list
 inline constexpr UINT32 BootList = 47216;
 inline constexpr UINT32 BootFloppy = 47229;
 inline constexpr UINT32 BootHardDisk = 47230;
