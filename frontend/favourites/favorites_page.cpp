@@ -488,6 +488,9 @@ void ShowToggleLook(bool expanded) {
   button->SetButtonHoverImage(sizeof(file), &file, look.normal);
   button->SetButtonFocusImage(sizeof(file), &file, look.focused);
   button->UpdateStateStyle();
+  // A click or Enter has just focused the switch; under the pointer it is in the hovered and
+  // focused look, which has no picture of its own and would keep the one it showed before.
+  if (CRenderNode* face = button->TextNode()) face->SetImageFromResource(file, look.focused);
 }
 
 }  // namespace
