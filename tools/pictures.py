@@ -6,8 +6,11 @@
                    --out board_pictures.cpp [--logo logo.bmp [--logo-svg boot_logo.svg]] [--badge badge.svg]
 
 The front end's list has lines `INDEX NAME FILE [ROLE]`: an index in the setup resource file
-(3000 to 3199), the name code uses (Picture::Name), the SVG, and for line icons the role colour
-that `currentColor` becomes. `names` writes the header of those names and checks the list;
+(3000 to 3299), the name code uses (Picture::Name), the SVG, and for line icons the role colour
+that `currentColor` becomes. `FIRST-LAST NAME FILE [ROLE]` is a sequence of frames drawn from one
+SVG: each `{expression}` in it is evaluated for the frame's `phase` (0 for the first, up to
+below 1 for the last) and may carry a format (`{3 + 7 * phase:.2f}`); the header names the
+first frame and NAMEFrames, the count. `names` writes the header of those names and checks the list;
 it renders nothing, since the front end only names its pictures and the board serves them.
 
 The board's list has lines `GUID INDEX FILE`, or `GUID FIRST-LAST spinner SIZE` for the frames
@@ -21,6 +24,7 @@ the one drawn by --logo-svg. --badge adds the logo screen's badge as a baseline 
 
 import argparse
 import io
+import math
 import re
 import struct
 import subprocess
@@ -33,11 +37,12 @@ import guid  # noqa: E402
 
 MAGIC = b"QPIC"
 RESOURCE_FILE = "CC5840D2-D8EA-459E-BAF4-349AC710EBBE"
-FIRST_INDEX, LAST_INDEX = 3000, 3199
+FIRST_INDEX, LAST_INDEX = 3000, 3299
 LOGO_INDEX = 1
 # The palette of docs/look.md, by role.
 ROLES = {"text": "#F2F5F7", "secondary": "#9AA7B2", "accent": "#1CECFE", "ground": "#101418",
-         "warning": "#FF0037"}
+         "warning": "#FF0037", "positive": "#6CE55A"}
+FRAME_FIELD = re.compile(r"\{([^{}:]+)(?::([^{}]+))?\}")
 
 
 def fail(message):
@@ -53,18 +58,23 @@ def list_lines(path):
 
 
 def read_names(path):
-    """(index, name, SVG path, colour or None) per line of the front end's list, checked:
-    indexes in its range and unique, names unique identifiers, files present, roles known."""
+    """(index, name, SVG path, colour or None, frame phase or None, frame count) per picture of
+    the front end's list, checked: indexes in its range and unique, names unique identifiers,
+    files present, roles known. A sequence gives one entry a frame, each with its name."""
     entries, indexes, names = [], set(), set()
     for number, parts in list_lines(path):
         where = f"{path}:{number}"
-        if len(parts) not in (3, 4) or not parts[0].isdigit():
-            fail(f"{where}: expected `INDEX NAME FILE [ROLE]`")
-        index, name, file = int(parts[0]), parts[1], Path(path).parent / parts[2]
-        if not FIRST_INDEX <= index <= LAST_INDEX:
-            fail(f"{where}: index {index} is outside {FIRST_INDEX} to {LAST_INDEX}")
-        if index in indexes or name in names:
-            fail(f"{where}: {index} or {name} is given twice")
+        span = re.fullmatch(r"(\d+)(?:-(\d+))?", parts[0]) if parts else None
+        if len(parts) not in (3, 4) or span is None:
+            fail(f"{where}: expected `INDEX NAME FILE [ROLE]` or `FIRST-LAST NAME FILE [ROLE]`")
+        first = int(span.group(1))
+        last = int(span.group(2)) if span.group(2) else first
+        name, file = parts[1], Path(path).parent / parts[2]
+        if not FIRST_INDEX <= first <= last <= LAST_INDEX:
+            fail(f"{where}: {parts[0]} is outside {FIRST_INDEX} to {LAST_INDEX}")
+        span_indexes = set(range(first, last + 1))
+        if span_indexes & indexes or name in names:
+            fail(f"{where}: {parts[0]} or {name} is given twice")
         if not re.fullmatch(r"[A-Z][A-Za-z0-9]*", name):
             fail(f"{where}: {name} is not a picture name")
         if not file.is_file():
@@ -76,10 +86,22 @@ def read_names(path):
             colour = ROLES[parts[3]]
             if "currentColor" not in file.read_text():
                 fail(f"{where}: a role colour is given but {file.name} has no currentColor")
-        indexes.add(index)
+        count = last - first + 1
+        if span.group(2) and not FRAME_FIELD.search(file.read_text()):
+            fail(f"{where}: a sequence is given but {file.name} has no {{phase}} field")
+        indexes |= span_indexes
         names.add(name)
-        entries.append((index, name, file, colour))
+        for frame in range(count):
+            entries.append((first + frame, name, file, colour, frame / count if span.group(2) else None, count))
     return entries
+
+
+def frame_text(text, phase):
+    """The SVG of one frame: each field evaluated for the phase."""
+    def value(match):
+        result = eval(match.group(1), {"__builtins__": {}, "math": math}, {"phase": phase})
+        return format(result, match.group(2) or "")
+    return FRAME_FIELD.sub(value, text)
 
 
 def read_board_list(path):
@@ -105,9 +127,12 @@ def read_board_list(path):
     return entries, strips
 
 
-def render(svg, colour=None):
-    """The SVG as PNG bytes, with `currentColor` drawn in `colour` when one is given."""
+def render(svg, colour=None, phase=None):
+    """The SVG as PNG bytes, with `currentColor` drawn in `colour` when one is given, and for
+    a frame of a sequence its fields evaluated for the phase."""
     text = Path(svg).read_text()
+    if phase is not None:
+        text = frame_text(text, phase)
     if colour is not None:
         text = text.replace("currentColor", colour)
     result = subprocess.run(["rsvg-convert", "--format", "png"], input=text.encode(), stdout=subprocess.PIPE,
@@ -156,7 +181,12 @@ def names_header(entries):
     lines = ["#pragma once", "// The front end's pictures by name: their indexes in the setup resource file.",
              "// Generated by tools/pictures.py from resources/pictures/pictures.txt.", "",
              '#include "platform/uefi/types.h"', "", "namespace Picture {"]
-    lines += [f"inline constexpr UINT16 {name} = {index};" for index, name, _, _ in entries]
+    for index, name, _, _, phase, count in entries:
+        if phase:
+            continue
+        lines.append(f"inline constexpr UINT16 {name} = {index};")
+        if phase is not None:
+            lines.append(f"inline constexpr UINT16 {name}Frames = {count};")
     lines += [f"inline constexpr UINT16 kFirst = {FIRST_INDEX};", f"inline constexpr UINT16 kLast = {LAST_INDEX};",
               "}  // namespace Picture", ""]
     return "\n".join(lines)
@@ -191,13 +221,13 @@ def pack(names, board_list):
     file_guid = guid.parse(RESOURCE_FILE)
     taken = {(bytes(g), index) for g, index, _ in board_entries}
     taken |= {(bytes(g), first + i) for g, first, count, _ in strips for i in range(count)}
-    clash = sorted(index for index, _, _, _ in front_end if (bytes(file_guid), index) in taken)
+    clash = sorted(index for index, *_ in front_end if (bytes(file_guid), index) in taken)
     if clash:
         fail(f"{names}: index {clash[0]} is also one of {board_list}")
     pictures = [(g, index, render(svg)) for g, index, svg in board_entries]
     for g, first, count, size in strips:
         pictures += [(g, first + i, png) for i, png in enumerate(spinner_frames(count, size))]
-    pictures += [(file_guid, index, render(svg, colour)) for index, _, svg, colour in front_end]
+    pictures += [(file_guid, index, render(svg, colour, phase)) for index, _, svg, colour, phase, _ in front_end]
     return pictures, archive(pictures, [(g, first, count) for g, first, count, _ in strips])
 
 

@@ -198,14 +198,16 @@ EFI_STATUS EFIAPI PlatformRead(PLATFORM_REGISTER_PROTOCOL*, UINT16 reg, UINT8* v
 EFI_STATUS EFIAPI PlatformWrite(PLATFORM_REGISTER_PROTOCOL*, UINT16, UINT8) { return EFI_WRITE_PROTECTED; }
 PLATFORM_REGISTER_PROTOCOL gPlatformRegister = {PlatformWrite, PlatformRead};
 
-// Two memory profiles besides the board's own timings (profile 0).
-constexpr const CHAR16* kProfileNames[] = {u"Auto", u"Profile 1 DDR4-3200", u"Profile 2 DDR4-2933"};
+// Two memory profiles (state 3: both offered); 255 runs the board's own timings, none of them.
+constexpr UINT8 kBothProfilesOffered = 3;
+constexpr UINT8 kNoProfile = 255;
+constexpr const CHAR16* kProfileNames[] = {u"DDR4-3200 16-18-18", u"DDR4-2933 16-17-17"};
 constexpr UINT8 kProfileCount = sizeof(kProfileNames) / sizeof(kProfileNames[0]);
-UINT8 gCurrentProfile = 0;
+UINT8 gCurrentProfile = kNoProfile;
 
 EFI_STATUS EFIAPI GetState(BOARD_CALLBACK_PROTOCOL*, UINT8* state) {
   if (state == nullptr) return EFI_INVALID_PARAMETER;
-  *state = 1;
+  *state = kBothProfilesOffered;
   return EFI_SUCCESS;
 }
 EFI_STATUS EFIAPI GetCurrentProfile(BOARD_CALLBACK_PROTOCOL*, UINT8* profile, UINT8* count) {
@@ -224,7 +226,7 @@ EFI_STATUS EFIAPI GetProfileName(BOARD_CALLBACK_PROTOCOL*, UINT8 profile, CHAR16
   return EFI_SUCCESS;
 }
 EFI_STATUS EFIAPI SelectProfile(BOARD_CALLBACK_PROTOCOL*, UINT8 profile) {
-  if (profile >= kProfileCount) return EFI_INVALID_PARAMETER;
+  if (profile >= kProfileCount && profile != kNoProfile) return EFI_INVALID_PARAMETER;
   gCurrentProfile = profile;
   return EFI_SUCCESS;
 }

@@ -49,6 +49,22 @@ bool TuningSkipsFirstMode() {
   return kind == platform_kind::kFamily17hB || IsCpuFamily17hModel08h();
 }
 
+BOARD_PROFILE ReadBoardProfile() {
+  BOARD_PROFILE profile = {0, kNoBoardProfile};
+  BOARD_CALLBACK_PROTOCOL* board = gBoardCallback;
+  if (board == nullptr || EFI_ERROR(board->GetState(board, &profile.state))) return {0, kNoBoardProfile};
+  UINT8 count = 0;
+  if (EFI_ERROR(board->GetCurrentProfile(board, &profile.currentProfile, &count))) {
+    profile.currentProfile = kNoBoardProfile;
+  }
+  return profile;
+}
+
+void SelectBoardProfile(UINT8 profile) {
+  BOARD_CALLBACK_PROTOCOL* board = gBoardCallback;
+  if (board != nullptr) IgnoreStatus(board->SelectProfile(board, profile));
+}
+
 CHAR16* MemoryProfileName() {
   BOARD_CALLBACK_PROTOCOL* board = gBoardCallback;
   UINT8 state = 0;

@@ -19,5 +19,13 @@ void DetectCustomTuning();
 // Boards whose processor has no power-saving preset.
 bool TuningSkipsFirstMode();
 
+// The memory profiles the board offers (state 0 without its protocol) and the one in use.
+inline constexpr UINT8 kNoBoardProfile = 255;
+struct BOARD_PROFILE {
+  UINT8 state;
+  UINT8 currentProfile;  // kNoBoardProfile: none
+};
+BOARD_PROFILE ReadBoardProfile();
+void SelectBoardProfile(UINT8 profile);
 // The memory profile's text: the board's profile name, or none for "Disabled".
 CHAR16* MemoryProfileName();

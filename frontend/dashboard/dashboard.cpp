@@ -31,10 +31,13 @@
 #include "frontend/pages/panels.h"
 #include "frontend/save/exit_actions.h"
 #include "frontend/save/review_dialog.h"
+#include "frontend/session/session.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/render_node.h"
 #include "toolkit/widgets/base/control.h"
+#include "toolkit/widgets/buttons/animated_button.h"
+#include "toolkit/widgets/containers/scroll_container.h"
 #include "toolkit/widgets/display/busy_indicator.h"
 #include "toolkit/widgets/display/line_graph.h"
 
@@ -54,15 +57,23 @@ constexpr UINT32 kBootListRow = 45172;
 constexpr UINT32 kLanguageRow = 45074;
 constexpr UINT32 kFanPageRow = 45144;
 constexpr UINT32 kFaqRow = 45181;
+constexpr UINT32 kProfileRow = 45113;
 constexpr UINT8 kNoMode = 255;
 // A board whose drives are listed elsewhere sets this "Setup" byte to 1: no SATA list then.
 constexpr UINTN kSataListHiddenByte = 245;
 // Fans below this speed turn on the slower frame style.
 constexpr UINT64 kSlowFanRpm = 1000;
 constexpr UINTN kMaxBootEntries = 64;
+// The frame period of the top bar's live marks.
+constexpr UINT8 kLiveMarkStyle = 5;
+// "Switch all" keeps its distance from the boot panel's right edge.
+constexpr INT32 kSwitchAllRight = 184;
+constexpr UINT32 kPanelGround = 0xFF1B2127;
 
 void OnSelectorPrevious(PAGE_ITEM* item, void*);
 void OnSelectorNext(PAGE_ITEM* item, void*);
+void OnSelectorPicture(PAGE_ITEM* item, void*);
+void OnSwitchAll(PAGE_ITEM* item, void*);
 void OnBootMenuButton(PAGE_ITEM*, void*) { ShowBootMenuPopup(); }
 void OnDefaultsButton(PAGE_ITEM*, void*) { ConfirmLoadOptimizedDefaults(); }
 void OnSaveExitButton(PAGE_ITEM*, void*) { ShowSaveReviewDialog(); }
@@ -74,6 +85,8 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kRootRow, 45057, n::Background},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kRootRow, 45058, n::TitleMark},
     {nullptr, 0, Str::EasyBoardLine, kText, WIDGET_TYPE::ValueLabel, kRootRow, 45059, n::BoardLine},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::BusyIndicator, kRootRow, 45062, n::LivePulse},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::BusyIndicator, kRootRow, 45063, n::LiveTrace},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Clock, kRootRow, 45066, n::Clock},
     {nullptr, 0, Str::LanguageButton, kText, WIDGET_TYPE::Button, kRootRow, kLanguageRow, n::Language},
     {nullptr, 0, Str::EasyInformation, kText, WIDGET_TYPE::ValueLabel, kRootRow, 45082, n::InfoTitle},
@@ -97,13 +110,19 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {nullptr, 0, Str::EasyTuningTitle, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45149, n::SelectorTitle},
     {nullptr, 0, Str::EasyTuningText, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45150, n::SelectorText},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Button, kSelectorRow, 45166, n::SelectorPrevious},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::AnimatedButton, kSelectorRow, 45155, n::SelectorDial},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::AnimatedButton, kSelectorRow, 45151, n::SelectorMark},
     {nullptr, 0, Str::EasyModeNormal, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45165, n::SelectorMode},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::Button, kSelectorRow, 45167, n::SelectorNext},
-    {nullptr, 0, Str::EasyMemoryProfile, kText, WIDGET_TYPE::ValueLabel, kRootRow, 45111, n::ProfileTitle},
-    {nullptr, 0, Str::EasyProfileText, kText, WIDGET_TYPE::ValueLabel, kRootRow, 45114, n::ProfileText},
+    // The memory profile stands in the tuning panel, and hides with it.
+    {nullptr, 0, Str::EasyMemoryProfile, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45111, n::ProfileTitle},
+    {nullptr, 0, 0, VALUE_TYPE::Text, WIDGET_TYPE::DropDownList, kSelectorRow, kProfileRow, n::ProfileSelector},
+    {nullptr, 0, Str::EasyProfileText, kText, WIDGET_TYPE::ValueLabel, kSelectorRow, 45114, n::ProfileText},
     {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::PageContainer, kRootRow, kBootPanelRow, n::BootPanel},
     {nullptr, 0, Str::EasyBootPriority, kText, WIDGET_TYPE::ValueLabel, kBootPanelRow, 45169, n::BootTitle},
     {nullptr, 0, Str::EasyBootPriorityHint, kText, WIDGET_TYPE::ValueLabel, kBootPanelRow, 45170, n::BootHint},
+    {nullptr, 0, Str::EasySwitchAll, kText, WIDGET_TYPE::Button, kBootPanelRow, 45171, n::BootSwitchAll},
+    {nullptr, 0, 0, VALUE_TYPE::None, WIDGET_TYPE::StateImage, kBootPanelRow, 45177, n::BootRule},
     {OnBootPriorityDropped, 0, 0, static_cast<VALUE_TYPE>(202), WIDGET_TYPE::ScrollContainer, kBootPanelRow,
      kBootListRow, n::BootList},
     {nullptr, 0, Str::EasyBootMenu, kText, WIDGET_TYPE::Button, kRootRow, 45175, n::BootMenu},
@@ -115,11 +134,19 @@ constexpr PAGE_TABLE_ROW kRows[] = {
 
 // The buttons: each reports its activation to its handler.
 constexpr BUTTON_HANDLER kButtons[] = {
-    {n::SelectorPrevious, OnSelectorPrevious}, {n::SelectorNext, OnSelectorNext},
-    {n::BootMenu, OnBootMenuButton},           {n::Defaults, OnDefaultsButton},
-    {n::SaveExit, OnSaveExitButton},           {n::AdvancedMode, OnAdvancedModeButton},
-    {n::FanPageButton, OnFanButton},           {n::Clock, OnClockRow},
-    {n::Language, OpenLanguagePopupEasyMode},  {n::Faq, EasyModeShowPage},
+    {n::SelectorPrevious, OnSelectorPrevious},
+    {n::SelectorNext, OnSelectorNext},
+    {n::SelectorDial, OnSelectorPicture},
+    {n::SelectorMark, OnSelectorPicture},
+    {n::BootSwitchAll, OnSwitchAll},
+    {n::BootMenu, OnBootMenuButton},
+    {n::Defaults, OnDefaultsButton},
+    {n::SaveExit, OnSaveExitButton},
+    {n::AdvancedMode, OnAdvancedModeButton},
+    {n::FanPageButton, OnFanButton},
+    {n::Clock, OnClockRow},
+    {n::Language, OpenLanguagePopupEasyMode},
+    {n::Faq, EasyModeShowPage},
 };
 
 UINT32 RowKind(const PAGE_TABLE_ROW& row) {
@@ -128,6 +155,8 @@ UINT32 RowKind(const PAGE_TABLE_ROW& row) {
       return ITEM_EASY_PANEL;
     case kBootListRow:
       return ITEM_BOOT_ORDER_LIST;
+    case kProfileRow:
+      return ITEM_SELECTOR;
     case kLanguageRow:
     case kFanPageRow:
     case kFaqRow:
@@ -141,15 +170,19 @@ UINT32 RowKind(const PAGE_TABLE_ROW& row) {
   }
 }
 
-// A mode of the selector: its name and the colour the name takes.
+// A mode of the selector: its name, the colour the name takes, and the pictures of the dial
+// and of the mode's mark.
 struct MODE_LOOK {
   UINT16 nameId;
   UINT32 colour;
+  UINT16 dial;
+  UINT16 mark;
 };
-constexpr MODE_LOOK kModes[] = {{Str::EasyModePowerSaving, 0xFF6CE55A},
-                                {Str::EasyModeNormal, 0xFFFFFFFF},
-                                {Str::EasyModeOptimal, 0xFFFF0037},
-                                {Str::EasyModeCustomized, 0xFF1CECFE}};
+constexpr MODE_LOOK kModes[] = {
+    {Str::EasyModePowerSaving, 0xFF6CE55A, Picture::EasyDialPowerSaving, Picture::EasyMarkPowerSaving},
+    {Str::EasyModeNormal, 0xFFFFFFFF, Picture::EasyDialNormal, Picture::EasyMarkNormal},
+    {Str::EasyModeOptimal, 0xFFFF0037, Picture::EasyDialOptimal, Picture::EasyMarkOptimal},
+    {Str::EasyModeCustomized, 0xFF1CECFE, Picture::EasyDialCustomized, Picture::EasyMarkCustomized}};
 
 constexpr UINT16 kDramSlotIds[] = {Str::EasyDramSlot1, Str::EasyDramSlot2, Str::EasyDramSlot3, Str::EasyDramSlot4,
                                    Str::EasyDramSlot5, Str::EasyDramSlot6, Str::EasyDramSlot7, Str::EasyDramSlot8};
@@ -173,6 +206,8 @@ struct EASY_MODE_STATE {
   UINT64 fanSpeeds[3] = {};
   FAN_CURVE miniChart = {};
   PAGE_ITEM* advancedFocus = nullptr;  // where Advanced Mode was left
+  bool bootEnlarged = false;
+  PROFILE_CHOICES profileChoices = ProfileChoices(0);
 };
 EASY_MODE_STATE gEasy;
 
@@ -310,21 +345,42 @@ UINT8 ReadSelectorRange() {
   return gEasy.selectorValue = mode;
 }
 
-void ShowMode(UINT8 mode) {
+CAnimatedButton* PictureButton(UINT32 id) {
+  PAGE_NODE* node = Node(id);
+  return node != nullptr && node->widget != nullptr ? static_cast<CAnimatedButton*>(node->widget) : nullptr;
+}
+
+// The mode's name in its colour and its two pictures; a change of mode lets the new pictures
+// grow in, their first frame at once so that the old ones never show again in between.
+void ShowMode(UINT8 mode, bool animate) {
   PAGE_NODE* label = Node(n::SelectorMode);
   if (label == nullptr || mode >= sizeof(kModes) / sizeof(kModes[0])) return;
-  label->item->Cells()->cell0 = kModes[mode].nameId;
+  const MODE_LOOK& look = kModes[mode];
+  label->item->Cells()->cell0 = look.nameId;
   if (label->widget != nullptr) {
-    for (LOOK_COLORS& look : label->widget->colors) look.foreground = kModes[mode].colour;
+    for (LOOK_COLORS& colours : label->widget->colors) colours.foreground = look.colour;
   }
+  const struct {
+    UINT32 nodeId;
+    UINT16 picture;
+  } pictures[] = {{n::SelectorDial, look.dial}, {n::SelectorMark, look.mark}};
+  for (const auto& picture : pictures) {
+    CAnimatedButton* button = PictureButton(picture.nodeId);
+    if (button == nullptr) continue;
+    button->SetImageIndex(picture.picture);
+    if (animate) button->StartTransition();
+    button->GetNode()->RequestLayout();
+  }
+  CUISystem* ui = CUISystem::Instance();
+  if (animate && ui->IsAnimating()) ui->RunPhase(phase::kAnimate);
   label->RaiseLevel(pending::kText);
   ApplyNodeUpdates(label);
   gEasy.shownMode = mode;
 }
 
 void UpdateSelector() {
-  if (gEasy.chosenMode == kNoMode) return ShowMode(ReadSelectorRange());
-  if (gEasy.selectorValue != gEasy.shownMode) ShowMode(gEasy.selectorValue);
+  if (gEasy.chosenMode == kNoMode) return ShowMode(ReadSelectorRange(), false);
+  if (gEasy.selectorValue != gEasy.shownMode) ShowMode(gEasy.selectorValue, true);
 }
 
 void StepSelector(PAGE_ITEM* item, STEP direction) {
@@ -339,12 +395,138 @@ void StepSelector(PAGE_ITEM* item, STEP direction) {
 
 void OnSelectorPrevious(PAGE_ITEM* item, void*) { StepSelector(item, STEP::Previous); }
 void OnSelectorNext(PAGE_ITEM* item, void*) { StepSelector(item, STEP::Next); }
+// The pictures take no focus: a click steps on and leaves the focus where it was.
+void OnSelectorPicture(PAGE_ITEM*, void*) { StepSelector(gFormPages.focusItem, STEP::Next); }
 
-void UpdateProfileText() {
-  CHAR16* name = MemoryProfileName();
+SELECTOR_RECORD* ProfileRecord() {
+  PAGE_NODE* node = Node(n::ProfileSelector);
+  return node != nullptr && HasItem(node) ? static_cast<SELECTOR_RECORD*>(node->item->record) : nullptr;
+}
+
+void MarkProfile() {
+  for (const UINT32 id : {n::ProfileSelector, n::ProfileText}) {
+    if (PAGE_NODE* node = Node(id)) node->RaiseLevel(pending::kValue);
+  }
+}
+
+void ShowProfileName(bool disabled) {
+  CHAR16* name = disabled ? nullptr : MemoryProfileName();
   if (name == nullptr) return SetTextOf(Str::EasyProfileText, Str::EasyProfileDisabled);
   SetText(Str::EasyProfileText, name);
   IgnoreStatus(FreePoolAndClear(&name));
+}
+
+// The options follow the board's state; the text names the profile in use, or "Disabled".
+void UpdateProfileText(bool force) {
+  MarkProfile();
+  const BOARD_PROFILE board = ReadBoardProfile();
+  gEasy.profileChoices = ProfileChoices(board.state);
+  const bool disabled = force || board.state == 0;
+  const UINT8 index =
+      disabled ? gEasy.profileChoices.disabledIndex : ProfileChoiceIndex(gEasy.profileChoices, board.currentProfile);
+  if (SELECTOR_RECORD* record = ProfileRecord()) {
+    record->stringIds = gEasy.profileChoices.strings;
+    record->count = gEasy.profileChoices.count;
+    record->selectedIndex = index;
+  }
+  ShowProfileName(index == gEasy.profileChoices.disabledIndex);
+}
+
+// A choice in the drop-down goes to the board at once; the text follows what the board took.
+void OnProfileChosen(PAGE_ITEM* item) {
+  gFormPages.focusItem = item;
+  const SELECTOR_RECORD* record = ProfileRecord();
+  if (record == nullptr) return;
+  const bool disabled = record->selectedIndex == gEasy.profileChoices.disabledIndex;
+  SelectBoardProfile(disabled ? kNoBoardProfile : static_cast<UINT8>(record->selectedIndex));
+  ShowProfileName(disabled);
+  MarkProfile();
+  if (PAGE_NODE* page = gFormPages.currentFormPage) ApplyNodeUpdates(page);
+}
+
+bool MakeProfileRecord() {
+  PAGE_NODE* node = Node(n::ProfileSelector);
+  if (node == nullptr || !HasItem(node)) return false;
+  auto* record = static_cast<SELECTOR_RECORD*>(PoolAllocZero(sizeof(SELECTOR_RECORD)));
+  if (record == nullptr) return false;
+  IgnoreStatus(FreePoolAndClear(&node->item->record));
+  record->changeHandler = OnProfileChosen;
+  node->item->record = record;
+  node->dataKind = DataKind::OptionList;
+  node->bindHandler = 1;
+  return true;
+}
+
+CRenderNode* RenderOf(UINT32 id) {
+  PAGE_NODE* node = Node(id);
+  return node != nullptr ? node->RenderNode() : nullptr;
+}
+
+// "Switch all": the boot panel takes the tuning panel's place as well, or gives it back. The
+// tuning panel is then out of reach of pointer and keys alike.
+void ApplyBootLayout(bool enlarged) {
+  const EASY_BOOT_LAYOUT place = EasyBootLayout(enlarged);
+  CRenderNode* selector = RenderOf(n::Selector);
+  CRenderNode* panel = RenderOf(n::BootPanel);
+  CRenderNode* list = RenderOf(n::BootList);
+  CRenderNode* switchAll = RenderOf(n::BootSwitchAll);
+  CRenderNode* rule = RenderOf(n::BootRule);
+  if (selector == nullptr || panel == nullptr || list == nullptr || switchAll == nullptr || rule == nullptr) return;
+  selector->SetHitTestable(!enlarged);
+  selector->SetNoParentArrange(enlarged);
+  selector->SetVisible(!enlarged);
+  selector->SetHeight(ScaleSigned(place.selectorHeight, gScaleY));
+  // Enlarged, the panel covers the frame's gap between the two panels with its own ground.
+  panel->SetBackgroundColor(kPanelGround);
+  panel->SetDrawFill(enlarged);
+  panel->SetX(ScaleSigned(place.panelX, gScaleX));
+  panel->SetY(ScaleSigned(place.panelY, gScaleY));
+  panel->SetWidth(ScaleSigned(place.panelWidth, gScaleX));
+  panel->SetHeight(ScaleSigned(place.panelHeight, gScaleY));
+  list->SetWidth(ScaleSigned(place.listWidth, gScaleX));
+  list->SetHeight(ScaleSigned(place.listHeight, gScaleY));
+  switchAll->SetX(ScaleSigned(place.panelWidth - kSwitchAllRight, gScaleX));
+  rule->SetWidth(ScaleSigned(place.listWidth, gScaleX));
+  if (PAGE_NODE* node = Node(n::BootList); node->widget != nullptr) {
+    static_cast<CScrollContainer*>(node->widget)->ResetScroll();
+  }
+  if (CRenderNode* root = gEasy.root->RenderNode()) root->RequestLayout();
+}
+
+void OnSwitchAll(PAGE_ITEM* item, void*) {
+  gFormPages.focusItem = item;
+  gEasy.bootEnlarged = !gEasy.bootEnlarged;
+  ApplyBootLayout(gEasy.bootEnlarged);
+}
+
+CBusyIndicator* LiveMark(UINT32 id) {
+  PAGE_NODE* node = Node(id);
+  return node != nullptr && node->widget != nullptr ? static_cast<CBusyIndicator*>(node->widget) : nullptr;
+}
+
+// Both marks move with the pulse's frames: one clock, one damage pass for the two.
+void AnimateLiveMarks(void*, UINT64 frame) {
+  CBusyIndicator* pulse = LiveMark(n::LivePulse);
+  CBusyIndicator* trace = LiveMark(n::LiveTrace);
+  if (pulse != nullptr) {
+    pulse->fixedPicture = static_cast<UINT16>(Picture::EasyLivePulse + frame % Picture::EasyLivePulseFrames);
+  }
+  if (trace != nullptr) {
+    trace->fixedPicture = static_cast<UINT16>(Picture::EasyLiveTrace + frame % Picture::EasyLiveTraceFrames);
+    trace->GetNode()->RequestLayout();
+  }
+}
+
+void RunLiveMarks(bool run) {
+  CBusyIndicator* pulse = LiveMark(n::LivePulse);
+  CBusyIndicator* trace = LiveMark(n::LiveTrace);
+  if (pulse == nullptr || trace == nullptr) return;
+  pulse->fixedPicture = Picture::EasyLivePulse;
+  trace->fixedPicture = Picture::EasyLiveTrace;
+  pulse->frameCallback = run ? AnimateLiveMarks : nullptr;
+  if (run) pulse->SetStyle(kLiveMarkStyle);
+  pulse->SetRunning(run);
+  trace->SetRunning(false);
 }
 
 // The fan icons turn while their fans do: slower frames below 1000 RPM, the stopped picture
@@ -540,6 +722,7 @@ void InitEasyModePage() {
   root->bindHandler = 1;
   gEasy.root = root;
   BindButtonHandlers(root, kButtons);
+  if (!MakeProfileRecord()) DebugPrint("setup: the memory profile has no selector\n");
   LeaveOutSataList();
   BuildReadingRows();
   BuildListLines();
@@ -547,8 +730,12 @@ void InitEasyModePage() {
   AttachNodeAttributes(root, EasyModeAttributes().data());
   FillMiniChart();
   BindGraphs();
+  UpdateProfileText(false);
   CreateNodeWidgets(root);
   BindNodeWidgets(root, 1);
+  for (const UINT32 id : {n::SelectorDial, n::SelectorMark}) {
+    if (CAnimatedButton* button = PictureButton(id)) button->transitionMode = static_cast<UINT32>(TransitionMode::Grow);
+  }
   gFixedPages.easyModePage = root;
   DebugPrint("setup: dashboard built\n");
 }
@@ -558,7 +745,7 @@ void EnterEasyMode(UINT32) {
   if (gFormPages.currentFormPage != gEasy.root) gEasy.advancedFocus = gFormPages.focusItem;
   if (gEasy.entered) FreeBootPriorityList();
   BuildBootPriorityList();
-  UpdateProfileText();
+  UpdateProfileText(false);
   DetectCustomTuning();
   ReadSelectorRange();
   MarkNodeTreeForRefresh(gEasy.root);
@@ -573,11 +760,13 @@ void EnterEasyMode(UINT32) {
   gFormPages.currentFormPage = gEasy.root;
   gFormPages.focusItem = gEasy.root->item;
   gEasy.entered = true;
+  RunLiveMarks(true);
   DebugPrint("setup: dashboard shown, %u boot entries\n", static_cast<UINT32>(CountChildren(Node(n::BootList))));
 }
 
 void LeaveEasyMode(PAGE_ITEM*) {
   UpdateFanIcons(false);
+  RunLiveMarks(false);
   StoreTuningMode(gEasy.selectorValue);
   PAGE_NODE* advanced = gFormPages.advancedRoot;
   if (advanced == nullptr) return;
@@ -594,7 +783,7 @@ void ShowEasyModeDefaults() {
   if (gEasy.root == nullptr) return;
   IgnoreStatus(FreePoolAndClear(&gDraggedOrders.bootOrder));
   gDraggedOrders.bootOrderSize = 0;
-  SetTextOf(Str::EasyProfileText, Str::EasyProfileDisabled);
+  UpdateProfileText(true);
   DetectCustomTuning();
   gEasy.chosenMode = kNoMode;
   UpdateSelector();

@@ -22,13 +22,28 @@ constexpr Style kBottomButton = kButton + Size(176, Grid::Control);
 constexpr Style kBootEntry = kQuietButton + Size(624, Grid::Control) + Align(AlignH::Left, AlignV::Middle) +
                              One(Attr::TextX, 48) + One(Attr::TextWidth, 560) + Borders(kControlBorder);
 constexpr Style BootDevice(UINT16 icon, UINT16 focused) { return kBootEntry + Icon(icon, focused, 24); }
+// The drop-down of the memory profile, as Advanced Mode's: the arrow takes the field's end.
+constexpr INT32 kDropButton = 24;
+constexpr Style kProfileField =
+    kBodyText + TextColours(kInteractiveText) + Fills(kControlFill) + Borders(kControlBorder) + One(Attr::TextX, 8) +
+    One(Attr::MarginY, 6) + Selectable() + kOptionLists + One(Attr::DropdownButtonWidth, kDropButton) +
+    One(Attr::DropdownButtonHeight, kDropButton) + On(Attr::DropdownMayOpenUp) + On(Attr::CancelOnOutsideClick);
+constexpr Style kLiveMark = kHolder + Size(24, 24);
+
+// The two bottom panels: tuning on the left, boot priority on the right. Enlarged, the boot
+// panel takes the tuning panel's place too and its list the width that comes with it.
+constexpr EASY_BOOT_LAYOUT kBootNormal = {296, 352, 408, 656, 296, 624, 196};
+constexpr EASY_BOOT_LAYOUT kBootEnlarged = {0, 16, 408, 992, 296, 960, 196};
 
 constexpr NodeStyle kEasyMode[] = {
     // Ten ticks: one reading a second, the graph every fifth.
     {n::Root, kScreenPage + Navigation(Nav::Wrap) + PageTimer(10)},
     {n::Background, ScreenPicture(Picture::EasyBackground)},
     {n::TitleMark, kHolder + Box(24, 22, 4, 20) + Picture(Picture::TitleMark)},
-    {n::BoardLine, kTitleText + kHolder + Box(40, 12, 600, 40)},
+    {n::BoardLine, kTitleText + kHolder + Box(40, 12, 560, 40)},
+    // The readings are live while these move: before the language tool, apart from the title.
+    {n::LiveTrace, kLiveMark + Pos(616, 20) + Picture(Picture::EasyLiveTrace)},
+    {n::LivePulse, kLiveMark + Pos(648, 20) + Picture(Picture::EasyLivePulse)},
     // The language tool as Advanced Mode shows it, before the clock.
     {n::Language, kQuietButton + Align(AlignH::Left, AlignV::Middle) + One(Attr::TextX, 40) +
                       Box(688, 12, 136, Grid::Control) + One(Attr::TextWidth, 136) +
@@ -65,23 +80,32 @@ constexpr NodeStyle kEasyMode[] = {
     {n::FanChartTitle, kPanelTitle + Box(704, 216, 288, 28)},
     {n::FanChart, kHolder + Box(720, 256, 256, 128) + Picture(Picture::EasyFanChart)},
     {n::FanPageButton, kQuietButton + Box(832, 214, 160, 32) + On(Attr::ReportHover)},
-    // Tuning and the memory profile.
-    {n::Selector, kHolder + Box(16, 408, 320, 224)},
+    // Tuning and the memory profile share the bottom left panel.
+    {n::Selector, kHolder + Box(16, kBootNormal.panelY, 320, kBootNormal.selectorHeight)},
     {n::SelectorTitle, kPanelTitle + Box(16, 8, 288, 28)},
     {n::SelectorText,
-     kSecondaryText + kHolder + Box(16, 48, 288, 72) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
-    {n::SelectorPrevious, kButton + Box(16, 144, Grid::Control, Grid::Control) +
+     kSecondaryText + kHolder + Box(16, 44, 288, 76) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
+    {n::SelectorPrevious, kButton + Box(16, 128, Grid::Control, Grid::Control) +
                               Icon(Picture::ChevronLeft, Picture::ChevronLeftFocused, 24, IconPlace::Above)},
-    {n::SelectorMode, kTitleText + kHolder + Box(64, 144, 192, Grid::Control) + Align(AlignH::Centre, AlignV::Middle)},
-    {n::SelectorNext, kButton + Box(264, 144, Grid::Control, Grid::Control) +
+    // The dial and the mode's mark: a click steps on.
+    {n::SelectorDial, Box(92, 120, 56, 56) + Picture(Picture::EasyDialNormal)},
+    {n::SelectorMark, Box(172, 120, 56, 56) + Picture(Picture::EasyMarkNormal)},
+    {n::SelectorNext, kButton + Box(264, 128, Grid::Control, Grid::Control) +
                           Icon(Picture::Chevron, Picture::ChevronFocused, 24, IconPlace::Above)},
-    {n::ProfileTitle, kLabel + Box(32, 648, 120, kLine)},
-    {n::ProfileText, kValue + Box(152, 648, 168, kLine)},
+    {n::SelectorMode, kTitleText + kHolder + Box(16, 180, 288, 28) + Align(AlignH::Centre, AlignV::Middle)},
+    {n::ProfileTitle, kLabel + Box(16, 216, 120, kLine)},
+    {n::ProfileText, kValue + Box(136, 216, 168, kLine)},
+    {n::ProfileSelector, kProfileField + Box(16, 248, 288, 32)},
     // Boot priority.
-    {n::BootPanel, kHolder + Box(352, 408, 656, 296)},
-    {n::BootTitle, kPanelTitle + Box(16, 8, 300, 28)},
-    {n::BootHint, kSecondaryText + kHolder + Box(320, 8, 320, 28) + Align(AlignH::Right, AlignV::Middle)},
-    {n::BootList, Box(16, 48, 624, 240) + ListLayout(0, 8) + One(Attr::Orientation, 0) + One(Attr::Clip, 1)},
+    {n::BootPanel,
+     kHolder + Box(kBootNormal.panelX, kBootNormal.panelY, kBootNormal.panelWidth, kBootNormal.panelHeight)},
+    {n::BootTitle, kPanelTitle + Box(16, 8, 232, 28)},
+    {n::BootHint, kSecondaryText + kHolder + Box(16, 252, 624, 36) + Align(AlignH::Left, AlignV::Middle)},
+    // The panel's own rule: the frame's line would not follow the panel when it grows.
+    {n::BootRule, kHolder + Box(16, 39, kBootNormal.listWidth, 1) + Picture(Picture::DividerHorizontal)},
+    {n::BootSwitchAll, kQuietButton + Box(472, 4, 168, 32) + One(Attr::TextWidth, 152)},
+    {n::BootList, Box(16, 48, kBootNormal.listWidth, kBootNormal.listHeight) + ListLayout(0, 8) +
+                      One(Attr::Orientation, 0) + One(Attr::Clip, 1)},
     {n::BootHardDisk, BootDevice(Picture::HardDisk, Picture::HardDiskFocused)},
     {n::BootUsb, BootDevice(Picture::UsbDevice, Picture::UsbDeviceFocused)},
     {n::BootOptical, BootDevice(Picture::OpticalDisc, Picture::OpticalDiscFocused)},
@@ -100,3 +124,4 @@ constexpr auto kEasyModeRows = Flatten<RowCount(kEasyMode)>(kEasyMode);
 }  // namespace layout
 
 AttributeTable EasyModeAttributes() { return layout::kEasyModeRows; }
+EASY_BOOT_LAYOUT EasyBootLayout(bool enlarged) { return enlarged ? layout::kBootEnlarged : layout::kBootNormal; }

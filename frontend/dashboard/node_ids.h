@@ -8,6 +8,9 @@ inline constexpr UINT32 Root = 47104;
 inline constexpr UINT32 Background = 47105;
 inline constexpr UINT32 TitleMark = 47106;
 inline constexpr UINT32 BoardLine = 47107;
+// The live marks of the top bar: the readings' pulse and the sensors' trace.
+inline constexpr UINT32 LivePulse = 47110;
+inline constexpr UINT32 LiveTrace = 47111;
 inline constexpr UINT32 Clock = 47114;
 inline constexpr UINT32 Language = 47122;
 // Information.
@@ -45,12 +48,17 @@ inline constexpr UINT32 SelectorText = 47194;
 inline constexpr UINT32 SelectorPrevious = 47196;
 inline constexpr UINT32 SelectorMode = 47209;
 inline constexpr UINT32 SelectorNext = 47197;
+inline constexpr UINT32 SelectorDial = 47199;
+inline constexpr UINT32 SelectorMark = 47195;
 inline constexpr UINT32 ProfileTitle = 47161;
+inline constexpr UINT32 ProfileSelector = 47162;
 inline constexpr UINT32 ProfileText = 47163;
 // Boot priority.
 inline constexpr UINT32 BootPanel = 47212;
 inline constexpr UINT32 BootTitle = 47213;
 inline constexpr UINT32 BootHint = 47214;
+inline constexpr UINT32 BootSwitchAll = 47215;
+inline constexpr UINT32 BootRule = 47217;  // under the title, as wide as the list
 inline constexpr UINT32 BootList = 47216;
 inline constexpr UINT32 BootFloppy = 47229;
 inline constexpr UINT32 BootHardDisk = 47230;

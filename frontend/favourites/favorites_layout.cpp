@@ -37,8 +37,15 @@ constexpr NodeStyle kFavorites[] = {
     {38926, Box(kTreeX, kTop + kColumnHeight - Grid::Control, kTreeWidth, Grid::Control)},
     {38928, kButton + Box(0, 0, Grid::Control, Grid::Control) + Icon(Picture::PageUp, Picture::PageUpFocused, 24)},
     {38929, kButton + Box(48, 0, Grid::Control, Grid::Control) + Icon(Picture::PageDown, Picture::PageDownFocused, 24)},
+    // The switch's face is its picture; the page gives it the other pair when it flips. Hovered
+    // and focused, it keeps the focused picture it shows.
     {38930,
-     kButton + Box(96, 0, Grid::Control, Grid::Control) + Icon(Picture::ExpandAll, Picture::ExpandAllFocused, 24)},
+     kButton + Box(96, 0, Grid::Control, Grid::Control) +
+         Style{GuidValue(Attr::ImageResGuid, SETUP_RESOURCE_FILE_GUID), Number(Attr::ImageIndex, Picture::ExpandAll),
+               GuidValue(Attr::ImageResGuidFocused, SETUP_RESOURCE_FILE_GUID),
+               Number(Attr::ImageIndexFocused, Picture::ExpandAllFocused),
+               GuidValue(Attr::ImageResGuidHover, SETUP_RESOURCE_FILE_GUID),
+               Number(Attr::ImageIndexHover, Picture::ExpandAll)}},
     {38931, kSecondaryText + kHolder + Box(144, 0, 200, Grid::Control)},
     {38923, kColumn + Box(kListX, kTop, kListWidth, kListHeight)},
     {38924, Box(0, 0, kListWidth, kListHeight) + ListLayout(8, 4)},

@@ -18,13 +18,16 @@
 #include "frontend/model/refresh.h"
 #include "frontend/model/widgets.h"
 #include "frontend/save/review_dialog.h"
+#include "picture_ids.h"
 #include "platform/base/owners.h"
+#include "platform/protocols/gui_resource.h"
 #include "platform/protocols/setup_variables.h"
 #include "platform/runtime/debug.h"
 #include "string_ids.h"
 #include "toolkit/runtime/ui_system.h"
 #include "toolkit/tree/compositor.h"
 #include "toolkit/tree/render_node.h"
+#include "toolkit/widgets/buttons/button.h"
 #include "toolkit/widgets/containers/vertical_list_container.h"
 
 namespace {
@@ -40,6 +43,7 @@ constexpr UINT32 kList = 38924;
 constexpr UINT32 kListEntry = 38925;
 constexpr UINT32 kTreeButtons = 38926;
 constexpr UINT32 kToggle = 38930;
+constexpr UINT32 kToggleLabel = 38931;
 constexpr UINT32 kHelp = 38938;
 constexpr UINT32 kBranchEntry = 38942;
 constexpr UINT32 kTreeEntry = 38943;
@@ -70,7 +74,7 @@ constexpr PAGE_TABLE_ROW kRows[] = {
     {PageFavTreeUp, 0, 0, V::None, W::Button, 36876, 36878, 38928},
     {PageFavTreeDown, 0, 0, V::None, W::Button, 36876, 36879, 38929},
     {ToggleFavTreeExpansion, 0, 0, V::None, W::Button, 36876, 36880, n::kToggle},
-    {nullptr, 0, Str::FavoritesExpand, V::String, W::ValueLabel, 36876, 36881, 38931},
+    {nullptr, 0, Str::FavoritesExpand, V::String, W::ValueLabel, 36876, 36881, n::kToggleLabel},
     {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36874, n::kListFrame},
     {nullptr, 0, 0, V::None, W::VerticalList, 36874, 36875, n::kList},
     {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36877, 38927},
@@ -460,6 +464,37 @@ void RecoverDefaultFavorites(PAGE_ITEM* item) {
   WriteDeleteAllFlag(0);
 }
 
+namespace {
+
+// The switch names what it does next: expand all while the tree is collapsed, collapse all
+// while it is expanded. The label takes the language's own text for it.
+struct TOGGLE_LOOK {
+  UINT16 label;
+  UINT16 normal;
+  UINT16 focused;
+};
+constexpr TOGGLE_LOOK kExpandLook = {Str::FavoritesExpand, Picture::ExpandAll, Picture::ExpandAllFocused};
+constexpr TOGGLE_LOOK kCollapseLook = {Str::FavoritesCollapse, Picture::CollapseAll, Picture::CollapseAllFocused};
+
+void ShowToggleLook(bool expanded) {
+  const TOGGLE_LOOK& look = expanded ? kCollapseLook : kExpandLook;
+  if (PAGE_NODE* label = NodeOf(n::kToggleLabel)) label->item->Cells()->cell0 = look.label;
+  PAGE_NODE* toggle = NodeOf(n::kToggle);
+  if (toggle == nullptr || toggle->widget == nullptr) return;
+  auto* button = static_cast<CButton*>(toggle->widget);
+  const EFI_GUID& file = SETUP_RESOURCE_FILE_GUID;
+  button->SetNormalImage(sizeof(file), &file, look.normal);
+  // Hovered, the switch keeps its picture at rest: the raised ground marks the hover.
+  button->SetButtonHoverImage(sizeof(file), &file, look.normal);
+  button->SetButtonFocusImage(sizeof(file), &file, look.focused);
+  button->UpdateStateStyle();
+  // A click or Enter has just focused the switch; under the pointer it is in the hovered and
+  // focused look, which has no picture of its own and would keep the one it showed before.
+  if (CRenderNode* face = button->TextNode()) face->SetImageFromResource(file, look.focused);
+}
+
+}  // namespace
+
 void ToggleFavTreeExpansion(PAGE_ITEM*) {
   PAGE_NODE* tree = VisibleTreePage();
   CRenderNode* render = tree != nullptr ? tree->RenderNode() : nullptr;
@@ -470,10 +505,7 @@ void ToggleFavTreeExpansion(PAGE_ITEM*) {
     content->SetY(0);
   }
   gPage.expanded = !gPage.expanded;
-  IgnoreStatus(SetHiiStringAllLanguages(EngineStringsHandle(), Str::FavoritesExpand,
-                                        gPage.expanded ? u"collapse all" : u"expand all") == 0
-                   ? EFI_OUT_OF_RESOURCES
-                   : EFI_SUCCESS);
+  ShowToggleLook(gPage.expanded);
   if (PAGE_NODE* box = NodeOf(n::kTreeButtons)) {
     MarkNodeTreeForRefresh(box);
     ApplyNodeUpdates(box);

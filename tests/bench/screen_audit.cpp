@@ -22,6 +22,8 @@ constexpr UINT32 kLiveNodes[] = {
     easy_node::ReadingValue,
     easy_node::FanSpeed,
     easy_node::FanIcon,
+    easy_node::LivePulse,
+    easy_node::LiveTrace,
 };
 
 bool IsLive(const PAGE_NODE& node) {

@@ -13,6 +13,7 @@ from qemu import varstore
 WAIT_STARTED = r"setup: power-on wait of (\d+) tenths of a second"
 GROUND = (0x10, 0x14, 0x18)
 PANEL = (0x1B, 0x21, 0x27)
+RAISED = (0x23, 0x2A, 0x31)
 ACCENT = (0x1C, 0xEC, 0xFE)
 ACTIVE, HIDDEN = 0x1, 0x8
 END = bytes([0x7F, 0xFF, 4, 0])
@@ -53,6 +54,11 @@ def text_in(image, left, top, right, bottom, threshold=200):
 
 def accent_pixels(image, left, top, right, bottom):
     return sum(1 for p in box(image, left, top, right, bottom).getdata() if near(p, ACCENT, 40))
+
+
+def red_pixels(image):
+    """The tuning panel's pixels in the colour of the optimal mode."""
+    return sum(1 for p in box(image, 32, 520, 320, 620).getdata() if near(p, (0xFF, 0x00, 0x37), 40))
 
 
 def press_at(machine, x, y):
@@ -106,12 +112,27 @@ def test_delete_opens_the_dashboard_and_its_readings_move(machine):
     readings = box(shot, 704, 124, 992, 216).tobytes()
     machine.wait_for_screen(lambda image: box(image, 704, 124, 992, 216).tobytes() != readings, 30,
                             "the fan readings to move")
-    # The selector's next arrow steps Normal to "Pexu Optimal", whose name is red.
+    # The selector's next arrow steps Normal to "Pexu Optimal": its name, dial and mark are red.
     shot = machine.screenshot()
-    assert not [p for p in box(shot, 64, 552, 256, 592).getdata() if near(p, (0xFF, 0x00, 0x37), 40)]
-    press_at(machine, 300 * shot.width // 1024, 572 * shot.height // 768)
-    machine.wait_for_screen(lambda image: len([p for p in box(image, 64, 552, 256, 592).getdata()
-                                               if near(p, (0xFF, 0x00, 0x37), 40)]) > 20, 10, "the next mode")
+    assert red_pixels(shot) == 0
+    press_at(machine, 300 * shot.width // 1024, 556 * shot.height // 768)
+    shot = machine.wait_for_screen(lambda image: red_pixels(image) > 200, 10, "the next mode")
+    shot.save(machine.config.state / "dashboard_optimal.png")
+    # The memory profile's drop-down lists the board's two profiles over "Disabled".
+    press_at(machine, 176 * shot.width // 1024, 672 * shot.height // 768)
+    opened = machine.wait_for_screen(lambda image: sum(1 for p in box(image, 40, 690, 310, 764).getdata()
+                                                       if near(p, RAISED, 3)) > 2000, 10, "the profile list")
+    opened.save(machine.config.state / "dashboard_profiles.png")
+    machine.press("Escape")
+    # "Switch all" lays the boot panel over the tuning panel's place, and back.
+    press_at(machine, 900 * shot.width // 1024, 428 * shot.height // 768)
+    wide = machine.wait_for_screen(lambda image: near(at(image.convert("RGB"), 344, 560), PANEL), 10,
+                                   "the enlarged boot panel")
+    wide.save(machine.config.state / "dashboard_switch_all.png")
+    assert red_pixels(wide) == 0, "the tuning panel is hidden"
+    press_at(machine, 900 * shot.width // 1024, 428 * shot.height // 768)
+    machine.wait_for_screen(lambda image: near(at(image.convert("RGB"), 344, 560), GROUND) and red_pixels(image) > 200,
+                            10, "the boot panel back in its place")
     # F7 leaves for Advanced Mode; its footer's mode button comes back.
     machine.press("F7")
     advanced = machine.wait_for_screen(advanced_mode_shown, 30, "Advanced Mode")

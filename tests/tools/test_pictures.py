@@ -46,12 +46,16 @@ def test_both_lists_are_rendered_once_into_one_archive_and_every_name_is_in_the_
     header = tmp_path / "ids.h"
     assert pictures.main(["names", "--list", str(FRONT_END / "pictures.txt"), "--header", str(header)]) == 0
     text = header.read_text()
-    assert all(f"inline constexpr UINT16 {name} = {index};" in text for index, name, _, _ in names)
+    # A sequence is named by its first frame and its count.
+    assert all(f"inline constexpr UINT16 {name} = {index};" in text for index, name, _, _, phase, _ in names
+               if not phase)
+    assert all(f"inline constexpr UINT16 {name}Frames = {count};" in text for _, name, _, _, phase, count in names
+               if phase == 0)
 
     rendered, blob = pictures.pack(FRONT_END / "pictures.txt", BOARD / "pictures.txt")
     found, strips = entries(blob)
     assert len(found) == len(rendered), "no index packed twice"
-    assert {(RESOURCE_FILE, index) for index, _, _, _ in names} <= set(found)
+    assert {(RESOURCE_FILE, index) for index, *_ in names} <= set(found)
     board, board_strips = pictures.read_board_list(BOARD / "pictures.txt")
     assert {(bytes(g), index) for g, index, _ in board} <= set(found)
     assert [(bytes(g), first, count) for g, first, count, _ in board_strips] == strips
@@ -67,8 +71,26 @@ def test_a_role_colour_is_what_the_icon_draws_in():
     assert opaque and all(pixel == (0x1C, 0xEC, 0xFE) for pixel in opaque)
 
 
+@needs_rsvg
+def test_a_sequence_draws_one_svg_once_a_frame_at_its_phase(tmp_path):
+    (tmp_path / "ring.svg").write_text('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">'
+                                       '<rect width="{1 + 7 * phase:.0f}" height="8" fill="currentColor"/></svg>')
+    (tmp_path / "pictures.txt").write_text("3100-3103 Ring ring.svg accent\n")
+    frames = pictures.read_names(tmp_path / "pictures.txt")
+    assert [(index, phase, count) for index, _, _, _, phase, count in frames] == [
+        (3100, 0.0, 4), (3101, 0.25, 4), (3102, 0.5, 4), (3103, 0.75, 4)]
+    from PIL import Image
+    widths = [Image.open(io.BytesIO(pictures.render(svg, colour, phase))).getbbox()[2]
+              for _, _, svg, colour, phase, _ in frames]
+    assert widths == [1, 3, 4, 6]
+    header = pictures.names_header(frames)
+    assert "Ring = 3100;" in header and "RingFrames = 4;" in header and "3101" not in header
+
+
 @pytest.mark.parametrize("line, message", [
     ("3000 Background bg_front.svg\n3000 Other bg_front.svg", "given twice"),
+    ("3001 Background bg_front.svg\n3000-3001 Other bg_front.svg", "given twice"),
+    ("3001-3004 Still bg_front.svg", "no {phase} field"),
     ("2999 Early bg_front.svg", "outside"),
     ("3001 lower bg_front.svg", "not a picture name"),
     ("3001 Missing nothing_here.svg", "missing"),
