@@ -212,17 +212,38 @@ EFI_STATUS CloneLoadedValues(VALUE_CACHE* out) {
   return result;
 }
 
+namespace {
+
+// Other drivers that were lent the old buffers go on reading them: where a slot's value kept
+// its size, the new value moves into the old buffer and the new buffer goes. A buffer whose
+// size changed stays allocated, since a pointer into it may still be held.
+void KeepLentBuffers(VALUE_CACHE& previous) {
+  for (UINT32 slot = 0; slot < previous.Count && slot < gCurrentValues.Count; ++slot) {
+    VALUE_CACHE_ENTRY& lent = previous.Entries[slot];
+    VALUE_CACHE_ENTRY& fresh = gCurrentValues.Entries[slot];
+    if (lent.Buffer == nullptr || fresh.Buffer == nullptr || lent.Buffer == fresh.Buffer || lent.Size != fresh.Size)
+      continue;
+    memcpy(lent.Buffer, fresh.Buffer, fresh.Size);
+    IgnoreStatus(FreePoolAndClear(&fresh.Buffer));
+    fresh.Buffer = lent.Buffer;
+    lent.Buffer = nullptr;
+  }
+}
+
+}  // namespace
+
 EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults) {
   // The old array goes only once the new one is built: engine-internal slots are read from
-  // it on the way. Its buffers stay when other drivers may hold pointers into them.
+  // it on the way.
   VALUE_CACHE previous = gCurrentValues;
   if (previous) FreeLoadedValues();
   const EFI_STATUS cloned = CloneLoadedValues(&gCurrentValues);
-  if (previous.Entries != gCurrentValues.Entries) {
-    if (!gCacheBuffersLent) FreeValueCache(&previous);
-    IgnoreStatus(FreePoolAndClear(&previous.Entries));
+  const bool replaced = previous.Entries != gCurrentValues.Entries;
+  if (replaced && !gCacheBuffersLent) FreeValueCache(&previous);
+  if (EFI_ERROR(cloned)) {
+    if (replaced) IgnoreStatus(FreePoolAndClear(&previous.Entries));
+    return cloned;
   }
-  RETURN_IF_ERROR(cloned);
   EFI_STATUS result = EFI_SUCCESS;
   for (UINT32 slot = 0; slot < gCurrentValues.Count; ++slot) {
     // A cache has entries whenever its count is not zero.
@@ -236,6 +257,10 @@ EFI_STATUS BuildVariableCache(const VALUE_CACHE* defaults) {
     if (slot == slot::kBootOrder) MarkDisabledBootPlaces(static_cast<UINT16*>(entry.Buffer), entry.Size / 2);
     if (slot == slot::kDriverOrder) MarkDisabledDriverPlaces(static_cast<UINT16*>(entry.Buffer), entry.Size / 2);
     if (slot == slot::kLegacyDevOrder) MarkDisabledLegacyDevices(&entry);
+  }
+  if (replaced) {
+    KeepLentBuffers(previous);
+    IgnoreStatus(FreePoolAndClear(&previous.Entries));
   }
   return result;
 }

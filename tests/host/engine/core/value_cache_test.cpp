@@ -200,6 +200,31 @@ TEST_F(SetupServicesTest, ACachedVariableIsHandedOutLiveByItsWholeName) {
   EXPECT_EQ(gCurrentValues.Entries[0].Buffer, buffer);
 }
 
+// Setup enters again after a failed boot and rebuilds the cache each time: a driver that holds
+// a lent buffer reads the new value there, and the rebuilds allocate nothing that stays.
+TEST_F(SetupServicesTest, RebuildsKeepLentBuffersInPlaceWithoutGrowingThePool) {
+  Build(2, {{0, {u"Setup", {1, 2, 3}}}, {1, {u"Longer", {4, 5}}}});
+  void* buffer = nullptr;
+  UINTN size = 0;
+  ASSERT_EQ(gSetupServices.GetVariableCacheBuffer(u"Setup", &kFormsTestGuid, &buffer, &size), EFI_SUCCESS);
+  void* longer = gCurrentValues.Entries[1].Buffer;
+  firmware_.Variables().Write(u"Setup", kFormsTestGuid, 7, {7, 8, 9});
+  firmware_.Variables().Write(u"Longer", kFormsTestGuid, 7, {4, 5, 6});
+  ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+  EXPECT_EQ(gCurrentValues.Entries[0].Buffer, buffer);
+  EXPECT_EQ(Cached(0), (std::vector<UINT8>{7, 8, 9}));
+  // A value whose size changed takes a new buffer; the old one stays for whoever holds it.
+  EXPECT_NE(gCurrentValues.Entries[1].Buffer, longer);
+  EXPECT_TRUE(firmware_.Pool().IsLive(longer));
+  EXPECT_EQ(Cached(1), (std::vector<UINT8>{4, 5, 6}));
+  const UINTN live = firmware_.Pool().LiveBytes();
+  for (int entry = 0; entry < 5; ++entry) ASSERT_EQ(BuildVariableCache(nullptr), EFI_SUCCESS);
+  EXPECT_EQ(firmware_.Pool().LiveBytes(), live);
+  EXPECT_EQ(gCurrentValues.Entries[0].Buffer, buffer);
+  // The holder of the old buffer gives it back.
+  IgnoreStatus(gBS->FreePool(longer));
+}
+
 // What the POST services' message box was asked to show, and the answer it gives.
 struct ShownBox {
   std::u16string title, text;
