@@ -120,8 +120,10 @@ def test_delete_opens_the_dashboard_and_its_readings_move(machine):
     shot.save(machine.config.state / "dashboard_optimal.png")
     # The memory profile's drop-down lists the board's two profiles over "Disabled".
     press_at(machine, 176 * shot.width // 1024, 672 * shot.height // 768)
-    opened = machine.wait_for_screen(lambda image: sum(1 for p in box(image, 40, 690, 310, 764).getdata()
-                                                       if near(p, RAISED, 3)) > 2000, 10, "the profile list")
+    # The list opens over the bottom bar, whose ground between its first two buttons it covers.
+    assert not near(at(shot.convert("RGB"), 250, 702), RAISED, 3)
+    opened = machine.wait_for_screen(lambda image: near(at(image.convert("RGB"), 250, 702), RAISED, 3), 10,
+                                     "the profile list")
     opened.save(machine.config.state / "dashboard_profiles.png")
     machine.press("Escape")
     # "Switch all" lays the boot panel over the tuning panel's place, and back.
