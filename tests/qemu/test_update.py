@@ -266,9 +266,11 @@ def test_the_update_method_page_takes_each_way(boot, tmp_path):
     method.save(state / "method.png")
     # The internet way, chosen and then taken by Next: with the network stack off it first asks
     # to turn it on, and No leaves the page as it was.
-    machine.press("down", changes=False)
+    # Each Down waits for the focus ring to move, so that the Enter after it is not read while
+    # the way before still has the focus.
+    machine.press("down", timeout=30)
     press_and_log(machine, "enter", r"update: update method 2 chosen")
-    machine.press("down", changes=False)
+    machine.press("down", timeout=30)
     press_and_log(machine, "enter", r"setup: message 636/637")
     shown = machine.screenshot()
     machine.press("right", changes=False)
