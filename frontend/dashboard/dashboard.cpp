@@ -21,6 +21,7 @@
 #include "frontend/fanpage/easy_mode_chart.h"
 #include "frontend/fanpage/fan_page.h"
 #include "frontend/fanpage/fan_page_logic.h"
+#include "frontend/layout/look.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/form_pages.h"
 #include "frontend/model/refresh.h"
@@ -68,7 +69,6 @@ constexpr UINTN kMaxBootEntries = 64;
 constexpr UINT8 kLiveMarkStyle = 5;
 // "Switch all" keeps its distance from the boot panel's right edge.
 constexpr INT32 kSwitchAllRight = 184;
-constexpr UINT32 kPanelGround = 0xFF1B2127;
 
 void OnSelectorPrevious(PAGE_ITEM* item, void*);
 void OnSelectorNext(PAGE_ITEM* item, void*);
@@ -477,7 +477,7 @@ void ApplyBootLayout(bool enlarged) {
   selector->SetVisible(!enlarged);
   selector->SetHeight(ScaleSigned(place.selectorHeight, gScaleY));
   // Enlarged, the panel covers the frame's gap between the two panels with its own ground.
-  panel->SetBackgroundColor(kPanelGround);
+  panel->SetBackgroundColor(Colour::Panel);
   panel->SetDrawFill(enlarged);
   panel->SetX(ScaleSigned(place.panelX, gScaleX));
   panel->SetY(ScaleSigned(place.panelY, gScaleY));
