@@ -544,7 +544,7 @@ bool RefreshFavoriteRows(PAGE_NODE* list, FavoriteRowStyler restyle) {
     PAGE_NODE* next = row->nextSibling;
     DetachNodeWidget(row);
     RemoveChildNode(list, row);
-    FreePageTree(row);
+    FreeNodeTree(&row);
     row = next;
   }
   AppendFavoriteRows(list);

@@ -68,13 +68,10 @@ PAGE_NODE* NewEngineNode(UINT32 kind, CONTROL_RECORD* control) {
   return node;
 }
 
-// Frees a row and its cells; the row's control copy goes with it.
+// Frees a row and its cells; the row's control copy goes with its item.
 void FreeRow(PAGE_NODE* row) {
-  if (row == nullptr) return;
-  CONTROL_RECORD* copy = HasItem(row) && row->item->ownsControlCopy ? row->item->Control() : nullptr;
   PAGE_NODE* node = row;
   FreeNodeTree(&node);
-  FreeControlCopy(&copy);
 }
 
 bool IsListTemplate(const CONTROL_RECORD* control) {
@@ -299,17 +296,6 @@ CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control) {
   return copy;
 }
 
-void FreeControlCopy(CONTROL_RECORD** control) {
-  if (control == nullptr || *control == nullptr) return;
-  void* bytes = reinterpret_cast<void*>(
-      static_cast<UINTN>((*control)->ConditionChain != 0 ? (*control)->ConditionChain : (*control)->Opcode));
-  // The choice builders may have moved the opcode into a copy of their own, which they free;
-  // ours is then the condition chain or nothing.
-  DeferPoolFree(bytes);
-  DeferPoolFree(*control);
-  *control = nullptr;
-}
-
 bool IsCopyOf(const CONTROL_RECORD* copy, const CONTROL_RECORD* list) {
   if (copy == nullptr || list == nullptr) return false;
   // A language question's copy moves to the engine's own strings along with its choices.
@@ -344,6 +330,25 @@ CHAR16* FormatEntryPrompt(const CHAR16* prompt, UINTN number) {
 }
 
 namespace {
+
+// The run-time choices of a list entry's copy. A builder that wrote them moved the copy's
+// bytes into a larger buffer, so the ones it was made with are freed.
+void BuildCopyChoices(CONTROL_RECORD* copy, const SPECIAL_GUID_RECORD* special, UINT16 index, bool* chosen) {
+  void* made = ControlCopyBytes(copy);
+  if (special->Kind == SPECIAL_KIND_BOOT_OVERRIDE && copy->VariableSlot == slot::kBootOrder) {
+    BuildBootOptionChoices(copy, index);
+    *chosen = true;
+  } else if (special->Kind == SPECIAL_KIND_LANGUAGE) {
+    if (gLanguageCount != 0) BuildLanguageChoices(copy);
+  } else if (special->Kind == SPECIAL_KIND_LEGACY_GROUP) {
+    BuildLegacyDeviceChoices(copy, index);
+    *chosen = true;
+  } else if (special->Kind == SPECIAL_KIND_DRIVER_ORDER && copy->VariableSlot == slot::kDriverOrder) {
+    BuildDriverOptionChoices(copy, index);
+    *chosen = true;
+  }
+  if (ControlCopyBytes(copy) != made) DeferPoolFree(made);
+}
 
 // Sets the compared value of the copy's special condition to the entry's value.
 void SetConditionValue(CONTROL_RECORD* copy, const CONTROL_RECORD* original, const UINT8* originalTest, UINT16 value) {
@@ -474,18 +479,7 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
       const UINT16 index = GetSpecialControlIndex(copy, &record);
       SetOneOfVarOffset(copy, index);
       bool chosen = false;
-      if (special->Kind == SPECIAL_KIND_BOOT_OVERRIDE && copy->VariableSlot == slot::kBootOrder) {
-        BuildBootOptionChoices(copy, index);
-        chosen = true;
-      } else if (special->Kind == SPECIAL_KIND_LANGUAGE) {
-        if (gLanguageCount != 0) BuildLanguageChoices(copy);
-      } else if (special->Kind == SPECIAL_KIND_LEGACY_GROUP) {
-        BuildLegacyDeviceChoices(copy, index);
-        chosen = true;
-      } else if (special->Kind == SPECIAL_KIND_DRIVER_ORDER && copy->VariableSlot == slot::kDriverOrder) {
-        BuildDriverOptionChoices(copy, index);
-        chosen = true;
-      }
+      BuildCopyChoices(copy, special, index, &chosen);
       // The choices just written may change what the copy's own conditions see.
       if (chosen && i != 0) EvaluateControlConditions(copy);
     }
@@ -782,24 +776,6 @@ void StepControlValue(PAGE_NODE* root, UINT8* changed) {
   });
 }
 
-void FreePageTree(PAGE_NODE* root) {
-  if (root == nullptr) return;
-  // Rows own their control copies; form-page and control-list items are the pages' own.
-  ForEachPreOrder(root, [](PAGE_NODE* node) {
-    if (!HasItem(node) || !node->item->ownsControlCopy) return true;
-    CONTROL_RECORD* copy = node->item->Control();
-    FreeControlCopy(&copy);
-    node->item->ownsControlCopy = false;
-    for (PAGE_NODE* cell = node->firstChild; cell != nullptr; cell = cell->nextSibling) {
-      if (HasItem(cell)) cell->item->record = nullptr;
-    }
-    node->item->record = nullptr;
-    return true;
-  });
-  PAGE_NODE* tree = root;
-  FreeNodeTree(&tree);
-}
-
 namespace {
 
 // Whether the row stood for this control before the tables were made anew. The row's old
@@ -868,7 +844,7 @@ void DropFormPageRows(PAGE_NODE* node, PAGE_NODE* list) {
   list->item->record = nullptr;
   for (PAGE_NODE* row = list->firstChild; row != nullptr;) {
     PAGE_NODE* next = row->nextSibling;
-    if (HasItem(row) && row->item->IsEngine()) FreePageTree(row);
+    if (HasItem(row) && row->item->IsEngine()) FreeNodeTree(&row);
     row = next;
   }
 }

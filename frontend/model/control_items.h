@@ -21,7 +21,6 @@ PAGE_NODE* BuildControlRowPair(PAGE_NODE* parent, CONTROL_RECORD* control);
 // A control copied for one entry of a list, with its own opcode bytes (its conditions and the
 // opcode's whole scope); the row item that holds it owns it.
 CONTROL_RECORD* CopyListControl(const CONTROL_RECORD* control);
-void FreeControlCopy(CONTROL_RECORD** control);
 // Whether a row's control was copied from the list control (same form set, question, variable).
 bool IsCopyOf(const CONTROL_RECORD* copy, const CONTROL_RECORD* list);
 // The prompt of a list entry: the prompt's first "%d" becomes the entry's number; every other
@@ -56,6 +55,3 @@ EFI_STATUS RebindFormPages(void* unused);
 bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record);
 // Whether the last control of the page rebuilt last deletes options (boot or driver lists).
 extern bool gOptionDeletionPage;
-
-// Frees a tree of engine pages: children first, form-page items, attribute lists, nodes.
-void FreePageTree(PAGE_NODE* node);

@@ -176,8 +176,23 @@ PAGE_NODE* NewPageNode(PAGE_ITEM* item) {
   return node;
 }
 
+void* ControlCopyBytes(const CONTROL_RECORD* copy) {
+  return reinterpret_cast<void*>(static_cast<UINTN>(copy->ConditionChain != 0 ? copy->ConditionChain : copy->Opcode));
+}
+
+void FreeControlCopy(CONTROL_RECORD** control) {
+  if (control == nullptr || *control == nullptr) return;
+  DeferPoolFree(ControlCopyBytes(*control));
+  DeferPoolFree(*control);
+  *control = nullptr;
+}
+
 void FreePageItem(PAGE_ITEM** item) {
   if (item == nullptr || *item == nullptr || *item == kNoItem) return;
+  if ((*item)->ownsControlCopy) {
+    CONTROL_RECORD* copy = (*item)->Control();
+    FreeControlCopy(&copy);
+  }
   FreeOptionPairs(&(*item)->optionPairs);
   IgnoreStatus(FreePoolAndClear(&(*item)->text));
   DeferPoolFree(*item);

@@ -376,8 +376,13 @@ PAGE_ITEM* NewPageItem(ItemClass itemClass, UINT32 kind, void* record);
 PAGE_ITEM* NewFrontEndItem(UINT32 kind);
 // A pool node with the item (kNoItem for none), pending level 4.
 PAGE_NODE* NewPageNode(PAGE_ITEM* item);
-// Frees the item's text, option pairs and the item itself (its record stays its owner's).
+// Frees the item's text, option pairs and the item itself. Its record stays its owner's, but for
+// a list entry's control copy, which the item owns.
 void FreePageItem(PAGE_ITEM** item);
+// A list entry's control copy and its IFR bytes, which start at its condition chain, or at its
+// opcode when it has none (also once a choice builder has moved both into a buffer of its own).
+void FreeControlCopy(CONTROL_RECORD** control);
+void* ControlCopyBytes(const CONTROL_RECORD* copy);
 
 // Derives the kind of a row's item from its row id (the page's own rule).
 using RowKindRule = UINT32 (*)(const PAGE_TABLE_ROW& row);

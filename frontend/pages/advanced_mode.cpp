@@ -358,7 +358,7 @@ void DropRowsWithoutQuestion(PAGE_NODE* list) {
     if (HasItem(row) && row->item->IsEngine() && row->item->kind == ITEM_CONTROL_ROW &&
         (row->item->Control() == nullptr || row->item->Control()->OpcodeBytes() == nullptr)) {
       RemoveChildNode(list, row);
-      FreePageTree(row);
+      FreeNodeTree(&row);
     }
     row = next;
   }
@@ -396,7 +396,7 @@ EFI_STATUS BuildFormPage(PAGE_RECORD* page) {
   if (title == nullptr || list == nullptr) {
     PAGE_NODE* nodes[] = {formPage, title, list};
     for (PAGE_NODE* node : nodes) {
-      if (node != nullptr) FreePageTree(node);
+      FreeNodeTree(&node);
     }
     return EFI_OUT_OF_RESOURCES;
   }
@@ -426,7 +426,7 @@ EFI_STATUS AddFormBackRow(PAGE_NODE* list, PAGE_RECORD* page) {
   if (row == nullptr || arrow == nullptr || button == nullptr) {
     PAGE_NODE* nodes[] = {row, arrow, button};
     for (PAGE_NODE* node : nodes) {
-      if (node != nullptr) FreePageTree(node);
+      FreeNodeTree(&node);
     }
     return EFI_OUT_OF_RESOURCES;
   }
@@ -596,7 +596,7 @@ void ReleaseRemovedFormPages(const PAGE_NODE* keep) {
       ForgetFormPage(page);
       DetachNodeWidget(page);
       RemoveChildNode(area, page);
-      FreePageTree(page);
+      FreeNodeTree(&page);
     }
     page = next;
   }

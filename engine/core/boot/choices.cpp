@@ -29,13 +29,6 @@ constexpr UINT8 kChoiceType16Bit = 0x01;
 constexpr UINTN kMinChoiceLength = 8;
 constexpr UINTN kVarStoreInfoAt = 10;
 
-// The copies made for the controls, freed together when the pages go.
-struct CopyList {
-  UINT8** buffers = nullptr;
-  UINTN count = 0;
-};
-CopyList gCopies;
-
 // One id per option, 0xFFFF while the option has none.
 struct IdCache {
   UINT16* ids = nullptr;
@@ -44,20 +37,13 @@ struct IdCache {
 IdCache gBootNameIds;
 IdCache gDriverNameIds;
 
-// A copy that cannot be listed stays with its control for the driver's life.
-void Remember(UINT8* buffer) {
-  void* grown = ResizePoolBuffer(gCopies.buffers, gCopies.count * sizeof(UINT8*), (gCopies.count + 1) * sizeof(UINT8*));
-  if (grown == nullptr) return;
-  gCopies.buffers = static_cast<UINT8**>(grown);
-  gCopies.buffers[gCopies.count++] = buffer;
-}
-
 EFI_HII_HANDLE HandleOf(const CONTROL_RECORD* control) {
   return reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control->Handle));
 }
 
-// The choices are written over a copy of the question with room for them. `write(at)` writes
-// each choice from the template and answers where the next goes; an END closes the list.
+// The choices are written over a copy of the question with room for them, which the record
+// points at from then on and whose owner frees it with the record (the bytes it pointed at
+// before stay the caller's). `Add` writes each choice from the template; an END closes the list.
 class ChoiceWriter {
  public:
   // False when the form has no 16-bit template choice behind the question, or the copy
@@ -66,12 +52,8 @@ class ChoiceWriter {
     const UINT8* opcode = control->OpcodeBytes();
     if (opcode == nullptr || ifr::OpCode(opcode) != ifr::kOneOf) return false;
     if (!TakeTemplate(opcode)) return false;
-    const UINT8* chain =
-        control->ChainBytes() != nullptr && control->ChainBytes() < opcode ? control->ChainBytes() : opcode;
-    const UINTN before = static_cast<UINTN>(opcode - chain);
     opcode_ = ExtendControlOpcodes(choices, control);
     if (opcode_ == nullptr) return false;
-    Remember(opcode_ - before);
     at_ = opcode_ + ifr::OpLength(opcode_);
     left_ = choices;
     return true;
@@ -262,10 +244,7 @@ const UINT8* ResolveConditionVariable(const CONTROL_RECORD* control, UINT32* slo
   return FindSpecialCondition(control, slot, &record);
 }
 
-void FreeOptionChoices() {
-  for (UINTN i = 0; i < gCopies.count; ++i) IgnoreStatus(FreePoolAndClear(&gCopies.buffers[i]));
-  IgnoreStatus(FreePoolAndClear(&gCopies.buffers));
-  gCopies.count = 0;
+void ForgetOptionNameIds() {
   IgnoreStatus(FreePoolAndClear(&gBootNameIds.ids));
   gBootNameIds.count = 0;
   IgnoreStatus(FreePoolAndClear(&gDriverNameIds.ids));

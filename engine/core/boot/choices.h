@@ -11,6 +11,8 @@
 extern EFI_HII_HANDLE gBootOrderHiiHandle;
 extern EFI_HII_HANDLE gDriverOrderHiiHandle;
 
+// Each builder points the record at a new buffer with its choices (see ExtendControlOpcodes).
+// The record's owner frees that buffer with the record, and still owns the bytes it had before.
 void BuildLanguageChoices(CONTROL_RECORD* control);
 void BuildBootOptionChoices(CONTROL_RECORD* control, UINT16 current);
 void BuildDriverOptionChoices(CONTROL_RECORD* control, UINT16 current);
@@ -19,5 +21,5 @@ EFI_STRING_ID GetBootOptionNameToken(EFI_HII_HANDLE hiiHandle, UINTN index);
 EFI_STRING_ID GetDriverOptionNameToken(EFI_HII_HANDLE hiiHandle, UINTN index);
 // The suppress condition's test of a special list and the slot it tests; NULL when none.
 const UINT8* ResolveConditionVariable(const CONTROL_RECORD* control, UINT32* slot);
-// The IFR copies the builders made (the controls point into them) and the id caches.
-void FreeOptionChoices();
+// The option names' string ids that the builders keep from one build to the next.
+void ForgetOptionNameIds();

@@ -24,9 +24,8 @@ TEST(WholeSetupTest, EntersTheBoardsPagesAndAnswersKeysAndThePointer) {
 }
 
 // Setup is entered again whenever a boot finds nothing, and builds its pages anew each time:
-// what it holds once a session is over stays the same however often that happens. The one
-// thing that grows is the engine's copy of the values, about a kilobyte an entry, which it
-// keeps as other drivers may still point into it.
+// what it holds once a session is over stays the same however often that happens (the rows of
+// a list, which own copies of its control, went with the session before).
 TEST(WholeSetupTest, EnteringAgainHoldsNoMoreThanTheSessionBefore) {
   WholeSetup setup;
   ASSERT_NO_FATAL_FAILURE(setup.Start());
@@ -35,8 +34,8 @@ TEST(WholeSetupTest, EnteringAgainHoldsNoMoreThanTheSessionBefore) {
     ASSERT_EQ(setup.Run({WholeStep::Scan(kScanDown, "down")}), EFI_SUCCESS);
     held.push_back(setup.Firmware().Pool().LiveBytes());
   }
-  EXPECT_LE(held[3], held[1] + 4096) << "held after the second session: " << held[1]
-                                     << " bytes, after the fourth: " << held[3];
+  EXPECT_EQ(held[3], held[1]) << "held after the second session: " << held[1]
+                              << " bytes, after the fourth: " << held[3];
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(ControlItemsTest, AListControlGetsOneRowPerEntryOfItsCount) {
     while (listNode.firstChild != nullptr) {
       PAGE_NODE* row = listNode.firstChild;
       RemoveChildNode(&listNode, row);
-      FreePageTree(row);
+      FreeNodeTree(&row);
     }
     ReleaseDeferred();
     FreeValueCache(&gCurrentValues);
@@ -358,7 +358,7 @@ TEST_F(ControlItemsTest, RebindingLeavesNoRowOnARecordOfTheOldTables) {
       EXPECT_EQ(list->item->record, nullptr) << c.number;
       EXPECT_EQ(list->firstChild, nullptr) << c.number << ": the rows went with their old records";
     }
-    FreePageTree(page);
+    FreeNodeTree(&page);
     ReleaseDeferred();
   }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr.h"
+#include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
 #include "string_ids.h"
 #include "tests/host/engine/core/boot/boot_fixture.h"
@@ -39,7 +40,12 @@ class ChoicesTest : public BootTest {
     control_.Opcode = reinterpret_cast<UINTN>(ifr_.data());
   }
   void TearDown() override {
-    FreeOptionChoices();
+    // A builder that wrote choices left the record on a buffer of its own, which is ours.
+    if (control_.OpcodeBytes() != ifr_.data()) {
+      void* choices = reinterpret_cast<void*>(control_.Opcode);
+      EXPECT_EQ(FreePoolAndClear(&choices), EFI_SUCCESS);
+    }
+    ForgetOptionNameIds();
     gBootOrderHiiHandle = nullptr;
     gDriverOrderHiiHandle = nullptr;
     BootTest::TearDown();
