@@ -109,7 +109,8 @@ constexpr NodeStyle kEasyMode[] = {
     {n::SelectorMode, kTitleText + kHolder + Box(16, 200, 288, 24) + Align(AlignH::Centre, AlignV::Middle)},
     // Under the frame's rule at 226.
     {n::ProfileTitle, kLabel + Box(16, 228, 120, kLine)},
-    {n::ProfileText, kValue + Box(136, 228, 168, kLine)},
+    // The profile's name is translated text ("Disabled"), which only the UI face carries.
+    {n::ProfileText, kLineText + Box(136, 228, 168, kLine) + Align(AlignH::Right, AlignV::Middle)},
     {n::ProfileSelector, kProfileField + Box(16, 256, 288, 32)},
     // Boot priority.
     {n::BootPanel,
