@@ -29,6 +29,17 @@ constexpr Style kProfileField =
     One(Attr::MarginY, 6) + Selectable() + kOptionLists + One(Attr::DropdownButtonWidth, kDropButton) +
     One(Attr::DropdownButtonHeight, kDropButton) + On(Attr::DropdownMayOpenUp) + On(Attr::CancelOnOutsideClick);
 constexpr Style kLiveMark = kHolder + Size(24, 24);
+// The tuning panel, top down: its text (four lines in the longest language), the scale's
+// captions, the pictures with the arrows on their middle, the mode's name, the frame's rule
+// at 221 and the memory profile. The drop-down keeps the room below it to open downwards.
+constexpr INT32 kScaleY = 126;
+constexpr INT32 kScaleLine = 20;
+constexpr INT32 kScaleEnd = 108;  // each end's caption takes the room beside the middle one
+constexpr INT32 kScaleMiddle = 72;
+constexpr INT32 kPicturesY = kScaleY + kScaleLine;
+constexpr INT32 kPicture = 48;
+constexpr INT32 kModeY = kPicturesY + kPicture;
+constexpr INT32 kProfileY = 224;
 
 // The two bottom panels: tuning on the left, boot priority on the right. Enlarged, the boot
 // panel takes the tuning panel's place too and its list the width that comes with it.
@@ -85,17 +96,25 @@ constexpr NodeStyle kEasyMode[] = {
     {n::SelectorTitle, kPanelTitle + Box(16, 8, 288, 28)},
     {n::SelectorText,
      kSecondaryText + kHolder + Box(16, 44, 288, 76) + Align(AlignH::Left, AlignV::Top) + On(Attr::TextWrap)},
-    {n::SelectorPrevious, kButton + Box(16, 128, Grid::Control, Grid::Control) +
+    // The scale's captions stand over the arrows that step towards them, the middle one over
+    // the pictures.
+    {n::SelectorEnergySaving, kLabel + Box(16, kScaleY, kScaleEnd, kScaleLine) + Align(AlignH::Left, AlignV::Middle)},
+    {n::SelectorQuiet,
+     kLabel + Box(16 + kScaleEnd, kScaleY, kScaleMiddle, kScaleLine) + Align(AlignH::Centre, AlignV::Middle)},
+    {n::SelectorPerformance, kLabel + Box(16 + kScaleEnd + kScaleMiddle, kScaleY, kScaleEnd, kScaleLine) +
+                                 Align(AlignH::Right, AlignV::Middle)},
+    {n::SelectorPrevious, kButton + Box(16, kPicturesY + 4, Grid::Control, Grid::Control) +
                               Icon(Picture::ChevronLeft, Picture::ChevronLeftFocused, 24, IconPlace::Above)},
     // The dial and the mode's mark: a click steps on.
-    {n::SelectorDial, Box(92, 120, 56, 56) + Picture(Picture::EasyDialNormal)},
-    {n::SelectorMark, Box(172, 120, 56, 56) + Picture(Picture::EasyMarkNormal)},
-    {n::SelectorNext, kButton + Box(264, 128, Grid::Control, Grid::Control) +
+    {n::SelectorDial, Box(96, kPicturesY, kPicture, kPicture) + Picture(Picture::EasyDialNormal)},
+    {n::SelectorMark, Box(176, kPicturesY, kPicture, kPicture) + Picture(Picture::EasyMarkNormal)},
+    {n::SelectorNext, kButton + Box(264, kPicturesY + 4, Grid::Control, Grid::Control) +
                           Icon(Picture::Chevron, Picture::ChevronFocused, 24, IconPlace::Above)},
-    {n::SelectorMode, kTitleText + kHolder + Box(16, 180, 288, 28) + Align(AlignH::Centre, AlignV::Middle)},
-    {n::ProfileTitle, kLabel + Box(16, 216, 120, kLine)},
-    {n::ProfileText, kValue + Box(136, 216, 168, kLine)},
-    {n::ProfileSelector, kProfileField + Box(16, 248, 288, 32)},
+    {n::SelectorMode, kTitleText + kHolder + Box(16, kModeY, 288, 24) + Align(AlignH::Centre, AlignV::Middle)},
+    {n::ProfileTitle, kLabel + Box(16, kProfileY, 120, kLine)},
+    // The profile's name is translated text ("Disabled"), which only the UI face carries.
+    {n::ProfileText, kLineText + Box(136, kProfileY, 168, kLine) + Align(AlignH::Right, AlignV::Middle)},
+    {n::ProfileSelector, kProfileField + Box(16, kProfileY + kLine, 288, 32)},
     // Boot priority.
     {n::BootPanel,
      kHolder + Box(kBootNormal.panelX, kBootNormal.panelY, kBootNormal.panelWidth, kBootNormal.panelHeight)},

@@ -50,6 +50,10 @@ inline constexpr UINT32 SelectorMode = 47209;
 inline constexpr UINT32 SelectorNext = 47197;
 inline constexpr UINT32 SelectorDial = 47199;
 inline constexpr UINT32 SelectorMark = 47195;
+// The captions of the selector's scale, over the arrows that step towards their ends.
+inline constexpr UINT32 SelectorQuiet = 47200;
+inline constexpr UINT32 SelectorPerformance = 47201;
+inline constexpr UINT32 SelectorEnergySaving = 47202;
 inline constexpr UINT32 ProfileTitle = 47161;
 inline constexpr UINT32 ProfileSelector = 47162;
 inline constexpr UINT32 ProfileText = 47163;

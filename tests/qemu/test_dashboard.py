@@ -115,7 +115,7 @@ def test_delete_opens_the_dashboard_and_its_readings_move(machine):
     # The selector's next arrow steps Normal to "Pexu Optimal": its name, dial and mark are red.
     shot = machine.screenshot()
     assert red_pixels(shot) == 0
-    press_at(machine, 300 * shot.width // 1024, 556 * shot.height // 768)
+    press_at(machine, 300 * shot.width // 1024, 580 * shot.height // 768)
     shot = machine.wait_for_screen(lambda image: red_pixels(image) > 200, 10, "the next mode")
     shot.save(machine.config.state / "dashboard_optimal.png")
     # The memory profile's drop-down lists the board's two profiles over "Disabled".

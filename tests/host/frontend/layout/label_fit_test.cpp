@@ -147,8 +147,12 @@ const Label kLabels[] = {
     {"dashboard", EasyModeAttributes, e::FanPageButton, Str::EasyAerixControl, Lines::One},
     {"dashboard", EasyModeAttributes, e::SelectorTitle, Str::EasyTuningTitle, Lines::One},
     {"dashboard", EasyModeAttributes, e::SelectorText, Str::EasyTuningText, Lines::Wrapped},
+    {"dashboard", EasyModeAttributes, e::SelectorEnergySaving, Str::EasyEnergySaving, Lines::One},
+    {"dashboard", EasyModeAttributes, e::SelectorQuiet, Str::EasyQuiet, Lines::One},
+    {"dashboard", EasyModeAttributes, e::SelectorPerformance, Str::EasyPerformance, Lines::One},
     {"dashboard", EasyModeAttributes, e::SelectorMode, Str::EasyModeNormal, Lines::One},
     {"dashboard", EasyModeAttributes, e::ProfileTitle, Str::EasyMemoryProfile, Lines::One},
+    {"dashboard", EasyModeAttributes, e::ProfileText, Str::EasyProfileText, Lines::One},
     {"dashboard", EasyModeAttributes, e::BootTitle, Str::EasyBootPriority, Lines::One},
     {"dashboard", EasyModeAttributes, e::BootHint, Str::EasyBootPriorityHint, Lines::Wrapped},
     {"dashboard", EasyModeAttributes, e::BootMenu, Str::EasyBootMenu, Lines::One},
@@ -210,6 +214,9 @@ TEST_F(LabelFitTest, EveryFixedLabelHoldsItsTextInEveryLanguageAtBothHeights) {
   for (const INT32 screenHeight : {768, 600}) {
     for (const Label& label : kLabels) {
       const TextBox box = BoxAt(label, screenHeight);
+      // Translated text has glyphs only in the UI face.
+      EXPECT_EQ(Value(SetOf(label.table(), label.node), Attr::FontGuid, Font::Ui.Data1), Font::Ui.Data1)
+          << label.where << ", node " << label.node << " is set in a face without its glyphs";
       ASSERT_GT(box.width, 0) << label.where << ", node " << label.node << " has no width";
       ASSERT_GT(box.height, 0) << label.where << ", node " << label.node << " has no height";
       for (const auto& [language, strings] : languages_) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/dashboard/dashboard_layout.h"
+#include "frontend/dashboard/node_ids.h"
 #include "frontend/layout/look.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/layout/tables.h"
@@ -267,6 +269,38 @@ TEST(AttributeTables, PlacedChildrenStayInsideTheirParents) {
   EXPECT_LE(frame.x + frame.width, monitor.x);
   const Box version = BoxOf(AdvancedModeAttributes(), a::VersionLine);
   EXPECT_LE(version.x + version.width, BoxOf(AdvancedModeAttributes(), a::BottomButtons).x);
+}
+
+// The dashboard's tuning panel places every part by its own coordinates, closely: each stands
+// inside the panel and clear of every other.
+TEST(AttributeTables, TheTuningPanelsPartsStandApartInsideIt) {
+  namespace e = easy_node;
+  const AttributeTable table = EasyModeAttributes();
+  const Box panel = BoxOf(table, e::Selector);
+  const UINT32 parts[] = {e::SelectorTitle,       e::SelectorText,     e::SelectorEnergySaving, e::SelectorQuiet,
+                          e::SelectorPerformance, e::SelectorPrevious, e::SelectorDial,         e::SelectorMark,
+                          e::SelectorNext,        e::SelectorMode,     e::ProfileTitle,         e::ProfileText,
+                          e::ProfileSelector};
+  std::vector<Box> boxes;
+  for (const UINT32 part : parts) {
+    SCOPED_TRACE("node " + std::to_string(part));
+    const Box box = BoxOf(table, part);
+    EXPECT_GT(box.width, 0);
+    EXPECT_GT(box.height, 0);
+    EXPECT_GE(box.x, 0);
+    EXPECT_GE(box.y, 0);
+    EXPECT_LE(box.x + box.width, panel.width);
+    EXPECT_LE(box.y + box.height, panel.height);
+    boxes.push_back(box);
+  }
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& a = boxes[i];
+      const Box& b = boxes[j];
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << "nodes " << parts[i] << " and " << parts[j] << " overlap";
+    }
+  }
 }
 
 // Rows and lists that flow their children: what they hold, with margins and gaps, fits.

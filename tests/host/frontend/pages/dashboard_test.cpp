@@ -175,7 +175,7 @@ TEST(DashboardTest, AClickOnTheTuningPicturesStepsTheModeAndThePicturesFollowIt)
   std::vector<WholeStep> script = {WholeStep::Wait(kSettle), WholeStep::Call(look)};
   // The dial, then the mark, then the dial again: three steps, once round the presets.
   for (const UINT32 x : {136, 216, 136}) {
-    Click(script, x, 556);
+    Click(script, x, 580);
     script.push_back(WholeStep::Call(look));
   }
   ASSERT_EQ(setup.Run(script), EFI_SUCCESS);
