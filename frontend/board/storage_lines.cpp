@@ -142,9 +142,9 @@ UINT8 ChipsetPortOfChannel(UINT32 channel) {
 }
 
 bool MatchSataRoute(SataRoute* route) {
-  const CpuidResult id = Cpuid(0x80000001);
-  const UINT32 signature = id.eax & 0x0FFF0F00;
-  const UINT8 package = static_cast<UINT8>(id.ebx >> 28);
+  const CpuidResult id = Cpuid(kCpuidExtendedSignature);
+  const UINT32 signature = id.eax & kCpuidFamilyAndModelMask;
+  const UINT8 package = static_cast<UINT8>(id.ebx >> kCpuidPackageTypeShift);
   for (const auto& row : kSataRouteRows) {
     if (row[0] != signature || row[1] != package) continue;
     *route = {row[0],
