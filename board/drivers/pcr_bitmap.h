@@ -16,15 +16,6 @@ inline constexpr EFI_GUID kPcrBitmapVariableGuid = {
 inline constexpr const CHAR16* kPcrBitmapVariableName = u"PCRBitmap";
 inline constexpr UINT32 kPcrBitmapAttributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
 
-// PCR banks, one bit each, in the protocol's bank mask and in "PCRBitmap" byte 0.
-namespace pcr_bank {
-inline constexpr UINT8 kSha1 = 0x01;
-inline constexpr UINT8 kSha256 = 0x02;
-inline constexpr UINT8 kSha384 = 0x04;
-inline constexpr UINT8 kSha512 = 0x08;
-inline constexpr UINT8 kSm3 = 0x10;
-}  // namespace pcr_bank
-
 // The protocol's bytes as this driver lays them out; setup reads only the members named here.
 #pragma pack(push, 1)
 struct BoardTpmSettings {
@@ -47,13 +38,18 @@ struct BoardTpmSettings {
 };
 #pragma pack(pop)
 static_assert(sizeof(BoardTpmSettings) == kPcrBitmapSettingsSize);
-static_assert(offsetof(BoardTpmSettings, deviceType) == 3);
-static_assert(offsetof(BoardTpmSettings, family) == 4);
-static_assert(offsetof(BoardTpmSettings, ppiVersion) == 8);
-static_assert(offsetof(BoardTpmSettings, uefiSpecVersion) == 14);
-static_assert(offsetof(BoardTpmSettings, blockSid) == 19);
-static_assert(offsetof(BoardTpmSettings, clearConfirm) == 23);
-static_assert(offsetof(BoardTpmSettings, offeredBanks) == 24);
+static_assert(offsetof(BoardTpmSettings, deviceType) == pcr_settings::kDeviceType);
+static_assert(offsetof(BoardTpmSettings, family) == pcr_settings::kFamily);
+static_assert(offsetof(BoardTpmSettings, ppiVersion) == pcr_settings::kPpiVersion);
+static_assert(offsetof(BoardTpmSettings, pendingOperation) == pcr_settings::kPendingOperation);
+static_assert(offsetof(BoardTpmSettings, platformHierarchy) == pcr_settings::kPlatformHierarchy);
+static_assert(offsetof(BoardTpmSettings, storageHierarchy) == pcr_settings::kStorageHierarchy);
+static_assert(offsetof(BoardTpmSettings, endorsementHierarchy) == pcr_settings::kEndorsementHierarchy);
+static_assert(offsetof(BoardTpmSettings, interfaceType) == pcr_settings::kInterfaceType);
+static_assert(offsetof(BoardTpmSettings, uefiSpecVersion) == pcr_settings::kUefiSpecVersion);
+static_assert(offsetof(BoardTpmSettings, blockSid) == pcr_settings::kBlockSid);
+static_assert(offsetof(BoardTpmSettings, clearConfirm) == pcr_settings::kClearConfirm);
+static_assert(offsetof(BoardTpmSettings, offeredBanks) == pcr_settings::kOfferedBanks);
 
 // The board's TPM: a firmware TPM 2.0 behind a command response buffer, its three hierarchies
 // on, SHA-1, SHA-256 and SHA-384 offered, and SHA-256 measured into until the user chooses.

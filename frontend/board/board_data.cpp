@@ -347,7 +347,13 @@ EFI_STATUS ReadPlatformRegisterByte(UINT8* low, UINT8* bit7) {
   return status;
 }
 
-BOOLEAN IsCpuFamily17hModel08h() { return (Cpuid(0x80000001).eax & 0x00FF0FF0) == 0x00800F80; }
+// The family and model bits without the stepping; family 17h shows as base family 0xF plus 8.
+constexpr UINT32 kFamilyModelNoSteppingMask = 0x00FF0FF0;
+constexpr UINT32 kFamily17hModel08h = 0x00800F80;
+
+BOOLEAN IsCpuFamily17hModel08h() {
+  return (Cpuid(kCpuidExtendedSignature).eax & kFamilyModelNoSteppingMask) == kFamily17hModel08h;
+}
 
 BOOLEAN IsSetupFlagClear() {
   const UINT8* setup = SetupBuffer(kSetupFlagByte + 1);

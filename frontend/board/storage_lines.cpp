@@ -53,22 +53,49 @@ struct Identify {
   UINT16 words[256];
 };
 
-// Words 27-46, each with its two bytes swapped; trailing blanks go, leading ones stay.
-void ModelOf(const Identify& id, CHAR8 (&model)[41]) {
-  for (UINTN i = 0; i < 20; ++i) {
-    model[2 * i] = static_cast<CHAR8>(id.words[27 + i] >> 8);
-    model[2 * i + 1] = static_cast<CHAR8>(id.words[27 + i] & 0xFF);
+// Words of the ATA IDENTIFY DEVICE data.
+namespace identify {
+constexpr UINTN kGeneralConfig = 0;
+constexpr UINT16 kNotAta = 0x8000;  // an ATAPI device
+constexpr UINTN kModel = 27;
+constexpr UINTN kModelWords = 20;
+constexpr UINTN kLba28Sectors = 60;  // two words
+constexpr UINTN kCommandSets = 83;
+constexpr UINT16 kLba48Supported = 1u << 10;
+constexpr UINTN kLba48Sectors = 100;  // four words
+// Valid (bit 14 set, bit 15 clear) with logical sectors longer than 256 words (bit 12).
+constexpr UINTN kSectorSizes = 106;
+constexpr UINT16 kLongSectorMask = 0xD000;
+constexpr UINT16 kLongSectorValid = 0x5000;
+constexpr UINTN kLogicalSectorWords = 117;  // two words
+}  // namespace identify
+constexpr UINT64 kDefaultSectorBytes = 512;
+constexpr UINTN kModelChars = 2 * identify::kModelWords;
+
+// The model words, each with its two bytes swapped; trailing blanks go, leading ones stay.
+void ModelOf(const Identify& id, CHAR8 (&model)[kModelChars + 1]) {
+  const UINT16* words = id.words + identify::kModel;
+  for (UINTN i = 0; i < identify::kModelWords; ++i) {
+    model[2 * i] = static_cast<CHAR8>(words[i] >> 8);
+    model[2 * i + 1] = static_cast<CHAR8>(words[i] & 0xFF);
   }
-  model[40] = 0;
-  for (UINTN n = 40; n > 0 && (model[n - 1] == ' ' || model[n - 1] == 0); --n) model[n - 1] = 0;
+  model[kModelChars] = 0;
+  for (UINTN n = kModelChars; n > 0 && (model[n - 1] == ' ' || model[n - 1] == 0); --n) model[n - 1] = 0;
 }
 
 UINT64 CapacityOf(const Identify& id) {
   const UINT16* w = id.words;
-  if ((w[83] & (1u << 10)) == 0) return (UINT64{w[60]} | UINT64{w[61]} << 16) * 512u;
-  const UINT64 sectors = UINT64{w[100]} | UINT64{w[101]} << 16 | UINT64{w[102]} << 32 | UINT64{w[103]} << 48;
-  UINT64 sectorSize = 512;
-  if ((w[106] & 0xD000) == 0x5000) sectorSize = 2u * (UINT64{w[117]} | UINT64{w[118]} << 16);
+  if ((w[identify::kCommandSets] & identify::kLba48Supported) == 0) {
+    const UINT16* count = w + identify::kLba28Sectors;
+    return (UINT64{count[0]} | UINT64{count[1]} << 16) * kDefaultSectorBytes;
+  }
+  const UINT16* count = w + identify::kLba48Sectors;
+  const UINT64 sectors = UINT64{count[0]} | UINT64{count[1]} << 16 | UINT64{count[2]} << 32 | UINT64{count[3]} << 48;
+  UINT64 sectorSize = kDefaultSectorBytes;
+  if ((w[identify::kSectorSizes] & identify::kLongSectorMask) == identify::kLongSectorValid) {
+    const UINT16* words = w + identify::kLogicalSectorWords;
+    sectorSize = 2u * (UINT64{words[0]} | UINT64{words[1]} << 16);
+  }
   return sectors * sectorSize;
 }
 
@@ -76,9 +103,9 @@ void DescribeDisk(EFI_DISK_INFO_PROTOCOL* info, UINT8 port) {
   Identify id = {};
   UINT32 size = sizeof(id);
   if (EFI_ERROR(info->Identify(info, &id, &size)) || size < sizeof(id)) return;
-  CHAR8 model[41];
+  CHAR8 model[kModelChars + 1];
   ModelOf(id, model);
-  if (id.words[0] & 0x8000) {
+  if (id.words[identify::kGeneralConfig] & identify::kNotAta) {
     WriteLine(port, Label::Sata, u"%a ATAPI", model);
     return;
   }
@@ -142,9 +169,9 @@ UINT8 ChipsetPortOfChannel(UINT32 channel) {
 }
 
 bool MatchSataRoute(SataRoute* route) {
-  const CpuidResult id = Cpuid(0x80000001);
-  const UINT32 signature = id.eax & 0x0FFF0F00;
-  const UINT8 package = static_cast<UINT8>(id.ebx >> 28);
+  const CpuidResult id = Cpuid(kCpuidExtendedSignature);
+  const UINT32 signature = id.eax & kCpuidFamilyAndModelMask;
+  const UINT8 package = static_cast<UINT8>(id.ebx >> kCpuidPackageTypeShift);
   for (const auto& row : kSataRouteRows) {
     if (row[0] != signature || row[1] != package) continue;
     *route = {row[0],

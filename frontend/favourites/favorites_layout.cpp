@@ -3,11 +3,13 @@
 
 #include "frontend/favourites/favorites_layout.h"
 
+#include "frontend/favourites/node_ids.h"
 #include "frontend/layout/styles.h"
 
 namespace {
 
 using namespace layout;
+namespace n = fav_node;
 
 constexpr INT32 kTop = 72;
 constexpr INT32 kPagesX = 32;
@@ -24,38 +26,39 @@ constexpr Style kColumn = Background(Colour::Panel) + NotSelectable();
 constexpr Style kEntryButton = kQuietButton + Align(AlignH::Left, AlignV::Middle) + One(Attr::TextX, 12);
 
 constexpr NodeStyle kFavorites[] = {
-    {38912, kScreenPage + Navigation(Nav::Wrap)},
-    {38916, kTitleText + kHolder + Box(kPagesX, 24, kPagesWidth + 8 + kTreeWidth, 40)},
-    {38917, kTitleText + kHolder + Box(kListX, 24, kListWidth, 40)},
-    {38918, kColumn + Box(kPagesX, kTop, kPagesWidth, kColumnHeight)},
-    {38919, Box(0, 0, kPagesWidth, kColumnHeight) + ListLayout(8, 4)},
-    {38920, kEntryButton + Size(kPagesWidth - 16, Grid::Control)},
-    {38921, kColumn + Box(kTreeX, kTop, kTreeWidth, kColumnHeight - 48)},
-    {38922, Box(0, 0, kTreeWidth, kColumnHeight - 48) + ListLayout(8, 2)},
-    {38942, kEntryButton + Size(kTreeWidth - 16, kEntry)},
-    {38943, kEntryButton + Size(kTreeWidth - 16, kEntry)},
-    {38926, Box(kTreeX, kTop + kColumnHeight - Grid::Control, kTreeWidth, Grid::Control)},
-    {38928, kButton + Box(0, 0, Grid::Control, Grid::Control) + Icon(Picture::PageUp, Picture::PageUpFocused, 24)},
-    {38929, kButton + Box(48, 0, Grid::Control, Grid::Control) + Icon(Picture::PageDown, Picture::PageDownFocused, 24)},
+    {n::Root, kScreenPage + Navigation(Nav::Wrap)},
+    {n::TreeTitle, kTitleText + kHolder + Box(kPagesX, 24, kPagesWidth + 8 + kTreeWidth, 40)},
+    {n::ListTitle, kTitleText + kHolder + Box(kListX, 24, kListWidth, 40)},
+    {n::PageFrame, kColumn + Box(kPagesX, kTop, kPagesWidth, kColumnHeight)},
+    {n::PageList, Box(0, 0, kPagesWidth, kColumnHeight) + ListLayout(8, 4)},
+    {n::PageButton, kEntryButton + Size(kPagesWidth - 16, Grid::Control)},
+    {n::TreeArea, kColumn + Box(kTreeX, kTop, kTreeWidth, kColumnHeight - 48)},
+    {n::TreePage, Box(0, 0, kTreeWidth, kColumnHeight - 48) + ListLayout(8, 2)},
+    {n::BranchEntry, kEntryButton + Size(kTreeWidth - 16, kEntry)},
+    {n::TreeEntry, kEntryButton + Size(kTreeWidth - 16, kEntry)},
+    {n::TreeButtons, Box(kTreeX, kTop + kColumnHeight - Grid::Control, kTreeWidth, Grid::Control)},
+    {n::TreeUp, kButton + Box(0, 0, Grid::Control, Grid::Control) + Icon(Picture::PageUp, Picture::PageUpFocused, 24)},
+    {n::TreeDown,
+     kButton + Box(48, 0, Grid::Control, Grid::Control) + Icon(Picture::PageDown, Picture::PageDownFocused, 24)},
     // The switch's face is its picture; the page gives it the other pair when it flips. Hovered
     // and focused, it keeps the focused picture it shows.
-    {38930,
+    {n::Toggle,
      kButton + Box(96, 0, Grid::Control, Grid::Control) +
          Style{GuidValue(Attr::ImageResGuid, SETUP_RESOURCE_FILE_GUID), Number(Attr::ImageIndex, Picture::ExpandAll),
                GuidValue(Attr::ImageResGuidFocused, SETUP_RESOURCE_FILE_GUID),
                Number(Attr::ImageIndexFocused, Picture::ExpandAllFocused),
                GuidValue(Attr::ImageResGuidHover, SETUP_RESOURCE_FILE_GUID),
                Number(Attr::ImageIndexHover, Picture::ExpandAll)}},
-    {38931, kSecondaryText + kHolder + Box(144, 0, 200, Grid::Control)},
-    {38923, kColumn + Box(kListX, kTop, kListWidth, kListHeight)},
-    {38924, Box(0, 0, kListWidth, kListHeight) + ListLayout(8, 4)},
-    {38925, kEntryButton + Size(kListWidth - 16, kEntry)},
-    {38937, Box(kListX, kTop + kListHeight + 8, kListWidth, Grid::Control)},
-    {38939, kButton + Box(0, 0, 112, Grid::Control)},
-    {38940, kButton + Box(120, 0, 112, Grid::Control)},
-    {38941, kButton + Box(240, 0, 120, Grid::Control)},
-    {38938, kSecondaryText + kHolder + Box(kPagesX, kTop + kColumnHeight + 16, 960, 120) + On(Attr::TextWrap) +
-                Align(AlignH::Left, AlignV::Top)},
+    {n::ToggleLabel, kSecondaryText + kHolder + Box(144, 0, 200, Grid::Control)},
+    {n::ListFrame, kColumn + Box(kListX, kTop, kListWidth, kListHeight)},
+    {n::List, Box(0, 0, kListWidth, kListHeight) + ListLayout(8, 4)},
+    {n::ListEntry, kEntryButton + Size(kListWidth - 16, kEntry)},
+    {n::ListButtons, Box(kListX, kTop + kListHeight + 8, kListWidth, Grid::Control)},
+    {n::Recover, kButton + Box(0, 0, 112, Grid::Control)},
+    {n::DeleteAll, kButton + Box(120, 0, 112, Grid::Control)},
+    {n::Exit, kButton + Box(240, 0, 120, Grid::Control)},
+    {n::Help, kSecondaryText + kHolder + Box(kPagesX, kTop + kColumnHeight + 16, 960, 120) + On(Attr::TextWrap) +
+                  Align(AlignH::Left, AlignV::Top)},
 };
 constexpr auto kFavoritesRows = Flatten<RowCount(kFavorites)>(kFavorites);
 

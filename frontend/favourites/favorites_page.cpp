@@ -12,6 +12,7 @@
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/favourites/favorite_tree.h"
 #include "frontend/favourites/favorites_layout.h"
+#include "frontend/favourites/node_ids.h"
 #include "frontend/model/attribute_sets.h"
 #include "frontend/model/control_items.h"
 #include "frontend/model/form_pages.h"
@@ -32,22 +33,14 @@
 
 namespace {
 
-namespace n {
-constexpr UINT32 kRoot = 38912;
-constexpr UINT32 kPageList = 38919;
-constexpr UINT32 kPageButton = 38920;
-constexpr UINT32 kTreeArea = 38921;
-constexpr UINT32 kTreePage = 38922;
-constexpr UINT32 kListFrame = 38923;
-constexpr UINT32 kList = 38924;
-constexpr UINT32 kListEntry = 38925;
-constexpr UINT32 kTreeButtons = 38926;
-constexpr UINT32 kToggle = 38930;
-constexpr UINT32 kToggleLabel = 38931;
-constexpr UINT32 kHelp = 38938;
-constexpr UINT32 kBranchEntry = 38942;
-constexpr UINT32 kTreeEntry = 38943;
-}  // namespace n
+namespace n = fav_node;
+
+// The rows that others hang under.
+constexpr UINT32 kRootRow = 36864;
+constexpr UINT32 kPageFrameRow = 36870;
+constexpr UINT32 kTreeButtonsRow = 36876;
+constexpr UINT32 kListFrameRow = 36874;
+constexpr UINT32 kListButtonsRow = 36887;
 
 constexpr UINT16 kMenuFormId = 10001;
 constexpr UINT16 kMainFormId = 10004;
@@ -61,34 +54,34 @@ constexpr UINT64 kHasChildren = UINT64{1} << 32;
 using W = WIDGET_TYPE;
 using V = VALUE_TYPE;
 constexpr PAGE_TABLE_ROW kRows[] = {
-    {nullptr, 0, 0, V::None, W::PageContainer, 0, 36864, n::kRoot},
-    {nullptr, 0, 0, V::None, W::StateImage, 36864, 36865, 38913},
-    {nullptr, 0, 0, V::None, W::StateImage, 36864, 36866, 38914},
-    {nullptr, 0, 0, V::None, W::StateImage, 36864, 36866, 38915},
-    {nullptr, 0, Str::FavoritesTreeTitle, V::String, W::ValueLabel, 36864, 36868, 38916},
-    {nullptr, 0, Str::FavoritesListTitle, V::String, W::ValueLabel, 36864, 36868, 38917},
-    {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36870, 38918},
-    {nullptr, 0, 0, V::None, W::VerticalList, 36870, 36871, n::kPageList},
-    {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36872, n::kTreeArea},
-    {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36876, n::kTreeButtons},
-    {PageFavTreeUp, 0, 0, V::None, W::Button, 36876, 36878, 38928},
-    {PageFavTreeDown, 0, 0, V::None, W::Button, 36876, 36879, 38929},
-    {ToggleFavTreeExpansion, 0, 0, V::None, W::Button, 36876, 36880, n::kToggle},
-    {nullptr, 0, Str::FavoritesExpand, V::String, W::ValueLabel, 36876, 36881, n::kToggleLabel},
-    {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36874, n::kListFrame},
-    {nullptr, 0, 0, V::None, W::VerticalList, 36874, 36875, n::kList},
-    {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36877, 38927},
-    {nullptr, 0, 0, V::None, W::PageContainer, 36864, 36887, 38937},
-    {RecoverDefaultFavorites, 0, Str::FavoritesRecover, V::String, W::Button, 36887, 36889, 38939},
-    {DeleteAllFavorites, 0, Str::FavoritesDeleteAll, V::String, W::Button, 36887, 36890, 38940},
-    {ReturnToPreviousPage, 0, Str::FavoritesExit, V::String, W::Button, 36887, 36891, 38941},
-    {nullptr, 0, 0, V::None, W::StateImage, 36864, 36899, 38944},
-    {nullptr, 0, Str::FavoritesHelp, V::String, W::ValueLabel, 36864, 36888, n::kHelp},
+    {nullptr, 0, 0, V::None, W::PageContainer, 0, kRootRow, n::Root},
+    {nullptr, 0, 0, V::None, W::StateImage, kRootRow, 36865, n::Picture1},
+    {nullptr, 0, 0, V::None, W::StateImage, kRootRow, 36866, n::Picture2},
+    {nullptr, 0, 0, V::None, W::StateImage, kRootRow, 36866, n::Picture3},
+    {nullptr, 0, Str::FavoritesTreeTitle, V::String, W::ValueLabel, kRootRow, 36868, n::TreeTitle},
+    {nullptr, 0, Str::FavoritesListTitle, V::String, W::ValueLabel, kRootRow, 36868, n::ListTitle},
+    {nullptr, 0, 0, V::None, W::PageContainer, kRootRow, kPageFrameRow, n::PageFrame},
+    {nullptr, 0, 0, V::None, W::VerticalList, kPageFrameRow, 36871, n::PageList},
+    {nullptr, 0, 0, V::None, W::PageContainer, kRootRow, 36872, n::TreeArea},
+    {nullptr, 0, 0, V::None, W::PageContainer, kRootRow, kTreeButtonsRow, n::TreeButtons},
+    {PageFavTreeUp, 0, 0, V::None, W::Button, kTreeButtonsRow, 36878, n::TreeUp},
+    {PageFavTreeDown, 0, 0, V::None, W::Button, kTreeButtonsRow, 36879, n::TreeDown},
+    {ToggleFavTreeExpansion, 0, 0, V::None, W::Button, kTreeButtonsRow, 36880, n::Toggle},
+    {nullptr, 0, Str::FavoritesExpand, V::String, W::ValueLabel, kTreeButtonsRow, 36881, n::ToggleLabel},
+    {nullptr, 0, 0, V::None, W::PageContainer, kRootRow, kListFrameRow, n::ListFrame},
+    {nullptr, 0, 0, V::None, W::VerticalList, kListFrameRow, 36875, n::List},
+    {nullptr, 0, 0, V::None, W::PageContainer, kRootRow, 36877, n::Container},
+    {nullptr, 0, 0, V::None, W::PageContainer, kRootRow, kListButtonsRow, n::ListButtons},
+    {RecoverDefaultFavorites, 0, Str::FavoritesRecover, V::String, W::Button, kListButtonsRow, 36889, n::Recover},
+    {DeleteAllFavorites, 0, Str::FavoritesDeleteAll, V::String, W::Button, kListButtonsRow, 36890, n::DeleteAll},
+    {ReturnToPreviousPage, 0, Str::FavoritesExit, V::String, W::Button, kListButtonsRow, 36891, n::Exit},
+    {nullptr, 0, 0, V::None, W::StateImage, kRootRow, 36899, n::Picture4},
+    {nullptr, 0, Str::FavoritesHelp, V::String, W::ValueLabel, kRootRow, 36888, n::Help},
 };
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 23);
 
 UINT32 KindOf(const PAGE_TABLE_ROW& r) {
-  if (r.rowId == 36864) return ITEM_FAVORITES_PAGE;
+  if (r.rowId == kRootRow) return ITEM_FAVORITES_PAGE;
   // Buttons run the handler of their row when pressed.
   if (r.widgetType == W::Button) return ITEM_STRING_LINE;
   if (r.widgetType == W::ValueLabel) return ITEM_TITLE_LINE;
@@ -162,8 +155,8 @@ bool IsTopLevelPage(const PAGE_RECORD* page, UINT16 menuPage) {
 class CTreeBuilder final : public CFavoriteTreeBuilder {
  public:
   void* AppendEntry(void* parent, CONTROL_RECORD* control, bool hasChildren) override {
-    PAGE_NODE* node = NewEntryNode(control, W::TreeNode, hasChildren ? n::kBranchEntry : n::kTreeEntry,
-                                   FavItemActivated, hasChildren);
+    PAGE_NODE* node =
+        NewEntryNode(control, W::TreeNode, hasChildren ? n::BranchEntry : n::TreeEntry, FavItemActivated, hasChildren);
     if (node == nullptr) return nullptr;
     AppendChildNode(static_cast<PAGE_NODE*>(parent), node);
     return node;
@@ -171,7 +164,7 @@ class CTreeBuilder final : public CFavoriteTreeBuilder {
 };
 
 PAGE_NODE* AddTreePage(PAGE_RECORD* page) {
-  PAGE_NODE* area = NodeOf(n::kTreeArea);
+  PAGE_NODE* area = NodeOf(n::TreeArea);
   if (area == nullptr) return nullptr;
   PAGE_ITEM* item = NewPageItem(ItemClass::Engine, ITEM_NONE, page);
   PAGE_NODE* node = item != nullptr ? NewPageNode(item) : nullptr;
@@ -182,7 +175,7 @@ PAGE_NODE* AddTreePage(PAGE_RECORD* page) {
   item->enginePageId = page->PageNumber;
   item->formId = page->FormId;
   node->widgetType = W::VerticalList;
-  node->nodeId = n::kTreePage;
+  node->nodeId = n::TreePage;
   AppendChildNode(area, node);
   CTreeBuilder builder;
   IgnoreStatus(WalkFavoriteTree(page->PageNumber, node, builder) ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES);
@@ -191,7 +184,7 @@ PAGE_NODE* AddTreePage(PAGE_RECORD* page) {
 }
 
 PAGE_NODE* FindTreePage(UINT16 formId) {
-  PAGE_NODE* area = NodeOf(n::kTreeArea);
+  PAGE_NODE* area = NodeOf(n::TreeArea);
   for (PAGE_NODE* page = area != nullptr ? area->firstChild : nullptr; page != nullptr; page = page->nextSibling) {
     if (HasItem(page) && page->item->formId == formId) return page;
   }
@@ -199,7 +192,7 @@ PAGE_NODE* FindTreePage(UINT16 formId) {
 }
 
 PAGE_NODE* VisibleTreePage() {
-  PAGE_NODE* area = NodeOf(n::kTreeArea);
+  PAGE_NODE* area = NodeOf(n::TreeArea);
   for (PAGE_NODE* page = area != nullptr ? area->firstChild : nullptr; page != nullptr; page = page->nextSibling) {
     CRenderNode* render = page->RenderNode();
     if (render != nullptr && render->IsVisible()) return page;
@@ -208,7 +201,7 @@ PAGE_NODE* VisibleTreePage() {
 }
 
 void SelectFavTreePage(UINT16 formId) {
-  PAGE_NODE* area = NodeOf(n::kTreeArea);
+  PAGE_NODE* area = NodeOf(n::TreeArea);
   if (area == nullptr) return;
   for (PAGE_NODE* page = area->firstChild; page != nullptr; page = page->nextSibling) {
     if (CRenderNode* render = page->RenderNode()) render->SetVisible(false);
@@ -234,7 +227,7 @@ EFI_STRING_ID gTitleIds[kTitleSlots] = {};
 void OnPageButton(PAGE_ITEM* item) { SelectFavTreePage(static_cast<UINT16>(item->Cells()->cell0 >> 16)); }
 
 void AddPageButtons() {
-  PAGE_NODE* list = NodeOf(n::kPageList);
+  PAGE_NODE* list = NodeOf(n::PageList);
   if (list == nullptr) return;
   // The menu page of the engine's tables now, as the Advanced Mode's tabs take it.
   const UINT16 menuPage = FrontEndPages().MenuPageIndex();
@@ -267,7 +260,7 @@ void AddPageButtons() {
     item->Cells()->SetActivation(OnPageButton);
     node->widgetType = W::Button;
     node->valueType = V::String;
-    node->nodeId = n::kPageButton;
+    node->nodeId = n::PageButton;
     node->bindHandler = 1;
     AppendChildNode(list, node);
     AttachNodeAttributes(node, FavoritesPageAttributes());
@@ -275,9 +268,9 @@ void AddPageButtons() {
 }
 
 PAGE_NODE* AppendListEntry(CONTROL_RECORD* control) {
-  PAGE_NODE* list = NodeOf(n::kList);
+  PAGE_NODE* list = NodeOf(n::List);
   if (list == nullptr) return nullptr;
-  PAGE_NODE* node = NewEntryNode(control, W::IconValueItem, n::kListEntry, GoToFavoriteItem, false);
+  PAGE_NODE* node = NewEntryNode(control, W::IconValueItem, n::ListEntry, GoToFavoriteItem, false);
   if (node == nullptr) return nullptr;
   AppendChildNode(list, node);
   AttachNodeAttributes(node, FavoritesPageAttributes());
@@ -304,7 +297,7 @@ void UnlinkEntry(PAGE_NODE* node) {
 }
 
 void RemoveSelectedFavorite() {
-  PAGE_NODE* list = NodeOf(n::kList);
+  PAGE_NODE* list = NodeOf(n::List);
   CRenderNode* listRender = list != nullptr ? list->RenderNode() : nullptr;
   CRenderNode* current = listRender != nullptr ? listRender->GetLinkedNode() : nullptr;
   if (current == nullptr) return;
@@ -315,7 +308,7 @@ void RemoveSelectedFavorite() {
     if (next == nullptr) next = listRender->FindNextFocusable(current);
     if (next != nullptr) CUISystem::Instance()->SetFocus(next);
     UnlinkEntry(node);
-    RequestLayout(n::kListFrame);
+    RequestLayout(n::ListFrame);
     return;
   }
 }
@@ -350,7 +343,7 @@ void JumpToFavorite(PAGE_ITEM* item) {
 EFI_STRING_ID gEntryHelpId = 0;
 
 void ShowEntryHelp(const CONTROL_RECORD& control) {
-  PAGE_NODE* help = NodeOf(n::kHelp);
+  PAGE_NODE* help = NodeOf(n::Help);
   if (help == nullptr || !HasItem(help)) return;
   PoolPtr<CHAR16> text(GetLocalizedString(reinterpret_cast<EFI_HII_HANDLE>(static_cast<UINTN>(control.Handle)),
                                           control.HelpStringId, nullptr));
@@ -360,7 +353,7 @@ void ShowEntryHelp(const CONTROL_RECORD& control) {
   help->item->Cells()->cell0 = id;
   help->RaiseLevel(pending::kText);
   ApplyNodeUpdates(help);
-  RequestLayout(n::kHelp);
+  RequestLayout(n::Help);
 }
 
 }  // namespace
@@ -396,7 +389,7 @@ void LoadFavorites() {
 void OpenFavoritesPage(PAGE_ITEM*, void* pointerEvent) {
   if (pointerEvent != nullptr) return;
   if (gPage.root == nullptr && BuildFavoritesPage() == nullptr) return;
-  if (NodeOf(n::kList)->firstChild == nullptr) AddFavList();
+  if (NodeOf(n::List)->firstChild == nullptr) AddFavList();
   MarkNodeTreeForRefresh(gPage.root);
   ShowPage(gPage.root, nullptr);
   SelectFavTreePage(kMainFormId);
@@ -422,9 +415,9 @@ void AddFavorite(PAGE_ITEM* item) {
   if (control == nullptr || !gFavorites.Add(EntryOfItem(item))) return;
   DebugPrint("favourites: added a setting of form %u\n", EntryOfItem(item).formId);
   PAGE_NODE* entry = AppendListEntry(control);
-  PAGE_NODE* list = NodeOf(n::kList);
+  PAGE_NODE* list = NodeOf(n::List);
   if (entry != nullptr) ShowNewNodes(list);
-  RequestLayout(n::kListFrame);
+  RequestLayout(n::ListFrame);
   // The new entry is the list's last: the list shows its end, the focus staying in the map.
   if (entry != nullptr && list != nullptr && list->widget != nullptr) {
     static_cast<void>(list->widget->OnKey(kActionShowEnd));
@@ -443,14 +436,14 @@ void GoToFavoriteItem(PAGE_ITEM* item, void* value) {
 void DeleteAllFavorites(PAGE_ITEM*) {
   DebugPrint("favourites: all deleted\n");
   WriteDeleteAllFlag(1);
-  PAGE_NODE* list = NodeOf(n::kList);
+  PAGE_NODE* list = NodeOf(n::List);
   if (list == nullptr) return;
   for (PAGE_NODE* node = list->firstChild; node != nullptr;) {
     PAGE_NODE* next = node->nextSibling;
     if (HasItem(node) && gFavorites.Remove(EntryOfItem(node->item))) UnlinkEntry(node);
     node = next;
   }
-  RequestLayout(n::kListFrame);
+  RequestLayout(n::ListFrame);
 }
 
 void RecoverDefaultFavorites(PAGE_ITEM* item) {
@@ -459,7 +452,7 @@ void RecoverDefaultFavorites(PAGE_ITEM* item) {
   LoadFavoriteDefaults(true);
   gPage.recover = false;
   AddFavList();
-  ShowNewNodes(NodeOf(n::kList));
+  ShowNewNodes(NodeOf(n::List));
   gFavorites.changed = true;
   WriteDeleteAllFlag(0);
 }
@@ -478,8 +471,8 @@ constexpr TOGGLE_LOOK kCollapseLook = {Str::FavoritesCollapse, Picture::Collapse
 
 void ShowToggleLook(bool expanded) {
   const TOGGLE_LOOK& look = expanded ? kCollapseLook : kExpandLook;
-  if (PAGE_NODE* label = NodeOf(n::kToggleLabel)) label->item->Cells()->cell0 = look.label;
-  PAGE_NODE* toggle = NodeOf(n::kToggle);
+  if (PAGE_NODE* label = NodeOf(n::ToggleLabel)) label->item->Cells()->cell0 = look.label;
+  PAGE_NODE* toggle = NodeOf(n::Toggle);
   if (toggle == nullptr || toggle->widget == nullptr) return;
   auto* button = static_cast<CButton*>(toggle->widget);
   const EFI_GUID& file = SETUP_RESOURCE_FILE_GUID;
@@ -506,7 +499,7 @@ void ToggleFavTreeExpansion(PAGE_ITEM*) {
   }
   gPage.expanded = !gPage.expanded;
   ShowToggleLook(gPage.expanded);
-  if (PAGE_NODE* box = NodeOf(n::kTreeButtons)) {
+  if (PAGE_NODE* box = NodeOf(n::TreeButtons)) {
     MarkNodeTreeForRefresh(box);
     ApplyNodeUpdates(box);
   }

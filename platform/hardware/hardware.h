@@ -22,6 +22,10 @@ struct CpuidResult {
   UINT32 edx;
 };
 CpuidResult Cpuid(UINT32 leaf, UINT32 subleaf = 0);
+// The extended signature leaf: EAX holds the family and model, EBX bits 28 to 31 the package.
+inline constexpr UINT32 kCpuidExtendedSignature = 0x80000001;
+inline constexpr UINT32 kCpuidFamilyAndModelMask = 0x0FFF0F00;
+inline constexpr UINT32 kCpuidPackageTypeShift = 28;
 
 UINT8 MmioRead8(UINT64 address);
 UINT32 MmioRead32(UINT64 address);

@@ -90,6 +90,33 @@ struct PCR_BITMAP_PROTOCOL {
   UINT8 Settings[kPcrBitmapSettingsSize];
 };
 
+// Where in the settings setup finds what it copies; the bytes between are the driver's own.
+namespace pcr_settings {
+inline constexpr UINTN kDeviceType = 3;
+inline constexpr UINTN kFamily = 4;
+inline constexpr UINTN kPpiVersion = 8;
+inline constexpr UINTN kPendingOperation = 9;
+inline constexpr UINTN kPlatformHierarchy = 10;
+inline constexpr UINTN kStorageHierarchy = 11;
+inline constexpr UINTN kEndorsementHierarchy = 12;
+inline constexpr UINTN kInterfaceType = 13;
+inline constexpr UINTN kUefiSpecVersion = 14;
+inline constexpr UINTN kBlockSid = 19;
+inline constexpr UINTN kClearConfirm = 23;
+// A u32 of pcr_bank bits: the banks the TPM offers.
+inline constexpr UINTN kOfferedBanks = 24;
+}  // namespace pcr_settings
+static_assert(pcr_settings::kOfferedBanks + sizeof(UINT32) == kPcrBitmapSettingsSize);
+
+// PCR banks, one bit each, in the settings' offered banks and in "PCRBitmap" byte 0.
+namespace pcr_bank {
+inline constexpr UINT8 kSha1 = 0x01;
+inline constexpr UINT8 kSha256 = 0x02;
+inline constexpr UINT8 kSha384 = 0x04;
+inline constexpr UINT8 kSha512 = 0x08;
+inline constexpr UINT8 kSm3 = 0x10;
+}  // namespace pcr_bank
+
 // Hashes pieces of data with the algorithm its GUID names.
 inline constexpr EFI_GUID kSha256HashAlgorithmGuid = {
     0x51AA59DE, 0xFDF2, 0x4EA3, {0xBC, 0x63, 0x87, 0x5F, 0xB7, 0x84, 0x2E, 0xE9}};

@@ -170,7 +170,8 @@ void ClassifySecureBootKeys() {
     if (!ClassifyKey(kKeyVariables[i], &result)) return;
     classes[i] = static_cast<UINT8>(result);
   }
-  IgnoreStatus(gRT->SetVariable(kSecureVarPresentName, &kSecureBootSetupGuid, 2, sizeof(classes), classes));
+  IgnoreStatus(gRT->SetVariable(kSecureVarPresentName, &kSecureBootSetupGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                                sizeof(classes), classes));
   IgnoreStatus(PushSecureBootStateToBrowser());
 }
 

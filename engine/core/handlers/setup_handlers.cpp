@@ -35,6 +35,39 @@ constexpr const CHAR16* kPcrBitmapName = u"PCRBitmap";
 
 // The TPM interface's access register reads all ones when no TPM answers.
 constexpr UINT64 kTpmAccessRegister = 0xFED40000;
+constexpr UINT8 kNoTpmAnswers = 0xFF;
+// Only byte 0 of "PCRBitmap" is used; a longer variable fails the read and names no banks.
+constexpr UINTN kPcrBitmapReadSize = 20;
+
+// Bytes of "Setup" that take the TPM's settings when the defaults are loaded.
+namespace tpm_setup {
+constexpr UINTN kFamily = 9;
+constexpr UINTN kPendingOperation = 10;
+constexpr UINTN kPlatformHierarchy = 11;
+constexpr UINTN kStorageHierarchy = 12;
+constexpr UINTN kEndorsementHierarchy = 14;
+constexpr UINTN kInterfaceType = 15;
+constexpr UINTN kPpiVersion = 16;
+constexpr UINTN kDeviceType = 17;
+// 1 when TPM support is on but no TPM answered.
+constexpr UINTN kAbsent = 18;
+constexpr UINTN kUefiSpecVersion = 19;
+constexpr UINTN kBlockSid = 20;
+constexpr UINTN kClearConfirm = 25;
+// One byte a bank, each 0 or the bank's bit: the banks chosen ("PCRBitmap" byte 0), then
+// those the TPM offers.
+constexpr UINTN kSha1Chosen = 28;
+constexpr UINTN kSha256Chosen = 29;
+constexpr UINTN kSha384Chosen = 30;
+constexpr UINTN kSha512Chosen = 31;
+constexpr UINTN kSm3Chosen = 32;
+constexpr UINTN kSha1Offered = 33;
+constexpr UINTN kSha256Offered = 34;
+constexpr UINTN kSha384Offered = 35;
+constexpr UINTN kSha512Offered = 36;
+// Unlike the others, 0 or 1.
+constexpr UINTN kSm3Offered = 37;
+}  // namespace tpm_setup
 
 UINT8 gCsmAtSetupStart = kCsmOn;
 bool gForceCsmAtSetupStart = false;
@@ -55,9 +88,14 @@ UINT8* LiveBuffer(SETUP_SERVICES_PROTOCOL* services, const CHAR16* name, const E
   return static_cast<UINT8*>(buffer);
 }
 
+// The processors whose variable the handlers copy come in this package only.
+constexpr UINT32 kCopiedPackageType = 2;
+constexpr UINT32 kModelGroup0Signature = 0x00800F00;
+constexpr UINT32 kModelGroup1Signature = 0x00810F00;
+
 void CopyCpuVariable(UINTN group, UINT32 family) {
-  const CpuidResult id = Cpuid(0x80000001);
-  if ((id.eax & 0x0FFF0F00) != family || (id.ebx >> 28) != 2) return;
+  const CpuidResult id = Cpuid(kCpuidExtendedSignature);
+  if ((id.eax & kCpuidFamilyAndModelMask) != family || (id.ebx >> kCpuidPackageTypeShift) != kCopiedPackageType) return;
   CpuVariableCopy& copy = gCpuVariableCopies[group];
   const UINT32 count = VariableCount();
   for (UINT32 slot = 0; slot < count; ++slot) {
@@ -77,7 +115,7 @@ void CopyCpuVariable(UINTN group, UINT32 family) {
 }  // namespace
 
 void CheckVgaNotFoundForceCsm() {
-  IgnoreStatus(gRT->SetVariable(kVgaNotFoundName, &kSetupVariableGuid, 1, 0, nullptr));
+  IgnoreStatus(gRT->SetVariable(kVgaNotFoundName, &kSetupVariableGuid, EFI_VARIABLE_NON_VOLATILE, 0, nullptr));
   UINT8 setup[kSetupVariableSize];
   UINTN size = sizeof(setup);
   UINT32 attributes = 0;
@@ -123,53 +161,58 @@ void IncrementSetupUpdateCount() {
   UINT32 count = 0;
   if (!ReadFixed(kSetUpdateCountName, kSetUpdateCountGuid, &count)) count = 0;
   ++count;
-  IgnoreStatus(gRT->SetVariable(kSetUpdateCountName, &kSetUpdateCountGuid, 7, sizeof(count), &count));
+  IgnoreStatus(gRT->SetVariable(kSetUpdateCountName, &kSetUpdateCountGuid, kNvBsRt, sizeof(count), &count));
 }
 
 void SavePcrBitmapToSetup() {
   auto* services = LocateProtocol<SETUP_SERVICES_PROTOCOL>();
   if (services == nullptr) return;
   const UINT8* setup = LiveBuffer(services, kSetupName, kSetupVariableGuid, kTpmSupportOffset + 1);
-  const UINT8 tpmAbsent = setup != nullptr && setup[kTpmSupportOffset] != 0 && MmioRead8(kTpmAccessRegister) == 0xFF;
+  const UINT8 tpmAbsent =
+      setup != nullptr && setup[kTpmSupportOffset] != 0 && MmioRead8(kTpmAccessRegister) == kNoTpmAnswers;
   auto* tpm = LocateProtocol<PCR_BITMAP_PROTOCOL>();
   if (tpm == nullptr) return;
   const UINT8* settings = tpm->Settings;
-  UINT8 pcrBitmap[20] = {};
+  UINT8 pcrBitmap[kPcrBitmapReadSize] = {};
   UINTN size = sizeof(pcrBitmap);
   UINT32 attributes = 0;
   const UINT8 banks =
       EFI_ERROR(gRT->GetVariable(kPcrBitmapName, &kPcrBitmapGuid, &attributes, &size, pcrBitmap)) ? 0 : pcrBitmap[0];
-  UINT32 flags;
-  memcpy(&flags, settings + 24, sizeof(flags));
+  UINT32 offered;
+  memcpy(&offered, settings + pcr_settings::kOfferedBanks, sizeof(offered));
+  const auto chosen = [banks](UINT8 bank) { return static_cast<UINT8>(banks & bank); };
+  const auto offers = [offered](UINT8 bank) { return static_cast<UINT8>(offered & bank); };
   struct Copy {
     UINTN offset;
     UINT8 value;
   };
   const Copy copies[] = {
-      {20, settings[19]},
-      {17, settings[3]},
-      {9, settings[4]},
-      {16, settings[8]},
-      {10, settings[9]},
-      {11, settings[10]},
-      {12, settings[11]},
-      {14, settings[12]},
-      {15, settings[13]},
-      {19, settings[14]},
-      {18, tpmAbsent},
-      {28, static_cast<UINT8>(banks & 0x01)},
-      {29, static_cast<UINT8>(banks & 0x02)},
-      {30, static_cast<UINT8>(banks & 0x04)},
-      {31, static_cast<UINT8>(banks & 0x08)},
-      {32, static_cast<UINT8>(banks & 0x10)},
-      {25, settings[23]},
-      {33, static_cast<UINT8>(flags & 0x1)},
-      {34, static_cast<UINT8>(flags & 0x2)},
-      {35, static_cast<UINT8>(flags & 0x4)},
-      {36, static_cast<UINT8>(flags & 0x8)},
-      {37, static_cast<UINT8>((flags >> 4) & 1)},
+      {tpm_setup::kBlockSid, settings[pcr_settings::kBlockSid]},
+      {tpm_setup::kDeviceType, settings[pcr_settings::kDeviceType]},
+      {tpm_setup::kFamily, settings[pcr_settings::kFamily]},
+      {tpm_setup::kPpiVersion, settings[pcr_settings::kPpiVersion]},
+      {tpm_setup::kPendingOperation, settings[pcr_settings::kPendingOperation]},
+      {tpm_setup::kPlatformHierarchy, settings[pcr_settings::kPlatformHierarchy]},
+      {tpm_setup::kStorageHierarchy, settings[pcr_settings::kStorageHierarchy]},
+      {tpm_setup::kEndorsementHierarchy, settings[pcr_settings::kEndorsementHierarchy]},
+      {tpm_setup::kInterfaceType, settings[pcr_settings::kInterfaceType]},
+      {tpm_setup::kUefiSpecVersion, settings[pcr_settings::kUefiSpecVersion]},
+      {tpm_setup::kAbsent, tpmAbsent},
+      {tpm_setup::kSha1Chosen, chosen(pcr_bank::kSha1)},
+      {tpm_setup::kSha256Chosen, chosen(pcr_bank::kSha256)},
+      {tpm_setup::kSha384Chosen, chosen(pcr_bank::kSha384)},
+      {tpm_setup::kSha512Chosen, chosen(pcr_bank::kSha512)},
+      {tpm_setup::kSm3Chosen, chosen(pcr_bank::kSm3)},
+      {tpm_setup::kClearConfirm, settings[pcr_settings::kClearConfirm]},
+      {tpm_setup::kSha1Offered, offers(pcr_bank::kSha1)},
+      {tpm_setup::kSha256Offered, offers(pcr_bank::kSha256)},
+      {tpm_setup::kSha384Offered, offers(pcr_bank::kSha384)},
+      {tpm_setup::kSha512Offered, offers(pcr_bank::kSha512)},
+      {tpm_setup::kSm3Offered, static_cast<UINT8>(offers(pcr_bank::kSm3) != 0)},
   };
-  for (const Copy& copy : copies) IgnoreStatus(WriteCachedValue(0, copy.offset, 1, &copy.value));
+  for (const Copy& copy : copies) {
+    IgnoreStatus(WriteCachedValue(slot::kSetup, copy.offset, sizeof(copy.value), &copy.value));
+  }
 }
 
 bool WriteHddSecurityState(UINT16 index) {
@@ -195,5 +238,5 @@ void RefreshHddSecurityState() {
   MarkTextBrowserPageForRedraw(PageEdit::Keep);
 }
 
-void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, 0x00800F00); }
-void CopyCpuVariableForModelGroup1() { CopyCpuVariable(1, 0x00810F00); }
+void CopyCpuVariableForModelGroup0() { CopyCpuVariable(0, kModelGroup0Signature); }
+void CopyCpuVariableForModelGroup1() { CopyCpuVariable(1, kModelGroup1Signature); }

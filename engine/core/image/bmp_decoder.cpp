@@ -1,12 +1,14 @@
 #include <string.h>
 
+#include "engine/core/image/bmp_format.h"
 #include "engine/core/image/decoders.h"
 #include "engine/core/util/memory.h"
 #include "platform/base/byte_reader.h"
 
 namespace {
 
-constexpr UINTN kColourTable = 54;
+// The colour table follows the headers.
+constexpr UINTN kColourTable = sizeof(BMP_FILE_HEADER);
 
 struct BmpHeader {
   UINT32 dataOffset;
@@ -21,13 +23,13 @@ std::optional<BmpHeader> ReadHeader(const ByteReader& file) {
     auto window = file.Window(offset, sizeof(T));
     return window ? window->Peek<T>() : std::nullopt;
   };
-  const auto magic = at(0, UINT16{});
-  const auto offset = at(10, UINT32{});
-  const auto width = at(18, UINT32{});
-  const auto height = at(22, UINT32{});
-  const auto bits = at(28, UINT16{});
-  const auto compression = at(30, UINT32{});
-  if (!magic || *magic != 0x4D42 || !offset || !width || !height || !bits || !compression) return std::nullopt;
+  const auto magic = at(offsetof(BMP_FILE_HEADER, Magic), UINT16{});
+  const auto offset = at(offsetof(BMP_FILE_HEADER, DataOffset), UINT32{});
+  const auto width = at(offsetof(BMP_FILE_HEADER, Width), UINT32{});
+  const auto height = at(offsetof(BMP_FILE_HEADER, Height), UINT32{});
+  const auto bits = at(offsetof(BMP_FILE_HEADER, BitsPerPixel), UINT16{});
+  const auto compression = at(offsetof(BMP_FILE_HEADER, Compression), UINT32{});
+  if (!magic || *magic != kBmpMagic || !offset || !width || !height || !bits || !compression) return std::nullopt;
   return BmpHeader{*offset, *width, *height, *bits, *compression};
 }
 

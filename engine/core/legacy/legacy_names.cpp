@@ -20,6 +20,10 @@ namespace {
 constexpr UINTN kNameChars = kLegacyDeviceNameLength - 1;
 constexpr UINTN kNameWithSizeChars = 49;
 constexpr UINTN kSataCapabilitiesWord = 76;
+// A drive that reports a SATA speed (Gen1 or Gen2, bits 1 and 2) is named by its SATA port; all
+// ones means the word is not reported.
+constexpr UINT16 kSataSpeedBits = 0x6;
+constexpr UINT16 kWordNotReported = 0xFFFF;
 
 // Messaging node subtypes that name where a device is attached.
 enum MessagingSubtype : UINT8 {
@@ -74,7 +78,8 @@ CHAR16* DescribeAtapi(const EFI_DEVICE_PATH_PROTOCOL* node, UINT16 bbsIndex, std
   if (const UINT16* identify = IdentifyFor(bbsIndex, hddInfo)) {
     UINT16 capabilities;
     memcpy(&capabilities, identify + kSataCapabilitiesWord, sizeof(capabilities));
-    if (capabilities != 0xFFFF && (capabilities & 0x6) != 0) return FormatEngineString(Str::LegacySataPort, channel);
+    if (capabilities != kWordNotReported && (capabilities & kSataSpeedBits) != 0)
+      return FormatEngineString(Str::LegacySataPort, channel);
   }
   constexpr UINT16 kChannels[] = {Str::LegacyPrimaryMaster, Str::LegacyPrimarySlave, Str::LegacySecondaryMaster,
                                   Str::LegacySecondarySlave};

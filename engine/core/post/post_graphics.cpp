@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/image/bmp_format.h"
 #include "engine/core/image/decoders.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_screen.h"
@@ -34,9 +35,19 @@ struct EFI_EDID_ACTIVE_PROTOCOL {
   UINT8* Edid;
 };
 
-constexpr UINTN kBmpHeaderSize = 54;
+constexpr UINTN kBmpHeaderSize = sizeof(BMP_FILE_HEADER);
+constexpr UINT16 kCaptureBitsPerPixel = 24;
 constexpr UINTN kMinimumCaptureSize = 4 * 1024 * 1024;
 constexpr UINTN kEdidBlockSize = 128;
+// EDID (VESA E-EDID): feature support bit 1 says the first detailed timing is the preferred
+// one; each timing's active sizes are a low byte and the high nibble of a shared byte.
+constexpr UINTN kEdidFeatureSupport = 24;
+constexpr UINT8 kEdidPreferredTimingFirst = 0x02;
+constexpr UINTN kEdidFirstTiming = 54;
+constexpr UINTN kTimingWidthLow = 2;
+constexpr UINTN kTimingWidthHigh = 4;
+constexpr UINTN kTimingHeightLow = 5;
+constexpr UINTN kTimingHeightHigh = 7;
 constexpr UINT32 kFallbackWidth = 1024;
 constexpr UINT32 kFallbackHeight = 768;
 constexpr UINTN kHotKeyPlacement = 9;  // any code beyond the named ones draws at x, y
@@ -315,17 +326,17 @@ void* CaptureScreenToBmp(UINTN* size) {
       imageSize + kBmpHeaderSize > kMinimumCaptureSize ? imageSize + kBmpHeaderSize : kMinimumCaptureSize;
   auto* bmp = static_cast<UINT8*>(PoolAllocZero(total));
   if (bmp == nullptr) return nullptr;
-  const auto put32 = [bmp](UINTN at, UINT32 value) { memcpy(bmp + at, &value, sizeof(value)); };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, imageSize + kBmpHeaderSize);
-  put32(10, kBmpHeaderSize);
-  put32(14, 40);
-  put32(18, static_cast<UINT32>(w));
-  put32(22, static_cast<UINT32>(h));
-  bmp[26] = 1;
-  bmp[28] = 24;
-  put32(34, imageSize);
+  BMP_FILE_HEADER header = {};
+  header.Magic = kBmpMagic;
+  header.FileSize = static_cast<UINT32>(imageSize + kBmpHeaderSize);
+  header.DataOffset = kBmpHeaderSize;
+  header.InfoSize = kBmpInfoHeaderSize;
+  header.Width = static_cast<UINT32>(w);
+  header.Height = static_cast<UINT32>(h);
+  header.Planes = 1;
+  header.BitsPerPixel = kCaptureBitsPerPixel;
+  header.ImageSize = imageSize;
+  memcpy(bmp, &header, sizeof(header));
   const UINTN rowBytes = (w * 3 + 3) & ~UINTN{3};
   for (UINTN row = 0; row < h; ++row) {
     UINT8* out = bmp + kBmpHeaderSize + row * rowBytes;
@@ -365,9 +376,10 @@ bool NativeResolution(const EFI_EDID_ACTIVE_PROTOCOL& edid, UINT32* width, UINT3
   if (edid.Edid == nullptr || edid.SizeOfEdid < kEdidBlockSize) return false;
   UINT8 block[kEdidBlockSize];
   memcpy(block, edid.Edid, sizeof(block));
-  if ((block[24] & 0x02) == 0) return false;
-  *width = block[56] + (block[58] >> 4) * 256u;
-  *height = block[59] + (block[61] >> 4) * 256u;
+  if ((block[kEdidFeatureSupport] & kEdidPreferredTimingFirst) == 0) return false;
+  const UINT8* timing = block + kEdidFirstTiming;
+  *width = timing[kTimingWidthLow] + (timing[kTimingWidthHigh] >> 4) * 256u;
+  *height = timing[kTimingHeightLow] + (timing[kTimingHeightHigh] >> 4) * 256u;
   return *width != 0 && *height != 0;
 }
 

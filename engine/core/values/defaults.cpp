@@ -31,8 +31,11 @@ struct SNAPSHOT_ENTRY_HEADER {
 #pragma pack(pop)
 static_assert(sizeof(SNAPSHOT_ENTRY_HEADER) == 102);
 
+// The snapshot leaves out itself, the form-set list, the orders and the boot lists' counts:
+// they follow the options present, not the user's choices.
 bool IsSnapshotSlot(UINT32 slot) {
-  return slot != 3 && slot != 4 && slot != 7 && slot != 8 && slot != 11 && slot != 12;
+  return slot != slot::kUserDefaults && slot != slot::kFormSetList && slot != slot::kBootOrder &&
+         slot != slot::kLegacyDevOrder && slot != slot::kBootOptionCount && slot != slot::kBootMenuCount;
 }
 
 bool SameVariable(const VARIABLE_RECORD& variable, const SNAPSHOT_ENTRY_HEADER& entry) {

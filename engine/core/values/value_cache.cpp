@@ -44,10 +44,32 @@ void FreeEntry(VALUE_CACHE_ENTRY* entry) {
   entry->Size = 0;
 }
 
-bool IsQuietSlot(UINT32 slot) {
-  return slot == 4 || (slot >= 9 && slot <= 15) || (slot >= 17 && slot <= 20) || slot == 22 ||
-         (slot >= 24 && slot <= 30);
+// The engine's own lists, counts and deletion choices, with the spare slots among them: writing
+// them is never a change of the user's settings.
+constexpr slot::Range kQuietSlots[] = {
+    {slot::kFormSetList, slot::kFormSetList},
+    {slot::kDeleteBootOption, slot::kLegacyDeviceCount},
+    {slot::kFirstSpareCountSlot, slot::kLastSpareCountSlot},
+    {slot::kDriverOptionCount, slot::kDriverOptionCount},
+    {slot::kDeleteDriverOptionPair, slot::kLastSpareDriverListSlot},
+};
+
+// Slots that are plain EFI variables by their number, whatever their record says.
+constexpr slot::Range kDirectEfiSlots[] = {
+    {slot::kPlatformLanguage, slot::kLegacyDeviceCount},
+    {slot::kDriverOptionCount, slot::kDeleteDriverOption},
+    {slot::kFirstBoardEfiSlot, slot::kLastBoardEfiSlot},
+};
+
+template <size_t N>
+bool InAnyRange(const slot::Range (&ranges)[N], UINT32 slot) {
+  for (const slot::Range& range : ranges) {
+    if (range.Contains(slot)) return true;
+  }
+  return false;
 }
+
+bool IsQuietSlot(UINT32 slot) { return InAnyRange(kQuietSlots, slot); }
 
 // Grows or shrinks a cache array to `count` entries; dropped entries are freed.
 EFI_STATUS ResizeCache(VALUE_CACHE* cache, UINT32 count) {
@@ -99,7 +121,7 @@ void MarkDisabledLegacyDevices(VALUE_CACHE_ENTRY* entry) {
 
 BOOLEAN IsDirectEfiVariable(UINT32 slot, const VARIABLE_RECORD* variable) {
   if (variable != nullptr && (variable->Flags & VARIABLE_FLAG_EFI) != 0) return TRUE;
-  return ((slot >= 1 && slot <= 15) || (slot >= 22 && slot <= 25) || (slot >= 47 && slot <= 54)) ? TRUE : FALSE;
+  return InAnyRange(kDirectEfiSlots, slot) ? TRUE : FALSE;
 }
 
 bool HasStorableDefault(const CONTROL_RECORD& control) {
@@ -326,7 +348,7 @@ EFI_STATUS ReadCachedValue(UINT32 slot, UINTN offset, UINTN size, void* buffer, 
 }
 
 EFI_STATUS ConvertValueForStore(UINT32 slot, UINTN* offset, UINTN* size, const void* value, void** converted) {
-  if (slot == 0) return EFI_UNSUPPORTED;
+  if (slot == slot::kSetup) return EFI_UNSUPPORTED;
   if (slot == slot::kPlatformLanguage) {
     UINT16 index = 0;
     memcpy(&index, value, *size < sizeof(index) ? *size : sizeof(index));

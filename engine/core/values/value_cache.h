@@ -37,8 +37,10 @@ extern UINT8 gResetRequired;
 extern UINT8 gInDriverCallback;
 extern UINT8 gInConfigRequest;
 
-// Slots whose meaning is fixed.
+// Slots whose meaning is fixed, and the spare ones between them.
 namespace slot {
+// The forms' main variable: "Setup", where a form set's own variable of that name goes.
+inline constexpr UINT32 kSetup = 0;
 inline constexpr UINT32 kPlatformLanguage = 1;
 inline constexpr UINT32 kBootTimeout = 2;
 inline constexpr UINT32 kUserDefaults = 3;
@@ -52,16 +54,34 @@ inline constexpr UINT32 kLegacyDevOrder = 8;
 // of each pair, which a form may use for a second such question.
 inline constexpr UINT32 kDeleteBootOption = 9;
 inline constexpr UINT32 kDeleteBootOptionPair = 10;
-// The boot option list, the boot menu's list and the driver option list: each holds the count
-// of its entries, and the questions that list options read them from here.
+// The boot option list, the boot menu's list and the driver option list (22): each holds the
+// count of its entries, and the questions that list options read them from here.
 inline constexpr UINT32 kBootOptionCount = 11;
 inline constexpr UINT32 kBootMenuCount = 12;
+// The device count of the legacy option whose group the pages edit.
 inline constexpr UINT32 kLegacyDeviceCount = 15;
+// The number of dynamic form sets that parsed; its variable is re-read whenever it is written.
 inline constexpr UINT32 kDynamicPageCount = 18;
 inline constexpr UINT32 kDriverOptionCount = 22;
 inline constexpr UINT32 kDriverOrder = 23;
 inline constexpr UINT32 kDeleteDriverOptionPair = 24;
 inline constexpr UINT32 kDeleteDriverOption = 25;
+// Slots with no content of the engine's, kept with the list slots around them (as 13 and 14
+// are between the boot lists): 17 to 20 around the dynamic page count, and 26 to 30 after the
+// driver options marked for deletion. A board places variables of its own there.
+inline constexpr UINT32 kFirstSpareCountSlot = 17;
+inline constexpr UINT32 kLastSpareCountSlot = 20;
+inline constexpr UINT32 kLastSpareDriverListSlot = 30;
+// Nor do 47 to 54, which are plain EFI variables by their number, as 1 to 15 and 22 to 25 are.
+inline constexpr UINT32 kFirstBoardEfiSlot = 47;
+inline constexpr UINT32 kLastBoardEfiSlot = 54;
+
+// Consecutive slots, both ends included.
+struct Range {
+  UINT32 First;
+  UINT32 Last;
+  constexpr bool Contains(UINT32 slot) const { return slot >= First && slot <= Last; }
+};
 }  // namespace slot
 
 // The two 40-byte password fields at the front of slot 5, never replaced by defaults.

@@ -109,7 +109,7 @@ EFI_STATUS Rebuild(UINT64 handle, UINT8** package, UINT64 exportSize) {
 }  // namespace
 
 void WriteDynamicPageCount() {
-  IgnoreStatus(gRT->SetVariable(u"DynamicPageCount", &kDynamicPageCountGuid, 0x02 /* boot-service access */,
+  IgnoreStatus(gRT->SetVariable(u"DynamicPageCount", &kDynamicPageCountGuid, EFI_VARIABLE_BOOTSERVICE_ACCESS,
                                 sizeof(gDynamicFormSetCount), &gDynamicFormSetCount));
   ReloadVariable(slot::kDynamicPageCount);
 }

@@ -364,7 +364,7 @@ EFI_STATUS FormSetParser::AddVarStoreRecord(const UINT8* op) {
       break;
     }
     if (!SameName(existing->Name, record.Name)) continue;
-    if (existing->Handle == state_.Handle || slot == 0 || IsDirectEfiVariable(slot, existing) ||
+    if (existing->Handle == state_.Handle || slot == slot::kSetup || IsDirectEfiVariable(slot, existing) ||
         (existing->Handle == 0 && existing->Size == size)) {
       taken = slot;
     }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "engine/core/keys/key_map.h"
+#include "engine/core/post/screen_buffer.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/values/save.h"
@@ -96,9 +97,9 @@ EFI_STATUS APPLICATION::HandleAction(ACTION_EVENT& action) {
   // Each grid has its half of the regions; the end row is never offered.
   UINTN first = 0;
   UINTN end = 0;
-  if (gTextRows == 31 && gTextColumns == 100) {
+  if (gTextRows == kMaxTextRows && gTextColumns == kMaxTextColumns) {
     end = kClickRegionCount / 2;
-  } else if (gTextRows == 24 && gTextColumns == 80) {
+  } else if (gTextRows == kStandardTextRows && gTextColumns == kStandardTextColumns) {
     first = kClickRegionCount / 2;
     end = kClickRegionCount - 1;
   }

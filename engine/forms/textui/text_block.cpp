@@ -2,6 +2,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/ifr/ifr_access.h"
+#include "engine/core/post/screen_buffer.h"
 #include "engine/core/text/control_colors.h"
 #include "engine/core/text/page_area_layout.h"
 #include "engine/core/text/text_strings.h"
@@ -153,7 +154,7 @@ EFI_STATUS InitTextBrowserLayout() {
   gLabelColumn = 24;
   gPromptMargin = 2;
   gPageAreaLayout = gPageAreaLayout80x24;
-  if (gTextColumns == 100) {
+  if (gTextColumns == kMaxTextColumns) {
     gLabelColumn = 37;
     gPageAreaLayout = gPageAreaLayout100x31;
   }

@@ -3,6 +3,8 @@
 
 #include "engine/core/values/value_cache.h"
 
+#include <set>
+
 #include "engine/core/nvar/nvar_store.h"
 #include "engine/core/post/post_services.h"
 #include "engine/forms/frontend_calls.h"
@@ -46,13 +48,22 @@ TEST_F(ValueCacheTest, SlotBytesGrowOnWriteAndReadZeroFilled) {
 }
 
 TEST_F(ValueCacheTest, OnlyUserSlotsCountAsChanges) {
-  Build(17, {{0, {u"Setup", {0}}}});
+  Build(32, {{0, {u"Setup", {0}}}});
   const UINT8 one = 1;
   ASSERT_EQ(WriteCachedValue(9, 0, 1, &one), EFI_SUCCESS);
   EXPECT_EQ(gValuesChanged, 0);
   EXPECT_EQ(Cached(9), (std::vector<UINT8>{1}));
   ASSERT_EQ(WriteCachedValue(16, 0, 1, &one), EFI_SUCCESS);
   EXPECT_EQ(gValuesChanged, 1);
+
+  // Every slot without a stored form of its own (the language and the orders convert theirs).
+  const std::set<UINT32> quiet = {4, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 22, 24, 25, 26, 27, 28, 29, 30};
+  for (UINT32 slot = 0; slot < 32; ++slot) {
+    if (slot == 1 || slot == 7 || slot == 8 || slot == 23) continue;
+    gValuesChanged = 0;
+    ASSERT_EQ(WriteCachedValue(slot, 0, 1, &one), EFI_SUCCESS) << "slot " << slot;
+    EXPECT_EQ(gValuesChanged, quiet.count(slot) != 0 ? 0 : 1) << "slot " << slot;
+  }
 }
 
 TEST_F(ValueCacheTest, TheLanguageIsAnIndexToQuestionsAndACodeInItsStore) {

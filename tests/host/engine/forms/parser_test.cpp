@@ -18,6 +18,7 @@
 #include "engine/forms/values/callbacks.h"
 #include "engine/forms/values/question_values.h"
 #include "string_ids.h"
+#include "tests/host/engine/core/hii/language_list.h"
 #include "tests/host/engine/forms/forms_fixture.h"
 
 namespace {
@@ -1127,12 +1128,7 @@ class SendFormTest : public ParserTest {
     gPostScreenReady = FALSE;
     gPostPasswordChecked = FALSE;
     gPostStatus = 0;
-    for (UINTN i = 0; i < gLanguageCount; ++i) {
-      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Code));
-      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].WideCode));
-      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Name));
-    }
-    IgnoreStatus(FreePoolAndClear(&gLanguageList));
+    FreeLoadedLanguages();
     FreeScreenBuffers();
     FreeGlyphWidthCache();
     gMessageWindow = {};

@@ -8,6 +8,7 @@
 #include "engine/forms/tables/tables.h"
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/favourites/favorites_page.h"
+#include "frontend/favourites/node_ids.h"
 #include "frontend/layout/node_ids.h"
 #include "frontend/model/control_items.h"
 #include "frontend/model/form_pages.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using namespace whole_script;
-
-constexpr UINT32 kListEntry = 38925;
 
 // The last control of the page that has a value of its own to focus.
 CONTROL_RECORD* LastSettingOf(UINT16 formId) {
@@ -46,7 +45,7 @@ CONTROL_RECORD* LastSettingOf(UINT16 formId) {
 PAGE_NODE* ListEntryOf(const CONTROL_RECORD* control) {
   PAGE_NODE* found = nullptr;
   ForEachPreOrder(FavoritesPageRoot(), [&](PAGE_NODE* node) {
-    if (found == nullptr && node->nodeId == kListEntry && HasItem(node) &&
+    if (found == nullptr && node->nodeId == fav_node::ListEntry && HasItem(node) &&
         node->item->Cells()->cell1 == reinterpret_cast<UINTN>(control)) {
       found = node;
     }

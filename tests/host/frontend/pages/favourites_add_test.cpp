@@ -7,6 +7,7 @@
 
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/favourites/favorites_page.h"
+#include "frontend/favourites/node_ids.h"
 #include "frontend/model/page_node.h"
 #include "platform/protocols/key_code.h"
 #include "tests/host/frontend/pages/whole_script.h"
@@ -18,10 +19,6 @@
 namespace {
 
 using namespace whole_script;
-
-constexpr UINT32 kFavouritesList = 38924;
-constexpr UINT32 kMapEntry = 38943;
-constexpr UINT32 kMapBranch = 38942;
 
 struct SHOWN {
   UINT32 favourites = 0;
@@ -39,7 +36,7 @@ CRenderNode* FocusedNode() {
 SHOWN Look() {
   SHOWN shown;
   shown.favourites = gFavorites.Count();
-  PAGE_NODE* list = FindNodeById(FavoritesPageRoot(), kFavouritesList);
+  PAGE_NODE* list = FindNodeById(FavoritesPageRoot(), fav_node::List);
   CControl* widget = list != nullptr ? list->widget : nullptr;
   CRenderNode* content = widget != nullptr ? widget->GetContentNode() : nullptr;
   CRenderNode* frame = widget != nullptr ? widget->FrameNode() : nullptr;
@@ -51,7 +48,7 @@ SHOWN Look() {
   bool onMap = false;
   CRenderNode* focused = FocusedNode();
   ForEachPreOrder(FavoritesPageRoot(), [&](PAGE_NODE* node) {
-    if ((node->nodeId == kMapEntry || node->nodeId == kMapBranch) && focused != nullptr &&
+    if ((node->nodeId == fav_node::TreeEntry || node->nodeId == fav_node::BranchEntry) && focused != nullptr &&
         node->RenderNode() == focused)
       onMap = true;
     return true;

@@ -9,6 +9,7 @@
 
 #include "engine/core/hii/hii_strings.h"
 #include "frontend/favourites/favorites_page.h"
+#include "frontend/favourites/node_ids.h"
 #include "frontend/model/page_node.h"
 #include "picture_ids.h"
 #include "platform/protocols/key_code.h"
@@ -20,8 +21,6 @@ namespace {
 
 using namespace whole_script;
 
-constexpr UINT32 kToggle = 38930;
-constexpr UINT32 kToggleLabel = 38931;
 // The switch is the third button under the map.
 constexpr UINT32 kToggleX = 332;
 constexpr UINT32 kToggleY = 612;
@@ -35,8 +34,8 @@ struct SWITCH {
 
 SWITCH Look() {
   SWITCH shown;
-  PAGE_NODE* toggle = FindNodeById(FavoritesPageRoot(), kToggle);
-  PAGE_NODE* label = FindNodeById(FavoritesPageRoot(), kToggleLabel);
+  PAGE_NODE* toggle = FindNodeById(FavoritesPageRoot(), fav_node::Toggle);
+  PAGE_NODE* label = FindNodeById(FavoritesPageRoot(), fav_node::ToggleLabel);
   if (toggle == nullptr || toggle->widget == nullptr || label == nullptr) return shown;
   const CControl& button = *toggle->widget;
   shown.normal = button.pictures[LookIndex(Look::Normal)].index;

@@ -11,6 +11,7 @@
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/frontend_calls.h"
 #include "tests/host/engine/core/boot/boot_fixture.h"
+#include "tests/host/engine/core/hii/language_list.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ class BootLoopTest : public BootTest {
     gPostScreenReady = FALSE;
     gPostPasswordChecked = FALSE;
     FreeScreenBuffers();
-    for (UINTN i = 0; i < gLanguageCount; ++i) {
-      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Code));
-      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].WideCode));
-      IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Name));
-    }
-    IgnoreStatus(FreePoolAndClear(&gLanguageList));
-    gLanguageCount = 0;
+    FreeLoadedLanguages();
     BootTest::TearDown();
   }
 

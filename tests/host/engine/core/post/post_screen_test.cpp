@@ -11,7 +11,6 @@
 
 #include "engine/core/entry/post_status.h"
 #include "engine/core/hii/hii_strings.h"
-#include "engine/core/hii/languages.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/screen_buffer.h"
@@ -19,6 +18,7 @@
 #include "engine/core/util/memory.h"
 #include "platform/runtime/services.h"
 #include "tests/fake/firmware_test.h"
+#include "tests/host/engine/core/hii/language_list.h"
 #include "tests/host/engine/core/post/fake_screen.h"
 #include "tests/host/engine/core/post/recording_acpi.h"
 
@@ -175,13 +175,7 @@ TEST_F(PostScreenTest, ConsolesAreTakenAsTheyArriveUntilSetupOrBootBegins) {
   IgnoreStatus(gBS->UninstallProtocolInterface(controlHandle, &CONSOLE_CONTROL_PROTOCOL::kGuid, &control.protocol));
   IgnoreStatus(gBS->UninstallProtocolInterface(console, &EFI_SIMPLE_TEXT_INPUT_PROTOCOL::kGuid, gST->ConIn));
   IgnoreStatus(gBS->UninstallProtocolInterface(console, &EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL::kGuid, gST->ConOut));
-  for (UINTN i = 0; i < gLanguageCount; ++i) {
-    IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Code));
-    IgnoreStatus(FreePoolAndClear(&gLanguageList[i].WideCode));
-    IgnoreStatus(FreePoolAndClear(&gLanguageList[i].Name));
-  }
-  IgnoreStatus(FreePoolAndClear(&gLanguageList));
-  gLanguageCount = 0;
+  FreeLoadedLanguages();
   gPostStatus = kPostStatusStart;
   gPostScreenReady = FALSE;
 }
