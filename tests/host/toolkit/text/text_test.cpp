@@ -206,8 +206,6 @@ TEST_F(TextTest, ATextItsFaceCannotDrawWholeTakesTheFirstFace) {
   constexpr EFI_GUID kLatin = {0x1A7E0001, 0, 0, {}};
   const LABEL_FONT fonts[] = {{{}, Font()}, {kLatin, latin.get()}};
   SetLabelFonts(fonts);
-  auto* label = new CTextLabel(root_);
-  label->fontGuid = &kLatin;
   const auto widthIn = [](gfx::Typeface* face, const std::u16string& text) {
     CTextLayout layout;
     return layout.MeasureText(text.data(), text.data() + text.size(), TEXT_PAINT{face, 18});
@@ -215,6 +213,8 @@ TEST_F(TextTest, ATextItsFaceCannotDrawWholeTakesTheFirstFace) {
   const std::u16string figures = u"1574 RPM";
   const std::u16string translated = u"\u98CE\u6247 N/A";
   ASSERT_NE(widthIn(latin.get(), figures), widthIn(Font(), figures)) << "the two faces must differ to tell";
+  auto* label = new CTextLabel(root_);
+  label->fontGuid = &kLatin;
   EXPECT_EQ(LabelTypeface(&kLatin, figures.c_str(), figures.size()), latin.get());
   EXPECT_EQ(LabelTypeface(&kLatin, translated.c_str(), translated.size()), Font());
   EXPECT_EQ(label->LineWidth(figures.c_str()), widthIn(latin.get(), figures));
