@@ -18,7 +18,18 @@ constexpr Style kPanelTitle = kTitleText + kHolder + Foreground(Colour::Accent);
 constexpr Style kLineText = kBodyText + kHolder;
 constexpr Style kLabel = kSecondaryText + kHolder;
 constexpr Style kValue = kFigures + kHolder;
-constexpr Style kBottomButton = kButton + Size(176, Grid::Control);
+constexpr INT32 kValueWidth = 88;
+// The bottom bar: the boot menu stands apart; the four actions end where the panels end, wide
+// enough that the longest translations ("Enregistrer et quitter(F10)") keep room at their ends.
+constexpr INT32 kBottomBarY = 720;
+constexpr INT32 kPanelsEnd = 1008;
+constexpr INT32 kActionWidth = 192;
+constexpr INT32 kActionGap = 8;
+constexpr INT32 kActionCount = 4;
+constexpr Style Action(INT32 index) {
+  const INT32 first = kPanelsEnd - kActionCount * kActionWidth - (kActionCount - 1) * kActionGap;
+  return Box(first + index * (kActionWidth + kActionGap), kBottomBarY, kActionWidth, Grid::Control);
+}
 constexpr Style kBootEntry = kQuietButton + Size(624, Grid::Control) + Align(AlignH::Left, AlignV::Middle) +
                              One(Attr::TextX, 48) + One(Attr::TextWidth, 560) + Borders(kControlBorder);
 constexpr Style BootDevice(UINT16 icon, UINT16 focused) { return kBootEntry + Icon(icon, focused, 24); }
@@ -69,11 +80,11 @@ constexpr NodeStyle kEasyMode[] = {
     {n::SpeedLine, kLineText + Box(32, 152, 288, kLine)},
     {n::MemoryLine, kLineText + Box(32, 176, 288, kLine)},
     {n::CpuTemperatureLabel, kLabel + Box(32, 208, 200, kLine)},
-    {n::CpuTemperatureValue, kValue + Box(232, 208, 88, kLine)},
+    {n::CpuTemperatureValue, kValue + Box(232, 208, kValueWidth, kLine)},
     {n::CpuTemperatureGraph, kHolder + Box(32, 236, 288, 48) + Background(Colour::PanelRaised)},
     {n::Readings, kHolder + Box(32, 296, 288, 88) + PanelLayout(0, 0, 0, 8)},
     {n::ReadingLabel, kLabel + Size(200, kLine)},
-    {n::ReadingValue, kValue + Size(88, kLine)},
+    {n::ReadingValue, kValue + Size(kValueWidth, kLine)},
     // DRAM and SATA.
     {n::DramTitle, kPanelTitle + Box(368, 88, 288, 28)},
     {n::DramSlots, kHolder + Box(360, 126, 304, 88) + ListLayout(0, 2)},
@@ -84,10 +95,12 @@ constexpr NodeStyle kEasyMode[] = {
     // Fans.
     {n::FanTitle, kPanelTitle + Box(704, 88, 288, 28)},
     {n::FanRows, kHolder + Box(704, 124, 288, 92) + ListLayout(0, 4)},
+    // Icon, name and speed across the row. The speed's box is the readings' (five figures and
+    // the unit); the name has the rest, for the longest translation ("Вентилятор корпуса 1").
     {n::FanRow, kHolder + Size(288, 26) + PanelLayout(0, 1, 8, 0)},
     {n::FanIcon, kHolder + Size(24, 24) + Picture(Picture::EasyFanStopped)},
-    {n::FanName, kLabel + Size(120, kLine)},
-    {n::FanSpeed, kValue + Size(128, kLine)},
+    {n::FanName, kLabel + Size(160, kLine)},
+    {n::FanSpeed, kValue + Size(kValueWidth, kLine)},
     {n::FanChartTitle, kPanelTitle + Box(704, 216, 288, 28)},
     {n::FanChart, kHolder + Box(720, 256, 256, 128) + Picture(Picture::EasyFanChart)},
     {n::FanPageButton, kQuietButton + Box(832, 214, 160, 32) + On(Attr::ReportHover)},
@@ -131,11 +144,11 @@ constexpr NodeStyle kEasyMode[] = {
     {n::BootFloppy, BootDevice(Picture::Floppy, Picture::FloppyFocused)},
     // The bottom bar.
     // The FAQ note stands above the last button, which shows it while the pointer is on it.
-    {n::BootMenu, kBottomButton + Pos(16, 720)},
-    {n::Defaults, kBottomButton + Pos(280, 720)},
-    {n::SaveExit, kAccentButton + Size(176, Grid::Control) + Pos(464, 720)},
-    {n::AdvancedMode, kBottomButton + Pos(648, 720)},
-    {n::Faq, kBottomButton + Pos(832, 720) + On(Attr::ReportHover)},
+    {n::BootMenu, kButton + Box(16, kBottomBarY, 176, Grid::Control)},
+    {n::Defaults, kButton + Action(0)},
+    {n::SaveExit, kAccentButton + Action(1)},
+    {n::AdvancedMode, kButton + Action(2)},
+    {n::Faq, kButton + Action(3) + On(Attr::ReportHover)},
 };
 constexpr auto kEasyModeRows = Flatten<RowCount(kEasyMode)>(kEasyMode);
 

@@ -9,8 +9,11 @@ ui.ttf          every character the strings use, on top of the whole Latin, Gree
                 blocks (file names and other drivers' strings come in any of them), from a face
                 that covers all the languages, completed by a Latin face where it has gaps;
                 the first font, and the only one that carries translated text, since labels
-                have no per-glyph fallback.
-figures.ttf     a condensed bold face for the clock and the monitor's readings (never translated).
+                have no per-glyph fallback: a label whose text another face cannot draw whole
+                is set in this one.
+figures.ttf     a condensed bold face for the clock and the monitor's readings, Basic Latin and
+                the units' signs; a reading the board cannot give shows a translated "N/A",
+                which then takes the UI face.
 mono.ttf        a monospaced face for hexadecimal values and the version line.
 text_glyphs.pkg the HII simple-font package of every character beyond ASCII that the strings
                 use, for the text console (text_glyphs.py).

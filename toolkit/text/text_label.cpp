@@ -19,6 +19,19 @@ UINT64 Length(const CHAR16* text) {
 }  // namespace
 
 void SetLabelFonts(std::span<const LABEL_FONT> fonts) { gFonts = fonts; }
+
+// A font GUID that the table lacks draws with the first font.
+gfx::Typeface* LabelTypeface(const EFI_GUID* fontGuid, const CHAR16* text, UINT64 length) {
+  if (gFonts.empty()) return nullptr;
+  gfx::Typeface* first = gFonts[0].typeface;
+  if (fontGuid == nullptr) return first;
+  for (const LABEL_FONT& font : gFonts) {
+    if (font.guid != *fontGuid) continue;
+    if (font.typeface == first || text == nullptr || first == nullptr) return font.typeface;
+    return FaceCovers(*font.typeface, text, text + length) ? font.typeface : first;
+  }
+  return first;
+}
 void SetLabelScaleY(float scale) { gScaleY = scale; }
 float LabelScaleY() { return gScaleY; }
 
@@ -37,18 +50,7 @@ TEXT_PAINT CTextLabel::MakePaint(int blur) const {
   TEXT_PAINT paint;
   paint.size = fontSize > 0 ? fontSize : 12;
   paint.blur = blur;
-  // A font GUID that the table lacks draws with the first font.
-  if (!gFonts.empty()) {
-    paint.typeface = gFonts[0].typeface;
-    if (fontGuid != nullptr) {
-      for (const LABEL_FONT& font : gFonts) {
-        if (font.guid == *fontGuid) {
-          paint.typeface = font.typeface;
-          break;
-        }
-      }
-    }
-  }
+  paint.typeface = LabelTypeface(fontGuid, text_, length_);
   if (GetNode() != nullptr) paint.color = GetNode()->GetForegroundColor();
   return paint;
 }
@@ -109,8 +111,10 @@ void CTextLabel::SetText(const CHAR16* text) {
 }
 
 INT32 CTextLabel::LineWidth(const CHAR16* text) const {
-  const TEXT_PAINT paint = MakePaint(0);
-  if (text == nullptr || paint.typeface == nullptr) return 0;
+  TEXT_PAINT paint = MakePaint(0);
+  if (text == nullptr) return 0;
+  paint.typeface = LabelTypeface(fontGuid, text, Length(text));
+  if (paint.typeface == nullptr) return 0;
   CTextLayout layout;
   return layout.MeasureText(text, text + Length(text), paint);
 }

@@ -17,6 +17,10 @@ struct LABEL_FONT {
 
 // The front end's fonts and its vertical scale factor (screen height / 768).
 void SetLabelFonts(std::span<const LABEL_FONT> fonts);
+// The face a label whose font is `fontGuid` (none: the first) draws a text in. A face cut to a
+// few characters (the figures) that lacks one of the text's hands it to the first face, which
+// carries every language: a translated "N/A" in a reading's box.
+gfx::Typeface* LabelTypeface(const EFI_GUID* fontGuid, const CHAR16* text, UINT64 length);
 void SetLabelScaleY(float scale);
 float LabelScaleY();
 

@@ -35,6 +35,14 @@ const gfx::Glyph* GlyphOf(const TEXT_PAINT& paint, UINT32 c) {
 
 }  // namespace
 
+bool FaceCovers(const gfx::Typeface& face, const CHAR16* begin, const CHAR16* end) {
+  for (const CHAR16* p = begin; p < end;) {
+    const UINT32 c = ReadChar(p, end);
+    if (!IsWhite(c) && !face.HasGlyph(c)) return false;
+  }
+  return true;
+}
+
 gfx::Argb EscapeColor(UINT32 code) {
   if (code >= 30 && code <= 45) return kEscapeColors[code - 30];
   return kEscapeColors[0];

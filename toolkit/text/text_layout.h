@@ -78,3 +78,6 @@ class CTextLayout {
 
 // The colour of an escape's code; codes outside the table take its first row.
 gfx::Argb EscapeColor(UINT32 code);
+
+// Whether the face has a glyph for every printable character of the text.
+bool FaceCovers(const gfx::Typeface& face, const CHAR16* begin, const CHAR16* end);

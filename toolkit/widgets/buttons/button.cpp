@@ -100,11 +100,13 @@ void CButton::OnBlur() {
 void CButton::OnWidthChanged() {
   CElement::OnWidthChanged();
   textNode_->SetWidth(FrameNode()->GetWidth());
+  CentreLoneIcon();
 }
 
 void CButton::OnHeightChanged() {
   CElement::OnHeightChanged();
   textNode_->SetHeight(FrameNode()->GetHeight());
+  CentreLoneIcon();
 }
 
 void CButton::RunAction() {
@@ -195,6 +197,7 @@ void CButton::ApplyAttributes(const LAYOUT_ATTRIBUTE* first) {
   savedTextAlpha = textNode_->GetAlpha();
   label->SetHeight(node->GetHeight());
   label->SetWidth(node->GetWidth() - label->GetX());
+  CentreLoneIcon();
 }
 
 void CButton::SetValue(void* buffer, UINTN size) {
@@ -274,6 +277,17 @@ void CButton::LayOutText(const CHAR16* text) {
       }
       return;
   }
+}
+
+// With no text to stand beside or above, the icon is the whole content: a scale's arrow or a
+// list's page key shows it in the middle of the button, whatever place the layout names.
+void CButton::CentreLoneIcon() {
+  const CHAR16* shown = label_->Text();
+  if (!HasIcon() || (shown != nullptr && shown[0] != 0)) return;
+  CRenderNode* frame = FrameNode();
+  CRenderNode* icon = iconNode_.Get();
+  icon->SetX(frame->GetWidth() / 2 - icon->GetWidth() / 2);
+  icon->SetY(frame->GetHeight() / 2 - icon->GetHeight() / 2);
 }
 
 void CButton::PlaceBesideIcon() {

@@ -58,6 +58,7 @@ class CButton : public CControl {
   bool HasIcon() const;
   void LayOutText(const CHAR16* text);
   void PlaceBesideIcon();
+  void CentreLoneIcon();
   void ApplyLookPicture(Look look, UINT32 background, bool applyZero);
   void ApplyIcon(Look look);
   // Reports to an interactive button's handler with a 32-bit value; false when it is gone.

@@ -1,7 +1,9 @@
 // Every fixed label of the pages and dialogs holds its text in every language the driver
-// carries, at 768 and at 600 lines: measured with the front end's own font, as the labels
-// measure it, in the box its attribute set gives.
+// carries, at 768 and at 600 lines, in a face that has all its characters: measured with the
+// front end's own fonts, in the face the label chooses for the text, in the box its attribute
+// set gives.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,7 @@
 #include "string_ids.h"
 #include "tests/fake/string_package.h"
 #include "toolkit/gfx/font.h"
+#include "toolkit/text/text_label.h"
 #include "toolkit/text/text_layout.h"
 #include "toolkit/widgets/base/attributes.h"
 
@@ -69,6 +72,18 @@ UINT32 Value(const std::map<UINT32, UINT32>& set, Attr id, UINT32 otherwise) {
   return found != set.end() ? found->second : otherwise;
 }
 
+// The font a node names; none names the first, the UI face.
+EFI_GUID FaceOf(AttributeTable table, UINT32 node) {
+  EFI_GUID face = Font::Ui;
+  for (const ATTRIBUTE_SET_ENTRY& row : table) {
+    if (row.nodeId == 0) break;
+    if (row.nodeId != node) continue;
+    if (row.attributeId == 0) break;
+    if (row.attributeId == static_cast<UINT32>(Attr::FontGuid)) std::memcpy(&face, row.value, sizeof(face));
+  }
+  return face;
+}
+
 enum class Lines { One, Wrapped };
 
 // A label: where its look is, which node, which text, and whether it may wrap. A button's label
@@ -106,6 +121,18 @@ const Label kLabels[] = {
     {"Advanced Mode", AdvancedModeAttributes, a::ReadingLabel, Str::MonitorVoltage12, Lines::One},
     {"Advanced Mode", AdvancedModeAttributes, a::ReadingLabel, Str::MonitorVoltage5, Lines::One},
     {"Advanced Mode", AdvancedModeAttributes, a::ReadingLabelLast, Str::MonitorVoltage33, Lines::One},
+    // A reading the board cannot give shows its translated "N/A" in the value's box.
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorCpuFrequencyValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorCpuTemperatureValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorApuFrequencyValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorRatioValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValueLast, Str::MonitorCoreVoltageValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorMemoryFrequencyValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorMemoryVoltageValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValueLast, Str::MonitorMemoryCapacityValue, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorVoltage12Value, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValue, Str::MonitorVoltage5Value, Lines::One},
+    {"Advanced Mode", AdvancedModeAttributes, a::ReadingValueLast, Str::MonitorVoltage33Value, Lines::One},
     {"FAQ", FaqPanelAttributes, a::FaqText, Str::FaqText, Lines::Wrapped},
     {"easy-mode FAQ", EasyModeFaqPanelAttributes, easy_faq_node::Text, Str::FaqText, Lines::Wrapped},
     {"boot menu", BootMenuPopupAttributes, boot_menu_node::Title, Str::BootMenuTitle, Lines::One},
@@ -140,9 +167,20 @@ const Label kLabels[] = {
     {"last modified", LastModifiedDialogAttributes, last_modified_node::Cancel, Str::ButtonCancel, Lines::One},
     {"dashboard", EasyModeAttributes, e::InfoTitle, Str::EasyInformation, Lines::One},
     {"dashboard", EasyModeAttributes, e::CpuTemperatureLabel, Str::EasyCpuTemperature, Lines::One},
+    {"dashboard", EasyModeAttributes, e::CpuTemperatureValue, Str::EasyCpuTemperatureValue, Lines::One},
+    {"dashboard", EasyModeAttributes, e::ReadingLabel, Str::EasyCoreVoltage, Lines::One},
+    {"dashboard", EasyModeAttributes, e::ReadingValue, Str::EasyCoreVoltageValue, Lines::One},
+    {"dashboard", EasyModeAttributes, e::ReadingLabel, Str::EasyBoardTemperature, Lines::One},
+    {"dashboard", EasyModeAttributes, e::ReadingValue, Str::EasyBoardTemperatureValue, Lines::One},
     {"dashboard", EasyModeAttributes, e::DramTitle, Str::EasyDramStatus, Lines::One},
     {"dashboard", EasyModeAttributes, e::SataTitle, Str::EasySataInformation, Lines::One},
     {"dashboard", EasyModeAttributes, e::FanTitle, Str::EasyFanProfile, Lines::One},
+    {"dashboard", EasyModeAttributes, e::FanName, Str::EasyCpuFan, Lines::One},
+    {"dashboard", EasyModeAttributes, e::FanName, Str::EasyChassisFan1, Lines::One},
+    {"dashboard", EasyModeAttributes, e::FanName, Str::EasyChassisFan2, Lines::One},
+    {"dashboard", EasyModeAttributes, e::FanSpeed, Str::EasyCpuFanValue, Lines::One},
+    {"dashboard", EasyModeAttributes, e::FanSpeed, Str::EasyChassisFan1Value, Lines::One},
+    {"dashboard", EasyModeAttributes, e::FanSpeed, Str::EasyChassisFan2Value, Lines::One},
     {"dashboard", EasyModeAttributes, e::FanChartTitle, Str::EasyCpuFanChart, Lines::One},
     {"dashboard", EasyModeAttributes, e::FanPageButton, Str::EasyAerixControl, Lines::One},
     {"dashboard", EasyModeAttributes, e::SelectorTitle, Str::EasyTuningTitle, Lines::One},
@@ -159,6 +197,7 @@ const Label kLabels[] = {
     {"dashboard", EasyModeAttributes, e::Defaults, Str::EasyDefault, Lines::One},
     {"dashboard", EasyModeAttributes, e::SaveExit, Str::EasySaveExit, Lines::One},
     {"dashboard", EasyModeAttributes, e::AdvancedMode, Str::EasyAdvancedMode, Lines::One},
+    {"dashboard", EasyModeAttributes, e::Faq, Str::FaqButton, Lines::One},
     {"fan page", FanPageAttributes, fan_node::Standard, Str::FanProfileStandard, Lines::One},
     {"fan page", FanPageAttributes, fan_node::Silent, Str::FanProfileSilent, Lines::One},
     {"fan page", FanPageAttributes, fan_node::Turbo, Str::FanProfileTurbo, Lines::One},
@@ -201,11 +240,22 @@ class LabelFitTest : public ::testing::Test {
     ASSERT_FALSE(uiFont_.empty()) << SETUP_UI_FONT;
     typeface_ = gfx::Typeface::FromMemory(uiFont_);
     ASSERT_NE(typeface_, nullptr);
+    figuresFont_ = ReadFileBytes(SETUP_FIGURES_FONT);
+    figures_ = gfx::Typeface::FromMemory(figuresFont_);
+    ASSERT_NE(figures_, nullptr) << SETUP_FIGURES_FONT;
+    // In the driver's order: the UI face first.
+    fonts_[0] = {Font::Ui, typeface_.get()};
+    fonts_[1] = {Font::Figures, figures_.get()};
+    SetLabelFonts(fonts_);
     languages_ = ReadPackageList(ReadFileBytes(SETUP_HII_PACKAGE));
   }
+  void TearDown() override { SetLabelFonts({}); }
 
   std::vector<std::uint8_t> uiFont_;
+  std::vector<std::uint8_t> figuresFont_;
   std::unique_ptr<gfx::Typeface> typeface_;
+  std::unique_ptr<gfx::Typeface> figures_;
+  LABEL_FONT fonts_[2] = {};
   std::map<std::string, Strings> languages_;
 };
 
@@ -214,16 +264,14 @@ TEST_F(LabelFitTest, EveryFixedLabelHoldsItsTextInEveryLanguageAtBothHeights) {
   for (const INT32 screenHeight : {768, 600}) {
     for (const Label& label : kLabels) {
       const TextBox box = BoxAt(label, screenHeight);
-      // Translated text has glyphs only in the UI face.
-      EXPECT_EQ(Value(SetOf(label.table(), label.node), Attr::FontGuid, Font::Ui.Data1), Font::Ui.Data1)
-          << label.where << ", node " << label.node << " is set in a face without its glyphs";
+      const EFI_GUID face = FaceOf(label.table(), label.node);
       ASSERT_GT(box.width, 0) << label.where << ", node " << label.node << " has no width";
       ASSERT_GT(box.height, 0) << label.where << ", node " << label.node << " has no height";
       for (const auto& [language, strings] : languages_) {
         const auto text = strings.find(label.text);
         ASSERT_NE(text, strings.end()) << language << " lacks string " << label.text;
         TEXT_PAINT paint;
-        paint.typeface = typeface_.get();
+        paint.typeface = LabelTypeface(&face, text->second.c_str(), text->second.size());
         paint.size = box.size;
         CTextLayout layout;
         layout.lineSpacing = 4;
@@ -233,6 +281,9 @@ TEST_F(LabelFitTest, EveryFixedLabelHoldsItsTextInEveryLanguageAtBothHeights) {
         const std::string what = std::string(label.where) + ", node " + std::to_string(label.node) + ", string " +
                                  std::to_string(label.text) + ", " + language + ", " + std::to_string(screenHeight) +
                                  " lines";
+        ASSERT_NE(paint.typeface, nullptr) << what;
+        EXPECT_TRUE(FaceCovers(*paint.typeface, text->second.data(), text->second.data() + text->second.size()))
+            << what << ": set in a face without all its characters";
         const CHAR16* begin = layout.DisplayText();
         const INT32 wide = layout.MeasureText(begin, begin + layout.DisplayLength(), paint);
         if (label.lines == Lines::One) {

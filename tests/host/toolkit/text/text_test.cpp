@@ -197,6 +197,31 @@ TEST_F(TextTest, LabelsSizeThemselvesToTheirText) {
   panel->Release();
 }
 
+// A label set in a face that lacks a character of its text (the figures face and a translated
+// "N/A") measures and draws the whole text in the first face; a text the face has keeps it.
+TEST_F(TextTest, ATextItsFaceCannotDrawWholeTakesTheFirstFace) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(TOOLKIT_LATIN_FONT);
+  const auto latin = gfx::Typeface::FromMemory(bytes);
+  ASSERT_NE(latin, nullptr);
+  constexpr EFI_GUID kLatin = {0x1A7E0001, 0, 0, {}};
+  const LABEL_FONT fonts[] = {{{}, Font()}, {kLatin, latin.get()}};
+  SetLabelFonts(fonts);
+  const auto widthIn = [](gfx::Typeface* face, const std::u16string& text) {
+    CTextLayout layout;
+    return layout.MeasureText(text.data(), text.data() + text.size(), TEXT_PAINT{face, 18});
+  };
+  const std::u16string figures = u"1574 RPM";
+  const std::u16string translated = u"\u98CE\u6247 N/A";
+  ASSERT_NE(widthIn(latin.get(), figures), widthIn(Font(), figures)) << "the two faces must differ to tell";
+  auto* label = new CTextLabel(root_);
+  label->fontGuid = &kLatin;
+  EXPECT_EQ(LabelTypeface(&kLatin, figures.c_str(), figures.size()), latin.get());
+  EXPECT_EQ(LabelTypeface(&kLatin, translated.c_str(), translated.size()), Font());
+  EXPECT_EQ(label->LineWidth(figures.c_str()), widthIn(latin.get(), figures));
+  EXPECT_EQ(label->LineWidth(translated.c_str()), widthIn(Font(), translated));
+  label->Release();
+}
+
 TEST_F(TextTest, ACentredLabelIsCentredInItsNode) {
   const LABEL_FONT fonts[] = {{{}, Font()}};
   SetLabelFonts(fonts);

@@ -93,6 +93,25 @@ TEST_F(ButtonTest, AnIconOnTheLeftPlacesTheTextBesideIt) {
   EXPECT_EQ(button->TextNode()->GetX(), 29);
 }
 
+// An arrow or page key has no text: its icon stands in the middle of the button whatever
+// place the layout names, and stays there when the button is resized.
+TEST_F(ButtonTest, AnIconWithoutTextStandsInTheMiddle) {
+  for (const IconLayout place : {IconLayout::IconLeft, IconLayout::IconRight, IconLayout::IconAbove}) {
+    AttributeList list;
+    list.AppendU8(Attr::IconLayout, static_cast<UINT8>(place));
+    list.AppendU32(Attr::IconSize, 24);
+    list.AppendU16(AttrAt(Attr::ExtraImageIndex, 0), 7);
+    auto* button = Adopt(new CButton(MakeParent()->GetNode()));
+    button->Node()->SetWidth(40);
+    button->Node()->SetHeight(40);
+    button->ApplyAttributes(list.First());
+    EXPECT_EQ(button->IconNode()->GetX(), 8) << static_cast<UINT32>(place);
+    EXPECT_EQ(button->IconNode()->GetY(), 8) << static_cast<UINT32>(place);
+    button->Node()->SetWidth(64);
+    EXPECT_EQ(button->IconNode()->GetX(), 20) << static_cast<UINT32>(place);
+  }
+}
+
 TEST_F(ButtonTest, AHighlightedButtonShowsItsFocusedBackgroundFaintly) {
   AttributeList list;
   list.AppendU32(Attr::BgColorFocused, 0xFF3366CC);
