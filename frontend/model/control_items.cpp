@@ -68,12 +68,6 @@ PAGE_NODE* NewEngineNode(UINT32 kind, CONTROL_RECORD* control) {
   return node;
 }
 
-// Frees a row and its cells; the row's control copy goes with its item.
-void FreeRow(PAGE_NODE* row) {
-  PAGE_NODE* node = row;
-  FreeNodeTree(&node);
-}
-
 bool IsListTemplate(const CONTROL_RECORD* control) {
   const SPECIAL_GUID_RECORD* record = nullptr;
   return GetSpecialControlIndex(control, &record) == kSpecialListTemplate;
@@ -331,23 +325,26 @@ CHAR16* FormatEntryPrompt(const CHAR16* prompt, UINTN number) {
 
 namespace {
 
-// The run-time choices of a list entry's copy. A builder that wrote them moved the copy's
-// bytes into a larger buffer, so the ones it was made with are freed.
-void BuildCopyChoices(CONTROL_RECORD* copy, const SPECIAL_GUID_RECORD* special, UINT16 index, bool* chosen) {
+// The run-time choices of a list entry's copy; true when it wrote the boot, driver or legacy
+// device choices, which mark the entry's current one. A builder that wrote them moved the
+// copy's bytes into a larger buffer, so the ones it was made with are freed.
+bool BuildCopyChoices(CONTROL_RECORD* copy, const SPECIAL_GUID_RECORD* special, UINT16 index) {
   void* made = ControlCopyBytes(copy);
+  bool chosen = false;
   if (special->Kind == SPECIAL_KIND_BOOT_OVERRIDE && copy->VariableSlot == slot::kBootOrder) {
     BuildBootOptionChoices(copy, index);
-    *chosen = true;
+    chosen = true;
   } else if (special->Kind == SPECIAL_KIND_LANGUAGE) {
     if (gLanguageCount != 0) BuildLanguageChoices(copy);
   } else if (special->Kind == SPECIAL_KIND_LEGACY_GROUP) {
     BuildLegacyDeviceChoices(copy, index);
-    *chosen = true;
+    chosen = true;
   } else if (special->Kind == SPECIAL_KIND_DRIVER_ORDER && copy->VariableSlot == slot::kDriverOrder) {
     BuildDriverOptionChoices(copy, index);
-    *chosen = true;
+    chosen = true;
   }
   if (ControlCopyBytes(copy) != made) DeferPoolFree(made);
+  return chosen;
 }
 
 // Sets the compared value of the copy's special condition to the entry's value.
@@ -478,8 +475,7 @@ void BuildControlItems(PAGE_NODE** cursor, const CONTROL_RECORD* control, const 
       const SPECIAL_GUID_RECORD* record = nullptr;
       const UINT16 index = GetSpecialControlIndex(copy, &record);
       SetOneOfVarOffset(copy, index);
-      bool chosen = false;
-      BuildCopyChoices(copy, special, index, &chosen);
+      const bool chosen = BuildCopyChoices(copy, special, index);
       // The choices just written may change what the copy's own conditions see.
       if (chosen && i != 0) EvaluateControlConditions(copy);
     }
@@ -913,7 +909,7 @@ bool RebuildFormPage(PAGE_NODE* page, PAGE_RECORD* record) {
     while (after != nullptr && HasItem(after) && IsCopyOf(after->item->Control(), control)) {
       PAGE_NODE* next = after->nextSibling;
       RemoveChildNode(list, after);
-      FreeRow(after);
+      FreeNodeTree(&after);  // its control copy goes with its item
       after = next;
     }
     // Unlink the rows that follow, build the new run at the list's end, link them back.

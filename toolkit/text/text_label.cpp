@@ -46,11 +46,13 @@ UINT8 CTextLabel::WrapMode() const {
   return breakAtWords ? wrap_mode::kOneLineWords : wrap_mode::kOneLineCharacters;
 }
 
-TEXT_PAINT CTextLabel::MakePaint(int blur) const {
+TEXT_PAINT CTextLabel::MakePaint(int blur) const { return MakePaint(blur, text_, length_); }
+
+TEXT_PAINT CTextLabel::MakePaint(int blur, const CHAR16* text, UINT64 length) const {
   TEXT_PAINT paint;
   paint.size = fontSize > 0 ? fontSize : 12;
   paint.blur = blur;
-  paint.typeface = LabelTypeface(fontGuid, text_, length_);
+  paint.typeface = LabelTypeface(fontGuid, text, length);
   if (GetNode() != nullptr) paint.color = GetNode()->GetForegroundColor();
   return paint;
 }
@@ -111,12 +113,12 @@ void CTextLabel::SetText(const CHAR16* text) {
 }
 
 INT32 CTextLabel::LineWidth(const CHAR16* text) const {
-  TEXT_PAINT paint = MakePaint(0);
   if (text == nullptr) return 0;
-  paint.typeface = LabelTypeface(fontGuid, text, Length(text));
+  const UINT64 length = Length(text);
+  const TEXT_PAINT paint = MakePaint(0, text, length);
   if (paint.typeface == nullptr) return 0;
   CTextLayout layout;
-  return layout.MeasureText(text, text + Length(text), paint);
+  return layout.MeasureText(text, text + length, paint);
 }
 
 // Moves the box for the vertical and horizontal modes. Mode 1 centres the text block in the

@@ -67,6 +67,8 @@ class CTextLabel : public CComponent {
  private:
   UINT8 WrapMode() const;
   TEXT_PAINT MakePaint(int blur) const;
+  // The paint for another text than the label's own: its face follows that text.
+  TEXT_PAINT MakePaint(int blur, const CHAR16* text, UINT64 length) const;
   void Measure(CTextLayout& layout, const TEXT_PAINT& paint, INT32 boxWidth, UINT8 wrap, UINT8 placement) const;
   void PaintGlow(gfx::Canvas& canvas, const gfx::Rect& box);
   void PaintEmptyCaret(gfx::Canvas& canvas);
