@@ -293,18 +293,22 @@ void Canvas::MarkDirty() {
 
 namespace {
 
-std::uint32_t Scale(std::uint32_t p, std::uint32_t alpha) {
-  const auto channel = [&](int shift) { return (((p >> shift) & 0xFF) * alpha + 127) / 255 << shift; };
-  return channel(24) | channel(16) | channel(8) | channel(0);
+// Each channel of `p` times `factor` over 255, rounded to nearest: two channels at a time, each
+// in a 16-bit lane, where x / 255 rounded is (x + 128 + ((x + 128) >> 8)) >> 8 for any product
+// of two bytes.
+std::uint32_t Scale(std::uint32_t p, std::uint32_t factor) {
+  constexpr std::uint32_t kLanes = 0x00FF00FF;
+  constexpr std::uint32_t kHalves = 0x00800080;
+  std::uint32_t redBlue = (p & kLanes) * factor + kHalves;
+  redBlue = ((redBlue + ((redBlue >> 8) & kLanes)) >> 8) & kLanes;
+  std::uint32_t alphaGreen = ((p >> 8) & kLanes) * factor + kHalves;
+  alphaGreen = (alphaGreen + ((alphaGreen >> 8) & kLanes)) & ~kLanes;
+  return redBlue | alphaGreen;
 }
 
-std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
-  const std::uint32_t inverse = 255 - (s >> 24);
-  const auto channel = [&](int shift) {
-    return (((s >> shift) & 0xFF) + (((d >> shift) & 0xFF) * inverse + 127) / 255) << shift;
-  };
-  return channel(24) | channel(16) | channel(8) | channel(0);
-}
+// Premultiplied source-over. No channel of a premultiplied source exceeds its alpha, so no sum
+// carries into the next channel.
+std::uint32_t Over(std::uint32_t s, std::uint32_t d) { return s + Scale(d, 255 - (s >> 24)); }
 
 }  // namespace
 
@@ -333,16 +337,17 @@ void BlendBitmap(Canvas& canvas, const Bitmap& source, int x, int y, std::uint8_
       std::copy(in, in + (right - left), out);
       continue;
     }
+    // Source-over of an opaque or an empty pixel leaves the source or the target exactly, so
+    // the common pictures need no case of their own and the loop has no branch.
+    if (alpha == 255 && matrix == nullptr) {
+      for (int i = 0; i < right - left; ++i) out[i] = Over(in[i], out[i]);
+      continue;
+    }
     for (int i = 0; i < right - left; ++i) {
       std::uint32_t p = in[i];
       if (matrix != nullptr) p = FilterPixel(p, *matrix);
       if (alpha != 255) p = Scale(p, alpha);
-      const std::uint32_t a = p >> 24;
-      if (a == 255) {
-        out[i] = p;
-      } else if (a != 0 || (p & 0xFFFFFF) != 0) {
-        out[i] = Over(p, out[i]);
-      }
+      out[i] = Over(p, out[i]);
     }
   }
   canvas.MarkDirty();

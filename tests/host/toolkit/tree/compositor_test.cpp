@@ -303,6 +303,46 @@ TEST_F(CompositorTest, MeasuredContentBoxesDrawTheSamePixels) {
   EXPECT_EQ(empty->ContentBox(), (gfx::Rect{0, 0, 4, 4}));
 }
 
+// Every channel of a blend is the source plus the target times what the source leaves, each
+// product over 255 rounded to nearest, whatever the neighbouring channels hold.
+TEST_F(CompositorTest, BlendRoundsEveryChannelOnItsOwn) {
+  const auto over255 = [](UINT32 x) { return (2 * x + 255) / 510; };
+  const auto reference = [&](UINT32 s, UINT32 d, UINT32 alpha) {
+    UINT32 scaled = 0;
+    for (int shift = 0; shift < 32; shift += 8) scaled |= over255(((s >> shift) & 0xFF) * alpha) << shift;
+    UINT32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      out |= (((scaled >> shift) & 0xFF) + over255(((d >> shift) & 0xFF) * (255 - (scaled >> 24)))) << shift;
+    }
+    return out;
+  };
+  // Premultiplied sources: each channel none, half or all of its alpha.
+  std::vector<UINT32> sources;
+  for (const UINT32 a : {0u, 1u, 2u, 127u, 128u, 129u, 254u, 255u}) {
+    for (const UINT32 share : {0u, 1u, 2u}) {
+      const UINT32 c = a * share / 2;
+      sources.push_back(a << 24 | c << 16 | (a - c) << 8 | (share == 1 ? a : c));
+    }
+  }
+  const UINT32 targets[] = {0xFF000000, 0xFFFFFFFF, 0xFF101418, 0xFF80FF01, 0x00000000, 0x7F3F1F0F};
+  const int width = static_cast<int>(sources.size());
+  auto picture = gfx::Bitmap::Create(width, 1);
+  std::copy(sources.begin(), sources.end(), picture->Pixels());
+  for (const UINT32 target : targets) {
+    for (const UINT8 alpha : {UINT8{255}, UINT8{128}, UINT8{1}}) {
+      auto screen = gfx::Bitmap::Create(width, 1);
+      std::fill_n(screen->Pixels(), width, target);
+      gfx::Canvas canvas(*screen);
+      gfx::BlendBitmap(canvas, *picture, 0, 0, alpha, {0, 0, static_cast<float>(width), 1});
+      canvas.Flush();
+      for (int i = 0; i < width; ++i) {
+        EXPECT_EQ(screen->Pixels()[i], reference(sources[i], target, alpha))
+            << std::hex << sources[i] << " over " << target << " at " << std::dec << int{alpha};
+      }
+    }
+  }
+}
+
 TEST_F(CompositorTest, RotationAndOverhangWidenWhatIsInvalidated) {
   auto* parent = Panel(root_, 100, 60, 40, 40, 0xFFFFFFFF);
   auto* child = Panel(parent, 50, 0, 20, 20, 0xFF00FF00);  // overhangs to the right
