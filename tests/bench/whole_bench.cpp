@@ -41,6 +41,13 @@ constexpr int kOpens = 3;
 constexpr int kRounds = 50;
 constexpr int kWarmRounds = 5;
 
+// Advanced Mode's tabs, which Right goes round, and how many times its whole screen is drawn:
+// a single repaint's time is at the mercy of whatever else the machine does.
+constexpr int kAdvancedTabs = 8;
+constexpr int kRepaints = 7;
+
+std::string RepaintStep(int time) { return "full_repaint_" + std::to_string(time); }
+
 std::string OpenStep(int rows, int time) { return "open_" + std::to_string(rows) + "_" + std::to_string(time); }
 
 // The median of many blends: a translucent picture over an opaque one, the whole screen.
@@ -197,11 +204,13 @@ int main(int argc, char** argv) {
       if (!shots.empty()) WriteScreen(setup.Screen(), shots + "/" + name + ".ppm");
     });
   };
-  const auto repaintAll = WholeStep::Call(
-      [] {
-        CDirtyRegionManager::Instance()->InvalidateRect({0, 0, 1024, 768});
-      },
-      "full_repaint");
+  const auto repaintAll = [](int time) {
+    return WholeStep::Call(
+        [] {
+          CDirtyRegionManager::Instance()->InvalidateRect({0, 0, 1024, 768});
+        },
+        RepaintStep(time));
+  };
   std::vector<WholeStep> script = {
       WholeStep::Call([] {
         if (getenv("ENTRY_ONLY")) _exit(0);
@@ -220,9 +229,18 @@ int main(int argc, char** argv) {
       WholeStep::Scan(kScanF7, "advanced_mode"),
       WholeStep::Wait(2'000'000),
       shot("advanced_mode"),
-      repaintAll,
-      WholeStep::Wait(2'000'000),
   };
+  // Every tab's page once, and back to the first; then the whole screen again and again, each
+  // time after an idle pass, as a user would see it.
+  for (int tab = 0; tab < kAdvancedTabs; ++tab) {
+    script.push_back(WholeStep::Scan(kScanRight));
+    script.push_back(WholeStep::Wait(1'000'000));
+  }
+  for (int time = 0; time < kRepaints; ++time) {
+    script.push_back(repaintAll(time));
+    script.push_back(WholeStep::Wait(2'000'000));
+  }
+  script.push_back(shot("full_repaint"));
   if (EFI_ERROR(setup.Run(std::move(script)))) {
     fprintf(stderr, "the setup session failed\n");
     return 1;
@@ -236,7 +254,10 @@ int main(int argc, char** argv) {
   printf("blend_seconds %.9f\n", blend);
   printf("setup_entry_blends %.3f\n", blends("entry"));
   printf("focus_move_blends %.3f\n", blends("focus_move"));
-  printf("full_repaint_blends %.3f\n", blends("full_repaint"));
+  std::vector<double> repaints;
+  for (int time = 0; time < kRepaints; ++time) repaints.push_back(blends(RepaintStep(time).c_str()));
+  std::sort(repaints.begin(), repaints.end());
+  printf("full_repaint_blends %.3f\n", repaints[kRepaints / 2]);
   const auto pixels = [](UINT64 count) { return static_cast<unsigned long long>(count); };
   printf("pointer_move_pixels %llu\n", pixels(audit.Of("pointer_move").other));
   printf("pointer_move_live_pixels %llu\n", pixels(audit.Of("pointer_move").live));

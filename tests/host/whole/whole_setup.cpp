@@ -14,6 +14,7 @@
 #include "board/drivers/gui_resource.h"
 #include "board/drivers/key_code.h"
 #include "engine/core/entry/entry.h"
+#include "engine/core/hii/languages.h"
 #include "engine/core/post/post_flow.h"
 #include "engine/core/setup/setup_data.h"
 #include "engine/forms/frontend_calls.h"
@@ -176,6 +177,9 @@ void WholeSetup::Start(const std::function<void()>& beforeEntry, EFI_STATUS* ent
     return;
   }
   ASSERT_EQ(status, EFI_SUCCESS);
+  // The power-on flow reads the platform's languages before it offers setup: the language list
+  // and the version line are made from them.
+  LoadPlatformLanguages();
 }
 
 const WholeStepCost* WholeSetup::Cost(const std::string& name) const {
