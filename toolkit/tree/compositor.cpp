@@ -24,6 +24,16 @@ bool CoversRect(const CRenderNode& node, const gfx::Rect& rect) {
   return true;
 }
 
+// The whole pixels that an area touches on the screen, so that every rectangle is drawn and
+// sent exactly.
+gfx::Rect WholePixels(const gfx::Rect& area, const gfx::Rect& screen) {
+  gfx::Rect r = {static_cast<float>(static_cast<int>(std::max(area.left, 0.0f))),
+                 static_cast<float>(static_cast<int>(std::max(area.top, 0.0f))), area.right, area.bottom};
+  r.right = std::min(screen.right, static_cast<float>(static_cast<int>(r.right + 0.999f)));
+  r.bottom = std::min(screen.bottom, static_cast<float>(static_cast<int>(r.bottom + 0.999f)));
+  return r.Intersect(screen);
+}
+
 // The last node in painting order that covers the rectangle: nothing before it can show. The
 // search runs backwards (last child first, a node after its children), so it stops at the
 // first cover and never visits the pages stacked beneath it.
@@ -76,18 +86,31 @@ void CDirtyRegionManager::RequestLayout(CRenderNode* node) {
 
 void CDirtyRegionManager::InvalidateNode(CRenderNode* node) {
   if (!screenRoot_ || node == nullptr) return;
+  // Measuring what a subtree paints walks all of it, and a page being built changes its rows
+  // one by one. So the cheap answers come first: a subtree that is hidden or not on the screen
+  // paints nothing there, and one whose clipping ancestors leave it only an area that is to be
+  // painted already adds nothing.
+  gfx::Rect clip = screenRect_;
+  bool turned = false;
+  for (const CRenderNode* n = node; n != nullptr; n = n->GetParent()) {
+    if (!n->IsVisible() || (n->GetParent() == nullptr && n != screenRoot_.Get())) return;
+    turned = turned || n->GetRotation() != 0;
+    if (n != node && (n->IsClipChildren() || n->IsCached())) clip = clip.Intersect(n->GetBounds());
+  }
+  if (!turned) {
+    if (clip.IsEmpty()) return;
+    const gfx::Rect whole = WholePixels(clip, screenRect_);
+    for (int i = 0; i < count_; ++i) {
+      if (rects_[i].Contains(whole)) return;
+    }
+  }
   // Everything the subtree paints, children that overhang it and ancestors' rotation included.
   InvalidateRect(node->ScreenPaintBounds());
 }
 
 void CDirtyRegionManager::InvalidateRect(const gfx::Rect& area) {
   if (!screenRoot_ || area.IsEmpty() || !area.Overlaps(screenRect_)) return;
-  // Whole pixels, so that every rectangle is drawn and sent exactly.
-  gfx::Rect r = {static_cast<float>(static_cast<int>(std::max(area.left, 0.0f))),
-                 static_cast<float>(static_cast<int>(std::max(area.top, 0.0f))), area.right, area.bottom};
-  r.right = std::min(screenRect_.right, static_cast<float>(static_cast<int>(r.right + 0.999f)));
-  r.bottom = std::min(screenRect_.bottom, static_cast<float>(static_cast<int>(r.bottom + 0.999f)));
-  r = r.Intersect(screenRect_);
+  const gfx::Rect r = WholePixels(area, screenRect_);
   if (r.IsEmpty()) return;
   int merged = -1;
   for (int i = 0; i < count_; ++i) {

@@ -82,55 +82,58 @@ TEST_F(CompositorTest, IncrementalPaintEqualsFullRepaintAfterRandomChanges) {
     label->Release();
     PaintAndCompare("first frame");
 
-    for (int step = 0; step < 70 && !HasFailure(); ++step) {
-      std::erase_if(nodes, [](const std::unique_ptr<NodeRef>& ref) { return !*ref; });
-      if (nodes.empty()) break;
-      CRenderNode* node = nodes[pick(0, static_cast<int>(nodes.size()) - 1)]->Get();
-      const int operation = pick(0, 11);
-      SCOPED_TRACE(::testing::Message() << "step " << step << " operation " << operation);
-      switch (operation) {
-        case 0:
-          node->SetX(pick(-60, kWidth + 10));
-          break;
-        case 1:
-          node->SetY(pick(-40, kHeight));
-          break;
-        case 2:
-          node->SetWidth(pick(1, 120));
-          node->SetHeight(pick(1, 90));
-          break;
-        case 3:
-          node->SetVisible(!node->IsVisible());
-          break;
-        case 4:
-          node->SetAlpha(static_cast<UINT8>(pick(0, 255)));
-          break;
-        case 5:
-          node->SetPivotX(pick(0, 40));
-          node->SetPivotY(pick(0, 30));
-          node->SetRotation(pick(0, 3) * 30 - 45);
-          break;
-        case 6:
-          node->GetParent()->RemoveChild(node);
-          break;
-        case 7:
-          node->BringToFront();
-          break;
-        case 8:
-          node->SetClipChildren(!node->IsClipChildren());
-          break;
-        case 9:
-          keep(Panel(node, pick(-10, 30), pick(-10, 30), pick(5, 50), pick(5, 40), colors[pick(0, 5)]));
-          break;
-        case 10:
-          node->SetBackgroundColor(colors[pick(0, 5)]);
-          node->SetOpaque((node->GetBackgroundColor() >> 24) == 0xFF);
-          break;
-        case 11:
-          node->SetCached(!node->IsCached());
-          break;
+    // Up to three changes a frame: what one marks may already hold what the next one paints.
+    for (int step = 0; step < 70 && !nodes.empty() && !HasFailure(); ++step) {
+      for (int change = pick(1, 3); change > 0; --change) {
+        std::erase_if(nodes, [](const std::unique_ptr<NodeRef>& ref) { return !*ref; });
+        if (nodes.empty()) break;
+        CRenderNode* node = nodes[pick(0, static_cast<int>(nodes.size()) - 1)]->Get();
+        const int operation = pick(0, 11);
+        SCOPED_TRACE(::testing::Message() << "step " << step << " operation " << operation);
+        switch (operation) {
+          case 0:
+            node->SetX(pick(-60, kWidth + 10));
+            break;
+          case 1:
+            node->SetY(pick(-40, kHeight));
+            break;
+          case 2:
+            node->SetWidth(pick(1, 120));
+            node->SetHeight(pick(1, 90));
+            break;
+          case 3:
+            node->SetVisible(!node->IsVisible());
+            break;
+          case 4:
+            node->SetAlpha(static_cast<UINT8>(pick(0, 255)));
+            break;
+          case 5:
+            node->SetPivotX(pick(0, 40));
+            node->SetPivotY(pick(0, 30));
+            node->SetRotation(pick(0, 3) * 30 - 45);
+            break;
+          case 6:
+            node->GetParent()->RemoveChild(node);
+            break;
+          case 7:
+            node->BringToFront();
+            break;
+          case 8:
+            node->SetClipChildren(!node->IsClipChildren());
+            break;
+          case 9:
+            keep(Panel(node, pick(-10, 30), pick(-10, 30), pick(5, 50), pick(5, 40), colors[pick(0, 5)]));
+            break;
+          case 10:
+            node->SetBackgroundColor(colors[pick(0, 5)]);
+            node->SetOpaque((node->GetBackgroundColor() >> 24) == 0xFF);
+            break;
+          case 11:
+            node->SetCached(!node->IsCached());
+            break;
+        }
       }
-      PaintAndCompare("after a change");
+      PaintAndCompare("after a frame's changes");
     }
     root_->RemoveChild(ground);
     PaintAndCompare("after clearing the screen");
