@@ -127,14 +127,20 @@ void CPointerRouter::OnDoubleClick(INT32 x, INT32 y, UINT32 flags) {
 }
 
 FOCUS_ENTRY* CFocusManager::Find(CRenderNode* node) const {
-  if (node == nullptr) return nullptr;
+  if (node == nullptr || node->focusEntries_ == 0) return nullptr;
   for (FOCUS_ENTRY* e = newest_; e != nullptr; e = e->older) {
     if (e->node.Get() == node) return e;
   }
   return nullptr;
 }
 
+void CFocusManager::Listed(FOCUS_ENTRY* entry, CRenderNode* node) {
+  entry->node = node;
+  if (node != nullptr) ++node->focusEntries_;
+}
+
 void CFocusManager::Free(FOCUS_ENTRY* entry) {
+  if (CRenderNode* node = entry->node.Get()) --node->focusEntries_;
   if (entry->newer != nullptr) entry->newer->older = entry->older;
   if (entry->older != nullptr) entry->older->newer = entry->newer;
   if (newest_ == entry) newest_ = entry->older;
@@ -182,7 +188,7 @@ void CFocusManager::AddFocusable(CRenderNode* node, UINT8 value) {
   }
   auto* entry = new (std::nothrow) FOCUS_ENTRY{value, {}, nullptr, newest_};
   if (entry == nullptr) return;
-  entry->node = node;
+  Listed(entry, node);
   if (newest_ != nullptr) newest_->newer = entry;
   newest_ = entry;
   if (oldest_ == nullptr) oldest_ = entry;
@@ -245,7 +251,7 @@ void CFocusManager::InsertFocusablesAfter(CRenderNode* node, CRenderNode* const*
   for (UINT32 i = 0; i < count && i < kMaxBatch; ++i) {
     auto* entry = new (std::nothrow) FOCUS_ENTRY{1, {}, anchor->newer, anchor};
     if (entry == nullptr) return;
-    entry->node = nodes[i];
+    Listed(entry, nodes[i]);
     if (anchor->newer != nullptr) {
       anchor->newer->older = entry;
     } else {

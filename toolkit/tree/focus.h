@@ -52,6 +52,8 @@ class CFocusManager : public CKeyListener {
 
  private:
   FOCUS_ENTRY* Find(CRenderNode* node) const;
+  // Every entry is given its node here and leaves through Free: the two keep the node's count.
+  void Listed(FOCUS_ENTRY* entry, CRenderNode* node);
   void Free(FOCUS_ENTRY* entry);
 
   FOCUS_ENTRY* newest_ = nullptr;

@@ -332,6 +332,10 @@ class CRenderNode {
   bool DeferArrangement(bool arrange, Notice notice, bool size);
   void RunHeldArrangement();
   friend class ArrangeHold;
+  // The focus manager counts its entries for the node here, so that a node it holds none for
+  // (every node it is first given) is answered without a walk of the whole list.
+  friend class CFocusManager;
+  UINT32 focusEntries_ = 0;
   void SetDrawingFlag(bool& flag, bool value);
   // What a node's ancestors do to what it paints, gathered on the way down a layout pass so
   // that no node of a deep tree walks up to the root again.
