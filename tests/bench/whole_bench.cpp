@@ -83,7 +83,7 @@ void WriteScreen(const FakeGraphicsOutput& screen, const std::string& path) {
 }
 
 // The steps from the dashboard to the first row of the bench's form set (Advanced Mode, the
-// "Advanced" tab, its link to other drivers' pages, which opens the only one there).
+// "Advanced" tab, the link to the form set, which the tab lists with other drivers' pages).
 void AppendToBenchMenu(std::vector<WholeStep>& script, WholeSetup& setup) {
   script.push_back(WholeStep::Wait(2'000'000));
   script.push_back(WholeStep::Scan(kScanF7));
@@ -91,7 +91,7 @@ void AppendToBenchMenu(std::vector<WholeStep>& script, WholeSetup& setup) {
   script.push_back(WholeStep::Scan(kScanRight));
   script.push_back(WholeStep::Scan(kScanRight));
   script.push_back(WholeStep::Wait(1'000'000));
-  AppendReach(script, setup, "Driver Settings", kScanDown, 40);
+  AppendReach(script, setup, "Bench Rows", kScanDown, 40);
   script.push_back(WholeStep::Key(kEnter));
   script.push_back(WholeStep::Wait(2'000'000));
   // The page opens on its back row.
