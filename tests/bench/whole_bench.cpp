@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
   for (int time = 0; time < kRepaints; ++time) repaints.push_back(blends(RepaintStep(time).c_str()));
   std::sort(repaints.begin(), repaints.end());
   printf("full_repaint_blends %.3f\n", repaints[kRepaints / 2]);
+  printf("full_repaint_slowest_blends %.3f\n", repaints.back());
   const auto pixels = [](UINT64 count) { return static_cast<unsigned long long>(count); };
   printf("pointer_move_pixels %llu\n", pixels(audit.Of("pointer_move").other));
   printf("pointer_move_live_pixels %llu\n", pixels(audit.Of("pointer_move").live));

@@ -40,8 +40,9 @@ BUDGETS = {
 # The host run of the whole graphical setup: an optimised tree without sanitizers, apart from
 # the host tests' build.
 BENCH_BUILD = common.BUILD / "bench"
-HOST_KEYS = ("setup_entry_blends", "focus_move_blends", "full_repaint_blends", "pointer_move_pixels", "idle_pixels",
-             "peak_pool_mib", "blend_seconds", "pointer_move_live_pixels", "idle_live_pixels")
+HOST_KEYS = ("setup_entry_blends", "focus_move_blends", "full_repaint_blends", "full_repaint_slowest_blends",
+             "pointer_move_pixels", "idle_pixels", "peak_pool_mib", "blend_seconds", "pointer_move_live_pixels",
+             "idle_live_pixels")
 # The second run, with the bench's own form set of long forms (`whole_bench --rows`).
 ROWS_KEYS = ("page_open_blends", "rows_100_open_blends", "rows_1000_open_blends", "rows_1000_over_100",
              "page_open_again_blends", "rows_1000_over_100_again", "pool_growth_bytes", "heap_growth_bytes",
