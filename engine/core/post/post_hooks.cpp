@@ -154,6 +154,7 @@ enum class PromptMode : UINTN { PowerOn = 0, SetupEntry = 1 };
 // is stored here), else the engine's, which stores it itself.
 UINT32 PromptForPassword(PromptMode mode) {
   UINTN attempts = kPasswordAttempts;
+  KeepPostScreenBeforePrompt();
   if (!EFI_ERROR(ConnectUiOverride()) && gUiOverride->PromptPassword != nullptr) {
     RecordAccessLevel(gUiOverride->PromptPassword(static_cast<UINTN>(mode), &attempts, 0));
     return gSystemAccessLevel;
