@@ -427,7 +427,9 @@ void SelectGopModeFromEdid() {
   }
   const UINT32 chosen = exact != kNone ? exact : sameRatio != kNone ? sameRatio : fallback;
   if (chosen == kNone) return;
-  IgnoreStatus(gop->SetMode(gop, chosen));
+  // A mode set clears the screen, and the clear below does that for the screen in use: setting
+  // its mode again would only add a mode set's time to every boot.
+  if (chosen != gop->Mode->Mode || gop != gGop) IgnoreStatus(gop->SetMode(gop, chosen));
   ClearGraphicsScreen();
 }
 

@@ -199,6 +199,16 @@ TEST_F(PostGraphicsTest, ModesAreChosenByDistanceAndByTheMonitorsNativeSize) {
     SelectGopModeFromEdid();
     EXPECT_EQ(screen.CurrentMode(), c.expected);
   }
+  {
+    // Without a monitor's size the mode in use may be the one chosen: it stays, and the screen
+    // is cleared all the same.
+    FakeScreen screen(k1024x768);
+    screen.Install();
+    screen.Fill({9, 9, 9, 0});
+    SelectGopModeFromEdid();
+    EXPECT_EQ(screen.CurrentMode(), 0u);
+    EXPECT_EQ(screen.LitBounds()[0], 1024u) << "the screen is black";
+  }
 }
 
 TEST_F(PostGraphicsTest, TheProgressBarStepsWithItsFrame) {
