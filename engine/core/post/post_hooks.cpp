@@ -269,7 +269,7 @@ void DrawPostLogoScreen() {
             InstallBgrtTable(bmp, static_cast<UINT32>(gDrawnBounds.Left), static_cast<UINT32>(gDrawnBounds.Top)))) {
       bmp = nullptr;  // the table owns it now
     }
-    IgnoreStatus(FreePoolAndClear(&bmp));
+    FreeCaptureBuffer(bmp);
   }
   // The way into setup is shown even when a picture could not be drawn.
   if (!IsLargeScreen() && SetupPromptSwitch() == 1) DrawSetupPrompt();
