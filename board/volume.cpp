@@ -2,6 +2,7 @@
 
 #include "board/drivers/flash_disk.h"
 #include "platform/base/byte_reader.h"
+#include "platform/runtime/services.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ constexpr size_t kLengthOffset = 32;
 constexpr size_t kHeaderSize = 56;
 constexpr UINT32 kSignature = 0x4856465F;  // "_FVH"
 constexpr UINT64 kMaxVolume = 64ull << 20;
+constexpr UINT64 kPageSize = 4096;
 
 }  // namespace
 
@@ -27,12 +29,22 @@ std::optional<UINT64> VolumeLength(std::span<const UINT8> firstBlock, UINT64 dis
   return length;
 }
 
+// Whole pages, not the pool: the firmware hands out a pool block of some megabytes many
+// times slower than the same pages, and the block is never given back anyway.
 EFI_STATUS LoadSetupVolume(void** volume, UINTN* size) {
   FlashDisk disk;
   if (!FindFlashDisk(&disk)) return EFI_NOT_FOUND;
-  PoolPtr<UINT8> bytes;
-  RETURN_IF_ERROR(ReadFlash(disk, 0, disk.volumeLength, &bytes));
+  const UINT64 bytes = (disk.volumeLength + disk.blockSize - 1) / disk.blockSize * disk.blockSize;
+  const UINTN pages = static_cast<UINTN>((bytes + kPageSize - 1) / kPageSize);
+  EFI_PHYSICAL_ADDRESS address = 0;
+  RETURN_IF_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address));
+  auto* buffer = reinterpret_cast<void*>(static_cast<UINTN>(address));
+  const EFI_STATUS status = disk.io->ReadBlocks(disk.io, disk.io->Media->MediaId, 0, bytes, buffer);
+  if (EFI_ERROR(status)) {
+    IgnoreStatus(gBS->FreePages(address, pages));
+    return status;
+  }
   *size = disk.volumeLength;
-  *volume = bytes.Release();
+  *volume = buffer;
   return EFI_SUCCESS;
 }

@@ -7,8 +7,8 @@
 
 #include "platform/uefi/types.h"
 
-// Reads the whole volume into a pool buffer that stays allocated: the DXE core dispatches
-// from it in place.
+// Reads the whole volume into pages that stay allocated: the DXE core dispatches from it in
+// place.
 EFI_STATUS LoadSetupVolume(void** volume, UINTN* size);
 
 // The volume's length when a disk of `diskSize` bytes starts with a volume header (its first

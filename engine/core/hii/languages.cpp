@@ -16,12 +16,14 @@ UINTN gLanguageCount = 0;
 
 namespace {
 
+// The name's string id is left at 0 (none yet): the language question gives it one when it
+// first lists the languages. Adding every name in every language here cost a string per
+// language pair at each power-on, for a list that only setup shows.
 bool FillEntry(LANGUAGE_ENTRY* entry, std::string_view code) {
   entry->Code = CopyLanguageCode(code);
   if (entry->Code == nullptr) return false;
   entry->WideCode = AsciiToWideStringAlloc(entry->Code);
   entry->Name = GetLocalizedString(EngineStringsHandle(), Str::LanguageName, entry->Code);
-  entry->NameStringId = AddStringToAllLanguages(EngineStringsHandle(), entry->Name);
   return entry->WideCode != nullptr;
 }
 
@@ -56,7 +58,6 @@ void LoadPlatformLanguages() {
     if (!FillEntry(&list[filled], code)) break;
     ++filled;
   }
-  // The names of the new entries were added under the old list's languages, so it goes last.
   FreeLanguageList(gLanguageList, gLanguageCount);
   gLanguageList = list;
   gLanguageCount = filled;

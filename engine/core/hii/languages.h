@@ -9,7 +9,7 @@ struct LANGUAGE_ENTRY {
   CHAR8* Code;
   CHAR16* WideCode;
   CHAR16* Name;
-  EFI_STRING_ID NameStringId;
+  EFI_STRING_ID NameStringId;  // 0 until a language question first lists the name
 };
 
 extern LANGUAGE_ENTRY* gLanguageList;

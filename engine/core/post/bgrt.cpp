@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "engine/core/post/post_graphics.h"
 #include "engine/core/util/memory.h"
 #include "platform/runtime/services.h"
 
@@ -82,8 +83,7 @@ void RemoveBgrtTable() {
   if (gBgrt == nullptr) return;
   auto* acpi = LocateProtocol<EFI_ACPI_TABLE_PROTOCOL>();
   if (acpi == nullptr || EFI_ERROR(acpi->UninstallAcpiTable(acpi, gBgrtKey))) return;
-  void* image = reinterpret_cast<void*>(static_cast<UINTN>(gBgrt->ImageAddress));
-  IgnoreStatus(FreePoolAndClear(&image));
+  FreeCaptureBuffer(reinterpret_cast<void*>(static_cast<UINTN>(gBgrt->ImageAddress)));
   // Forgotten here, so that a later status change cannot write into the freed copy.
   IgnoreStatus(FreePoolAndClear(&gBgrt));
   gBgrtKey = 0;

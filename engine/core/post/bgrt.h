@@ -49,7 +49,7 @@ extern BOOT_LOGO_STATUS_PROTOCOL gBootLogoStatus;
 extern BGRT_TABLE* gBgrt;
 extern UINTN gBgrtKey;
 
-// Takes the BMP image (a pool buffer) when the table is installed.
+// Takes the BMP image (a capture buffer, AllocateCaptureBuffer) when the table is installed.
 EFI_STATUS InstallBgrtTable(void* image, UINT32 x, UINT32 y);
 void ClearBgrtDisplayedStatus();
 void RemoveBgrtTable();

@@ -38,6 +38,7 @@ struct EFI_EDID_ACTIVE_PROTOCOL {
 constexpr UINTN kBmpHeaderSize = sizeof(BMP_FILE_HEADER);
 constexpr UINT16 kCaptureBitsPerPixel = 24;
 constexpr UINTN kMinimumCaptureSize = 4 * 1024 * 1024;
+constexpr UINTN kPageSize = 4096;
 constexpr UINTN kEdidBlockSize = 128;
 // EDID (VESA E-EDID): feature support bit 1 says the first detailed timing is the preferred
 // one; each timing's active sizes are a low byte and the high nibble of a shared byte.
@@ -307,25 +308,12 @@ void WidenDrawnImageBounds(UINT64 left, UINT64 top, UINT64 width, UINT64 height)
   if (gImageCapture < 0xFF) ++gImageCapture;
 }
 
-void* CaptureScreenToBmp(UINTN* size) {
-  *size = 0;
-  if (!HaveMode() || gDrawnBounds.Right <= gDrawnBounds.Left || gDrawnBounds.Bottom <= gDrawnBounds.Top) {
-    return nullptr;
-  }
-  const UINTN w = static_cast<UINTN>(gDrawnBounds.Right - gDrawnBounds.Left);
-  const UINTN h = static_cast<UINTN>(gDrawnBounds.Bottom - gDrawnBounds.Top);
-  PoolPtr<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> screen(PoolAllocZeroArray<EFI_GRAPHICS_OUTPUT_BLT_PIXEL>(w * h));
-  if (!screen) return nullptr;
-  if (EFI_ERROR(gGop->Blt(gGop, screen.Get(), EfiBltVideoToBltBuffer, static_cast<UINTN>(gDrawnBounds.Left),
-                          static_cast<UINTN>(gDrawnBounds.Top), 0, 0, w, h, 0))) {
-    return nullptr;
-  }
-  // The size field has always been counted this way; it is never less than the padded rows.
-  const UINT32 imageSize = static_cast<UINT32>((w + (w & 3)) * 3 * h);
-  const UINTN total =
-      imageSize + kBmpHeaderSize > kMinimumCaptureSize ? imageSize + kBmpHeaderSize : kMinimumCaptureSize;
-  auto* bmp = static_cast<UINT8*>(PoolAllocZero(total));
-  if (bmp == nullptr) return nullptr;
+namespace {
+
+UINTN CaptureBufferSize(UINTN fileSize) { return fileSize > kMinimumCaptureSize ? fileSize : kMinimumCaptureSize; }
+UINTN PagesFor(UINTN bytes) { return (bytes + kPageSize - 1) / kPageSize; }
+
+void WriteCaptureHeader(UINT8* bmp, UINTN w, UINTN h, UINT32 imageSize) {
   BMP_FILE_HEADER header = {};
   header.Magic = kBmpMagic;
   header.FileSize = static_cast<UINT32>(imageSize + kBmpHeaderSize);
@@ -337,16 +325,74 @@ void* CaptureScreenToBmp(UINTN* size) {
   header.BitsPerPixel = kCaptureBitsPerPixel;
   header.ImageSize = imageSize;
   memcpy(bmp, &header, sizeof(header));
+}
+
+// From the bottom screen row up, each pixel as blue, green, red, each row padded to 4 bytes.
+void WriteCaptureRows(UINT8* rows, const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* screen, UINTN w, UINTN h) {
   const UINTN rowBytes = (w * 3 + 3) & ~UINTN{3};
   for (UINTN row = 0; row < h; ++row) {
-    UINT8* out = bmp + kBmpHeaderSize + row * rowBytes;
-    const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* in = screen.Get() + (h - 1 - row) * w;
+    UINT8* out = rows + row * rowBytes;
+    const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* in = screen + (h - 1 - row) * w;
     for (UINTN x = 0; x < w; ++x) {
       out[x * 3] = in[x].Blue;
       out[x * 3 + 1] = in[x].Green;
       out[x * 3 + 2] = in[x].Red;
     }
   }
+}
+
+}  // namespace
+
+// Whole pages, not the pool: the firmware hands out and takes back a pool block of megabytes
+// many times slower than the same pages, and this one is at least 4 MiB.
+void* AllocateCaptureBuffer(UINTN fileSize) {
+  const UINTN bytes = CaptureBufferSize(fileSize);
+  EFI_PHYSICAL_ADDRESS address = 0;
+  if (EFI_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, PagesFor(bytes), &address))) return nullptr;
+  void* buffer = reinterpret_cast<void*>(static_cast<UINTN>(address));
+  memset(buffer, 0, bytes);
+  return buffer;
+}
+
+void FreeCaptureBuffer(void* bmp) {
+  if (bmp == nullptr) return;
+  UINT32 fileSize = 0;
+  memcpy(&fileSize, static_cast<const UINT8*>(bmp) + offsetof(BMP_FILE_HEADER, FileSize), sizeof(fileSize));
+  IgnoreStatus(gBS->FreePages(reinterpret_cast<UINTN>(bmp), PagesFor(CaptureBufferSize(fileSize))));
+}
+
+void* CaptureScreenToBmp(UINTN* size) {
+  *size = 0;
+  if (!HaveMode() || gDrawnBounds.Right <= gDrawnBounds.Left || gDrawnBounds.Bottom <= gDrawnBounds.Top) {
+    return nullptr;
+  }
+  const UINTN w = static_cast<UINTN>(gDrawnBounds.Right - gDrawnBounds.Left);
+  const UINTN h = static_cast<UINTN>(gDrawnBounds.Bottom - gDrawnBounds.Top);
+  // The size field has always been counted this way; it is never less than the padded rows.
+  const UINT32 imageSize = static_cast<UINT32>((w + (w & 3)) * 3 * h);
+  const UINTN fileSize = imageSize + kBmpHeaderSize;
+  auto* bmp = static_cast<UINT8*>(AllocateCaptureBuffer(fileSize));
+  if (bmp == nullptr) return nullptr;
+  WriteCaptureHeader(bmp, w, h, imageSize);
+  // The rectangle is read into the buffer's zero-filled end when it fits behind the file,
+  // which spares a buffer of its own; that end is zeroed again once the rows are written.
+  const UINTN total = CaptureBufferSize(fileSize);
+  const UINTN captureBytes = w * h * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+  const UINTN tail = captureBytes <= total ? (total - captureBytes) & ~UINTN{15} : 0;
+  PoolPtr<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> own;
+  auto* screen = reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(bmp + tail);
+  if (tail < fileSize) {
+    own.Reset(PoolAllocZeroArray<EFI_GRAPHICS_OUTPUT_BLT_PIXEL>(w * h));
+    screen = own.Get();
+  }
+  if (screen == nullptr ||
+      EFI_ERROR(gGop->Blt(gGop, screen, EfiBltVideoToBltBuffer, static_cast<UINTN>(gDrawnBounds.Left),
+                          static_cast<UINTN>(gDrawnBounds.Top), 0, 0, w, h, 0))) {
+    FreeCaptureBuffer(bmp);
+    return nullptr;
+  }
+  WriteCaptureRows(bmp + kBmpHeaderSize, screen, w, h);
+  if (!own) memset(screen, 0, captureBytes);
   *size = total;
   return bmp;
 }
@@ -427,7 +473,9 @@ void SelectGopModeFromEdid() {
   }
   const UINT32 chosen = exact != kNone ? exact : sameRatio != kNone ? sameRatio : fallback;
   if (chosen == kNone) return;
-  IgnoreStatus(gop->SetMode(gop, chosen));
+  // A mode set clears the screen, and the clear below does that for the screen in use: setting
+  // its mode again would only add a mode set's time to every boot.
+  if (chosen != gop->Mode->Mode || gop != gGop) IgnoreStatus(gop->SetMode(gop, chosen));
   ClearGraphicsScreen();
 }
 

@@ -111,9 +111,13 @@ void StartImageCapture();
 void StopImageCapture();
 void WidenDrawnImageBounds(UINT64 left, UINT64 top, UINT64 width, UINT64 height);
 
-// The drawn-image rectangle as a 24-bit bottom-up BMP file in a new pool buffer of at least
-// 4 MiB; NULL without GOP, memory or a rectangle.
+// The drawn-image rectangle as a 24-bit bottom-up BMP file in a new capture buffer of at
+// least 4 MiB; NULL without GOP, memory or a rectangle.
 void* CaptureScreenToBmp(UINTN* size);
+// A capture buffer: max(file size, 4 MiB) zero-filled bytes in whole pages. It is given back
+// by FreeCaptureBuffer, which reads the size back from the BMP header at its start.
+void* AllocateCaptureBuffer(UINTN fileSize);
+void FreeCaptureBuffer(void* bmp);
 
 void BltFillRect(UINT64 x, UINT64 y, UINT64 width, UINT64 height, EFI_GRAPHICS_OUTPUT_BLT_PIXEL colour);
 void DrawProgressBar();

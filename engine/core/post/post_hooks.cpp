@@ -154,6 +154,7 @@ enum class PromptMode : UINTN { PowerOn = 0, SetupEntry = 1 };
 // is stored here), else the engine's, which stores it itself.
 UINT32 PromptForPassword(PromptMode mode) {
   UINTN attempts = kPasswordAttempts;
+  KeepPostScreenBeforePrompt();
   if (!EFI_ERROR(ConnectUiOverride()) && gUiOverride->PromptPassword != nullptr) {
     RecordAccessLevel(gUiOverride->PromptPassword(static_cast<UINTN>(mode), &attempts, 0));
     return gSystemAccessLevel;
@@ -268,7 +269,7 @@ void DrawPostLogoScreen() {
             InstallBgrtTable(bmp, static_cast<UINT32>(gDrawnBounds.Left), static_cast<UINT32>(gDrawnBounds.Top)))) {
       bmp = nullptr;  // the table owns it now
     }
-    IgnoreStatus(FreePoolAndClear(&bmp));
+    FreeCaptureBuffer(bmp);
   }
   // The way into setup is shown even when a picture could not be drawn.
   if (!IsLargeScreen() && SetupPromptSwitch() == 1) DrawSetupPrompt();

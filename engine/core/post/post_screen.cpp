@@ -78,6 +78,16 @@ UINT64 DrawPostPicture() {
   return (height + kCellHeight - 1) / kCellHeight;
 }
 
+// The screen as it was before the power-on password check, taken only once a prompt is about
+// to cover it: a copy of the whole screen costs far more than a check that asks nothing.
+struct KeptScreen {
+  bool wanted = false;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* pixels = nullptr;
+  UINTN width = 0;
+  UINTN height = 0;
+};
+KeptScreen gKeptScreen;
+
 void FlushMessageRows(UINT64 first, UINT64 last) {
   if (!gMessageWindow.Placed || last < first) return;
   MarkScreenRowsDirty(first, last);
@@ -134,17 +144,24 @@ void InitPostScreen() {
 void CheckPostPasswordAndPollKeys() {
   gPostPasswordChecked = TRUE;
   IgnoreStatus(LoadBootOptionHotKeys());
-  UINTN width = 0, height = 0;
-  EFI_GRAPHICS_OUTPUT_BLT_PIXEL* saved = gGop != nullptr ? SaveGraphicsScreen(&width, &height) : nullptr;
-  if (CheckPostPasswordHook()) {
-    RestoreGraphicsScreen(saved, width, height);
+  gKeptScreen = KeptScreen{gGop != nullptr};
+  const BOOLEAN prompted = CheckPostPasswordHook();
+  KeptScreen kept = gKeptScreen;
+  gKeptScreen = KeptScreen{};
+  if (prompted) {
+    RestoreGraphicsScreen(kept.pixels, kept.width, kept.height);
   } else {
-    IgnoreStatus(FreePoolAndClear(&saved));
+    IgnoreStatus(FreePoolAndClear(&kept.pixels));
   }
   if (gPostHotKeyTimer == nullptr && !EFI_ERROR(CreateTimerEvent(&gPostHotKeyTimer, PostHotKeyTimerCallback, nullptr,
                                                                  TimerPeriodic, kHotKeyPeriod, TPL_CALLBACK))) {
     IgnoreStatus(gBS->SignalEvent(gPostHotKeyTimer));
   }
+}
+
+void KeepPostScreenBeforePrompt() {
+  if (!gKeptScreen.wanted || gKeptScreen.pixels != nullptr) return;
+  gKeptScreen.pixels = SaveGraphicsScreen(&gKeptScreen.width, &gKeptScreen.height);
 }
 
 void RedrawPostScreen() {

@@ -49,6 +49,9 @@ CONSOLE_CONTROL_PROTOCOL* ArrivedConsoleControl();
 
 void InitPostScreen();
 void CheckPostPasswordAndPollKeys();
+// Called by the power-on password prompt before it covers the screen: during the check the
+// whole screen is copied then, so that the check can put it back after the prompt.
+void KeepPostScreenBeforePrompt();
 void RedrawPostScreen();
 EFI_STATUS LeaveLogoScreen();
 void ClearGraphicsScreen();

@@ -4,11 +4,14 @@
 #include "engine/core/boot/choices.h"
 
 #include "engine/core/hii/hii_strings.h"
+#include "engine/core/hii/languages.h"
 #include "engine/core/ifr/ifr.h"
 #include "engine/core/util/memory.h"
 #include "engine/core/util/strings.h"
+#include "platform/base/owners.h"
 #include "string_ids.h"
 #include "tests/host/engine/core/boot/boot_fixture.h"
+#include "tests/host/engine/core/hii/language_list.h"
 
 namespace {
 
@@ -114,6 +117,46 @@ TEST_F(ChoicesTest, ASixteenBitQuestionWithoutAChoiceGetsItsChoicesAllTheSame) {
   EXPECT_EQ(StringOf(choices[2].text), u"Disabled");
   const UINT8* op = ifr::NextOp(control_.OpcodeBytes());
   EXPECT_EQ(op[5], 0x01) << "the choices hold 16-bit values";
+}
+
+// Power-on loads the language list twice (when the screen is set up and again in the flow);
+// the names get their ids only when the question lists them, readable in every language.
+TEST_F(ChoicesTest, LanguageChoicesNameEachLanguageInEveryLanguage) {
+  const auto package = [](const char* language, const char16_t* name) {
+    StringPackage strings;
+    strings.language = language;
+    strings.languageName = 1;
+    strings.strings = {{1, name}};
+    return WriteStringPackage(strings);
+  };
+  const auto list = WritePackageList(kEngineStringsGuid, {package("en-US", u"English"), package("de-DE", u"Deutsch")});
+  auto* database = firmware_.HiiDatabase().Protocol();
+  ASSERT_EQ(database->NewPackageList(database, reinterpret_cast<const EFI_HII_PACKAGE_LIST_HEADER*>(list.data()),
+                                     nullptr, &gEngineHiiHandle),
+            EFI_SUCCESS);
+  const char codes[] = "en-US;de-DE";
+  SetGlobal(u"PlatformLangCodes", {codes, codes + sizeof(codes)});
+  gLanguageList = nullptr;  // the fixture's own, which power-on has not
+  gLanguageCount = 0;
+  LoadPlatformLanguages();
+  LoadPlatformLanguages();
+  ASSERT_EQ(gLanguageCount, 2u);
+
+  BuildLanguageChoices(&control_);
+  const auto choices = Choices();
+  ASSERT_EQ(choices.size(), 2u);
+  const char16_t* names[] = {u"English", u"Deutsch"};
+  for (UINT16 i = 0; i < 2; ++i) {
+    EXPECT_EQ(choices[i].value, i);
+    EXPECT_EQ(choices[i].flags, 0x01);
+    EXPECT_EQ(gLanguageList[i].NameStringId, choices[i].text) << "the entry keeps the id for the next list";
+    for (const char* code : {"en-US", "de-DE"}) {
+      PoolPtr<CHAR16> text(GetLocalizedString(gEngineHiiHandle, choices[i].text, code));
+      ASSERT_NE(text.Get(), nullptr) << code;
+      EXPECT_EQ(std::u16string(text.Get()), names[i]) << code;
+    }
+  }
+  FreeLoadedLanguages();
 }
 
 TEST_F(ChoicesTest, AQuestionWithoutATemplateChoiceIsLeftAlone) {

@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/post/post_screen.h"
@@ -116,6 +118,14 @@ TEST_F(PostGraphicsTest, BilinearScalingKeepsTheCornerAndBlendsBetweenPixels) {
   EXPECT_EQ(out[1].Red, 20);
 }
 
+// A capture the test owns: its pages go back at the end of the scope.
+struct Capture {
+  UINT8* bytes;
+  ~Capture() { FreeCaptureBuffer(bytes); }
+  const UINT8* Get() const { return bytes; }
+  explicit operator bool() const { return bytes != nullptr; }
+};
+
 TEST_F(PostGraphicsTest, TheCaptureIsABottomUpBmpOfTheDrawnRectangle) {
   FakeScreen screen(k1024x768);
   screen.Install();
@@ -125,7 +135,7 @@ TEST_F(PostGraphicsTest, TheCaptureIsABottomUpBmpOfTheDrawnRectangle) {
   DrawGradient(screen, kPlaceAt, 1, 1, 14, 22);  // widens the rectangle to 5 x 3
   StopImageCapture();
   UINTN size = 0;
-  PoolPtr<UINT8> bmp(static_cast<UINT8*>(CaptureScreenToBmp(&size)));
+  Capture bmp{static_cast<UINT8*>(CaptureScreenToBmp(&size))};
   ASSERT_TRUE(bmp);
   EXPECT_GE(size, 4u * 1024 * 1024);
   const UINT8* b = bmp.Get();
@@ -148,13 +158,21 @@ TEST_F(PostGraphicsTest, TheCaptureIsABottomUpBmpOfTheDrawnRectangle) {
   EXPECT_EQ(b[54 + 0], 0);
   // The top stored row is screen row 20: the 3 x 2 picture's first row, red 0, 1, 2.
   EXPECT_EQ(b[54 + 2 * 16 + 3 * 1 + 2], 1);
+  // Everything behind the file is zero, the end where the rectangle was read included.
+  EXPECT_EQ(std::count(b + u32(2), b + size, 0), static_cast<std::ptrdiff_t>(size - u32(2)));
 
   // A 1 x 1 capture: three colour bytes and a padding byte at 54.
   gDrawnBounds = {14, 22, 15, 23};
-  PoolPtr<UINT8> one(static_cast<UINT8*>(CaptureScreenToBmp(&size)));
+  Capture one{static_cast<UINT8*>(CaptureScreenToBmp(&size))};
   ASSERT_TRUE(one);
   EXPECT_EQ(one.Get()[54], 0x80);
   EXPECT_EQ(one.Get()[57], 0);
+
+  // The whole screen does not fit behind its own file, and is read into a buffer of its own.
+  gDrawnBounds = {0, 0, 1024, 768};
+  Capture whole{static_cast<UINT8*>(CaptureScreenToBmp(&size))};
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole.Get()[54 + (767 - 22) * 1024 * 3 + 14 * 3], 0x80);
 }
 
 TEST_F(PostGraphicsTest, TheSavedScreenComesBackAfterABox) {
@@ -198,6 +216,16 @@ TEST_F(PostGraphicsTest, ModesAreChosenByDistanceAndByTheMonitorsNativeSize) {
     ASSERT_EQ(gRT->SetVariable(kLogoSetupName, &kLogoSetupGuid, 7, sizeof(native), native), EFI_SUCCESS);
     SelectGopModeFromEdid();
     EXPECT_EQ(screen.CurrentMode(), c.expected);
+  }
+  {
+    // Without a monitor's size the mode in use may be the one chosen: it stays, and the screen
+    // is cleared all the same.
+    FakeScreen screen(k1024x768);
+    screen.Install();
+    screen.Fill({9, 9, 9, 0});
+    SelectGopModeFromEdid();
+    EXPECT_EQ(screen.CurrentMode(), 0u);
+    EXPECT_EQ(screen.LitBounds()[0], 1024u) << "the screen is black";
   }
 }
 

@@ -14,6 +14,8 @@
 #include "engine/core/post/post_flow.h"
 #include "engine/core/post/post_graphics.h"
 #include "engine/core/post/post_screen.h"
+#include "engine/core/post/post_services.h"
+#include "engine/core/util/events.h"
 #include "engine/core/values/value_cache.h"
 #include "engine/forms/security/access.h"
 #include "platform/runtime/services.h"
@@ -225,6 +227,57 @@ TEST_F(PostHooksTest, OnlyAnInstalledPasswordIsAskedForAndALoneUserPasswordGrant
   EXPECT_FALSE(CheckUserPasswordAtPost());
   EXPECT_EQ(gSystemAccessLevel, 0u);
   gUserPasswordProtocol = nullptr;
+  IgnoreStatus(gRT->SetVariable(u"SystemAccess", &kSystemAccessGuid, 0, 0, nullptr));
+}
+
+// A platform's prompt that covers the whole screen while it asks, and lets the user in.
+struct CoveringPrompt {
+  static inline int prompts = 0;
+  static UINT32 EFIAPI Prompt(UINTN, UINTN*, UINTN) {
+    ++prompts;
+    EFI_GRAPHICS_OUTPUT_BLT_PIXEL white = {0xFF, 0xFF, 0xFF, 0};
+    IgnoreStatus(gGop->Blt(gGop, &white, EfiBltVideoFill, 0, 0, 0, 0, 1024, 768, 0));
+    return kAccessUser;
+  }
+  static EFI_STATUS EFIAPI SetData(UINT32, UINT8, void*, void*) { return EFI_SUCCESS; }
+  static EFI_STATUS EFIAPI Start(EFI_HANDLE, EFI_SYSTEM_TABLE*) { return EFI_SUCCESS; }
+};
+
+// The screen under the power-on password prompt comes back as it was; a check that asks
+// nothing leaves it alone.
+TEST_F(PostHooksTest, ThePowerOnPromptGivesTheScreenBack) {
+  for (UINT32 slot = 0; slot < slot::kPasswords; ++slot)
+    AddVariable(u"V" + std::u16string(1, u'0' + slot), slot + 1, {0});
+  AddVariable(u"QONFYKSetup", 9, std::vector<UINT8>(81, 0));
+  JoinTables();
+  FakeScreen screen({{1024, 768}});
+  screen.Install();
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL logo = {0x40, 0x50, 0x60, 0};
+  ASSERT_EQ(gGop->Blt(gGop, &logo, EfiBltVideoFill, 0, 0, 300, 200, 400, 300, 0), EFI_SUCCESS);
+  POST_UI_OVERRIDE_PROTOCOL ui = {};
+  ui.SetData = CoveringPrompt::SetData;
+  ui.Start = CoveringPrompt::Start;
+  ui.PromptPassword = CoveringPrompt::Prompt;
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &POST_UI_OVERRIDE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &ui),
+            EFI_SUCCESS);
+  CoveringPrompt::prompts = 0;
+  for (const bool user : {true, false}) {
+    SCOPED_TRACE(user ? "user password" : "none");
+    std::vector<UINT8> passwords(81, 0);
+    if (user) passwords[0] = 0x41;
+    firmware_.Variables().Write(u"QONFYKSetup", kFormsTestGuid, 7, passwords);
+    ReloadVariable(slot::kPasswords);
+    gSystemAccessLevel = 0;
+    gPostPasswordChecked = FALSE;
+    CheckPostPasswordAndPollKeys();
+    CloseEventAndClear(&gPostHotKeyTimer);
+    EXPECT_EQ(CoveringPrompt::prompts, 1);
+    EXPECT_EQ(screen.LitBounds(), (std::vector<UINT32>{300, 200, 700, 500}));
+    EXPECT_EQ(screen.At(300, 200).Green, 0x50);
+  }
+  IgnoreStatus(gBS->UninstallProtocolInterface(handle, &POST_UI_OVERRIDE_PROTOCOL::kGuid, &ui));
+  gUiOverride = nullptr;
   IgnoreStatus(gRT->SetVariable(u"SystemAccess", &kSystemAccessGuid, 0, 0, nullptr));
 }
 

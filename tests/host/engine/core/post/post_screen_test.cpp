@@ -13,6 +13,7 @@
 #include "engine/core/hii/hii_strings.h"
 #include "engine/core/post/bgrt.h"
 #include "engine/core/post/post_flow.h"
+#include "engine/core/post/post_graphics.h"
 #include "engine/core/post/screen_buffer.h"
 #include "engine/core/util/format.h"
 #include "engine/core/util/memory.h"
@@ -101,7 +102,7 @@ TEST_F(PostScreenTest, TheBootLogoTableStaysValidWhenInvalidatedTwiceAndIsForgot
   ASSERT_EQ(
       gBS->InstallProtocolInterface(&handle, &EFI_ACPI_TABLE_PROTOCOL::kGuid, EFI_NATIVE_INTERFACE, &acpi.protocol),
       EFI_SUCCESS);
-  void* image = PoolAllocZero(64);
+  void* image = AllocateCaptureBuffer(64);
   ASSERT_EQ(InstallBgrtTable(image, 362, 193), EFI_SUCCESS);
   ASSERT_EQ(acpi.installed.size(), 1u);
   const auto& first = acpi.installed[0];
