@@ -121,7 +121,6 @@ EFI_STATUS ServeLanguageCodes(const char* codes) {
 // last code written that is one of the setup driver's in a variable of its own, and puts it
 // back at its start.
 constexpr EFI_GUID kBoardLanguageGuid = {0x3F0C5D1A, 0x7B42, 0x4E9D, {0x9A, 0x61, 0x2C, 0x8E, 0x4B, 0x70, 0xD3, 0x15}};
-constexpr CHAR16 kBoardLanguage[] = u"BoardPlatformLang";
 constexpr UINT32 kBoardLanguageAttributes = 3;  // non-volatile, boot-service access
 decltype(EFI_RUNTIME_SERVICES::SetVariable) gFirmwareSetVariable = nullptr;
 
@@ -154,7 +153,7 @@ EFI_STATUS EFIAPI SetVariableKeepingLanguage(const CHAR16* name, const EFI_GUID*
   const auto* code = static_cast<const char*>(data);
   const UINTN length = CodeLength(code, size);
   if (length != 0 && IsOneOf(gLanguageCodes, code, length)) {
-    IgnoreStatus(gFirmwareSetVariable(kBoardLanguage, &kBoardLanguageGuid, kBoardLanguageAttributes, size, code));
+    IgnoreStatus(gFirmwareSetVariable(kBoardLanguageName, &kBoardLanguageGuid, kBoardLanguageAttributes, size, code));
   }
   return status;
 }
@@ -179,7 +178,7 @@ EFI_STATUS KeepChosenLanguage() {
 // The code the board kept from an earlier start when it is still one of codes, else none.
 bool KeptLanguage(const char* codes, char (&kept)[32]) {
   UINTN size = sizeof(kept) - 1;
-  if (EFI_ERROR(gRT->GetVariable(kBoardLanguage, &kBoardLanguageGuid, nullptr, &size, kept))) return false;
+  if (EFI_ERROR(gRT->GetVariable(kBoardLanguageName, &kBoardLanguageGuid, nullptr, &size, kept))) return false;
   const UINTN length = CodeLength(kept, size);
   return length != 0 && IsOneOf(codes, kept, length);
 }

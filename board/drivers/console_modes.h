@@ -27,6 +27,9 @@ EFI_STATUS OfferScreenModes();
 // Owns "PlatformLangCodes" (the languages the setup driver's strings have, ';'-separated)
 // and replaces a "PlatformLang" that is none of them by the first.
 EFI_STATUS SetPlatformLanguages(const char* codes);
+// Where the board keeps a copy of each "PlatformLang" written that is one of those codes, so
+// that the language chosen outlives the firmware's own default at the next start.
+inline constexpr const CHAR16* kBoardLanguageName = u"BoardPlatformLang";
 
 // Puts the text console into its first mode of 100 x 31 cells, the grid of the setup driver's
 // text screens, and leaves it there. FALSE, with the console's mode as it was, when there is

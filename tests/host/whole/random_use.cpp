@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/drivers/console_modes.h"
 #include "frontend/favourites/favorite_list.h"
 #include "frontend/pages/block_order.h"
 #include "frontend/save/event_log.h"
@@ -167,11 +168,12 @@ std::string Describe(const WholeStep& step) {
 
 }  // namespace
 
+// The board copies every language code written to "PlatformLang" into a variable of its own.
 bool WrittenAtOnce(std::u16string_view name) {
-  return name == u"PlatformLang" || name == kUserDefaultsName || name == kUpdateRequestName ||
-         name == kNetworkStackName || name == kFavoritesVariable || name == kDeleteAllVariable ||
-         name == kEventLogName || name == kFrontPageLayoutName || name == kCalibrationNames[0] ||
-         name == kCalibrationNames[1];
+  return name == u"PlatformLang" || name == kBoardLanguageName || name == kUserDefaultsName ||
+         name == kUpdateRequestName || name == kNetworkStackName || name == kFavoritesVariable ||
+         name == kDeleteAllVariable || name == kEventLogName || name == kFrontPageLayoutName ||
+         name == kCalibrationNames[0] || name == kCalibrationNames[1];
 }
 
 RandomUseResult RunRandomUse(UINT64 seed, UINT64 events, const RandomUseOptions& options) {
