@@ -12,7 +12,6 @@ constexpr size_t kLengthOffset = 32;
 constexpr size_t kHeaderSize = 56;
 constexpr UINT32 kSignature = 0x4856465F;  // "_FVH"
 constexpr UINT64 kMaxVolume = 64ull << 20;
-constexpr UINT64 kPageSize = 4096;
 
 }  // namespace
 
@@ -35,7 +34,7 @@ EFI_STATUS LoadSetupVolume(void** volume, UINTN* size) {
   FlashDisk disk;
   if (!FindFlashDisk(&disk)) return EFI_NOT_FOUND;
   const UINT64 bytes = (disk.volumeLength + disk.blockSize - 1) / disk.blockSize * disk.blockSize;
-  const UINTN pages = static_cast<UINTN>((bytes + kPageSize - 1) / kPageSize);
+  const UINTN pages = EfiPagesFor(bytes);
   EFI_PHYSICAL_ADDRESS address = 0;
   RETURN_IF_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address));
   auto* buffer = reinterpret_cast<void*>(static_cast<UINTN>(address));

@@ -178,7 +178,7 @@ UINT32 MeasureMemoryMb() {
   }
   IgnoreStatus(gBS->FreePool(map));
   // Firmware keeps some memory out of the map: round up to whole 128 MB.
-  const UINT64 mb = pages * 4096 / (1024 * 1024);
+  const UINT64 mb = pages * kEfiPageBytes / (1024 * 1024);
   return static_cast<UINT32>((mb + 127) / 128 * 128);
 }
 

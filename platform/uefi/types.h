@@ -33,6 +33,12 @@ using EFI_LBA = UINT64;
 using EFI_PHYSICAL_ADDRESS = UINT64;
 using EFI_VIRTUAL_ADDRESS = UINT64;
 
+// AllocatePages and FreePages count in pages of 4 KiB.
+inline constexpr UINT64 kEfiPageBytes = 4096;
+inline constexpr UINTN EfiPagesFor(UINT64 bytes) {
+  return static_cast<UINTN>((bytes + kEfiPageBytes - 1) / kEfiPageBytes);
+}
+
 inline constexpr BOOLEAN TRUE = 1;
 inline constexpr BOOLEAN FALSE = 0;
 

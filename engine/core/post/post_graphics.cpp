@@ -38,7 +38,6 @@ struct EFI_EDID_ACTIVE_PROTOCOL {
 constexpr UINTN kBmpHeaderSize = sizeof(BMP_FILE_HEADER);
 constexpr UINT16 kCaptureBitsPerPixel = 24;
 constexpr UINTN kMinimumCaptureSize = 4 * 1024 * 1024;
-constexpr UINTN kPageSize = 4096;
 constexpr UINTN kEdidBlockSize = 128;
 // EDID (VESA E-EDID): feature support bit 1 says the first detailed timing is the preferred
 // one; each timing's active sizes are a low byte and the high nibble of a shared byte.
@@ -311,7 +310,6 @@ void WidenDrawnImageBounds(UINT64 left, UINT64 top, UINT64 width, UINT64 height)
 namespace {
 
 UINTN CaptureBufferSize(UINTN fileSize) { return fileSize > kMinimumCaptureSize ? fileSize : kMinimumCaptureSize; }
-UINTN PagesFor(UINTN bytes) { return (bytes + kPageSize - 1) / kPageSize; }
 
 void WriteCaptureHeader(UINT8* bmp, UINTN w, UINTN h, UINT32 imageSize) {
   BMP_FILE_HEADER header = {};
@@ -348,7 +346,8 @@ void WriteCaptureRows(UINT8* rows, const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* screen, 
 void* AllocateCaptureBuffer(UINTN fileSize) {
   const UINTN bytes = CaptureBufferSize(fileSize);
   EFI_PHYSICAL_ADDRESS address = 0;
-  if (EFI_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, PagesFor(bytes), &address))) return nullptr;
+  if (EFI_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, EfiPagesFor(bytes), &address)))
+    return nullptr;
   void* buffer = reinterpret_cast<void*>(static_cast<UINTN>(address));
   memset(buffer, 0, bytes);
   return buffer;
@@ -358,7 +357,7 @@ void FreeCaptureBuffer(void* bmp) {
   if (bmp == nullptr) return;
   UINT32 fileSize = 0;
   memcpy(&fileSize, static_cast<const UINT8*>(bmp) + offsetof(BMP_FILE_HEADER, FileSize), sizeof(fileSize));
-  IgnoreStatus(gBS->FreePages(reinterpret_cast<UINTN>(bmp), PagesFor(CaptureBufferSize(fileSize))));
+  IgnoreStatus(gBS->FreePages(reinterpret_cast<UINTN>(bmp), EfiPagesFor(CaptureBufferSize(fileSize))));
 }
 
 void* CaptureScreenToBmp(UINTN* size) {
