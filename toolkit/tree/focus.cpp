@@ -128,6 +128,7 @@ void CPointerRouter::OnDoubleClick(INT32 x, INT32 y, UINT32 flags) {
 
 FOCUS_ENTRY* CFocusManager::Find(CRenderNode* node) const {
   if (node == nullptr || node->focusEntries_ == 0) return nullptr;
+  if (node->focusEntry_ != nullptr) return node->focusEntry_;
   for (FOCUS_ENTRY* e = newest_; e != nullptr; e = e->older) {
     if (e->node.Get() == node) return e;
   }
@@ -136,11 +137,16 @@ FOCUS_ENTRY* CFocusManager::Find(CRenderNode* node) const {
 
 void CFocusManager::Listed(FOCUS_ENTRY* entry, CRenderNode* node) {
   entry->node = node;
-  if (node != nullptr) ++node->focusEntries_;
+  if (node == nullptr) return;
+  ++node->focusEntries_;
+  node->focusEntry_ = node->focusEntries_ == 1 ? entry : nullptr;
 }
 
 void CFocusManager::Free(FOCUS_ENTRY* entry) {
-  if (CRenderNode* node = entry->node.Get()) --node->focusEntries_;
+  if (CRenderNode* node = entry->node.Get()) {
+    --node->focusEntries_;
+    node->focusEntry_ = nullptr;  // one may be left, which the walk finds
+  }
   if (entry->newer != nullptr) entry->newer->older = entry->older;
   if (entry->older != nullptr) entry->older->newer = entry->newer;
   if (newest_ == entry) newest_ = entry->older;

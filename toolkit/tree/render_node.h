@@ -14,6 +14,7 @@
 class CComponent;
 class CLayoutManager;
 class CRenderNode;
+struct FOCUS_ENTRY;
 
 // Event bits of CRenderNode::Notify, also the masks listeners give.
 namespace node_event {
@@ -332,10 +333,11 @@ class CRenderNode {
   bool DeferArrangement(bool arrange, Notice notice, bool size);
   void RunHeldArrangement();
   friend class ArrangeHold;
-  // The focus manager counts its entries for the node here, so that a node it holds none for
-  // (every node it is first given) is answered without a walk of the whole list.
+  // The focus manager counts its entries for the node here, and keeps the entry while it is the
+  // only one, so that a node is answered without a walk of the whole list.
   friend class CFocusManager;
   UINT32 focusEntries_ = 0;
+  FOCUS_ENTRY* focusEntry_ = nullptr;
   void SetDrawingFlag(bool& flag, bool value);
   // What a node's ancestors do to what it paints, gathered on the way down a layout pass so
   // that no node of a deep tree walks up to the root again.
