@@ -2,7 +2,6 @@
 
 #include "board/drivers/flash_disk.h"
 #include "platform/base/byte_reader.h"
-#include "platform/runtime/services.h"
 
 namespace {
 
@@ -28,22 +27,10 @@ std::optional<UINT64> VolumeLength(std::span<const UINT8> firstBlock, UINT64 dis
   return length;
 }
 
-// Whole pages, not the pool: the firmware hands out a pool block of some megabytes many
-// times slower than the same pages, and the block is never given back anyway.
 EFI_STATUS LoadSetupVolume(void** volume, UINTN* size) {
   FlashDisk disk;
   if (!FindFlashDisk(&disk)) return EFI_NOT_FOUND;
-  const UINT64 bytes = (disk.volumeLength + disk.blockSize - 1) / disk.blockSize * disk.blockSize;
-  const UINTN pages = EfiPagesFor(bytes);
-  EFI_PHYSICAL_ADDRESS address = 0;
-  RETURN_IF_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address));
-  auto* buffer = reinterpret_cast<void*>(static_cast<UINTN>(address));
-  const EFI_STATUS status = disk.io->ReadBlocks(disk.io, disk.io->Media->MediaId, 0, bytes, buffer);
-  if (EFI_ERROR(status)) {
-    IgnoreStatus(gBS->FreePages(address, pages));
-    return status;
-  }
+  RETURN_IF_ERROR(ReadFlashStartToPages(disk, disk.volumeLength, volume));
   *size = disk.volumeLength;
-  *volume = buffer;
   return EFI_SUCCESS;
 }

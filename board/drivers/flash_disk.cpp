@@ -30,14 +30,50 @@ bool FindFlashDisk(FlashDisk* found) {
   return false;
 }
 
+namespace {
+
+// The whole blocks that hold `size` bytes from `offset`, and where those bytes start in them.
+struct FlashSpan {
+  UINT64 firstBlock = 0;
+  UINT64 skip = 0;
+  UINT64 bytes = 0;
+};
+
+bool SpanOf(const FlashDisk& disk, UINT64 offset, UINT64 size, FlashSpan* span) {
+  if (offset > disk.size || size > disk.size - offset || size == 0) return false;
+  span->firstBlock = offset / disk.blockSize;
+  span->skip = offset - span->firstBlock * disk.blockSize;
+  span->bytes = (span->skip + size + disk.blockSize - 1) / disk.blockSize * disk.blockSize;
+  return span->firstBlock * disk.blockSize + span->bytes <= disk.size;
+}
+
+EFI_STATUS ReadSpan(const FlashDisk& disk, const FlashSpan& span, void* buffer) {
+  return disk.io->ReadBlocks(disk.io, disk.io->Media->MediaId, span.firstBlock, span.bytes, buffer);
+}
+
+}  // namespace
+
 EFI_STATUS ReadFlash(const FlashDisk& disk, UINT64 offset, UINT64 size, PoolPtr<UINT8>* data) {
-  if (offset > disk.size || size > disk.size - offset || size == 0) return EFI_INVALID_PARAMETER;
-  const UINT64 firstBlock = offset / disk.blockSize;
-  const UINT64 skip = offset - firstBlock * disk.blockSize;
-  const UINT64 bytes = (skip + size + disk.blockSize - 1) / disk.blockSize * disk.blockSize;
-  if (firstBlock * disk.blockSize + bytes > disk.size) return EFI_INVALID_PARAMETER;
-  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, bytes, reinterpret_cast<void**>(data->Out())));
-  RETURN_IF_ERROR(disk.io->ReadBlocks(disk.io, disk.io->Media->MediaId, firstBlock, bytes, data->Get()));
-  memmove(data->Get(), data->Get() + skip, size);
+  FlashSpan span;
+  if (!SpanOf(disk, offset, size, &span)) return EFI_INVALID_PARAMETER;
+  RETURN_IF_ERROR(gBS->AllocatePool(EfiBootServicesData, span.bytes, reinterpret_cast<void**>(data->Out())));
+  RETURN_IF_ERROR(ReadSpan(disk, span, data->Get()));
+  memmove(data->Get(), data->Get() + span.skip, size);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ReadFlashStartToPages(const FlashDisk& disk, UINT64 size, void** data) {
+  FlashSpan span;
+  if (!SpanOf(disk, 0, size, &span)) return EFI_INVALID_PARAMETER;
+  const UINTN pages = EfiPagesFor(span.bytes);
+  EFI_PHYSICAL_ADDRESS address = 0;
+  RETURN_IF_ERROR(gBS->AllocatePages(AllocateAnyPages, EfiBootServicesData, pages, &address));
+  auto* buffer = reinterpret_cast<void*>(static_cast<UINTN>(address));
+  const EFI_STATUS status = ReadSpan(disk, span, buffer);
+  if (EFI_ERROR(status)) {
+    IgnoreStatus(gBS->FreePages(address, pages));
+    return status;
+  }
+  *data = buffer;
   return EFI_SUCCESS;
 }

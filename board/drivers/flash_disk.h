@@ -19,3 +19,6 @@ bool FindFlashDisk(FlashDisk* found);
 
 // `size` bytes from `offset` of the chip into a new pool buffer (read as whole blocks).
 EFI_STATUS ReadFlash(const FlashDisk& disk, UINT64 offset, UINT64 size, PoolPtr<UINT8>* data);
+// The chip's first `size` bytes into new pages, for a read of megabytes: the firmware hands out
+// a pool block that large many times slower than the same pages.
+EFI_STATUS ReadFlashStartToPages(const FlashDisk& disk, UINT64 size, void** data);
