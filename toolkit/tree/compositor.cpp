@@ -94,18 +94,24 @@ void CDirtyRegionManager::InvalidateNode(CRenderNode* node) {
   bool turned = false;
   for (const CRenderNode* n = node; n != nullptr; n = n->GetParent()) {
     if (!n->IsVisible() || (n->GetParent() == nullptr && n != screenRoot_.Get())) return;
+    if (n == node) continue;
     turned = turned || n->GetRotation() != 0;
-    if (n != node && (n->IsClipChildren() || n->IsCached())) clip = clip.Intersect(n->GetBounds());
+    if (n->IsClipChildren() || n->IsCached()) clip = clip.Intersect(n->GetBounds());
   }
-  if (!turned) {
-    if (clip.IsEmpty()) return;
-    const gfx::Rect whole = WholePixels(clip, screenRect_);
-    for (int i = 0; i < count_; ++i) {
-      if (rects_[i].Contains(whole)) return;
-    }
+  // A turned ancestor moves what the subtree paints away from the boxes above it, which the
+  // node's own walk up the tree follows.
+  if (turned) {
+    InvalidateRect(node->ScreenPaintBounds());
+    return;
   }
-  // Everything the subtree paints, children that overhang it and ancestors' rotation included.
-  InvalidateRect(node->ScreenPaintBounds());
+  if (clip.IsEmpty()) return;
+  const gfx::Rect whole = WholePixels(clip, screenRect_);
+  for (int i = 0; i < count_; ++i) {
+    if (rects_[i].Contains(whole)) return;
+  }
+  // Everything the subtree paints, children that overhang it included, cut by the clip just
+  // gathered, which is what the node's own walk up the tree would give.
+  InvalidateRect(node->PaintBounds().Intersect(clip));
 }
 
 void CDirtyRegionManager::InvalidateRect(const gfx::Rect& area) {
